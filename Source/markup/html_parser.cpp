@@ -80,6 +80,7 @@ bool THtmlParser::NextItem() {
   bool more = tk.NextToken(true);
   if (Attributes) Attributes->Clear();
   Tag.clear();
+  TagHash = 0;
   TagClosed = false;
   IsCloseTag = false;
 
@@ -117,6 +118,9 @@ bool THtmlParser::NextItem() {
             Tag = t.Name;
           else
             Tag = AsciiLowerCase(t.Name);
+          TagHash = t.NameHashed ? t.NameHash
+                    : FCaseSensitive && hasAsciiUpper(Tag) ? HtTagHashOf(AsciiLowerCase(Tag))
+                                                          : HtTagHashOf(Tag);
           TagType = htIdent;
           Value.clear();
           found = true;

@@ -88,6 +88,7 @@ class THtmlParser {
   bool FCaseSensitive = false;
   THTMLTokenType TagType = htUnknown;
   String Tag;    // tag name of the current item; empty for text and the like
+  int32_t TagHash = 0;  // HtTagHash of Tag with ASCII A-Z folded
   String Value;  // text of the current item
   bool TagClosed = false;   // no content follows the item
   bool IsCloseTag = false;  // the item is an end tag

@@ -168,6 +168,7 @@ void THTMLTokenizer::ReadIdent() {
   }
   Token.CType = htIdent;
   Token.Name.assign(start, size_t(sp.p - start));
+  Token.NameHashed = false;
 }
 
 void THTMLTokenizer::ReadTagName() {
@@ -185,6 +186,7 @@ void THTMLTokenizer::ReadTagName() {
   if (!TagList) {
     Token.Name.assign(start, len);
     if (!CaseSensitive) Token.Name = AsciiLowerCase(Token.Name);
+    Token.NameHash = HtTagHashOf(CaseSensitive ? AsciiLowerCase(Token.Name) : Token.Name);
   } else {
     StringView key(start, len);
     String lowered;
@@ -203,7 +205,10 @@ void THTMLTokenizer::ReadTagName() {
       rec = fresh;
     }
     Token.Name = rec->Value;
+    // The table's names are folded unless parsing keeps case.
+    Token.NameHash = CaseSensitive && hasAsciiUpper(start, len) ? HtTagHashOf(AsciiLowerCase(key)) : rec->Hash;
   }
+  Token.NameHashed = true;
   CurrentTag = Token.Name;
 }
 

@@ -27,6 +27,11 @@ struct THTMLToken {
   String Name;       // the token's text; punctuation tokens leave it as it was
   int StartPos = 0;  // offset of the token's first unit
   int EndPos = 0;    // offset just after the token
+  // For a name read right after "<" (NameHashed set): HtTagHash of the
+  // name with ASCII A-Z folded, as a node keeps it for its tag. Other names
+  // clear NameHashed.
+  int32_t NameHash = 0;
+  bool NameHashed = false;
 };
 
 // The class of a unit is the token type it starts. [1] applies inside a tag,

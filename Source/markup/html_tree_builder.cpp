@@ -59,6 +59,8 @@ struct TTag {
   StringView Name;
   int32_t Hash;
   explicit TTag(StringView AName) : Name(AName), Hash(foldedTagHash(AName)) {}
+  // The current item's tag.
+  explicit TTag(const THtmlParser& hp) : Name(hp.Tag), Hash(hp.TagHash) {}
   explicit TTag(const THtNode* n) : Name(n->Tag()), Hash(n->TagHash()) {}
   bool operator==(const TTagName& n) const { return n.Is(Name, Hash); }
   bool operator==(const TTag& o) const { return Hash == o.Hash && Name == o.Name; }
@@ -247,7 +249,7 @@ THtNode* TParseLevel::childOf(THtNode* parent, StringView tag) const {
 // formatting elements it passes on its way up are remembered so they open
 // again around what follows.
 TParseLevel::TStep TParseLevel::endTag() {
-  const TTag endTag(hp.Tag);
+  const TTag endTag(hp);
   if (endTag == TTag(&self)) {
     removeFromStack(stack, [this](THtNode* e) { return isBelow(e, &self); });
     return TStep::Close;
@@ -328,7 +330,7 @@ void TParseLevel::rawItem() {
 // lacks, or becomes a child.
 TParseLevel::TStep TParseLevel::startTag() {
   const String& t = hp.Tag;
-  const TTag item(t), tag(&self);
+  const TTag item(hp), tag(&self);
   if (item.In(tagsets::kVoid)) {
     hp.TagClosed = true;
     return create(t);
