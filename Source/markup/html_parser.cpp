@@ -137,14 +137,18 @@ bool THtmlParser::NextItem() {
 
   if (!Tag.empty()) {
     more = readAttributes();
+    // The folded hash tells the few tags read specially from the rest
+    // before their letters are compared.
+    static constexpr int32_t kStyle = HtTagHashOf(u"style"), kScript = HtTagHashOf(u"script"),
+                             kMeta = HtTagHashOf(u"meta");
     // An end tag has no content to collect.
     if (more && !XMLMode && !TagClosed && !IsCloseTag) {
-      if (SameTextAscii(Tag, u"style"))
+      if (TagHash == kStyle && SameTextAscii(Tag, u"style"))
         more = readRawElementEnd(u"style");
-      else if (SameTextAscii(Tag, u"script"))
+      else if (TagHash == kScript && SameTextAscii(Tag, u"script"))
         more = readRawElementEnd(u"script");
     }
-    if (!XMLMode && !IgnoreMetaEncoding && SameTextAscii(Tag, u"meta")) applyMetaEncoding();
+    if (!XMLMode && !IgnoreMetaEncoding && TagHash == kMeta && SameTextAscii(Tag, u"meta")) applyMetaEncoding();
   }
   StartPos = t.StartPos;
   return more;

@@ -121,10 +121,12 @@ bool THTMLTokenizer::NextToken(bool AllowString) {
         Token.CType = htTagEnd;
         ++sp.p;
         InTag = false;
+        // Most tags end here: their length rules them out before a call.
         if (!XMLMode) {
-          if (SameTextAscii(CurrentTag, u"script"))
+          const size_t n = CurrentTag.size();
+          if (n == 6 && SameTextAscii(CurrentTag, u"script"))
             ReadScript();
-          else if (SameTextAscii(CurrentTag, u"style"))
+          else if (n == 5 && SameTextAscii(CurrentTag, u"style"))
             ReadStyle();
         }
         break;
