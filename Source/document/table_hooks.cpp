@@ -132,6 +132,7 @@ const THtTableHooks kDefaultHooks{
     defaultRowCount,
     defaultColCount,
     defaultLastCell,
+    [](const TElement&) { return -1; },
     [](TElement&) {},
 };
 

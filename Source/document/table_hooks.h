@@ -29,6 +29,9 @@ struct THtTableHooks {
   int (*RowCount)(const TElement& Table);
   int (*ColCount)(const TElement& Table);
   TElement* (*LastCell)(const TElement& Table);
+  // The column a designer has selected in a table, whose cells paint the
+  // designer selection; -1 for none.
+  int (*SelectedColumn)(const TElement& Table);
   // E is about to be freed: a table that keeps it (a row, a section, a
   // caption, a col element) lets it go.
   void (*ElementDeleted)(TElement& E);

@@ -77,6 +77,11 @@ TElement* lastCellOf(const TElement& E) {
   return t ? t->LastCell() : nullptr;
 }
 
+int selectedColumnOf(const TElement& E) {
+  const auto* t = as<TTableElement>(E);
+  return t ? t->SelectedColumn : -1;
+}
+
 // An element about to be freed leaves the bookkeeping of the table it lies
 // in (rows forget themselves: see ~TTableRow).
 void forgetInTable(TElement& E) {
@@ -117,6 +122,7 @@ void HtElementsInitialize() {
   hooks.RowCount = rowCountOf;
   hooks.ColCount = colCountOf;
   hooks.LastCell = lastCellOf;
+  hooks.SelectedColumn = selectedColumnOf;
   hooks.ElementDeleted = forgetInTable;
   HtPointerServices().Ungroup = ungroupTable;
 }

@@ -476,11 +476,14 @@ void BaseDrawBlock(TElement& E, TFlow* Flow, const THtDrawInfo& DI) {
   if (!collapsed) E.DrawInnerElements(Flow, DI);
   clip.reset();
   if (visible && S->CalculatedOpacity != 0) {
-    if (E.HasFlag(efDesignerSelected)) {
+    if (E.HasFlag(efDesignerSelected)) DrawDesignerSelection(E, DI);
+    const THtTableHooks& tables = HtTableHooks();
+    TElement* table = S->fDisplay == dsTableCell && tables.IsTableCell(E) ? tables.Table(E) : nullptr;
+    if (table && tables.SelectedColumn(*table) == tables.Col(E)) {
+      // The cells of a designer's selected column show as selected.
       DrawDesignerSelection(E, DI);
-    } else if (doc && doc->DesignerGrid && S->fDisplay == dsTableCell) {
-      TElement* table = HtTableHooks().Table(E);
-      const TElementStyle* ts = table ? ElementStyleOf(table) : nullptr;
+    } else if (table && doc && doc->DesignerGrid) {
+      const TElementStyle* ts = ElementStyleOf(table);
       bool open = false;
       for (int side = 0; side < 4; ++side) open = open || S->GetBorderStyle(side) == lsNone;
       if (open && ts && (ts->CurrentPC & (1u << unsigned(pcHover)))) DrawCellGridFrame(E, DI);

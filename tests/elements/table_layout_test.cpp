@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "document/computed_style.h"
 #include "document/document.h"
 #include "elements/table_fixture.h"
 #include "layout/layout_style.h"
@@ -266,6 +267,43 @@ TEST_F(TableLayout, MarkupBorderDrawsEveryCellsFrame) {
   EXPECT_EQ(g.Only("DrawLine"),
             "DrawLine FF808080/1 14.5,1.5 26.5,1.5\nDrawLine FF808080/1 26.5,1.5 26.5,12.5\n"
             "DrawLine FF808080/1 14.5,12.5 26.5,12.5\n");
+}
+
+TEST_F(TableLayout, SelectedColumnCellsPaintTheDesignerSelection) {
+  // Three 10 px columns over three rows; g spans columns 0 and 1, h starts
+  // in column 1 and spans two.
+  TTableElement* t = Layout(
+      u"<table><tr><td>a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr>"
+      u"<tr><td colspan=2>g</td><td>h</td></tr><tr><td>i</td><td colspan=2>j</td></tr></table>");
+  auto& g = static_cast<TTraceCanvas&>(*Doc->Surface);
+  Doc->HighlightCurrentBlock = true;
+  struct {
+    int Column;
+    bool Grid;           // designer grid on, table hovered
+    const char* fills;   // the selection's fills
+    const char* frames;  // the grid frames
+  } const cases[] = {
+      {1, false, "FillRect 100078D7 11,1,19,9\nFillRect 100078D7 11,11,19,19\nFillRect 100078D7 11,31,29,39\n", ""},
+      {0, false,
+       "FillRect 100078D7 1,1,9,9\nFillRect 100078D7 1,11,9,19\nFillRect 100078D7 1,21,19,29\n"
+       "FillRect 100078D7 1,31,9,39\n",
+       ""},
+      {-1, false, "", ""},
+      // The grid frames every other cell.
+      {2, true, "FillRect 100078D7 21,1,29,9\nFillRect 100078D7 21,11,29,19\nFillRect 100078D7 21,21,29,29\n",
+       "DrawRect A0E0E0FF/1 -.5,-.5,10.5,10.5\nDrawRect A0E0E0FF/1 9.5,-.5,20.5,10.5\n"
+       "DrawRect A0E0E0FF/1 -.5,9.5,10.5,20.5\nDrawRect A0E0E0FF/1 9.5,9.5,20.5,20.5\n"
+       "DrawRect A0E0E0FF/1 -.5,19.5,20.5,30.5\nDrawRect A0E0E0FF/1 -.5,29.5,10.5,40.5\n"
+       "DrawRect A0E0E0FF/1 9.5,29.5,30.5,40.5\n"},
+  };
+  for (const auto& c : cases) {
+    t->SelectedColumn = c.Column;
+    Doc->DesignerGrid = c.Grid;
+    TElementStyle* ts = ElementStyleOf(t);
+    ts->CurrentPC = c.Grid ? ts->CurrentPC | (1u << unsigned(pcHover)) : ts->CurrentPC & ~(1u << unsigned(pcHover));
+    EXPECT_EQ(PaintFills(), c.fills) << c.Column;
+    EXPECT_EQ(g.Only("DrawRect"), c.frames) << c.Column;
+  }
 }
 
 TEST_F(TableLayout, InsertionMarksSitOnRowAndColumnEdges) {
