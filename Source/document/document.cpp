@@ -13,6 +13,7 @@
 #include "document/global.h"
 #include "document/paint_services.h"
 #include "document/script_adapter.h"
+#include "layout/joined_texts.h"
 #include "markup/str_utils.h"
 #include "platform/rtl/case_mapping.h"
 

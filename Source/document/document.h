@@ -51,6 +51,7 @@ class THtImage;
 class THtImages;
 class THtBitmap;
 class THtMetaTextRec;
+class TJoinedTexts;
 struct THtCanvasScene;
 struct CHtScriptAdapter;
 
@@ -752,6 +753,7 @@ class THtDocument : public TElement {
   THtElementEvents FRunningEvents;  // the queue being run; guarded by FEventLock
   bool FProcessingEvents = false;
   TLiveness FLiveness;
+  std::unique_ptr<TJoinedTexts> FJoinedTexts;  // the text search's joined texts, made by the first search
 };
 
 }  // namespace ht

@@ -1,13 +1,10 @@
 // The document's selected text, word replacement and text search.
-#include <algorithm>
-#include <unordered_map>
-#include <vector>
+#include <memory>
 
 #include "document/document.h"
-#include "layout/display_text_stamp.h"
+#include "layout/joined_texts.h"
 #include "layout/layout_style.h"
 #include "layout/text_element.h"
-#include "markup/node_list.h"
 #include "platform/rtl/case_mapping.h"
 
 namespace ht {
@@ -99,113 +96,6 @@ TTextElement* firstText(TElement* E, bool Down) {
   return nullptr;
 }
 
-// The prepared texts of the document searched last, in document order,
-// joined into one string (and its lower-cased twin, folded text by text),
-// so that a search runs over contiguous memory instead of visiting every
-// text's element and string. It answers only for that document while the
-// tree and every prepared text stay as they were (a freed document moves
-// the tree stamp before another can take its place); its pointers are read
-// only then. One per thread: documents searched on other threads keep
-// their own.
-class TJoinedTexts {
- public:
-  // Whether the memo holds Doc as it is now; built when not.
-  void Take(THtDocument& Doc) {
-    if (FDoc == &Doc && FTree == TreeChangeStamp() && FTexts == DisplayTextStamp()) return;
-    FDoc = &Doc;
-    FJoined.clear();
-    FFolded.clear();
-    FFoldedReady = false;
-    FElements.clear();
-    FStarts.clear();
-    FIndex.clear();
-    for (TElement* e = &Doc; e; e = e->NextElement()) {
-      if (!e->IsText()) continue;
-      auto* t = static_cast<TTextElement*>(e);
-      FIndex.emplace(t, FElements.size());
-      FElements.push_back(t);
-      FStarts.push_back(FJoined.size());
-      FJoined += t->DisplayText;
-    }
-    FStarts.push_back(FJoined.size());
-    FTree = TreeChangeStamp();
-    FTexts = DisplayTextStamp();
-  }
-  // T's place among the texts; false when T is not one of them.
-  bool IndexOf(const TElement* T, size_t& Index) const {
-    const auto at = FIndex.find(T);
-    if (at == FIndex.end()) return false;
-    Index = at->second;
-    return true;
-  }
-  // The search from text First, Offset into it as the text by text search
-  // takes it; a match lies inside one text.
-  TTextElement* Find(StringView Pattern, bool CaseSensitive, size_t First, int Offset, bool Down, int& TextPos) {
-    const StringView all = text(CaseSensitive);
-    const size_t n = Pattern.size();
-    const size_t start = FStarts[First], size = FStarts[First + 1] - start;
-    // An offset outside the first text finds nothing in it.
-    const bool inside = Offset >= 1 && size_t(Offset) <= size;
-    if (Down) {
-      const size_t from = inside ? start + size_t(Offset - 1) : start + size;
-      for (size_t p = all.find(Pattern, from); p != StringView::npos; p = all.find(Pattern, p + 1)) {
-        const size_t t = textAt(p);
-        if (p + n > FStarts[t + 1]) continue;  // runs into the next text
-        TextPos = int(p - FStarts[t]) + 1;
-        return FElements[t];
-      }
-    } else {
-      // The latest start allowed in the first text; before it every text
-      // whole.
-      long last = long(start) - 1;
-      if (inside && long(start + size) - Offset - long(n) + 1 >= long(start))
-        last = long(start + size) - Offset - long(n) + 1;
-      while (last >= 0) {
-        const size_t p = all.rfind(Pattern, size_t(last));
-        if (p == StringView::npos) break;
-        const size_t t = textAt(p);
-        if (p + n <= FStarts[t + 1]) {
-          TextPos = int(p - FStarts[t]) + 1;
-          return FElements[t];
-        }
-        last = long(p) - 1;
-      }
-    }
-    // As the text by text search leaves it: the last text's answer.
-    TextPos = 0;
-    return nullptr;
-  }
-
- private:
-  const String& text(bool CaseSensitive) {
-    if (CaseSensitive) return FJoined;
-    if (!FFoldedReady) {
-      FFolded.reserve(FJoined.size());
-      String one;
-      for (size_t i = 0; i + 1 < FStarts.size(); ++i) {
-        LowerCaseSameLength(StringView(FJoined).substr(FStarts[i], FStarts[i + 1] - FStarts[i]), one);
-        FFolded += one;
-      }
-      FFoldedReady = true;
-    }
-    return FFolded;
-  }
-  // The text holding position P of the joined string.
-  size_t textAt(size_t P) const {
-    return size_t(std::upper_bound(FStarts.begin(), FStarts.end(), P) - FStarts.begin()) - 1;
-  }
-
-  const THtDocument* FDoc = nullptr;
-  uint64_t FTree = 0, FTexts = 0;
-  String FJoined, FFolded;
-  bool FFoldedReady = false;
-  std::vector<TTextElement*> FElements;
-  std::vector<size_t> FStarts;  // each text's start in FJoined, then its size
-  std::unordered_map<const TElement*, size_t> FIndex;
-};
-
-thread_local TJoinedTexts joinedTexts;
-
 }  // namespace
 
 TElement* THtDocument::FindText(StringView Text, int& TextPos, TElement* StartElement, bool Down,
@@ -220,10 +110,11 @@ TElement* THtDocument::FindText(StringView Text, int& TextPos, TElement* StartEl
   TTextElement* first = firstText(StartElement, Down);
   if (!first) return nullptr;
   if (first->Document == this) {
-    joinedTexts.Take(*this);
+    if (!FJoinedTexts) FJoinedTexts = std::make_unique<TJoinedTexts>();
+    FJoinedTexts->Take(*this);
     size_t index = 0;
-    if (joinedTexts.IndexOf(first, index))
-      return joinedTexts.Find(pattern, CaseSensitive, index, offset, Down, TextPos);
+    if (FJoinedTexts->IndexOf(first, index))
+      return FJoinedTexts->Find(pattern, CaseSensitive, index, offset, Down, TextPos);
   }
   // A start outside the document's tree: text by text.
   String folded;

@@ -2,8 +2,16 @@
 // replacement and search, on the Ahem canvas (every character 16 px).
 #include <cmath>
 
+#include <malloc.h>
+
 #include "canvas/font.h"
 #include "layout_fixture.h"
+#include "support/ahem_canvas.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer's allocator count (its malloc statistics read zero).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace ht::testing {
 
@@ -223,6 +231,38 @@ TEST_F(TextPositionsTest, FindTextKeepsToOneTextAndSeesChangedTexts) {
   EXPECT_EQ(Doc->FindText(u"Ab", pos, Doc.get(), true, true), xa);
   pos = 1;
   EXPECT_EQ(Doc->FindText(u"ab", pos, Doc.get(), true, true), ab);
+}
+
+// The bytes the program holds on the heap now.
+size_t liveHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
+
+TEST_F(TextPositionsTest, SearchedTextsLeaveWithTheirDocument) {
+  // Searches of both kinds over a document of Size characters, which is
+  // then freed.
+  const auto searchOnce = [](size_t Size) {
+    String text;
+    while (text.size() < Size) text += u"lorem ipsum ";
+    THtDocument doc(&TAhemCanvas::ClassType, false);
+    doc.Parse(u"<p>" + text + u"</p><p>tail</p>");
+    doc.CalcSize(800, 600);
+    for (bool caseSensitive : {true, false}) {
+      int pos = 1;
+      EXPECT_NE(doc.FindText(u"tail", pos, &doc, true, caseSensitive), nullptr);
+    }
+  };
+  searchOnce(64);  // what a first document sets up stays out of the count
+  const size_t before = liveHeapBytes();
+  searchOnce(size_t(1) << 19);
+  // The joined texts and their lower-cased twin (2 MB here) go too.
+  const size_t after = liveHeapBytes();
+  EXPECT_LT(after, before + (size_t(1) << 19)) << after - before << " bytes stayed";
 }
 
 TEST_F(TextPositionsTest, ReplaceWordFindsTheReplacedWordAgain) {
