@@ -173,12 +173,14 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, int ACodePa
 
 void THtDocument::NormalizeTree() {
   if (THtmlNode* title = FindNode(u"title")) Title = title->GetInnerText();
-  // The one html element at the top becomes the document itself.
+  // The one html element at the top becomes the document itself. Comments
+  // beside it do not count: they stay where they are, ahead of or after its
+  // content, and no html element is left nested in the document.
   TElement* html = nullptr;
   int tagged = 0;
   for (int i = 0; i < Count(); ++i) {
     THtNode* n = GetNode(i);
-    if (n->Tag().empty()) continue;
+    if (n->Tag().empty() || n->TagType == htComment) continue;
     ++tagged;
     html = n->Tag() == u"html" ? dynamic_cast<TElement*>(n) : nullptr;
   }

@@ -60,6 +60,33 @@ TEST_F(DocumentTest, ParseNormalisesTheTree) {
   EXPECT_EQ(childTags(wrapped->BodyElement), u"xbody div ");
 }
 
+TEST_F(DocumentTest, CommentsBesideTheHtmlElementLeaveItToTheDocument) {
+  // Parse drops the comments ahead of everything else; the others stay
+  // where the tree builder put them, in front of the html element's content
+  // or after it, and the document is the only html element.
+  struct Case {
+    const char16_t *html, *parsedChildren, *innerChildren;
+  } cases[] = {
+      {u"<!-- c --><html><body>x</body></html>", u"body ", u"! body "},
+      {u"<!DOCTYPE html><!-- c --><html><body>x</body></html>", u"! body ", u"! body "},
+      {u"<!-- c --><!DOCTYPE html><html><body>x</body></html>", u"body ", u"! body "},
+      {u" \n<!-- c -->\n<html><head></head><body>x</body></html><!-- d -->", u"# head body ! ", u"! # head body ! "},
+  };
+  for (const Case& c : cases) {
+    auto doc = parsed(c.html);
+    THtDocument inner(&TTraceCanvas::ClassType);
+    inner.SetInnerHTML(c.html);
+    for (auto [d, children] : {std::pair{doc.get(), c.parsedChildren}, std::pair{&inner, c.innerChildren}}) {
+      EXPECT_EQ(d->Tag(), u"html") << StringToUtf8(c.html);
+      EXPECT_EQ(childTags(d), children) << StringToUtf8(c.html);
+      for (THtNode* n = d->NextNode(); n; n = n->NextNode())
+        EXPECT_TRUE(n->Tag() != u"html" && n->Tag() != u"xhtml") << StringToUtf8(c.html);
+      ASSERT_TRUE(d->BodyElement) << StringToUtf8(c.html);
+      EXPECT_EQ(d->BodyElement->Tag(), u"body") << StringToUtf8(c.html);
+    }
+  }
+}
+
 TEST_F(DocumentTest, InnerHtmlIsNormalisedToo) {
   THtDocument doc(&TTraceCanvas::ClassType);
   doc.SetInnerHTML(u"<p>a</p><div>b</div>");
