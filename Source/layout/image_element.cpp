@@ -323,8 +323,11 @@ TIFrameElement::~TIFrameElement() = default;
 
 void TIFrameElement::LoadUrl() {
   if (FUrl.empty() || !Document || Document->EditorMode) return;
-  // Layout asks again on every pass: the frame keeps the document it shows.
+  // Layout asks again on every pass: the frame keeps the document it shows,
+  // and a source that gave nothing is not fetched again until the frame's
+  // source is written.
   if (FDocument && FLoadedUrl == FUrl) return;
+  if (!FMissingUrl.empty() && FMissingUrl == FUrl) return;
   // A frame that (directly or not) shows its own document would nest
   // without end.
   const String url = CombineURL(Document->CurrentFile, FUrl);
@@ -332,7 +335,10 @@ void TIFrameElement::LoadUrl() {
       Document->LoadedFromAncestor(FUrl))
     return;
   const String text = Document->GetURL(FUrl, nullptr);
-  if (text.empty()) return;
+  if (text.empty()) {
+    FMissingUrl = FUrl;
+    return;
+  }
   FDocument.reset();
   const THtCanvasClass* cls = Document->CanvasClass;
   if (auto* meta = dynamic_cast<const THtMetaCanvasClass*>(cls)) cls = meta->RefCanvas();
@@ -346,6 +352,11 @@ void TIFrameElement::LoadUrl() {
   doc->Parse(text);
   FDocument = std::move(doc);
   FLoadedUrl = FUrl;
+}
+
+void TIFrameElement::ParseAttribute(StringView Param, StringView Value) {
+  if (Param == u"src" || Param == u"xlink:href") FMissingUrl.clear();
+  TImageElement::ParseAttribute(Param, Value);
 }
 
 void TIFrameElement::CalcContentSize() {

@@ -88,10 +88,14 @@ class TIFrameElement : public TImageElement {
   void CalcContentSize() override;
   bool Loaded() override { return FDocument != nullptr; }
   THtDocument* NestedDocument() const { return FDocument.get(); }
+  // A new src (or xlink:href) is asked for again, even one that gave
+  // nothing before.
+  void ParseAttribute(StringView Param, StringView Value) override;
 
  private:
   std::unique_ptr<THtDocument> FDocument;
   String FLoadedUrl;
+  String FMissingUrl;  // the source that gave no text; not asked for again while it stands
 };
 
 }  // namespace ht

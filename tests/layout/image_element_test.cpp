@@ -165,6 +165,32 @@ TEST_F(ImageElementTest, InlineFramesLoadNestedDocumentsButNeverThemselves) {
   EXPECT_EQ(inner->ContentHeight, 100);
 }
 
+TEST_F(ImageElementTest, AFrameAsksForAMissingSourceOnceUntilItsSourceIsWritten) {
+  std::vector<String> asked;
+  Doc->OnGetUrl = [&](THtDocument*, const String& Url, TElement*) {
+    asked.push_back(Url);
+    return Url == u"b.html" ? String(u"<p>b") : String();
+  };
+  auto frames = Parse(u"<body><iframe src='a.html' style='width:30px'></iframe></body>");
+  ASSERT_EQ(frames.size(), 1u);
+  auto* frame = static_cast<TIFrameElement*>(frames[0]);
+  // Later passes do not ask again.
+  frame->LoadUrl();
+  Doc->NeedRecalc = true;
+  Doc->CalcSize(800, 600);
+  frame->LoadUrl();
+  EXPECT_EQ(asked, std::vector<String>{u"a.html"});
+  EXPECT_FALSE(frame->Loaded());
+  // A source written is asked for, the missing one written back too.
+  frame->SetAttribute(u"src", u"b.html");
+  frame->LoadUrl();
+  EXPECT_TRUE(frame->Loaded());
+  frame->SetAttribute(u"src", u"a.html");
+  frame->LoadUrl();
+  frame->LoadUrl();
+  EXPECT_EQ(asked, (std::vector<String>{u"a.html", u"b.html", u"a.html"}));
+}
+
 TEST_F(ImageElementTest, NoFrameLoadsInEditorMode) {
   bool fetched = false;
   Doc->EditorMode = true;
