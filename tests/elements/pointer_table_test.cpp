@@ -110,9 +110,9 @@ TEST_F(PointerTest, RowsResizeAtTheirBottomEdgeExceptOverACellSpanningRows) {
       u"<style>td{width:100px;height:30px;padding:0} tr{resize:vertical}</style>"
       u"<table style='position:absolute;left:0;top:0;border-spacing:0'>"
       u"<tr id=r1><td>a</td><td rowspan=2>b</td></tr><tr id=r2><td>c</td></tr></table>");
-  // Over the first column the first row's bottom edge is a resize edge
-  // (reached from above: at 30 the row below takes the pointer); over the
-  // spanning cell it is not.
+  // Over the first column the first row's bottom edge is a resize edge,
+  // here grabbed from just above it (the next test grabs it from just
+  // below); over the spanning cell it is not.
   Move(150, 28);
   EXPECT_EQ(Host.FShown, crDefault);
   EXPECT_EQ(Doc->SizingElement, nullptr);
