@@ -1,14 +1,16 @@
 // Pointer input over the shared book page at 1280 px on the GDI+ back end:
-// a move that changes nothing, and the paint after a hover colour change
-// (only the damaged boxes) beside a full frame.
+// what lies under a point, a move that changes nothing, and the paint
+// after a hover colour change (only the damaged boxes) beside a full frame.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "backends/backends_startup.h"
 #include "backends/canvas_gp.h"
 #include "document/document.h"
+#include "markup/node_list.h"
 #include "paint/paint_startup.h"
 #include "platform/core/core_fonts.h"
 #include "platform/gdi/gdi_canvas.h"
@@ -86,6 +88,42 @@ void BM_HoverChangeRepaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HoverChangeRepaint)->Unit(benchmark::kMicrosecond);
+
+// What lies under a point in running text of the first view: the run (and
+// its element), and every element in stacking order.
+void BM_GetElementAt(benchmark::State& state) {
+  TPage* page = book();
+  if (!page) return state.SkipWithError("shared input missing");
+  for (auto _ : state) benchmark::DoNotOptimize(page->Doc->GetElementAt(400, 300));
+}
+BENCHMARK(BM_GetElementAt)->Unit(benchmark::kMicrosecond);
+
+void BM_ElementsFromPoint(benchmark::State& state) {
+  TPage* page = book();
+  if (!page) return state.SkipWithError("shared input missing");
+  for (auto _ : state) benchmark::DoNotOptimize(page->Doc->ElementsFromPoint(400, 300));
+}
+BENCHMARK(BM_ElementsFromPoint)->Unit(benchmark::kMicrosecond);
+
+// The same list by the walk through every element for each z level, the
+// measure of what passing over children saves.
+void BM_ElementsFromPointWholeWalk(benchmark::State& state) {
+  TPage* page = book();
+  if (!page) return state.SkipWithError("shared input missing");
+  ht::THtDocument& doc = *page->Doc;
+  const ht::TPointF p = doc.ViewporttoDocument(ht::TPointF{400, 300});
+  for (auto _ : state) {
+    ht::THtNodeList list(false, true);
+    const std::vector<int32_t> levels = doc.FZLevels.empty() ? std::vector<int32_t>{0} : doc.FZLevels;
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
+      ht::THtDrawInfo di;
+      di.ZIndex = *it;
+      doc.CollectElementsAtPoint(std::nearbyint(p.X), std::nearbyint(p.Y), *it, false, list, di);
+    }
+    benchmark::DoNotOptimize(list.Count());
+  }
+}
+BENCHMARK(BM_ElementsFromPointWholeWalk)->Unit(benchmark::kMicrosecond);
 
 void BM_FullFrame(benchmark::State& state) {
   TPage* page = book();
