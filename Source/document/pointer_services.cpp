@@ -13,10 +13,11 @@ void neutralMouseWheel(TElement&, TShiftState, int, TPoint) {}
 void neutralEndDrag(TElement&, int, int) {}
 void neutralBeginSizing(TElement&, bool, bool, int, int) {}
 void neutralUngroup(TElement&, StringView, int) {}
+bool neutralHitWithinBoxes(const TElement&) { return false; }
 
 const THtPointerServices neutralServices{neutralHover,     neutralHover,   neutralDoMouseDown,
                                          neutralMouseMove, neutralMouseWheel, neutralEndDrag,
-                                         neutralBeginSizing, neutralUngroup};
+                                         neutralBeginSizing, neutralUngroup, neutralHitWithinBoxes};
 THtPointerServices installed = neutralServices;
 
 }  // namespace

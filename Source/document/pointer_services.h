@@ -25,6 +25,11 @@ struct THtPointerServices {
   // column Col of Table: the table ungroups that field. Filled by the
   // tables unit; neutral: nothing happens.
   void (*Ungroup)(TElement& Table, StringView Field, int Col);
+  // Whether E's own hit test finds it only inside its border box or its
+  // line and run rectangles, as the painting unit's test does, so that a
+  // search may pass over it by those boxes alone. The units whose classes
+  // test otherwise (drawings) answer false for them; neutral: false.
+  bool (*HitWithinBoxes)(const TElement& E);
 };
 
 // The table in force; never null.

@@ -97,6 +97,13 @@ void ungroupTable(TElement& Table, StringView Field, int Col) {
   if (auto* t = dynamic_cast<TTableElement*>(&Table)) t->Ungroup(Field, Col);
 }
 
+// Drawings test their shapes' geometry, in their own coordinates.
+bool (*paintHitWithinBoxes)(const TElement&) = nullptr;
+bool hitWithinBoxes(const TElement& E) {
+  if (dynamic_cast<const TSVGElement*>(&E) || dynamic_cast<const TSVGBaseElement*>(&E)) return false;
+  return paintHitWithinBoxes(E);
+}
+
 }  // namespace
 
 void HtElementsInitialize() {
@@ -125,12 +132,15 @@ void HtElementsInitialize() {
   hooks.SelectedColumn = selectedColumnOf;
   hooks.ElementDeleted = forgetInTable;
   HtPointerServices().Ungroup = ungroupTable;
+  paintHitWithinBoxes = HtPointerServices().HitWithinBoxes;
+  HtPointerServices().HitWithinBoxes = hitWithinBoxes;
 }
 
 void HtElementsFinalize() {
   if (startCount == 0 || --startCount > 0) return;
   HtTableHooks() = HtDefaultTableHooks();
   HtPointerServices().Ungroup = NeutralPointerServices().Ungroup;
+  HtPointerServices().HitWithinBoxes = paintHitWithinBoxes;
   HtSVGFinalize();
   UnregisterFormElementClasses();
   for (const char16_t* tag : {u"table", u"tr", u"td", u"th"}) RegisterElementClass(tag, &TElement::ClassType);

@@ -155,6 +155,12 @@ class TFlow {
   // something in each band's runs.
   std::vector<TPaintBand> HitBands;
   uint64_t HitBandsTreeStamp = 0, HitBandsStyleStamp = 0;
+  // And for the elements under a point: the flow's element's children in
+  // bands of consecutive children (Last unused), each with how far up and
+  // down, from the element's content origin, anything in their subtrees
+  // may be hit; made with the tree, style and scroll stamps it checks.
+  std::vector<TPaintBand> ChildHitBands;
+  uint64_t ChildHitBandsTreeStamp = 0, ChildHitBandsStyleStamp = 0, ChildHitBandsScrollStamp = 0;
 
  private:
   THtLineBlock* lastInFlow() const;

@@ -14,6 +14,12 @@
 namespace ht {
 
 namespace {
+uint64_t scrollChanges = 1;
+}  // namespace
+
+uint64_t ScrollOffsetStamp() { return scrollChanges; }
+
+namespace {
 
 bool scrolls(TElementOverflow o) { return o == eoScroll || o == eoAuto; }
 
@@ -52,6 +58,7 @@ bool TOverflowData::setOffset(int& Offset, ui::TScrollBar* Bar, int Value) {
     Bar->OnChange = std::move(handler);
   }
   Offset = Value;
+  ++scrollChanges;
   return true;
 }
 

@@ -5,6 +5,7 @@
 // sets the bars' ranges; before a screen paint Updatepos moves the bars to
 // where the element is drawn. The element owns it. Main thread only: the
 // bars are platform controls.
+#include <cstdint>
 #include <memory>
 
 #include "platform/rtl/object.h"
@@ -48,5 +49,10 @@ class TOverflowData : public THtObject {
  private:
   bool setOffset(int& Offset, ui::TScrollBar* Bar, int Value);
 };
+
+// A counter that moves whenever any element's scroll offset changes: work
+// cached against where scrolled content stands stays valid while it holds.
+// It starts at 1, so a stored 0 never matches.
+uint64_t ScrollOffsetStamp();
 
 }  // namespace ht

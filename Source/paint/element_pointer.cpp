@@ -272,7 +272,8 @@ void BaseMouseWheel(TElement& E, TShiftState Shift, int WheelDelta, TPoint Mouse
 const THtPointerServices& PointerUnitServices() {
   static const THtPointerServices services{BaseMouseEnter,  BaseMouseLeave, BaseDoMouseDown,
                                            BaseMouseMove,   BaseMouseWheel, BaseEndDrag,
-                                           BaseBeginSizing, NeutralPointerServices().Ungroup};
+                                           BaseBeginSizing, NeutralPointerServices().Ungroup,
+                                           [](const TElement&) { return true; }};
   return services;
 }
 

@@ -11,6 +11,7 @@
 #include "layout/line_blocks.h"
 #include "layout/text_element.h"
 #include "markup/node_list.h"
+#include "paint/hit_testing.h"
 
 namespace ht {
 
@@ -55,12 +56,7 @@ IHtNodeList THtDocument::ElementsFromPoint(float x, float y) {
   // range still finds nothing rather than wrapping.
   const float X = std::nearbyint(p.X), Y = std::nearbyint(p.Y);
   if (!std::isfinite(X) || !std::isfinite(Y)) return result;
-  const std::vector<int32_t> levels = FZLevels.empty() ? std::vector<int32_t>{0} : FZLevels;
-  for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
-    THtDrawInfo di;
-    di.ZIndex = *it;
-    CollectElementsAtPoint(X, Y, *it, false, *result, di);
-  }
+  CollectElementsAtPointOnce(*this, X, Y, FZLevels.empty() ? std::vector<int32_t>{0} : FZLevels, *result);
   return result;
 }
 

@@ -18,7 +18,9 @@
 #include "document/document.h"
 #include "layout/flow.h"
 #include "layout/layout_style.h"
+#include "document/pointer_services.h"
 #include "layout/line_blocks.h"
+#include "layout/overflow_data.h"
 #include "layout/text_element.h"
 #include "paint/element_paint.h"
 
@@ -135,6 +137,7 @@ TElementPosition positionOf(const TElement& E) {
 // outside its margin box and its content rectangle; any other run keeps
 // its band searched.
 constexpr size_t kHitBandRuns = 32;
+constexpr float kFar = 1000000;
 constexpr int kHitBandedLines = 64;
 
 bool inPlace(const TElement& E) {
@@ -144,14 +147,13 @@ bool inPlace(const TElement& E) {
 }
 
 void makeHitBands(const TElement& Owner, TFlow& F) {
-  constexpr float far = 1000000;
   F.HitBands.clear();
   TFlow::TPaintBand band;
   size_t n = 0;
   for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock(), ++n) {
     if (n % kHitBandRuns == 0) {
       if (n > 0) F.HitBands.push_back(band);
-      band = TFlow::TPaintBand{nullptr, far, -far, true};
+      band = TFlow::TPaintBand{nullptr, kFar, -kFar, true};
     }
     band.Last = b;
     if (!band.Cullable || !b->E) continue;
@@ -196,6 +198,136 @@ const std::vector<TFlow::TPaintBand>* hitBands(const TElement& Owner, TFlow& F) 
     F.HitBandsStyleStamp = style;
   }
   return &F.HitBands;
+}
+
+// Bands of children for the elements under a point. A band counts only
+// when every subtree in it stays in place (no element positioned out of
+// flow, transformed or tested otherwise than by its boxes), so that
+// nothing in it is hit beyond the reach its boxes give.
+constexpr int kChildBand = 32;
+constexpr int kChildBandedCount = 64;
+
+void widen(float& Top, float& Bottom, float T, float B) {
+  Top = std::min(Top, T);
+  Bottom = std::max(Bottom, B);
+}
+
+// How far up and down E's own test may find it, from the origin its boxes
+// are relative to. Reads what the test reads, whatever the flags that gate
+// it, so the reach holds whether the element is drawn yet or not.
+void ownReach(const TElement& E, float& Top, float& Bottom) {
+  if (const auto* t = dynamic_cast<const TTextElement*>(&E)) {
+    if (t->LineBlocks.Count() > 0)
+      widen(Top, Bottom, t->LineBlocks.First()->Y(), t->LineBlocks.Last()->Y() + t->LineBlocks.Last()->YSize());
+    return;
+  }
+  const TRectF first = E.Rects(0);
+  widen(Top, Bottom, first.Top, first.Bottom);
+  const TElementStyle* S = ElementStyleOf(&E);
+  if (S && S->fDisplay == dsInline && E.Container) {
+    // The pieces on later lines reach down to the last line's baseline
+    // and a box height below it.
+    const auto* container = static_cast<const TElement*>(E.Container);
+    const TFlow* flow = container->SelfFlow.get();
+    const int last = E.EndLine();
+    if (flow && last >= 0 && last < flow->LineCount()) {
+      const THtLineInfo& line = flow->FLines[size_t(last)];
+      Bottom = std::max(Bottom, line.Y + line.Ascent + E.InnerHeight);
+    }
+    return;
+  }
+  const TRectF border = E.BorderRect();
+  widen(Top, Bottom, border.Top, border.Bottom);
+}
+
+// Widens (Top, Bottom) by the reach of E's subtree, whose boxes are
+// relative to the origin DY; false when something in it may be hit away
+// from its boxes.
+bool subtreeReach(TElement& E, float DY, float& Top, float& Bottom) {
+  if (!HtPointerServices().HitWithinBoxes(E)) return false;
+  if (!E.IsText()) {
+    const TElementStyle* S = ElementStyleOf(&E);
+    if (S && ((S->fPosition != epStatic && S->fPosition != epRelative) || S->HasTransform())) return false;
+  }
+  if (E.M.Flags != mfIdentity || E.HasFlag(efDragMoved)) return false;
+  float top = kFar, bottom = -kFar;
+  ownReach(E, top, bottom);
+  if (top <= bottom) widen(Top, Bottom, DY + top, DY + bottom);
+  if (E.Count() == 0) return true;
+  // Children are hit only inside a box that clips them; elsewhere they
+  // reach as far as their own boxes, from the content origin.
+  float childY = DY + E.OuterRect.Top + E.TopDelta() + E.VDelta;
+  if (E.FOverflowData) childY -= float(E.FOverflowData->VOffset);
+  float ct = kFar, cb = -kFar;
+  for (int i = 0; i < E.Count(); ++i)
+    if (TElement* c = AsElement(E.GetNode(i)); c && !subtreeReach(*c, childY, ct, cb)) return false;
+  if (overflowY(E) != eoVisible) widen(Top, Bottom, DY + E.OuterRect.Top, DY + E.OuterRect.Bottom);
+  else if (ct <= cb) widen(Top, Bottom, ct, cb);
+  return true;
+}
+
+void makeChildHitBands(TElement& E, TFlow& F) {
+  F.ChildHitBands.clear();
+  for (int first = 0; first < E.Count(); first += kChildBand) {
+    TFlow::TPaintBand band{nullptr, kFar, -kFar, true};
+    for (int i = first; i < std::min(E.Count(), first + kChildBand) && band.Cullable; ++i)
+      if (TElement* c = AsElement(E.GetNode(i))) band.Cullable = subtreeReach(*c, 0, band.Top, band.Bottom);
+    F.ChildHitBands.push_back(band);
+  }
+}
+
+// The bands of E's children, made when missing or stale; null for an
+// element with few children or without a flow to keep them in.
+const std::vector<TFlow::TPaintBand>* childHitBands(TElement& E) {
+  TFlow* F = E.SelfFlow.get();
+  if (!F || E.Count() < kChildBandedCount) return nullptr;
+  const uint64_t tree = TreeChangeStamp(), style = StyleChangeStamp(), scroll = ScrollOffsetStamp();
+  if (F->ChildHitBands.empty() || F->ChildHitBandsTreeStamp != tree || F->ChildHitBandsStyleStamp != style ||
+      F->ChildHitBandsScrollStamp != scroll) {
+    makeChildHitBands(E, *F);
+    F->ChildHitBandsTreeStamp = tree;
+    F->ChildHitBandsStyleStamp = style;
+    F->ChildHitBandsScrollStamp = scroll;
+  }
+  return &F->ChildHitBands;
+}
+
+// The walk of CollectElementsAtPoint once, for every level at the same
+// time: each element that its own test finds, in the walk's order. With
+// Bands, a band of children whose reach (a pixel to spare each side)
+// misses the point is passed over whole.
+void collectHits(TElement& E, float X, float Y, bool Outside, const THtDrawInfo& DI, bool Bands,
+                 std::vector<TElement*>& Hits) {
+  const TElementPosition pos = positionOf(E);
+  if ((pos == epAbsolute || pos == epFixed || pos == epRunning) && E.Container) {
+    const auto* c = static_cast<const TElement*>(E.Container);
+    if (overflowX(*c) == eoVisible && overflowY(*c) == eoVisible) Outside = false;
+  }
+  THtDrawInfo di = DI;
+  E.PrepareDrawInfo(di);
+  const bool inside = insideClip(E, X - di.CX, Y - di.CY);
+  if (E.Count() > 0) {
+    TPointF p{X, Y};
+    E.UntransformPoint(p);
+    THtDrawInfo child = di;
+    E.LocalToDocument(child.CX, child.CY);
+    const std::vector<TFlow::TPaintBand>* bands = Bands ? childHitBands(E) : nullptr;
+    const float py = p.Y - child.CY;
+    for (int i = E.Count() - 1; i >= 0; --i) {
+      if (bands) {
+        const TFlow::TPaintBand& band = (*bands)[size_t(i / kChildBand)];
+        if (band.Cullable && (py < band.Top - 1 || py > band.Bottom + 1)) {
+          i -= i % kChildBand;
+          continue;
+        }
+      }
+      TElement* c = AsElement(E.GetNode(i));
+      if (c && c->HasFlag(efVisible) && c->HasFlag(efDrawn)) collectHits(*c, p.X, p.Y, Outside || !inside, child, Bands, Hits);
+    }
+  }
+  THtDrawInfo own = DI;
+  E.PrepareDrawInfo(own);
+  if (E.InternalHitTest(X, Y, own.CX, own.CY, true, Outside)) Hits.push_back(&E);
 }
 
 }  // namespace
@@ -282,6 +414,24 @@ void TElement::CollectElementsAtPoint(float X, float Y, int ZLevel, bool Outside
   PrepareDrawInfo(own);
   if (zIndexOf(this) >= ZLevel && InternalHitTest(X, Y, own.CX, own.CY, true, Outside) && List.IndexOf(this) < 0)
     List.Add(this);
+}
+
+void CollectElementsAtPointOnce(TElement& Root, float X, float Y, const std::vector<int32_t>& Levels,
+                                THtNodeList& List) {
+  // While a box is dragged or sized it is drawn (or hit) away from its
+  // place, where no band's reach knows of it.
+  const THtDocument* doc = Root.Document;
+  const bool bands = doc && !doc->Paged && !doc->SizingElement && !doc->DragElement;
+  std::vector<TElement*> hits;
+  collectHits(Root, X, Y, false, THtDrawInfo{}, bands, hits);
+  // An element is listed in the pass of the highest level it reaches.
+  std::vector<bool> listed(hits.size());
+  for (auto level = Levels.rbegin(); level != Levels.rend(); ++level)
+    for (size_t i = 0; i < hits.size(); ++i)
+      if (!listed[i] && zIndexOf(hits[i]) >= *level) {
+        listed[i] = true;
+        List.Add(hits[i]);
+      }
 }
 
 // --- The run under a point --------------------------------------------------------------------

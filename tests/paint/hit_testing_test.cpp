@@ -16,7 +16,9 @@
 #include "canvas/canvas.h"
 #include "document/computed_style.h"
 #include "document/document.h"
+#include "layout/overflow_data.h"
 #include "layout/text_element.h"
+#include "markup/node_list.h"
 #include "support/ahem_canvas.h"
 
 namespace ht::testing {
@@ -180,6 +182,79 @@ TEST_F(HitTestingTest, ElementsFromPointTopmostFirstEachOnce) {
   EXPECT_EQ(names(30, 30), "z b a body html");
   EXPECT_EQ(names(150, 80), "a body html");
   EXPECT_EQ(names(std::numeric_limits<float>::quiet_NaN(), 10), "");
+}
+
+// The elements under a point are found in one walk that passes over runs
+// of children beside the point; every point of a long, varied page lists
+// what the walk of every level through every element lists.
+TEST_F(HitTestingTest, ElementsFromPointMatchesTheWholeWalk) {
+  String body;
+  for (int i = 0; i < 200; ++i) {
+    const String n = Utf8ToString(std::to_string(i));
+    switch (i % 10) {
+      case 0:  // a box moved down over the next ones
+        body += u"<div id=r" + n + u" style='position:relative;top:25px;height:20px;width:150px'>rr</div>";
+        break;
+      case 1:  // a child overflowing a clip, and one overflowing freely
+        body += u"<div style='height:20px;overflow:hidden'><div style='height:60px;width:300px'></div></div>"
+                u"<div style='height:10px'><div style='height:40px;width:120px'></div></div>";
+        break;
+      case 2:  // an absolute box, stacked above or below
+        body += u"<div style='height:20px'><div id=a" + n +
+                u" style='position:absolute;left:200px;top:" + Utf8ToString(std::to_string(i * 31 % 3000)) +
+                u"px;width:50px;height:50px;z-index:" + (i % 20 == 2 ? u"3" : u"-1") + u"'></div></div>";
+        break;
+      case 3:  // an inline box with tall padding over several lines
+        body += u"<p style='width:100px;margin:5px 0'>aa <span style='padding:15px 0'>bb cc dd ee</span> ff</p>";
+        break;
+      case 4:  // a turned box
+        body += u"<div style='height:30px;width:100px;transform:rotate(30deg)'>t</div>";
+        break;
+      case 5:  // negative margins pull a box over its neighbour
+        body += u"<div style='height:20px;margin-top:-15px;width:80px;background:#f00'></div>";
+        break;
+      case 6:  // a scrolled box
+        body += u"<div id=s" + n + u" style='height:30px;overflow:auto'><div style='height:90px'>s</div></div>";
+        break;
+      default:
+        body += u"<div style='height:15px'>line " + n + u"</div>";
+    }
+  }
+  Load(body);
+  Doc->Draw(&Target, TRect(0, 0, 400, 5000), TRect(0, 0, 400, 5000), 0, 0, 0);
+  auto names = [&](THtNodeList& L) {
+    std::string s;
+    for (int i = 0; i < L.Count(); ++i) s += Name(AsElement(L.GetNode(i))) + " ";
+    return s;
+  };
+  auto wholeWalk = [&](float X, float Y) {
+    THtNodeList list(false, true);
+    const std::vector<int32_t> levels = Doc->FZLevels.empty() ? std::vector<int32_t>{0} : Doc->FZLevels;
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
+      THtDrawInfo di;
+      di.ZIndex = *it;
+      Doc->CollectElementsAtPoint(X, Y, *it, false, list, di);
+    }
+    return names(list);
+  };
+  auto check = [&](const char* what) {
+    int deep = 0;
+    for (int y = -20; y < 3400; y += 7)
+      for (int x : {5, 60, 130, 225, 310}) {
+        IHtNodeList list = Doc->ElementsFromPoint(float(x), float(y));
+        const std::string found = names(*list);
+        ASSERT_EQ(found, wholeWalk(float(x), float(y))) << what << " at " << x << "," << y;
+        deep += list->Count() > 3;
+      }
+    EXPECT_GT(deep, 500) << what;
+  };
+  check("in place");
+  // A box scrolled, another moved: what the bands knew goes stale.
+  for (THtNode* n = Doc.get(); n; n = n->NextNode())
+    if (TElement* e = AsElement(n); e && e->FOverflowData) e->FOverflowData->SetVOffset(40);
+  Paint();
+  Doc->Draw(&Target, TRect(0, 0, 400, 5000), TRect(0, 0, 400, 5000), 0, 0, 0);
+  check("scrolled");
 }
 
 TEST_F(HitTestingTest, RotatedBoxIsHitWhereItIsPainted) {
