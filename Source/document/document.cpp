@@ -274,6 +274,9 @@ void purge(std::vector<TElement*>& List, TElement* E) { List.erase(std::remove(L
 }  // namespace
 
 void THtDocument::ElementDeleted(TElement* E) {
+  FRelayoutRoots = 2;
+  if (FWidestBox == E) FWidestBox = nullptr, FWidestAt = -1;
+  if (FLowestBox == E) FLowestBox = nullptr, FLowestAt = -1;
   if (Selection.StartElement() == E || Selection.EndElement() == E) Selection.Clear();
   if (SizingElement == E) {
     SizingElement = nullptr;

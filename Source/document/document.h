@@ -211,6 +211,19 @@ class THtDocument : public TElement {
   bool FIncrementalLayout = false;
   bool FIncrementalFailed = false;
   int FLayoutPassNumber = 0;
+  // The element whose restyle asked for layout since the last pass, when
+  // only one did (FRelayoutRoots counts up to 2; a freed element counts
+  // as many). Only then may a pass lay out that box where it stands.
+  TElement* FRelayoutRoot = nullptr;
+  int FRelayoutRoots = 0;
+  uint64_t FLaidOutChildLists = 0;  // ChildListChangeStamp after the last pass
+  // The boxes that last widened and lengthened the document's scroll area
+  // in a pass, and the extent each left (the extent no longer matches when
+  // a pass took a widening back, or the box was freed).
+  TElement* FWidestBox = nullptr;
+  TElement* FLowestBox = nullptr;
+  float FWidestAt = 0, FLowestAt = 0;
+  float FRawContentHeight = 0;  // ContentHeight before the root's edges were added
   bool FIndexesDirty = false;
   // The style pass passes over clean subtrees only while no children list
   // changed since the last pass (a new node is stale without marking).
@@ -475,6 +488,11 @@ class THtDocument : public TElement {
   // The layout unit's pass when OnLayoutPass is empty: boxes built, sized,
   // placed, and the document's size from them (bodies in the layout unit).
   void LayoutPass();
+  // After one block's restyle, lays it out again where it stands, leaving
+  // its container's lines and everything else as they are; false (and no
+  // effect a normal pass would not redo) when the box's line, margins,
+  // height or its part in its container's widths and extents would change.
+  bool LayoutInPlace();
 
   // --- Canvas services for computed style (style_cycle.cpp) ---------------------------
   // The font of the collection for a family, size in pixels and style bits

@@ -381,6 +381,13 @@ class TElement : public TStyledHTMLNode {
     float Margins[4] = {0, 0, 0, 0};
     float StyleMargins[4] = {0, 0, 0, 0};  // as the sizing pass took them from the style
     float RunWidth = 0, RunHeight = 0, Ascent = 0;  // of the box's own run, which box building resets
+    // What the box gave its container's flow when it last took part in it
+    // as a block: its share of the min- and max-content widths, of the
+    // content width, and the rectangle it added to the content rectangle.
+    float FlowMin = 0, FlowMax = 0;
+    int FlowContentWidth = 0;
+    bool ScrollContributed = false;
+    TRectF ScrollRect;
   } FLayoutMemo;
   struct TSizeFactsKey {
     int Pass = -1;

@@ -303,6 +303,12 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
         // again; the rest may keep their layout.
         SetFlag(efNeedRecalc, true, true, true);
         doc->NeedRecalc.RequestMarked();
+        if (doc->FRelayoutRoots == 0 || (doc->FRelayoutRoots == 1 && doc->FRelayoutRoot == this)) {
+          doc->FRelayoutRoot = this;
+          doc->FRelayoutRoots = 1;
+        } else {
+          doc->FRelayoutRoots = 2;
+        }
       }
       doc->NeedRepaint = repaint;
     } else {

@@ -338,6 +338,7 @@ TRectF TElement::GetBoundingClientRect() {
 }
 
 void TElement::ExtendScrollArea() {
+  FLayoutMemo.ScrollContributed = false;
   IElementStyleFacts* style = Style();
   if (!style || !Document) return;
   const TElementPosition position = style->Position();
@@ -370,11 +371,25 @@ void TElement::ExtendScrollArea() {
   R = TRectF(R.Left + rl, R.Top + rt, R.Right + rl, R.Bottom + rt);
   CalcTransform(rl, rt);
   R = M.TransformRect(R);
-  if (growX) Document->ContentWidth = std::max(Document->ContentWidth, R.Right - Document->LeftDelta());
-  if (growY) Document->ContentHeight = std::max(Document->ContentHeight, R.Bottom - Document->TopDelta());
+  // The box that widened or lengthened the area last is remembered: while
+  // it lies outside a box laid out again on its own, the extent stands.
+  if (growX && R.Right - Document->LeftDelta() > Document->ContentWidth) {
+    Document->ContentWidth = R.Right - Document->LeftDelta();
+    Document->FWidestBox = this;
+    Document->FWidestAt = Document->ContentWidth;
+  }
+  if (growY && R.Bottom - Document->TopDelta() > Document->ContentHeight) {
+    Document->ContentHeight = R.Bottom - Document->TopDelta();
+    Document->FLowestBox = this;
+    Document->FLowestAt = Document->ContentHeight;
+  }
   R = TRectF(R.Left - rl, R.Top - rt, R.Right - rl, R.Bottom - rt);
-  if (TElement* container = elementOf(Container); container && container != this && container->SelfFlow)
+  FLayoutMemo.ScrollContributed = false;
+  if (TElement* container = elementOf(Container); container && container != this && container->SelfFlow) {
     container->SelfFlow->UpdateContentRect(R);
+    FLayoutMemo.ScrollContributed = true;
+    FLayoutMemo.ScrollRect = R;
+  }
 }
 
 void TElement::ScrollIntoView(TElement* E) {

@@ -97,14 +97,19 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
         LayoutPass();
       }
     };
-    pass();
-    if (FIncrementalLayout && FIncrementalFailed) {
-      // A kept box's inputs changed: everything is laid out again.
-      FIncrementalLayout = false;
-      SetFlag(efNeedRecalc, true, false, true);
+    if (!FIncrementalLayout || OnLayoutPass || !LayoutInPlace()) {
       pass();
+      if (FIncrementalLayout && FIncrementalFailed) {
+        // A kept box's inputs changed: everything is laid out again.
+        FIncrementalLayout = false;
+        SetFlag(efNeedRecalc, true, false, true);
+        pass();
+      }
     }
     FIncrementalLayout = false;
+    FRelayoutRoot = nullptr;
+    FRelayoutRoots = 0;
+    FLaidOutChildLists = ChildListChangeStamp();
     FLaidOut = true;
     FLaidOutWidth = ClientWidth;
     FLaidOutHeight = ClientHeight;

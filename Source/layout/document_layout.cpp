@@ -39,6 +39,8 @@ void THtDocument::LayoutPass() {
   LayoutDepth() = 0;
   // Placement lists the fixed and filtered boxes of this pass.
   ScrollRepaintList.clear();
+  FWidestBox = FLowestBox = nullptr;
+  FWidestAt = FLowestAt = 0;
   CalcBoxes(FDocFlow.get());
   BeforeCalcLayout();
   if (THtLineBlock* run = FirstRun()) {
@@ -67,6 +69,7 @@ void THtDocument::LayoutPass() {
   if (int bodyW = 0; BodyElement && styleLengthPx(BodyElement, true, bodyW)) right = float(bodyW);
   OuterRect = TRectF{0, 0, right, std::max(bottom, float(ClientHeight))};
   CalcRects();
+  FRawContentHeight = ContentHeight;
   ContentHeight += InnerDeltaY() + OuterDeltaY();
 }
 

@@ -34,6 +34,7 @@ void TFlow::Reset() {
   FirstBlock = nullptr;
   LastBlock = nullptr;
   FRunsMarked = false;
+  HoldsUnkeptBoxes = false;
   FStyleElement = nullptr;
   FOwnerWhiteSpace = WhiteSpaceOf(Owner);
   FStyleCached = true;
@@ -96,12 +97,20 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     FMinLineWidth = FMaxLineWidth = FFloatWidth = 0;
   }
   if (!e) return true;
+  if (!B->IsText() && !isMarker(B)) {
+    const TDisplayStyle kind = DisplayOf(e);
+    if (kind != dsBlock && kind != dsListItem && kind != dsInlineBlock && kind != dsInline) HoldsUnkeptBoxes = true;
+  }
 
   const bool floated = B->Has(trfOutofFlow) && IsFloated(e);
   if (B->Has(trfBlock) && !floated) {
     if (B->Has(trfOutofFlow)) return true;  // positioned: no part of the content's width
     const float d = horizontalDeltas(e);
-    FMinLineWidth = std::max(FMinLineWidth, e->MinContentWidth() + d);
+    float blockMin = 0, blockMax = 0;
+    BlockWidths(B, blockMin, blockMax);
+    e->FLayoutMemo.FlowMin = blockMin;
+    e->FLayoutMemo.FlowMax = blockMax;
+    FMinLineWidth = std::max(FMinLineWidth, blockMin);
     MinWidth = std::max(MinWidth, FMinLineWidth);
     if (DisplayOf(Owner) == dsFlex) {
       const TCSSFlexDirection dir = FlexDirectionOf(Owner);
@@ -109,7 +118,7 @@ bool TFlow::AddBlock(THtLineBlock* B) {
       else FMaxLineWidth = std::max(FMaxLineWidth, e->MaxContentWidth() + d);
     } else {
       FMinLineWidth = 0;
-      FMaxLineWidth = std::max(FMaxLineWidth, definiteWidth(e) ? B->LogicalWidth : e->MaxContentWidth() + d);
+      FMaxLineWidth = std::max(FMaxLineWidth, blockMax);
       FMaxLineWidth = std::max(FMaxLineWidth, FFloatWidth);
       MaxContentWidth = std::max(MaxContentWidth, FMaxLineWidth);
       FMaxLineWidth = FFloatWidth = 0;
@@ -160,6 +169,13 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     }
   }
   return true;
+}
+
+void TFlow::BlockWidths(const THtLineBlock* B, float& Min, float& Max) {
+  const TElement* e = B->E;
+  const float d = horizontalDeltas(e);
+  Min = e->MinContentWidth() + d;
+  Max = definiteWidth(e) ? B->LogicalWidth : e->MaxContentWidth() + d;
 }
 
 void TFlow::UpdateMinMax() {

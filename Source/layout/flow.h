@@ -60,6 +60,9 @@ class TFlow {
   // Appends a run to the chain and accumulates the widths; false when the
   // run was dropped as a collapsible space (it is hidden and not chained).
   bool AddBlock(THtLineBlock* ABlock);
+  // What an in-flow block run B adds to the min- and max-content widths of
+  // a flow that is no flex container.
+  static void BlockWidths(const THtLineBlock* B, float& Min, float& Max);
   // Finishes the width accumulation after the last AddBlock: trailing
   // collapsible spaces are hidden.
   void UpdateMinMax();
@@ -102,6 +105,9 @@ class TFlow {
   // metrics, vertical positions and the boxes on it.
   bool CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
                        int StartX, bool IsLastLine, bool HasRTL);
+  // How much of the last line's height is the bottom margin of its block
+  // that collapses into the owner's (which it may grow); 0 when none does.
+  float LastMarginThrough();
   // Adds the run's metrics to the line's; false when it contributed none.
   bool AddToLineSize(PHtLineInfo ALine, THtLineBlock* ABlock, THtLineSize& Size);
 
@@ -123,6 +129,9 @@ class TFlow {
   float FOwnerLH = 0;
   THAlign FOwnerAlign = thStart;  // the owner's text-align, read with its line-height
 
+  // The chain holds a box that no incremental pass keeps (a table part,
+  // a flex container): passes over this flow lay it out again.
+  bool HoldsUnkeptBoxes = false;
   TElement* Owner;  // not owned
   float MaxContentWidth = 0;
   float MinWidth = 0;

@@ -320,9 +320,9 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     } else {
       L->LeftOffset = L->RightOffset = 0;
     }
-    ContentWidth = std::max(ContentWidth, int(std::ceil(HasFlagVertical(Owner) ? Q->ContentHeight
-                                                                                 : Q->ContentWidth + Q->InnerDeltaX() +
-                                                                                       Q->OuterDeltaX())));
+    const int widthBefore = int(std::ceil(HasFlagVertical(Owner) ? Q->ContentHeight
+                                                                 : Q->ContentWidth + Q->InnerDeltaX() + Q->OuterDeltaX()));
+    ContentWidth = std::max(ContentWidth, widthBefore);
     bool leftDeclared = false, rightDeclared = false;
     const bool leftAuto = marginAuto(Q, u"margin-left", leftDeclared);
     const bool rightAuto = marginAuto(Q, u"margin-right", rightDeclared);
@@ -346,6 +346,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     float cw = Q->ContentWidth + Q->InnerDeltaX() + Q->OuterDeltaX();
     if (Q->IsBlockContainer()) cw += float(L->LeftOffset + L->RightOffset);
     ContentWidth = std::max(ContentWidth, int(std::ceil(cw)));
+    Q->FLayoutMemo.FlowContentWidth = std::max(widthBefore, int(std::ceil(cw)));
     const TRectF br = Q->BorderRect();
     L->Height = std::max(L->Height, (HasFlagVertical(Q) ? br.Right - br.Left : br.Bottom - br.Top) +
                                         std::max(0.0f, Q->MarginTop) + std::max(0.0f, Q->MarginBottom));

@@ -729,19 +729,22 @@ bool TFlow::CalcLines() {
     return result;
   }
 
-  // The last block's bottom margin collapses into the owner's.
-  THtLineInfo& lastLine = FLines[size_t(Line)];
-  // Only a box whose height follows its content lets the margin through.
-  float ownerHeight = 0;
-  if (lastLine.IsBlock && lastLine.FirstBox && lastLine.FirstBox->E && owner &&
-      !(owner->SizeFlags & (sfHeightFixed | sfHeightDefinite)) && !SetHeightOf(owner, ownerHeight)) {
-    const float c = std::min(float(lastLine.FirstBox->E->CollapseBottomMargin(this)), owner->MarginBottom);
-    if (c > 0) {
-      lastLine.Height -= c;
-      FHeight -= c;
-    }
+  if (const float c = LastMarginThrough(); c > 0) {
+    FLines[size_t(Line)].Height -= c;
+    FHeight -= c;
   }
   return result;
+}
+
+float TFlow::LastMarginThrough() {
+  // The last block's bottom margin collapses into the owner's; only a box
+  // whose height follows its content lets the margin through.
+  const THtLineInfo& lastLine = FLines[size_t(Line)];
+  float ownerHeight = 0;
+  if (lastLine.IsBlock && lastLine.FirstBox && lastLine.FirstBox->E && Owner &&
+      !(Owner->SizeFlags & (sfHeightFixed | sfHeightDefinite)) && !SetHeightOf(Owner, ownerHeight))
+    return std::min(float(lastLine.FirstBox->E->CollapseBottomMargin(this)), Owner->MarginBottom);
+  return 0;
 }
 
 }  // namespace ht

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,32 @@ TElement* byId(THtDocument& Doc, StringView Id) {
   for (THtNode* n = &Doc; n; n = n->NextNode())
     if (n->GetAttribute(u"id") == Id) return static_cast<TElement*>(n);
   return nullptr;
+}
+
+// What layout leaves beside the boxes and lines: each flow's content width,
+// height and rectangle, each box's margins and content size, and the
+// document's size. (Not the scroll extent the document's own box keeps:
+// the usual pass misses what boxes inside a kept box reach, such as the
+// content of a table's cells. The flows' min- and max-content widths show
+// through the boxes that shrink to fit; box building takes a box's side
+// margins as the layout before left them, so they lag one layout behind
+// even in full layouts.)
+std::string ExtentDump(THtDocument& Doc) {
+  std::ostringstream out;
+  out << "document " << Doc.DocumentWidth << "x" << Doc.DocumentHeight << "\n";
+  for (THtNode* n = Doc.NextNode(); n; n = n->NextNode()) {
+    auto* e = AsElement(n);
+    if (!e || e->IsText()) continue;
+    out << std::string(e->Tag().begin(), e->Tag().end()) << " m " << e->MarginTop << "," << e->MarginRight << ","
+        << e->MarginBottom << "," << e->MarginLeft << " c " << e->ContentWidth << "x" << e->ContentHeight;
+    if (const TFlow* f = e->SelfFlow.get(); f && f->FirstBlock) {
+      const TRectF& r = f->ContentRect;
+      out << " flow w " << f->ContentWidth << " h " << f->FHeight
+          << " r " << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
+    }
+    out << "\n";
+  }
+  return out.str();
 }
 
 }  // namespace
@@ -184,6 +211,95 @@ TEST_F(IncrementalLayoutTest, ABoxWhoseInputsStayedKeepsItsLayout) {
   run->Left = left + 0.25f;
   Doc->CalcSize(700, 600);
   EXPECT_EQ(run->Left, left);
+}
+
+TEST_F(IncrementalLayoutTest, ABlockKeepingItsHeightIsLaidOutWhereItStands) {
+  // Blocks beside text and inside an inline, margins collapsing through a
+  // block and an empty one, a first and a last child, overflow, a table in
+  // a block and one beside blocks (whose flow is then laid out as usual):
+  // a restyled block that keeps its height is laid out on its line alone,
+  // and what its container took from it must come out as a full layout's.
+  const char16_t* const page =
+      u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} p{margin:5px 0} .w{overflow:hidden}</style>"
+      u"<div id=c>aa bb <span id=sp>cc <div id=inb>dd ee</div> ff</span>"
+      u"<p id=p1>gg hh ii</p><div style='width:2500px;height:5px'></div><p id=p2 style='height:20px'>jj kk ll mm nn</p>"
+      u"<div id=m1><p id=m1a>oo pp</p><div id=m1b>qq</div></div><div id=e></div><p id=p3>rr ss tt</p>"
+      u"<div id=tw><table id=t><tr><td id=td1><p id=tp>uu vv</p></td><td>ww</td></tr></table></div>"
+      u"<div id=w class=w><p id=w1 style='height:10px'>xx yy zz</p></div><p id=last>aa bb</p></div>"
+      u"<div id=after>cc dd</div><div id=tb><p id=tb1>ee ff</p><table><tr><td>gg</td></tr></table></div>"
+      u"<div style='display:inline-block'><div id=ibc><p id=ibp>hh ii jj kk</p><p id=ibq>ll mm</p></div></div>";
+  const char16_t* const ids[] = {u"sp", u"inb", u"p1",   u"p2",    u"m1", u"m1a", u"m1b", u"e",   u"p3",  u"t",  u"td1",
+                                 u"tp", u"w",   u"w1", u"last", u"after", u"tw", u"tb",  u"tb1", u"ibc", u"ibp", u"c"};
+  // Mostly the same outer height (20 px) reached in different ways. No side
+  // margins: those reach the shrink-to-fit box one layout late.
+  const char16_t* const styles[] = {
+      u"height:20px;width:300px",  u"height:20px;width:120px",     u"height:20px;padding:0 9px",
+      u"height:14px;padding:3px",  u"height:16px;border:2px solid", u"height:20px;margin-top:12px",
+      u"height:20px",              u"height:20px;text-align:right", u"height:20px;font-size:20px",
+      u"height:20px;width:40%",    u"height:20px;width:2000px",    u"height:0",
+      u"",
+  };
+  Doc = std::make_unique<THtDocument>(Full->CanvasClass, false);
+  Full = std::make_unique<THtDocument>(Full->CanvasClass, false);
+  Full->EnableIncrementalLayout = false;
+  for (THtDocument* d : {Doc.get(), Full.get()}) {
+    d->Parse(page);
+    d->CalcSize(800, 600);
+  }
+  ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+  std::mt19937 rng(27);
+  for (int i = 0; i < 120; ++i) {
+    // The outer box (last) now and then, and then back: with a fixed
+    // height its content overflows it.
+    const char16_t* id = ids[rng() % (i % 10 == 9 ? std::size(ids) : std::size(ids) - 1)];
+    const char16_t* css = styles[rng() % std::size(styles)];
+    SCOPED_TRACE(::testing::Message() << "step " << i << ": #" << std::string(id, id + String(id).size()) << " "
+                                      << std::string(css, css + String(css).size()));
+    Change(id, css);
+    ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+    ASSERT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+    if (String(id) == u"c") {
+      Change(id, u"");
+      ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+      ASSERT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+    }
+  }
+  // Changes that keep the height but change what the container took: a
+  // wider share of a shrink-to-fit box's widths, text spilling below the
+  // container's end, a box wider than its container.
+  const struct {
+    const char16_t *Id, *Before, *After;
+  } changes[] = {
+      {u"ibq", u"height:20px", u"height:20px;word-spacing:30px"},
+      {u"ibq", u"height:20px;word-spacing:30px", u"height:20px"},
+      {u"ibp", u"height:20px", u"height:20px;width:300px"},
+      {u"last", u"height:20px", u"height:20px;font-size:40px"},
+      {u"last", u"height:20px;font-size:40px", u"height:20px"},
+      {u"p2", u"height:20px", u"height:20px;width:3000px"},
+      {u"p2", u"height:20px;width:3000px", u"height:20px"},
+  };
+  for (const auto& ch : changes) {
+    SCOPED_TRACE(::testing::Message() << std::string(ch.Id, ch.Id + String(ch.Id).size()) << " to "
+                                      << std::string(ch.After, ch.After + String(ch.After).size()));
+    for (const char16_t* id : ids) Change(id, u"");
+    Change(ch.Id, ch.Before);
+    Change(ch.Id, ch.After);
+    ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+    ASSERT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+  }
+  // The container's other lines stay as they were: a pass over them would
+  // place this marked run anew.
+  Change(u"c", u"");
+  Change(u"p2", u"height:20px");
+  TElement* c = byId(*Doc, u"c");
+  ASSERT_TRUE(c && c->SelfFlow && c->SelfFlow->FirstBlock);
+  THtLineBlock* run = c->SelfFlow->FirstBlock;
+  const float left = run->Left;
+  run->Left = left + 0.25f;
+  Change(u"p2", u"height:20px;text-align:right");
+  EXPECT_EQ(run->Left, left + 0.25f);
+  run->Left = left;
+  EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
 }
 
 }  // namespace ht::testing
