@@ -9,6 +9,7 @@
 #include "platform/rtl/enum_set.h"
 #include "css/css_keywords.h"
 #include "markup/char_direction.h"
+#include "markup/node_pool.h"
 #include "markup/object_list.h"
 #include "platform/rtl/class_ref.h"
 #include "platform/rtl/string.h"
@@ -48,6 +49,10 @@ class THtTextRunClass : public TClassRef<THtTextRun> {
 
 class THtTextRun : public THtObject {
  public:
+  // A book has hundreds of thousands of runs, walked in order by every
+  // layout pass: from the pool, those made one after another lie side by
+  // side instead of scattered among the heap's other blocks.
+  HT_NODE_POOL_OPERATORS
   static const THtTextRunClass ClassType;
   virtual const THtTextRunClass* ClassRefOf() const { return &ClassType; }
 
