@@ -185,7 +185,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     }
   }
 
-  bool countsHeight = false, holdsText = false, holdsBoxes = false;
+  bool countsHeight = false;
   float tabEnd = -1;
   THtLineBlock* segmentStart = nullptr;
   float segmentX = 0;
@@ -226,10 +226,6 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
       countsHeight = true;
     } else {
       if ((!r->Has(trfBlank) && !r->Has(trfInlineEnd)) || r->IsLineBreak()) countsHeight = true;
-      const TDisplayStyle d = r->E ? DisplayOf(r->E) : dsInline;
-      if (!r->IsText() && r->E && (r->E->IsReplacedElement() || IsInlineBlockLike(d))) holdsBoxes = true;
-      if (r->IsText() && (!r->Has(trfBlank) || WhiteSpaceOf(r->E) == wsPre || WhiteSpaceOf(r->E) == wsPreWrap))
-        holdsText = true;
       if (r->Bidi == opposite && r != LastBox && !segmentStart) {
         segmentStart = r;
         segmentX = FCurX;
@@ -367,6 +363,17 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     result = true;
     L->Y += L->TopMargin;
     float fontPx = -1;  // read at the first middle-aligned run
+    // Whether the runs' element is relatively positioned, read once for
+    // the runs of one element in a row.
+    const TElement* positionOf = nullptr;
+    bool relative = false;
+    auto isRelative = [&](const TElement* x) {
+      if (x != positionOf) {
+        positionOf = x;
+        relative = x->Style() && x->Style()->Position() == epRelative;
+      }
+      return relative;
+    };
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
       TElement* e = r->E;
       if (r->InFlow()) {
@@ -419,7 +426,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
         }
         if (!r->IsText() && !r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && e && r->InFlow()) {
           e->PlaceBox(this);
-        } else if (e && e->Style() && e->Style()->Position() == epRelative) {
+        } else if (e && isRelative(e)) {
           TElement* inl = e->IsText() ? e->Parent() : e;
           if (inl && DisplayOf(inl) == dsInline && inl->Style() && inl->Style()->Position() == epRelative) {
             r->Top += relativeOffset(inl, 0, false);
@@ -438,8 +445,6 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
   L->LeftOffset = int(std::lround(o));
   if (countsHeight) FHeight = std::max(FHeight, L->Y + L->Height + L->BottomMargin);
   FCurY = L->Y;
-  (void)holdsText;
-  (void)holdsBoxes;
   return result;
 }
 

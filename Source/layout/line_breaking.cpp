@@ -171,15 +171,26 @@ void TFlow::TurnLines(TCSSWritingMode Mode) {
 
 int HtLayoutForcedBreaks() { return forcedBreaks; }
 
-bool LineHeightPx(const TStyledHTMLNode* N, float& Px, bool* Number) {
-  const TBaseElementStyle* s = baseStyleOf(N);
-  if (!s) return false;
-  const TMeasure lh = s->LineHeight();
+namespace {
+
+bool lineHeightPx(const TMeasure& lh, float& Px, bool* Number) {
   if (lh.GetAuto() || lh.Has(mfInitial) || lh.Has(mfInherit)) return false;
   Px = lh.ToPixels();
   if (!std::isfinite(Px)) return false;
   if (Number) *Number = lh.FMUnit == muNone && !lh.Calc;
   return true;
+}
+
+}  // namespace
+
+bool LineHeightPx(const TStyledHTMLNode* N, float& Px, bool* Number) {
+  const TBaseElementStyle* s = baseStyleOf(N);
+  return s && lineHeightPx(s->LineHeight(), Px, Number);
+}
+
+bool LineHeightPx(const TElement* E, float& Px, bool* Number) {
+  TMeasure lh;
+  return LayoutLineHeightOf(E, lh) && lineHeightPx(lh, Px, Number);
 }
 
 bool TFlow::CalcLines() {
@@ -315,6 +326,25 @@ bool TFlow::CalcLines() {
   // The word-break of the element whose runs are being walked.
   const TElement* wbElement = nullptr;
   TCSSWordBreak wbOfElement = wbNormal;
+  // The break rules of runs, with what a text element's white-space allows
+  // read once for its runs in a row.
+  const TElement* breakElement = nullptr;
+  bool elementBreaks = false;
+  auto textBreaks = [&](const THtLineBlock* x) {
+    if (x->E != breakElement) {
+      breakElement = x->E;
+      elementBreaks = x->E->HasFlag(efLineBreak) || WhiteSpaceOf(x->E) != wsNowrap;
+    }
+    return elementBreaks;
+  };
+  auto canBreakAfter = [&](const THtLineBlock* x) {
+    if (!x->Has(trfBreakAfter)) return false;
+    return x->IsText() && x->E ? textBreaks(x) : x->CanBreakAfter();
+  };
+  auto canBreakBefore = [&](const THtLineBlock* x) {
+    if (!x->Has(trfBreakBefore)) return false;
+    return x->IsText() && x->E ? textBreaks(x) : x->CanBreakBefore();
+  };
 
   // Extends the block container of a placed float so that it holds it.
   auto floatExtents = [&](TElement* f) {
@@ -456,7 +486,7 @@ bool TFlow::CalcLines() {
           stop = true;
           break;
         }
-        if (prev && (prev->CanBreakAfter() || r->CanBreakBefore()) && !prev->Has(trfProhibitRightBreak) &&
+        if (prev && (canBreakAfter(prev) || canBreakBefore(r)) && !prev->Has(trfProhibitRightBreak) &&
             !r->Has(trfProhibitLeftBreak))
           breakPoint = prev;
         if (r->IsText() && (wb == wbBreakAll || (wb == wbHyphens && r->Count > 3))) {
@@ -464,7 +494,7 @@ bool TFlow::CalcLines() {
           breakPoint = nullptr;
         }
         TElement* e = r->E;
-        const TDisplayStyle d = e ? DisplayOf(e) : dsInline;
+        const TDisplayStyle d = e && !r->IsText() ? DisplayOf(e) : dsInline;
         const float w = r->LogicalWidth;
         if (!r->IsText() && e && (IsInlineBlockLike(d) || d == dsTableCell) && !r->Has(trfProcessed)) {
           r->Left = FCurX;
