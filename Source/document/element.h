@@ -404,6 +404,17 @@ class TElement : public TStyledHTMLNode {
     bool Reset = false;  // worked out from no facts
     uint32_t Flags = 0;  // SizeFlags as that left them
   } FSizeFactsMemo;
+  // The line-height its style gives (LayoutLineHeightOf), remembered with
+  // what it was read at: the layout pass, the style and child-list stamps
+  // and the style. Reading it walks the style's ancestors, and a line pass
+  // asks for it for every element on every line.
+  struct TLineHeightMemo {
+    int Pass = -1;
+    uint64_t Style = 0, Tree = 0;
+    const void* Of = nullptr;
+    TMeasure Value;
+  };
+  mutable TLineHeightMemo FLineHeightMemo;
 
  private:
   // What the box's layout depends on besides its own style and content.

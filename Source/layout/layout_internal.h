@@ -15,6 +15,7 @@ inline bool IsInlineBlockLike(TDisplayStyle d) { return d == dsInlineBlock || d 
 // The element's used line-height in pixels when set (neither auto nor
 // initial); Number tells a bare number (a factor of the font size).
 bool LineHeightPx(const TStyledHTMLNode* N, float& Px, bool* Number = nullptr);
+bool LineHeightPx(const TElement* E, float& Px, bool* Number = nullptr);
 
 // A block whose top and bottom margins touch (no height, border or padding
 // between them): margins collapse through it.

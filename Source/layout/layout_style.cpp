@@ -5,7 +5,9 @@
 
 #include "css/styled_element_link.h"
 #include "document/computed_style.h"
+#include "document/document.h"
 #include "document/element.h"
+#include "markup/node_list.h"
 
 namespace ht {
 
@@ -191,14 +193,46 @@ THtFont* LayoutFontOf(TElement* E) {
   return E->FLayoutFont;
 }
 
-float TextLineHeightOf(const TStyledHTMLNode* N, float FontLineHeight) {
-  const TBaseElementStyle* s = styleOf(N);
-  if (!s) return FontLineHeight;
-  const TMeasure lh = s->LineHeight();
+bool LayoutLineHeightOf(const TElement* E, TMeasure& M) {
+  const TBaseElementStyle* s = styleOf(E);
+  if (!s) return false;
+  if (!E->Document) {
+    M = s->LineHeight();
+    return true;
+  }
+  TElement::TLineHeightMemo& memo = E->FLineHeightMemo;
+  const int pass = E->Document->FLayoutPassNumber;
+  const uint64_t style = StyleChangeStamp(), tree = ChildListChangeStamp();
+  if (memo.Pass != pass || memo.Style != style || memo.Tree != tree || memo.Of != s) {
+    memo.Value = s->LineHeight();
+    memo.Pass = pass;
+    memo.Style = style;
+    memo.Tree = tree;
+    memo.Of = s;
+  }
+  M = memo.Value;
+  return true;
+}
+
+namespace {
+
+float textLineHeight(const TMeasure& lh, float FontLineHeight) {
   if (lh.GetAuto() || lh.Has(mfInherit) || lh.Has(mfInitial)) return FontLineHeight;
   float v = lh.FMUnit == muNone && !lh.Calc ? lh.FValue * FontLineHeight : float(lh.ToIntPixels());
   if (!std::isfinite(v)) v = 0;
   return std::max(v, FontLineHeight);
+}
+
+}  // namespace
+
+float TextLineHeightOf(const TStyledHTMLNode* N, float FontLineHeight) {
+  const TBaseElementStyle* s = styleOf(N);
+  return s ? textLineHeight(s->LineHeight(), FontLineHeight) : FontLineHeight;
+}
+
+float TextLineHeightOf(const TElement* E, float FontLineHeight) {
+  TMeasure lh;
+  return LayoutLineHeightOf(E, lh) ? textLineHeight(lh, FontLineHeight) : FontLineHeight;
 }
 
 }  // namespace ht

@@ -8,6 +8,7 @@
 namespace ht {
 class TElement;
 class THtFont;
+struct TMeasure;
 }
 
 namespace ht {
@@ -85,5 +86,10 @@ THtFont* LayoutFontOf(TElement* E);
 // line height, a number multiplies it, a length is rounded to pixels; never
 // below the font's line height.
 float TextLineHeightOf(const TStyledHTMLNode* N, float FontLineHeight);
+float TextLineHeightOf(const TElement* E, float FontLineHeight);
+// The line-height of the element's style as the style gives it (unresolved);
+// false without a style. Read once per layout pass while no style and no
+// children list changes.
+bool LayoutLineHeightOf(const TElement* E, TMeasure& M);
 
 }  // namespace ht
