@@ -41,6 +41,8 @@ TPage* book() {
     p->Doc = std::make_unique<ht::THtDocument>(&ht::THtCanvasGP::ClassType);
     p->Doc->Parse(u"<style>p:hover{background-color:#eeeeff}</style>" + ht::Utf8ToString(bytes));
     p->Target = std::make_unique<ht::gdi::TBitmap>(kWidth, kHeight);
+    // Like the viewer's paint buffer, the target keeps each frame.
+    p->Doc->TargetKeepsFrame = true;
     p->Paint();
     p->Doc->OnRepaint = [](ht::THtObject*) {};
     return p;

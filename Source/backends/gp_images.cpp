@@ -170,6 +170,25 @@ void THtBitmapGP::DrawOnCanvas(const THtObject* Canvas, const TRectF& R, uint8_t
   }
 }
 
+void THtBitmapGP::DrawRectsOnCanvas(const THtObject* Canvas, const TRectF& R, const std::vector<TRect>& Rects) {
+  gdi::HDC dest = CanvasDC(Canvas);
+  if (!dest || !Handle) return;
+  const int l = int(std::lround(R.Left)), t = int(std::lround(R.Top));
+  // The copy is clipped to the rectangles, moved to where the bitmap lands.
+  gdi::HRGN rgn = gdi::CreateRectRgn(0, 0, 0, 0);
+  for (const TRect& r : Rects) {
+    gdi::HRGN one = gdi::CreateRectRgn(r.Left + l, r.Top + t, r.Right + l, r.Bottom + t);
+    gdi::CombineRgn(rgn, rgn, one, gdi::RGN_OR);
+    gdi::DeleteObject(one);
+  }
+  const int saved = gdi::SaveDC(dest);
+  gdi::ExtSelectClipRgn(dest, rgn, gdi::RGN_AND);
+  gdi::DeleteObject(rgn);
+  const bool copied = gdi::BitBlt(dest, l, t, FWidth, FHeight, Handle, 0, 0, gdi::SRCCOPY);
+  gdi::RestoreDC(dest, saved);
+  if (!copied) throw EOSError(String(u"The parameter is incorrect"));
+}
+
 void THtBitmapGP::ApplyClipPath(THtPath* Path) {
   // The DC keeps rectangle clips only; a path clip is the path's bounds.
   if (!Path || !Handle) return;

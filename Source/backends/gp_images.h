@@ -69,6 +69,7 @@ class THtBitmapGP : public THtBitmap {
   // Blended: stretched into R with the constant alpha; otherwise copied
   // unscaled to R's top-left.
   void DrawOnCanvas(const THtObject* Canvas, const TRectF& R, uint8_t Alpha, bool AlphaBlend) override;
+  void DrawRectsOnCanvas(const THtObject* Canvas, const TRectF& R, const std::vector<TRect>& Rects) override;
   // Keeps the overlapping top-left part; 0 in either direction frees the
   // DIB and the DC.
   void SetSize(int NewWidth, int NewHeight) override;

@@ -2,6 +2,7 @@
 // Off-screen bitmaps of the back ends (the base is abstract: the size and the
 // pixels are the back end's business).
 #include <memory>
+#include <vector>
 
 #include "canvas/canvas_types.h"
 #include "platform/rtl/class_ref.h"
@@ -32,6 +33,13 @@ class THtBitmap : public THtObject {
   virtual void FillRect(const TRect& R, uint32_t Color) = 0;
   virtual void CopyFromCanvas(const THtObject* Canvas, const TRect& R);
   virtual void DrawOnCanvas(const THtObject* Canvas, const TRectF& R, uint8_t Alpha, bool AlphaBlend) = 0;
+  // Copies, opaque, only the parts Rects (bitmap pixels) of the bitmap
+  // drawn at R, leaving the rest of the target as it is. A back end without
+  // clipped copies copies the whole bitmap.
+  virtual void DrawRectsOnCanvas(const THtObject* Canvas, const TRectF& R, const std::vector<TRect>& Rects) {
+    (void)Rects;
+    DrawOnCanvas(Canvas, R, 255, false);
+  }
   virtual void SetSize(int NewWidth, int NewHeight) = 0;
 
   int Width() const { return GetWidth(); }

@@ -183,6 +183,12 @@ class THtDocument : public TElement {
   bool LazyImageLoading = false;
   float Opacity = 1.0f;
   bool DoubleBuffered = false;
+  // Set by a host whose target keeps the pixels of the last frame this
+  // document painted on it (a back buffer of the host's own): a paint of
+  // damaged rectangles then copies only those from the document's buffer
+  // instead of the whole view. Leave it false for a target that may come
+  // blank or hold other drawing.
+  bool TargetKeepsFrame = false;
   THtDocument* ParentDocument = nullptr;  // not owned
   bool AdaptiveZoom = false;
   bool DependOnViewport = false;

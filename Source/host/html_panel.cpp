@@ -514,9 +514,18 @@ void THtPanel::Paint() {
   installPresentSink();
   {
     paintingPanel = this;
+    // The panel's paint buffer keeps the frame painted into it, unless it
+    // is new or a zoom step drew a scaled picture over it. The promise holds
+    // for this paint only.
+    FDoc->TargetKeepsFrame = Canvas() && Canvas() == FLastPaintTarget && !FInSmoothZoom;
+    FLastPaintTarget = Canvas();
     struct TDone {
-      ~TDone() { paintingPanel = nullptr; }
-    } done;
+      THtPanel& Panel;
+      ~TDone() {
+        paintingPanel = nullptr;
+        if (Panel.FDoc) Panel.FDoc->TargetKeepsFrame = false;
+      }
+    } done{*this};
     FDoc->Draw(Canvas(), r, c, -float(OffsetX) / s, -float(OffsetY) / s,
                fTransparent ? 0 : reinterpret_cast<uintptr_t>(Handle()));
   }

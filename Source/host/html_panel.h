@@ -358,6 +358,9 @@ class THtPanel : public ui::TCustomPanel, public THtObject, public ui::IHostCont
   bool FInAdjust = false;
   int FLastAdjustWidth = 0, FLastAdjustHeight = 0;
   int FScrollDX = 0, FScrollDY = 0;
+  // The paint buffer the last paint went to: the same one still holds
+  // that frame (a new one comes blank after a resize).
+  const void* FLastPaintTarget = nullptr;
   int64_t FLastFullPaintTime = 0;
   float defaultFontSize() const;
   bool FInDocEvent = false;

@@ -107,6 +107,8 @@ void THtPanel::ScalefromPoint(int ScalePercent, TPoint Center, bool Fast) {
     scene.Init(ClientRect(), picture);
     scene.Window = reinterpret_cast<uintptr_t>(Handle());
     scaled = FDoc->Surface->FastScale(scene, d);
+    // The buffer now holds a stretched picture, not the document's frame.
+    FLastPaintTarget = nullptr;
   }
   if (!scaled) {
     Repaint();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "canvas/canvas.h"
 #include "canvas/colors.h"
@@ -315,6 +316,11 @@ void BaseInternalPaint(THtDocument& Doc) {
     }
   }
   if (Doc.BeforeBeginScene) Doc.BeforeBeginScene(&Doc, scene);
+  // Only the damaged rectangles need to reach a target that keeps the last
+  // frame; a scroll moves the whole buffer, so the whole view goes then.
+  const bool copyDamageOnly = buffered && Doc.TargetKeepsFrame && !Doc.Transparent && !surface->Cached() &&
+                              scene.ScrollX == 0 && scene.ScrollY == 0 && !scene.UpdateRects.empty();
+  const std::vector<TRect> damaged = copyDamageOnly ? scene.UpdateRects : std::vector<TRect>{};
   surface->BeginScene(scene);
   {
     TSceneScope sceneScope{*surface, Doc};
@@ -342,9 +348,10 @@ void BaseInternalPaint(THtDocument& Doc) {
   // belong to this frame: the next one starts from the whole view again.
   surface->Scene.UpdateRects.clear();
   Doc.fCacheReady = true;
-  if (buffered) {
+  if (copyDamageOnly)
+    Doc.B->DrawRectsOnCanvas(target, RectToRectF(clip), damaged);
+  else if (buffered)
     Doc.B->DrawOnCanvas(target, RectToRectF(clip), 255, Doc.Transparent);
-  }
   if (!buffered && !paged && surface->Cached()) {
     surface->Scene.Scale = savedScale;
     Doc.FDocOffsetX = savedX;

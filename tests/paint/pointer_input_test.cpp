@@ -253,6 +253,31 @@ TEST_F(PointerTest, AHoverColourChangeRepaintsOnlyItsRectangle) {
   EXPECT_TRUE(painted.empty());
 }
 
+// A target that keeps its frame gets only the damaged rectangles from the
+// document's buffer: a mark outside them stays, the box inside changes. A
+// target that may not keep it gets the whole view again.
+TEST_F(PointerTest, ATargetKeepingItsFrameGetsOnlyTheDamage) {
+  for (const bool keeps : {false, true}) {
+    Load(u"<style>#h{background:#ff0000} #h:hover{background:#0000ff}</style>"
+         u"<div id=h style='position:absolute;left:20px;top:30px;width:50px;height:40px'></div>");
+    Doc->TargetKeepsFrame = keeps;
+    Move(300, 250);
+    Paint();
+    const uint32_t page = Target.Surface().Pixel(300, 250);
+    Target.Surface().SetPixel(300, 250, 0xFF123456u);
+    Target.Surface().MarkDirty();
+    Move(30, 40);
+    ASSERT_FALSE(Doc->DamageRects.empty()) << keeps;
+    Paint();
+    EXPECT_EQ(Target.Surface().Pixel(40, 50), 0xFF0000FFu) << keeps;
+    EXPECT_EQ(Target.Surface().Pixel(300, 250), keeps ? 0xFF123456u : page) << keeps;
+    // A whole repaint copies everything again.
+    Doc->Repaint();
+    Paint();
+    EXPECT_EQ(Target.Surface().Pixel(300, 250), page) << keeps;
+  }
+}
+
 // ---------------------------------------------------------------- dragging
 
 TEST_F(PointerTest, DragStartsBeyondTenPixelsAndDropWritesLeftTop) {
