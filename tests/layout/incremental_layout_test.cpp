@@ -83,6 +83,16 @@ class IncrementalLayoutTest : public LayoutTest {
     Doc->CalcSize(800, 600);
     Full->CalcSize(800, 600);
   }
+  // Both documents start again from another page.
+  void Load(const char16_t* Page) {
+    Doc = std::make_unique<THtDocument>(Full->CanvasClass, false);
+    Full = std::make_unique<THtDocument>(Full->CanvasClass, false);
+    Full->EnableIncrementalLayout = false;
+    for (THtDocument* d : {Doc.get(), Full.get()}) {
+      d->Parse(Page);
+      d->CalcSize(800, 600);
+    }
+  }
   void Change(StringView Id, StringView Css) {
     for (THtDocument* d : {Doc.get(), Full.get()}) {
       byId(*d, Id)->SetAttribute(u"style", Css);
@@ -115,13 +125,7 @@ TEST_F(IncrementalLayoutTest, ListItemsKeepTheirLayoutAsAFullLayoutWould) {
       u"<ol id=o start=3><li id=o1>qq rr</li><li id=o2>ss<ul><li id=n1>tt uu vv</li><li id=n2>ww</li></ul></li></ol>"
       u"<p id=after>xx yy zz</p>";
   const char16_t* const ids[] = {u"u", u"u1", u"u2", u"u2p", u"u3", u"o", u"o1", u"o2", u"n1", u"n2", u"after"};
-  Doc = std::make_unique<THtDocument>(Full->CanvasClass, false);
-  Full = std::make_unique<THtDocument>(Full->CanvasClass, false);
-  Full->EnableIncrementalLayout = false;
-  for (THtDocument* d : {Doc.get(), Full.get()}) {
-    d->Parse(page);
-    d->CalcSize(800, 600);
-  }
+  Load(page);
   ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
   std::mt19937 rng(26);
   for (int i = 0; i < 60; ++i) {
@@ -239,13 +243,7 @@ TEST_F(IncrementalLayoutTest, ABlockKeepingItsHeightIsLaidOutWhereItStands) {
       u"height:20px;width:40%",    u"height:20px;width:2000px",    u"height:0",
       u"",
   };
-  Doc = std::make_unique<THtDocument>(Full->CanvasClass, false);
-  Full = std::make_unique<THtDocument>(Full->CanvasClass, false);
-  Full->EnableIncrementalLayout = false;
-  for (THtDocument* d : {Doc.get(), Full.get()}) {
-    d->Parse(page);
-    d->CalcSize(800, 600);
-  }
+  Load(page);
   ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
   std::mt19937 rng(27);
   for (int i = 0; i < 120; ++i) {
