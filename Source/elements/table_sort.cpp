@@ -7,6 +7,7 @@
 
 #include "document/computed_style.h"
 #include "document/document.h"
+#include "elements/table_cell_text.h"
 #include "elements/table_element.h"
 #include "elements/table_util.h"
 #include "markup/date_utils.h"
@@ -44,13 +45,7 @@ struct TRowKey {
   std::string Text;
 };
 
-String withoutSpaces(const String& S) {
-  String t;
-  t.reserve(S.size());
-  for (char16_t c : S)
-    if (c != u' ') t += c;
-  return t;
-}
+enum class TRowPlace : uint8_t { Run, Group, Total };
 
 // Hides a cell of the grouped column: the "desc" tag keeps it hidden
 // through restyles.
@@ -67,31 +62,41 @@ void TTableElement::sortBody() {
   const int n = BodyCount();
   std::vector<TElement*> rows(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) rows[size_t(i)] = static_cast<TElement*>(Body->Get(i));
-  // One comparison for the whole column: numbers when the column's first
-  // cell says "float", dates when it says "date" and every cell reads as
-  // one, else the collation of the texts.
-  std::vector<String> texts(static_cast<size_t>(n));
+  // What each row is, read once: its class is asked for nothing else.
+  std::vector<TRowPlace> places(static_cast<size_t>(n), TRowPlace::Run);
   std::vector<TTableCell*> cells(static_cast<size_t>(n), nullptr);
   TTableCell* first = nullptr;
   for (int i = 0; i < n; ++i) {
-    auto* row = childAs<TTableRow>(rows[size_t(i)]);
-    if (!row || isGroupRow(row)) continue;
+    TElement* r = rows[size_t(i)];
+    const String& cls = r->GetAttribute(u"class");
+    places[size_t(i)] = cls == u"group" ? TRowPlace::Group : cls == u"total" ? TRowPlace::Total : TRowPlace::Run;
+    auto* row = childAs<TTableRow>(r);
+    if (!row || places[size_t(i)] == TRowPlace::Group) continue;
     TTableCell* c = row->Cells(SortColumn);
     cells[size_t(i)] = c;
-    if (!c) continue;
-    texts[size_t(i)] = c->GetRawInnerText();
-    if (!first && !isTotalRow(row)) first = c;
+    if (c && !first && places[size_t(i)] != TRowPlace::Total) first = c;
   }
+  // One comparison for the whole column: numbers when the column's first
+  // cell says "float", dates when it says "date" and every cell reads as
+  // one, else the collation of the texts.
   TKeyKind kind = TKeyKind::Text;
   if (first && classHas(first, u"float")) kind = TKeyKind::Float;
   else if (first && classHas(first, u"date")) kind = TKeyKind::Date;
+  // Each cell's text goes through one buffer: no string is made per row
+  // but the collation keys themselves.
+  String text;
+  auto textOf = [&](int i) -> String& {
+    text.clear();
+    AppendCellText(cells[size_t(i)], text);
+    return text;
+  };
   std::vector<TRowKey> keys(static_cast<size_t>(n));
   if (kind == TKeyKind::Date)
     for (int i = 0; i < n; ++i) {
       if (!cells[size_t(i)]) continue;
       try {
         // The empty mask is chosen from each text's shape.
-        keys[size_t(i)].Number = ParseDateTimeMask(texts[size_t(i)], u"");
+        keys[size_t(i)].Number = ParseDateTimeMask(textOf(i), u"");
       } catch (const Exception&) {
         kind = TKeyKind::Text;
         break;
@@ -101,8 +106,13 @@ void TTableElement::sortBody() {
     if (!cells[size_t(i)]) continue;
     TRowKey& k = keys[size_t(i)];
     k.Missing = false;
-    if (kind == TKeyKind::Float) k.Number = FastStrToFloat(withoutSpaces(texts[size_t(i)]));
-    else if (kind == TKeyKind::Text) k.Text = CollationKey(texts[size_t(i)]);
+    if (kind == TKeyKind::Float) {
+      String& t = textOf(i);
+      t.erase(std::remove(t.begin(), t.end(), u' '), t.end());
+      k.Number = FastStrToFloat(t);
+    } else if (kind == TKeyKind::Text) {
+      k.Text = CollationKey(textOf(i));
+    }
   }
   const bool asc = FSortAscending;
   auto before = [&](int a, int b) {
@@ -126,14 +136,17 @@ void TTableElement::sortBody() {
     totals.clear();
   };
   for (int i = 0; i < n; ++i) {
-    TElement* r = rows[size_t(i)];
-    if (isGroupRow(r)) {
-      flush();
-      order.push_back(i);
-    } else if (isTotalRow(r)) {
-      totals.push_back(i);
-    } else {
-      run.push_back(i);
+    switch (places[size_t(i)]) {
+      case TRowPlace::Group:
+        flush();
+        order.push_back(i);
+        break;
+      case TRowPlace::Total:
+        totals.push_back(i);
+        break;
+      case TRowPlace::Run:
+        run.push_back(i);
+        break;
     }
   }
   flush();

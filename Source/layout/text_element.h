@@ -91,6 +91,8 @@ class TTextElement : public TElement {
   // The content characters of the shown blocks, never read past the
   // content (the display text may be longer than the content).
   String VisibleText() const;
+  // VisibleText added to the end of S.
+  void AppendVisibleText(String& S) const;
   int FirstChar() const;
   int LastChar() const;
   int LastVisibleChar() const;

@@ -90,11 +90,16 @@ int TTextElement::VisibleLength() const {
 }
 
 String TTextElement::VisibleText() const {
+  String s;
+  AppendVisibleText(s);
+  return s;
+}
+
+void TTextElement::AppendVisibleText(String& s) const {
   // Content and display text are indexed alike, but a template or a
   // parameter's answer can leave them of different lengths: every range is
   // cut to the content.
   const String& content = Content();
-  String s;
   int from = 0, to = 0;  // the pending range, 0-based, end excluded
   for (int i = 0; i < LineBlocks.Count(); ++i) {
     const THtLineBlock* b = LineBlocks.Get(i);
@@ -109,7 +114,6 @@ String TTextElement::VisibleText() const {
     to = end;
   }
   s += slice(content, from, to - from);
-  return s;
 }
 
 int TTextElement::FirstChar() const { return LineBlocks.Count() ? LineBlocks.First()->Start : 0; }

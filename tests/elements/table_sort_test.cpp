@@ -2,9 +2,11 @@
 // rows, stability), grouping and ungrouping, column moves and header drops.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "document/document.h"
+#include "elements/table_cell_text.h"
 #include "elements/table_fixture.h"
 #include "layout/layout_style.h"
 #include "platform/rtl/collation.h"
@@ -172,6 +174,43 @@ TEST_F(TableSort, HeaderDrops) {
   EXPECT_EQ(ById(u"box")->GetChild(0)->GetAttribute(u"class"), u"group-tag");
   EXPECT_EQ(ById(u"box")->GetChild(0)->GetAttribute(u"field"), u"a");
   EXPECT_EQ(Column(t, 0), "[1],x,[2],y");
+}
+
+// The keys are read straight from each cell's child texts: they must be
+// what the general text routine gives for whatever a cell holds, laid out
+// or not, and added after what the buffer already holds.
+TEST_F(TableSort, CellTextReadsAsTheGeneralRoutine) {
+  const char16_t* contents[] = {
+      u"plain",
+      u"a &amp; b&nbsp;&lt;c&gt; &#233;",
+      u"<b>bold <i>and</i></b> <a href=x>link</a> tail",
+      u"  lead   and   trail  ",
+      u"\n\tline\nfeeds\t ",
+      u"one<br>two<br/>",
+      u"shown<span style=display:none>hidden</span><span style=visibility:hidden>invisible</span>",
+      u"before<!-- note -->after",
+      u"x<script>var s = 1;</script><style>p{}</style><noscript>ns</noscript>y",
+      u"<div>block</div> <p>para</p>text",
+      u"<img alt=pic src=none.png> img",
+      u"<span> nested <em>  spaces </em> </span>",
+      u"",
+      u"1 000,5",
+  };
+  std::u16string html = u"<table>";
+  for (size_t i = 0; i < std::size(contents); ++i)
+    html += u"<tr><td id=c" + Utf8ToString(std::to_string(i)) + u">" + contents[i] + u"</td></tr>";
+  html += u"</table>";
+  for (bool laidOut : {false, true}) {
+    TableTest::Load(html);
+    if (laidOut) Doc->CalcSize(120, 600);  // narrow: texts wrap
+    for (size_t i = 0; i < std::size(contents); ++i) {
+      TTableCell* c = Cell(u"c" + Utf8ToString(std::to_string(i)));
+      ASSERT_NE(c, nullptr) << i;
+      String out = u"<";
+      AppendCellText(c, out);
+      EXPECT_EQ(out, u"<" + c->GetRawInnerText()) << "cell " << i << (laidOut ? " laid out" : "");
+    }
+  }
 }
 
 TEST(Collation, RootRulesTertiaryStrength) {
