@@ -174,5 +174,7 @@ void SetRadialStops(gdiplus::PathGradientBrush& B, const THtBrush& Brush);
 // bitmap has no pixels or NewRect is empty, not finite or beyond the pixel
 // budget.
 bool ScaleInPlace(THtBitmapGP& Bitmap, const TRectF& NewRect);
+// The same on a surface's pixels, bw x bh of them.
+bool ScaleInPlace(core::TCoreSurface& Surface, int bw, int bh, const TRectF& NewRect);
 
 }  // namespace ht

@@ -295,7 +295,11 @@ void THtCanvasGP::Clear(uint32_t AColor) {
 
 bool ScaleInPlace(THtBitmapGP& Bitmap, const TRectF& NewRect) {
   core::TCoreSurface* s = Bitmap.Surface();
-  if (!s) return false;
+  return s && ScaleInPlace(*s, Bitmap.FWidth, Bitmap.FHeight, NewRect);
+}
+
+bool ScaleInPlace(core::TCoreSurface& Surface, int bw, int bh, const TRectF& NewRect) {
+  core::TCoreSurface* s = &Surface;
   const double fl = NewRect.Left, ft = NewRect.Top;
   const double fw = double(NewRect.Right) - fl, fh = double(NewRect.Bottom) - ft;
   // Beyond a million pixels either way nothing would fit the budget; the
@@ -306,7 +310,6 @@ bool ScaleInPlace(THtBitmapGP& Bitmap, const TRectF& NewRect) {
   const int W = int(std::lround(fw)), H = int(std::lround(fh));
   if (W <= 0 || H <= 0 || !core::WithinPixelBudget(W, H)) return false;
   const int L = int(std::lround(fl)), T = int(std::lround(ft));
-  const int bw = Bitmap.FWidth, bh = Bitmap.FHeight;
 
   s->Flush();
   // The WIC bitmap reads the DIB's own pixels; the scaled picture goes to a
@@ -335,9 +338,17 @@ bool ScaleInPlace(THtBitmapGP& Bitmap, const TRectF& NewRect) {
 
 bool THtCanvasGP::FastScale(const THtCanvasScene& AScene, const TRectF& NewRect) {
   auto* kept = dynamic_cast<THtBitmapGP*>(AScene.Bitmap ? AScene.Bitmap : Scene.Bitmap);
-  if (!kept) return false;
   const int vw = AScene.ViewPort.Right - AScene.ViewPort.Left, vh = AScene.ViewPort.Bottom - AScene.ViewPort.Top;
   if (vw <= 0 || vh <= 0) return false;
+  if (!kept) {
+    // The last frame went straight onto this target, which still holds it
+    // when it is the view's own picture: it is stretched where it stands.
+    gdi::HDC dc = CanvasDC(AScene.Canvas);
+    if (!dc || !dc->Bitmap || AScene.Canvas != Scene.Canvas || AScene.ViewPort.Left != 0 || AScene.ViewPort.Top != 0)
+      return false;
+    core::TCoreSurface& s = dc->Bitmap->Surface;
+    return s.Width() == vw && s.Height() == vh && ScaleInPlace(s, vw, vh, NewRect);
+  }
   kept->SetSize(vw, vh);
   if (!ScaleInPlace(*kept, NewRect)) return false;
   if (NewRect.Right - NewRect.Left > float(vw))

@@ -206,6 +206,9 @@ class THtDocument : public TElement {
   int MaxNonBreakPart = 10;
   uint32_t HighlightTextColor = 0xFFFFEF80u;
   bool HasFixedAttachment = false;
+  // Some element's style has carried a filter (kept once set): a blur reads
+  // the pixels of the paint buffer, so the frame goes through it.
+  bool HasFilters = false;
   std::atomic<bool> Changed{false};
   TLayoutRequest NeedRecalc{true};
   // Incremental layout: the last laid-out client size; while a pass runs

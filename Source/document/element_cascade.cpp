@@ -403,6 +403,7 @@ void TElement::UpdateStyleFlags() {
   TElementStyle* st = styleOf(this);
   if (!st) return;
   if (st->Position() == epFixed && st->Display() != dsNone && Document) Document->HasFixedAttachment = true;
+  if (st->Filter() && Document) Document->HasFilters = true;
   if (st->BackgroundPresent()) IncludeFlag(efHasBackground);
   else ExcludeFlag(efHasBackground);
   if (st->BorderPresent() || st->PageBreakBefore() == pbAlways || st->PageBreakAfter() == pbAlways)

@@ -47,6 +47,23 @@ uint32_t clearColor(const THtDocument& Doc) {
   return (c >> 24) == 0 ? TColorToARGB(TColor(c)) : c;
 }
 
+// Whether the frame may be painted straight onto the target, skipping the
+// buffer and its copy, with the very pixels the copy would have left there.
+// The buffer is needed for a transparent document (blended onto the
+// target), a clip away from the target's origin or a scaled screen (the
+// buffer's own coordinates), a scroll (the buffer's kept pixels move), a
+// document background that is not cleared (it would blend over whatever the
+// buffer held) and blurred boxes (a blur reads the buffer's pixels, beyond
+// the clip). Damaged rectangles alone reach the target only when it keeps
+// the last frame; otherwise the copy brings the rest of the view.
+bool paintsStraightOnTarget(THtDocument& Doc, THtCanvas& Surface, const THtCanvasScene& Scene) {
+  if (Doc.Transparent || Surface.Cached() || Doc.BeforeBeginScene || !SameSingle(Surface.ScreenScale(), 1))
+    return false;
+  if (Scene.ClipRect.Left != 0 || Scene.ClipRect.Top != 0 || Scene.ScrollX != 0 || Scene.ScrollY != 0) return false;
+  if (!Scene.UpdateRects.empty() && !Doc.TargetKeepsFrame) return false;
+  return !documentHasBackground(Doc) && !Doc.HasFilters;
+}
+
 TFlow* documentFlow(THtDocument& Doc) {
   if (!Doc.FDocFlow) Doc.FDocFlow = std::make_unique<TFlow>(&Doc);
   return Doc.FDocFlow.get();
@@ -262,6 +279,25 @@ void BaseInternalPaint(THtDocument& Doc) {
   Doc.FSelectionRects.clear();
 
   bool buffered = Doc.DoubleBuffered && !paged;
+  const bool straight = buffered && paintsStraightOnTarget(Doc, *surface, scene);
+  if (straight) {
+    // The buffer misses this frame: a later paint through it starts over.
+    buffered = false;
+    Doc.B.reset();
+    scene.Bitmap = nullptr;
+    // The target gets the clip the buffer's size gave; damage beyond it
+    // stays off the target as it stayed off the buffer.
+    std::vector<TRect> within;
+    for (const TRect& r : scene.UpdateRects) {
+      const TRect c(std::max(r.Left, clip.Left), std::max(r.Top, clip.Top), std::min(r.Right, clip.Right),
+                    std::min(r.Bottom, clip.Bottom));
+      if (c.Left < c.Right && c.Top < c.Bottom) within.push_back(c);
+    }
+    // Damage wholly outside still paints nothing (no rectangles would mean
+    // the whole view).
+    if (within.empty()) within.push_back(scene.UpdateRects.empty() ? clip : TRect(0, 0, 0, 0));
+    scene.UpdateRects = std::move(within);
+  }
   // A new or resized buffer holds nothing to keep: the whole view is painted.
   const bool freshBuffer = buffered && (!Doc.B || Doc.B->Width() != W || Doc.B->Height() != H);
   if (freshBuffer) scene.UpdateRects.clear();
