@@ -191,10 +191,12 @@ void TElement::UpdateScrollBars() {
     return true;
   };
   // A long list of children, most of them idle, is read once per tree: the
-  // children gone into are kept, and every later pass goes over them alone.
-  // A child skipped then stays skipped until the tree or a style changes or
-  // some element loses its idle mark. Entries are only written, never
-  // erased, during a pass: a parent may be going over its own.
+  // children still busy after the pass went into them are kept, and every
+  // later pass goes over them alone, dropping those that went idle. A child
+  // skipped then stays skipped until the tree or a style changes or some
+  // element loses its idle mark, and each of these reads the whole list
+  // again. Entries are only written, never erased, during a pass: a parent
+  // may be going over its own.
   THtDocument* doc = Document;
   if (doc && !selecting && Count() > 0) {
     const uint64_t style = StyleChangeStamp();
@@ -204,13 +206,15 @@ void TElement::UpdateScrollBars() {
       if (auto own = doc->FScrollPass.find(this); own != doc->FScrollPass.end() && own->second.Tree != stamp)
         doc->FScrollPass.clear();
     THtDocument::TScrollPassEntry& entry = doc->FScrollPass[this];
+    const auto stillBusy = [&](TElement* c) { return visit(c) && c->FScrollIdleStamp != stamp; };
     if (entry.Tree == stamp && entry.Style == style && entry.Marks == doc->FScrollPassMarks) {
-      for (TElement* c : entry.Busy) visit(c);
+      std::vector<TElement*>& busy = entry.Busy;
+      busy.erase(std::remove_if(busy.begin(), busy.end(), [&](TElement* c) { return !stillBusy(c); }), busy.end());
     } else {
       std::vector<TElement*> busy;
       for (int i = 0; i < Count(); ++i) {
         TElement* c = AsElement(FNodes->Get(i));
-        if (visit(c)) busy.push_back(c);
+        if (stillBusy(c)) busy.push_back(c);
       }
       entry.Busy = std::move(busy);
       entry.Tree = stamp;
