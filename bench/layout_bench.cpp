@@ -3,7 +3,8 @@
 //   BuildBoxesAndMeasure  box building with text prepared, split, measured
 //   RebuildBoxes          box building again without structural change,
 //                         reusing runs and flows (heap allocations: goal 0)
-//   CalcSize1280          the parsed, styled page laid out at 1280 px
+//   CalcSize1280          the parsed, styled page laid out at 1280 px (heap
+//                         allocations of a pass: goal 0)
 //   RelayoutOneWidth      one element's width changed, then laid out again
 //   RelayoutOneWidthSameHeight  the same with the element's height fixed
 //   LitehtmlRender1280    litehtml's render(1280) of the same page (Debian's
@@ -124,7 +125,13 @@ void BM_CalcSize1280(benchmark::State& state) {
   Book b;
   if (!b.ok) return state.SkipWithError(bench::TSharedPage::Missing);
   b.doc->CalcSize(1280, 800);
-  for (auto _ : state) b.doc->CalcSize(1280, 800);
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = gAllocations.load();
+    b.doc->CalcSize(1280, 800);
+    allocations = gAllocations.load() - before;
+  }
+  state.counters["allocs"] = double(allocations);
   state.counters["runs"] = double(b.Runs());
   state.counters["height"] = double(b.doc->DocumentHeight);
 }
