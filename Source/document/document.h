@@ -220,6 +220,10 @@ class THtDocument : public TElement {
   bool FIncrementalLayout = false;
   bool FIncrementalFailed = false;
   int FLayoutPassNumber = 0;
+  // Marks every box of the document for layout in one step instead of a
+  // walk setting each one's efNeedRecalc flag (see TElement::MarkedForLayout).
+  void MarkAllForLayout();
+  uint64_t FAllMarkedAt = 0;  // the layout mark clock at the last MarkAllForLayout
   // The element whose restyle asked for layout since the last pass, when
   // only one did (FRelayoutRoots counts up to 2; a freed element counts
   // as many). Only then may a pass lay out that box where it stands.

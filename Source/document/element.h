@@ -363,6 +363,12 @@ class TElement : public TStyledHTMLNode {
   // itself changes what the decision reads.
   void DecideKeepLayout();
   int FKeptInPass = -1;
+  // Whether the box must be laid out again in an incremental pass: its
+  // efNeedRecalc flag (a restyled subtree) or a mark of every box in the
+  // document made after it was last laid out. Clearing takes both back.
+  bool MarkedForLayout() const;
+  void ClearLayoutMark();
+  uint64_t FLayoutMarkClearedAt = 0;  // the layout mark clock when last cleared
   struct TLayoutInputs {
     float ContainerWidth = 0, ContainerHeight = 0;
     uint32_t ContainerFlags = 0;

@@ -67,7 +67,7 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   FIncrementalLayout = EnableIncrementalLayout && FLaidOut && NeedRecalc && !NeedRecalc.Full() &&
                        !FFullRecalcRequest && !Paged && FLaidOutWidth == ClientWidth &&
                        FLaidOutHeight == ClientHeight;
-  if (!FIncrementalLayout) SetFlag(efNeedRecalc, true, false, true);
+  if (!FIncrementalLayout) MarkAllForLayout();
   FIncrementalFailed = false;
   NeedRecalc = false;
   FFullRecalcRequest = false;
@@ -102,7 +102,7 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
       if (FIncrementalLayout && FIncrementalFailed) {
         // A kept box's inputs changed: everything is laid out again.
         FIncrementalLayout = false;
-        SetFlag(efNeedRecalc, true, false, true);
+        MarkAllForLayout();
         pass();
       }
     }

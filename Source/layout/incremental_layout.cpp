@@ -6,12 +6,34 @@
 // margins, and no floats beside it) is what it was, and when
 // no child's margins collapse through it; when a
 // kept box finds them changed, the pass is run again in full.
+#include <atomic>
+
 #include "css/float_bands.h"
 #include "document/document.h"
 #include "layout/layout_style.h"
 #include "layout/line_blocks.h"
 
 namespace ht {
+
+namespace {
+
+// One clock for all documents, so that a box moved from one document to
+// another compares its last clearing with the other's marks in one order
+// (a mark the box never saw may count, which only lays it out again).
+std::atomic<uint64_t> gLayoutMarkClock{0};
+
+}  // namespace
+
+void THtDocument::MarkAllForLayout() { FAllMarkedAt = gLayoutMarkClock.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+bool TElement::MarkedForLayout() const {
+  return HasFlag(efNeedRecalc) || (Document && FLayoutMarkClearedAt < Document->FAllMarkedAt);
+}
+
+void TElement::ClearLayoutMark() {
+  ExcludeFlag(efNeedRecalc);
+  FLayoutMarkClearedAt = gLayoutMarkClock.load(std::memory_order_relaxed);
+}
 
 bool TElement::KeepsLayout() const {
   return Document && Document->FIncrementalLayout && FKeptInPass == Document->FLayoutPassNumber;
@@ -22,7 +44,7 @@ void TElement::DecideKeepLayout() {
 }
 
 bool TElement::canKeepLayout() const {
-  if (!Document || !Document->FIncrementalLayout || !FLayoutMemo.Valid || HasFlag(efNeedRecalc) || IsText())
+  if (!Document || !Document->FIncrementalLayout || !FLayoutMemo.Valid || MarkedForLayout() || IsText())
     return false;
   const TDisplayStyle d = DisplayOf(this);
   if (d != dsBlock && d != dsListItem && d != dsInlineBlock) return false;
@@ -73,7 +95,7 @@ void TElement::rememberLayout(const TLayoutInputs& Inputs, bool Result) {
     m.RunHeight = run->LogicalHeight;
     m.Ascent = run->Ascent;
   }
-  ExcludeFlag(efNeedRecalc);
+  ClearLayoutMark();
 }
 
 void TElement::restoreKeptSize() {

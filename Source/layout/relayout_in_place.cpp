@@ -274,7 +274,10 @@ bool THtDocument::LayoutInPlace() {
     FIncrementalFailed = false;
     return false;
   }
-  for (TStyledHTMLNode* a = q->StyledParent(); a; a = a->StyledParent()) a->ExcludeFlag(efNeedRecalc);
+  for (TStyledHTMLNode* a = q->StyledParent(); a; a = a->StyledParent()) {
+    if (TElement* e = AsElement(a)) e->ClearLayoutMark();
+    else a->ExcludeFlag(efNeedRecalc);
+  }
   return true;
 }
 
