@@ -50,8 +50,21 @@ THtLineBlock* TFlow::lastInFlow() const {
   return r;
 }
 
+void TFlow::readElementStyle(const TElement* E) {
+  if (FStyleCached && E == FStyleElement) return;
+  // Runs of one element come in a row: its style is read once.
+  FStyleElement = E;
+  FElementWordBreak = WordBreakOf(E);
+  FElementWhiteSpace = WhiteSpaceOf(E);
+}
+
 bool TFlow::AddBlock(THtLineBlock* B) {
   TElement* e = B->E;
+  if (e) {
+    readElementStyle(e);
+    B->WordBreak = FElementWordBreak;
+    B->StyleWhiteSpace = FElementWhiteSpace;
+  }
   THtLineBlock* last = lastInFlow();
 
   // A collapsible space at the start of a line adds nothing; without a break
@@ -136,15 +149,6 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     M = std::max(e->MaxContentWidth() + d, m);
   } else {
     M = B->LogicalWidth;
-    if (!FStyleCached) {
-      FElementWordBreak = WordBreakOf(e);
-      FElementWhiteSpace = WhiteSpaceOf(e);
-    } else if (e != FStyleElement) {
-      // Runs of one element come in a row: its style is read once.
-      FStyleElement = e;
-      FElementWordBreak = WordBreakOf(e);
-      FElementWhiteSpace = WhiteSpaceOf(e);
-    }
     const TCSSWordBreak wb = FElementWordBreak;
     const TWhiteSpace ws = FElementWhiteSpace;
     const bool breaksAnywhere =

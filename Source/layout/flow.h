@@ -173,6 +173,9 @@ class TFlow {
 
  private:
   THtLineBlock* lastInFlow() const;
+  // Reads E's word-break and white-space into FElementWordBreak and
+  // FElementWhiteSpace, unless they are E's already.
+  void readElementStyle(const TElement* E);
   // Style values box building reads for every run, valid from one Reset
   // to the next (styles do not change within a pass).
   bool FStyleCached = false;

@@ -315,6 +315,8 @@ void THtLineBlock::renew(TElement* AE) {
   E = AE;
   Left = Top = LogicalHeight = Ascent = 0;
   VAlign = vaBaseLine;
+  WordBreak = wbNormal;
+  StyleWhiteSpace = wsNormal;
 }
 
 THtLineBlock* THtLineBlocks::CreateBlock(TElement* AE) {

@@ -43,6 +43,11 @@ class THtLineBlock : public THtTextRun {
   TElement* E = nullptr;  // not owned
   float Left = 0, Top = 0, LogicalHeight = 0, Ascent = 0;
   TVAlign VAlign = vaBaseLine;
+  // The element's word-break and white-space, read when box building
+  // chains the run: the line pass asks them of every run and would
+  // otherwise go to the element's style for each.
+  TCSSWordBreak WordBreak = wbNormal;
+  TWhiteSpace StyleWhiteSpace = wsNormal;
 
   // --- Chain ---------------------------------------------------------------
   THtLineBlock* NextBlock() const { return FNextBlock; }

@@ -3,6 +3,7 @@
 // out, narrowed beside floats, and every finished line is handed to line
 // alignment. Inline blocks and floats are laid out when the walk meets them.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -323,19 +324,10 @@ bool TFlow::CalcLines() {
   float floatTop = 0;
   float lastTabEnd = -1;
   int pageColumn = 0;  // the column of a paged multi-column box
-  // The word-break of the element whose runs are being walked.
-  const TElement* wbElement = nullptr;
-  TCSSWordBreak wbOfElement = wbNormal;
-  // The break rules of runs, with what a text element's white-space allows
-  // read once for its runs in a row.
-  const TElement* breakElement = nullptr;
-  bool elementBreaks = false;
+  // The break rules of runs: what a text element's white-space allows.
   auto textBreaks = [&](const THtLineBlock* x) {
-    if (x->E != breakElement) {
-      breakElement = x->E;
-      elementBreaks = x->E->HasFlag(efLineBreak) || WhiteSpaceOf(x->E) != wsNowrap;
-    }
-    return elementBreaks;
+    assert(x->StyleWhiteSpace == WhiteSpaceOf(x->E));
+    return x->StyleWhiteSpace != wsNowrap || x->E->HasFlag(efLineBreak);
   };
   auto canBreakAfter = [&](const THtLineBlock* x) {
     if (!x->Has(trfBreakAfter)) return false;
@@ -375,11 +367,8 @@ bool TFlow::CalcLines() {
     for (;;) {
       bool stop = false;
       for (; r; r = r->NextBlock()) {
-        if (r->E != wbElement) {
-          wbElement = r->E;
-          wbOfElement = WordBreakOf(r->E);
-        }
-        wb = wbOfElement;
+        assert(r->WordBreak == WordBreakOf(r->E));
+        wb = r->WordBreak;
         if (paged && !r->IsText() && r->E && !r->E->HasFlag(efPBBeforeProcessed) &&
             pageBreakBefore(r->E) == pbAlways) {
           r->E->IncludeFlag(efPBBeforeProcessed);
@@ -601,7 +590,7 @@ bool TFlow::CalcLines() {
     }
 
     // --- Choose the end of the line ---------------------------------------------------
-    if (cursor) wb = WordBreakOf(cursor->E);
+    if (cursor) wb = cursor->WordBreak;
     if (!done && splitsWords(wb) && cursor) {
       if (breakPoint) {
         cursor = breakPoint;

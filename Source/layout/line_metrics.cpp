@@ -4,6 +4,7 @@
 // flow that ends with a block line collapses that block's bottom margin
 // into its owner's.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "document/document.h"
@@ -22,7 +23,8 @@ float THtLineSize::MarginHeight() const {
 bool TFlow::AddToLineSize(PHtLineInfo ALine, THtLineBlock* B, THtLineSize& S) {
   TElement* e = B->E;
   if ((B->Has(trfBlank) || B->Has(trfInlineStart) || B->Has(trfInlineEnd)) && !B->IsLineBreak()) {
-    const TWhiteSpace ws = e ? WhiteSpaceOf(e) : wsNormal;
+    assert(!e || B->StyleWhiteSpace == WhiteSpaceOf(e));
+    const TWhiteSpace ws = e ? B->StyleWhiteSpace : wsNormal;
     const bool keptBlank = B->IsText() && B->Has(trfBlank) && (ws == wsNowrap || ws == wsPre || ws == wsPreWrap);
     if (!keptBlank) return false;
   }
@@ -86,12 +88,14 @@ void FinishLineMetrics(TFlow& F, THtLineBlock* FirstBox, THtLineBlock* LastBox, 
           lastElement = e;
           elementSet = LineHeightPx(e, elementLH, &elementNumber);
         }
-        const TDisplayStyle d = DisplayOf(e);
+        // A text run's display is never asked.
+        const TDisplayStyle d = r->IsText() ? dsInline : DisplayOf(e);
         if (e->IsReplacedElement() || (!r->IsText() && (d == dsInlineBlock || d == dsInlineFlex))) {
           m = std::max(m, r->LogicalHeight);
           any = true;
         } else if (elementSet && elementNumber) {
-          const TWhiteSpace ws = WhiteSpaceOf(e);
+          assert(r->StyleWhiteSpace == WhiteSpaceOf(e));
+          const TWhiteSpace ws = r->StyleWhiteSpace;
           const bool keptBlank = ws == wsNowrap || ws == wsPre || ws == wsPreWrap;
           if (r->IsText() && !r->Hidden() && (!r->Has(trfBlank) || keptBlank)) {
             m = std::max(m, elementLH);

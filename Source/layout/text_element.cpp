@@ -355,6 +355,8 @@ THtLineBlock* TTextElement::SplitBlockAtChar(THtLineBlock* LB, int CharPos) {
   b->LogicalHeight = LB->LogicalHeight;
   b->Ascent = LB->Ascent;
   b->VAlign = LB->VAlign;
+  b->WordBreak = LB->WordBreak;
+  b->StyleWhiteSpace = LB->StyleWhiteSpace;
   b->Line = LB->Line;
   THtLineBlock* next = LB->NextBlock();
   LB->SetNextBlock(b);
