@@ -319,6 +319,23 @@ void THtLineBlock::renew(TElement* AE) {
   StyleWhiteSpace = wsNormal;
 }
 
+THtLineBlock* THtLineBlocks::Insert(int Index, std::unique_ptr<THtLineBlock> Block) {
+  if (FSize == FCapacity) {
+    const int capacity = FCapacity * 2;
+    auto* grown = static_cast<THtLineBlock**>(NodePoolAllocate(size_t(capacity) * sizeof(THtLineBlock*)));
+    std::copy(items(), items() + FSize, grown);
+    if (FCapacity > kInline) NodePoolFree(FHeap, size_t(FCapacity) * sizeof(THtLineBlock*));
+    FHeap = grown;
+    FCapacity = capacity;
+  }
+  THtLineBlock** p = items();
+  std::copy_backward(p + Index, p + FSize, p + FSize + 1);
+  p[Index] = Block.release();
+  ++FSize;
+  ++FCount;
+  return p[Index];
+}
+
 THtLineBlock* THtLineBlocks::CreateBlock(TElement* AE) {
   THtLineBlock* b = InsertBlock(FCount, AE);
   b->UpdateFlags();
@@ -326,26 +343,39 @@ THtLineBlock* THtLineBlocks::CreateBlock(TElement* AE) {
 }
 
 THtLineBlock* THtLineBlocks::InsertBlock(int Index, TElement* AE) {
-  if (size_t(FCount) == FItems.size()) return Insert(Index, std::make_unique<THtLineBlock>(AE));
+  if (FCount == FSize) return Insert(Index, std::make_unique<THtLineBlock>(AE));
   // The first spare moves to Index.
-  const auto at = FItems.begin() + Index, spare = FItems.begin() + FCount;
-  std::rotate(at, spare, spare + 1);
+  THtLineBlock** p = items();
+  std::rotate(p + Index, p + FCount, p + FCount + 1);
   ++FCount;
-  THtLineBlock* b = at->get();
+  THtLineBlock* b = p[Index];
   b->renew(AE);
   return b;
 }
 
 THtLineBlock* THtLineBlocks::GetLineBlock(int ALine) const {
+  THtLineBlock* const* p = items();
   for (int i = 0; i < FCount; ++i)
-    if (FItems[size_t(i)]->Line == ALine) return FItems[size_t(i)].get();
+    if (p[i]->Line == ALine) return p[i];
   return nullptr;
 }
 
 void THtLineBlocks::Truncate(int Index) {
   if (Index < 0 || Index >= FCount) return;
-  for (int i = Index; i < FCount; ++i) FItems[size_t(i)]->RemoveFromFlow();
+  THtLineBlock** p = items();
+  for (int i = Index; i < FCount; ++i) p[i]->RemoveFromFlow();
   FCount = Index;
+}
+
+void THtLineBlocks::Clear() {
+  // Emptied first: nothing a run's destructor reaches sees freed runs here.
+  THtLineBlock** p = items();
+  const int size = FSize, capacity = FCapacity;
+  FCount = FSize = 0;
+  FCapacity = kInline;
+  for (int i = 0; i < size; ++i) delete p[i];
+  if (capacity > kInline) NodePoolFree(p, size_t(capacity) * sizeof(THtLineBlock*));
+  FInline[0] = FInline[1] = nullptr;
 }
 
 }  // namespace ht

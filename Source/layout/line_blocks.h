@@ -144,24 +144,29 @@ class THtLineBlock : public THtTextRun {
 // Truncate are kept as spares and handed out again by CreateBlock and
 // InsertBlock, so that a layout that builds the same runs again (a text
 // whose last blank is dropped, a line pass splitting a run anew) does not
-// free and allocate them each time.
+// free and allocate them each time. Most elements have one or two runs (a
+// box, or where an inline element starts and ends): their pointers sit in
+// the list itself, inside the element every pass reads anyway; longer lists
+// keep them in an array from the node pool.
 class THtLineBlocks {
  public:
+  THtLineBlocks() = default;
+  ~THtLineBlocks() { Clear(); }
+  THtLineBlocks(const THtLineBlocks&) = delete;
+  THtLineBlocks& operator=(const THtLineBlocks&) = delete;
+
   int Count() const { return FCount; }
-  THtLineBlock* Get(int Index) const { return FItems[size_t(Index)].get(); }
+  THtLineBlock* Get(int Index) const { return items()[Index]; }
   THtLineBlock* GetBlock(int Index) const { return Get(Index); }
-  THtLineBlock* First() const { return FCount ? FItems.front().get() : nullptr; }
-  THtLineBlock* Last() const { return FCount ? FItems[size_t(FCount - 1)].get() : nullptr; }
+  THtLineBlock* First() const { return FCount ? items()[0] : nullptr; }
+  THtLineBlock* Last() const { return FCount ? items()[FCount - 1] : nullptr; }
   THtLineBlock* Add(std::unique_ptr<THtLineBlock> Block) { return Insert(FCount, std::move(Block)); }
   // Places Block at Index (0..Count).
-  THtLineBlock* Insert(int Index, std::unique_ptr<THtLineBlock> Block) {
-    FItems.insert(FItems.begin() + Index, std::move(Block));
-    ++FCount;
-    return FItems[size_t(Index)].get();
-  }
+  THtLineBlock* Insert(int Index, std::unique_ptr<THtLineBlock> Block);
   int IndexOf(const THtLineBlock* Block) const {
+    THtLineBlock* const* p = items();
     for (int i = 0; i < FCount; ++i)
-      if (FItems[size_t(i)].get() == Block) return i;
+      if (p[i] == Block) return i;
     return -1;
   }
   // A new run of E, appended, with its flags set from E.
@@ -173,15 +178,21 @@ class THtLineBlocks {
   // Drops the runs from Index on: they leave the chain and wait as spares.
   void Truncate(int Index);
   // Frees every run, spares included.
-  void Clear() {
-    FItems.clear();
-    FCount = 0;
-  }
+  void Clear();
 
  private:
-  // The first FCount are the runs; the rest are spares, out of any chain.
-  std::vector<std::unique_ptr<THtLineBlock>> FItems;
+  static constexpr int kInline = 2;
+  THtLineBlock* const* items() const { return FCapacity > kInline ? FHeap : FInline; }
+  THtLineBlock** items() { return FCapacity > kInline ? FHeap : FInline; }
+  // The first FCount of the FSize items are the runs; the rest are spares,
+  // out of any chain. All are owned.
   int FCount = 0;
+  int FSize = 0;
+  int FCapacity = kInline;
+  union {
+    THtLineBlock* FInline[kInline] = {};
+    THtLineBlock** FHeap;  // FCapacity items, from the node pool
+  };
 };
 
 }  // namespace ht
