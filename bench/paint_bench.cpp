@@ -2,8 +2,8 @@
 // recording canvas that records nothing), viewports of its boxes and text
 // painted by the GDI+ back end on cairo beside replaying each one's
 // recording on the same back end (the argument is the band: the viewport
-// scrolled down by that many heights), and the stacking passes of a page
-// with thousands of z levels.
+// scrolled down by that many heights), also onto a cleared target, and the
+// stacking passes of a page with thousands of z levels.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -102,6 +102,31 @@ void BM_ReplayViewportRecording(benchmark::State& state) {
   state.counters["records"] = recording->Count();
 }
 BENCHMARK(BM_ReplayViewportRecording)->Apply(bands)->Unit(benchmark::kMicrosecond);
+
+// The same playback onto a target first cleared to the page's colour, as
+// every painted frame of a page without a background of its own starts:
+// the recording holds no clear (RawPaint leaves it to the paint cycle).
+void BM_ReplayViewportRecordingOnClearedTarget(benchmark::State& state) {
+  ht::THtDocument* doc = book();
+  if (!doc) return state.SkipWithError("shared input missing");
+  ht::THtMetaCanvas meta;
+  const ht::THtCanvasScene s = viewScene(nullptr, int(state.range(0)));
+  meta.BeginScene(s);
+  meta.InitialMatrix.Translate(0, s.OffsetY);
+  doc->RawPaint(meta, s);
+  meta.EndScene();
+  std::unique_ptr<ht::THtMetaList> recording = meta.DetachList();
+  if (!recording) return state.SkipWithError("nothing recorded");
+  ht::gdi::TBitmap target(kWidth, kHeight);
+  ht::THtCanvasGP gp;
+  for (auto _ : state) {
+    gp.BeginScene(viewScene(&target.Canvas()));
+    gp.Clear(0xFFFFFFFFu);
+    recording->Play(&gp, 1);
+    gp.EndScene();
+  }
+}
+BENCHMARK(BM_ReplayViewportRecordingOnClearedTarget)->Apply(bands)->Unit(benchmark::kMicrosecond);
 
 // N positioned siblings, each on a z level of its own.
 void BM_PaintManyZLevels(benchmark::State& state) {
