@@ -277,6 +277,11 @@ void THtDocument::ElementDeleted(TElement* E) {
   FRelayoutRoots = 2;
   if (FWidestBox == E) FWidestBox = nullptr, FWidestAt = -1;
   if (FLowestBox == E) FLowestBox = nullptr, FLowestAt = -1;
+  if (std::any_of(FUncoveredBoxes.begin(), FUncoveredBoxes.end(),
+                  [E](const TUncoveredExtent& u) { return u.Box == E; })) {
+    FExtentUncovered = true;
+    FUncoveredBoxes.clear();
+  }
   if (Selection.StartElement() == E || Selection.EndElement() == E) Selection.Clear();
   if (SizingElement == E) {
     SizingElement = nullptr;

@@ -41,6 +41,7 @@ class TControl;
 
 class THtDocument;
 class THtScriptAdapter;
+struct THtLineInfo;
 class TAbstractAnimation;
 class THtCanvas;
 class THtCanvasClass;
@@ -237,6 +238,20 @@ class THtDocument : public TElement {
   TElement* FLowestBox = nullptr;
   float FWidestAt = 0, FLowestAt = 0;
   float FRawContentHeight = 0;  // ContentHeight before the root's edges were added
+  // Where boxes reached the scroll extent from inside a box whose own
+  // extent need not hold them: FUncoveredBoxes lists (a few) boxes whose
+  // content ends below what their content rectangle holds, with how low
+  // (document pixels), and FExtentUncovered tells of any other place (or
+  // too many to list). Otherwise the root's children hold every box's
+  // extent. Cleared by full passes only: incremental ones pass over kept
+  // boxes.
+  struct TUncoveredExtent {
+    TElement* Box;
+    float Bottom;
+  };
+  bool FExtentUncovered = false;
+  std::vector<TUncoveredExtent> FUncoveredBoxes;
+  TRectF FRootRectBeforeSize;  // the root box as its content left it, before SettleDocumentSize
   bool FIndexesDirty = false;
   // The style pass passes over clean subtrees only while no children list
   // changed since the last pass (a new node is stale without marking).
@@ -501,11 +516,23 @@ class THtDocument : public TElement {
   // The layout unit's pass when OnLayoutPass is empty: boxes built, sized,
   // placed, and the document's size from them (bodies in the layout unit).
   void LayoutPass();
+  // The document's size from its laid-out root box (FRootRectBeforeSize),
+  // its flow and the scroll extent in ContentHeight (then raised by the
+  // root's edges).
+  void SettleDocumentSize();
   // After one block's restyle, lays it out again where it stands, leaving
   // its container's lines and everything else as they are; false (and no
   // effect a normal pass would not redo) when the box's line, margins,
   // height or its part in its container's widths and extents would change.
   bool LayoutInPlace();
+  // After LayoutInPlace laid out Q again on its line Line of its
+  // container's flow (OldLine before, with OldAdds and OldRect its part in
+  // the container's content rectangle) and the line's height changed by
+  // Delta: moves the later lines and carries the change up to the
+  // document. False, with nothing changed, where that would not leave
+  // what a full pass leaves.
+  bool MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLine, bool OldAdds, const TRectF& OldRect,
+                      float Delta);
 
   // --- Canvas services for computed style (style_cycle.cpp) ---------------------------
   // The font of the collection for a family, size in pixels and style bits

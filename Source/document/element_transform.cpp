@@ -347,16 +347,27 @@ void TElement::ExtendScrollArea() {
       display == dsTableCell)
     return;
   bool growX = true, growY = true;
+  // Whether every box on the way up holds this one's extent in its own:
+  // static visible blocks (their content layout tells when the content
+  // rectangle falls short of what is in it).
+  bool covered = position == epStatic || position == epRelative;
   for (TStyledHTMLNode* c = Container; c && c != Document; c = c->Container) {
     IElementStyleFacts* cs = c->Style();
     if (cs) {
       if (cs->Position() == epFixed) return;
       if (cs->OverflowY() != eoVisible) growY = false;
       if (cs->OverflowX() != eoVisible) growX = false;
+      const TDisplayStyle cd = cs->Display();
+      if (cs->Position() != epStatic || (cd != dsBlock && cd != dsListItem) || cs->HasTransform() ||
+          !c->HasFlag(efVisible))
+        covered = false;
+    } else {
+      covered = false;
     }
     if (!growX && !growY) return;
     if (c->Container == c) break;
   }
+  if (!covered && growY) Document->FExtentUncovered = true;
   TRectF R = BorderRect();
   if (SelfFlow && display != dsTable) {
     // The flow's content rectangle is relative to this box's margin corner.

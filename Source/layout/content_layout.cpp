@@ -197,6 +197,19 @@ bool TElement::CalcContentLayout(bool ResetFloats, bool UpdateHeight) {
 
   if (flow) {
     TRectF& cr = flow->ContentRect;
+    // The rectangle's bottom adds the bottom edges to content that starts
+    // below the top ones: content ending near the box's end can reach
+    // below what the rectangle holds, and the document's scroll extent
+    // may then come from it rather than from this box. Such boxes are
+    // listed with how low their content reaches.
+    if (Document && cr.Bottom + TopDelta() > std::max(cr.Bottom + BottomDelta(), CalcHeight())) {
+      auto& list = Document->FUncoveredBoxes;
+      const float bottom = RealTop() + OuterRect.Top + TopDelta() + VDelta - Document->TopDelta() + cr.Bottom;
+      auto it = std::find_if(list.begin(), list.end(), [this](const auto& u) { return u.Box == this; });
+      if (it != list.end()) it->Bottom = bottom;
+      else if (list.size() < 8) list.push_back({this, bottom});
+      else Document->FExtentUncovered = true;
+    }
     cr.Left = LeftDelta() + std::min(cr.Left, 0.0f);
     cr.Top = TopDelta() + std::min(cr.Top, 0.0f);
     cr.Right = std::max(cr.Right + RightDelta(), CalcWidth());

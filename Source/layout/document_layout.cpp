@@ -41,6 +41,10 @@ void THtDocument::LayoutPass() {
   ScrollRepaintList.clear();
   FWidestBox = FLowestBox = nullptr;
   FWidestAt = FLowestAt = 0;
+  if (!FIncrementalLayout) {
+    FExtentUncovered = false;
+    FUncoveredBoxes.clear();
+  }
   CalcBoxes(FDocFlow.get());
   BeforeCalcLayout();
   if (THtLineBlock* run = FirstRun()) {
@@ -48,8 +52,13 @@ void THtDocument::LayoutPass() {
     run->Top = 0;
   }
   CalcLayout();
+  FRootRectBeforeSize = OuterRect;
   PlaceOutOfFlowElements();
+  SettleDocumentSize();
+}
 
+void THtDocument::SettleDocumentSize() {
+  OuterRect = FRootRectBeforeSize;
   DocumentWidth = int(std::lround(CalcWidth()));
   DocumentHeight = int(std::lround(CalcHeight()));
   if (SelfFlow) {

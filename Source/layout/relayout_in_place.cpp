@@ -7,6 +7,16 @@
 // the next block collapses with, and the document's scroll extent. Each
 // of these is checked against what the block left in its last layout; on
 // any difference the block is marked again and the usual pass runs.
+//
+// When only the block's outer height changed, the later lines of its
+// container move down by the difference instead, with their runs and
+// boxes, and the container's height, content rectangle and the rectangle
+// it adds to its own container follow; so on up to the document, whose
+// size is settled again. Every sum taken again is first taken over what
+// the last layout left and must give what it left; any box whose place
+// depends on more than the line it stands on (floats, out-of-flow or
+// relatively positioned boxes, text of positioned inlines, an extent
+// not held by the root's children) sends the block to the usual pass.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -112,6 +122,124 @@ bool shareStays(T Old, T New, T Max) {
   return (Old < Max || Old == New) && New <= Max;
 }
 
+
+bool sameOuterLine(const THtLineInfo& A, const THtLineInfo& B) {
+  return A.Y == B.Y && A.TopMargin == B.TopMargin && A.BottomMargin == B.BottomMargin &&
+         A.LeftOffset == B.LeftOffset && A.RightOffset == B.RightOffset && A.Align == B.Align &&
+         A.FirstBox == B.FirstBox && A.IsBlock == B.IsBlock;
+}
+
+TRectF moved(const TRectF& R, float Dy) { return TRectF(R.Left, R.Top + Dy, R.Right, R.Bottom + Dy); }
+
+// A box on a line that moves keeps its layout and moves with it.
+bool movesWithLine(const TElement* E) {
+  if (!E->Style() || E->Style()->Position() != epStatic) return false;
+  return !E->HasFlag(efHasOutOfFlowElements);
+}
+
+// What a flow's line pass leaves for its content rectangle (before the
+// owner's edges) and its height, when box B's line L reads LineL and B
+// adds BRect (when it adds any), and every later line is Shift lower.
+// Through is the last block's bottom margin that collapsed into the
+// owner's. False for content whose part in either depends on more than
+// its line (out of flow, positioned inline text, a block among text).
+bool sumFlow(const TFlow& F, int L, const THtLineInfo& LineL, const TElement* B, bool BAdds, const TRectF& BRect,
+             float Shift, float Through, bool CheckMoving, TRectF& Raw, float& Height) {
+  const int last = F.Line;
+  Raw = TRectF(400000, 400000, -400000, -400000);
+  Raw.Left = std::min(Raw.Left, float(F.TextIndent));
+  auto add = [&Raw](const TRectF& R) {
+    if (R.Left < Raw.Left) Raw.Left = std::trunc(R.Left);
+    if (R.Top < Raw.Top) Raw.Top = std::trunc(R.Top);
+    if (R.Right > Raw.Right) Raw.Right = std::ceil(R.Right);
+    if (R.Bottom > Raw.Bottom) Raw.Bottom = R.Bottom;
+  };
+  float bottom = 0;
+  int counted = -1;
+  for (const THtLineBlock* r = F.FirstBlock; r; r = r->NextBlock()) {
+    if (!r->Hidden()) {
+      const int i = r->Line;
+      if (r->Has(trfOutofFlow) || i < 0 || i > last || !r->E) return false;
+      const bool isBlockLine = F.FLines[size_t(i)].IsBlock;
+      const float dy = i > L ? Shift : 0.0f;
+      TElement* e = r->E;
+      bool counts = false;
+      if (isBlockLine) {
+        if (r->Has(trfBlock)) {
+          if (r != F.FLines[size_t(i)].FirstBox) return false;
+          counts = true;
+          if (e == B) {
+            if (BAdds) add(BRect);
+          } else if (e->HasFlag(efVisible) && e->FLayoutMemo.ScrollContributed) {
+            add(moved(e->FLayoutMemo.ScrollRect, dy));
+          }
+          if (CheckMoving && i > L && dy != 0 && !movesWithLine(e)) return false;
+        } else if (!r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && !(r->IsText() && r->Has(trfBlank))) {
+          return false;
+        }
+      } else {
+        if (r->Has(trfBlock)) return false;
+        const TElement* inl = e->IsText() ? e->Parent() : e;
+        if (inl && inl->Style() && inl->Style()->Position() != epStatic) return false;
+        if (!r->IsText() && !r->Has(trfInlineStart) && !r->Has(trfInlineEnd)) {
+          const TDisplayStyle d = DisplayOf(e);
+          if (d != dsInline && d != dsInlineBlock) return false;
+          if (CheckMoving && i > L && dy != 0 && !movesWithLine(e)) return false;
+        }
+        if (r->IsText() || !IsFloated(e)) add(moved(r->R(), dy));
+        if ((!r->Has(trfBlank) && !r->Has(trfInlineEnd)) || r->IsLineBreak()) counts = true;
+      }
+      if (counts && i != counted) {
+        counted = i;
+        THtLineInfo l = i == L ? LineL : F.FLines[size_t(i)];
+        l.Y += dy;
+        if (i == last) l.Height += Through;
+        bottom = std::max(bottom, l.Y + l.Height + l.BottomMargin);
+      }
+    }
+    if (r == F.LastBlock) break;
+  }
+  Height = bottom - Through;
+  return true;
+}
+
+// The content rectangle as the owner's content layout settles it.
+TRectF settleRect(TRectF C, const TElement& P, float W, float H) {
+  C.Left = P.LeftDelta() + std::min(C.Left, 0.0f);
+  C.Top = P.TopDelta() + std::min(C.Top, 0.0f);
+  C.Right = std::max(C.Right + P.RightDelta(), W);
+  C.Bottom = std::max(C.Bottom + P.BottomDelta(), H);
+  return C;
+}
+
+// The rectangle a static, untransformed, visible block adds to its
+// container's content rectangle, with content rectangle C (as placement
+// works it out, by way of document pixels).
+TRectF addedRect(const TElement& P, const TRectF& C) {
+  TRectF R = P.BorderRect();
+  const float ox = P.OuterRect.Left, oy = P.OuterRect.Top;
+  R.Left = std::min(R.Left, C.Left + ox);
+  R.Top = std::min(R.Top, C.Top + oy);
+  R.Right = std::max(R.Right, C.Right + ox);
+  R.Bottom = std::max(R.Bottom, C.Bottom + oy);
+  const float rl = P.RealLeft(), rt = P.RealTop();
+  R = TRectF(R.Left + rl, R.Top + rt, R.Right + rl, R.Bottom + rt);
+  return TRectF(R.Left - rl, R.Top - rt, R.Right - rl, R.Bottom - rt);
+}
+
+// A container the shift passes through: a static visible block whose
+// content shows whole (no scrolling, clipping or transform).
+bool plainContainer(const TElement* P) {
+  if (!plainBlock(P) || P->IsReplacedElement() || !P->SelfFlow || !P->HasFlag(efVisible)) return false;
+  const TDisplayStyle d = DisplayOf(P);
+  if (d != dsBlock && d != dsListItem) return false;
+  const IElementStyleFacts* st = P->Style();
+  if (st->OverflowX() != eoVisible || st->OverflowY() != eoVisible || st->HasTransform()) return false;
+  if (const TBlockFloats* f = P->FloatMapIfAny(); f && f->HasBands()) return false;
+  const TBaseElementStyle* ps = st->AsElementStyleFacts() ? &st->AsElementStyleFacts()->Style() : nullptr;
+  return ps && ps->ColumnCount() <= 1;
+}
+
 }  // namespace
 
 bool THtDocument::LayoutInPlace() {
@@ -157,9 +285,12 @@ bool THtDocument::LayoutInPlace() {
     if (!ns || ns->Clear != 0) return false;
   }
   // The document's extents: the box that set each must lie outside.
-  if (FWidestAt > ContentWidth || FLowestAt > FRawContentHeight) return false;
+  // (Lengthwise only while the block keeps its height: when it moves what
+  // follows, the extent is taken again.)
+  if (FWidestAt > ContentWidth) return false;
   if (FWidestAt == ContentWidth && FWidestBox && inside(FWidestBox, q, this)) return false;
-  if (FLowestAt == FRawContentHeight && FLowestBox && inside(FLowestBox, q, this)) return false;
+  const bool extentStays = FLowestAt <= FRawContentHeight &&
+                           !(FLowestAt == FRawContentHeight && FLowestBox && inside(FLowestBox, q, this));
   // Passes over the flows on the way up lay out again what they never
   // keep; a box laid out in place leaves those flows alone.
   for (TStyledHTMLNode* c = p; c; c = c->Container) {
@@ -187,8 +318,11 @@ bool THtDocument::LayoutInPlace() {
   const TRectF fContentRect = flow->ContentRect;
   const float docWidth = ContentWidth, docHeight = ContentHeight;
   const float nextY = next ? flow->FLines[size_t(line + 1)].Y : 0.0f;
+  const float oldThrough = std::max(0.0f, flow->LastMarginThrough());
+  const float oldBorderHeight = q->BorderRect().Bottom - q->BorderRect().Top;
 
-  bool ok = false;
+  bool ok = false, shift = false;
+  float delta = 0;
   {
     struct TRestore {
       TFlow& F;
@@ -209,7 +343,8 @@ bool THtDocument::LayoutInPlace() {
     // A first block's top margin may grow its container's: left to a full pass.
     if (marginsStay && !FIncrementalFailed && (line > 0 || q->MarginTop <= 0) &&
         shareStays(oldMemo.FlowMin, newMin, flow->MinWidth) &&
-        shareStays(oldMemo.FlowMax, newMax, flow->MaxContentWidth) && withinContainer(*q, *p)) {
+        shareStays(oldMemo.FlowMax, newMax, flow->MaxContentWidth)) {
+      const bool within = withinContainer(*q, *p);
       // The line as line breaking opens it.
       flow->Line = line;
       flow->FCurY = lineStart(line);
@@ -230,14 +365,27 @@ bool THtDocument::LayoutInPlace() {
       if (marginsSame && line == last) {
         if (const float c = flow->LastMarginThrough(); c > 0) nl.Height -= c;
       }
-      ok = marginsSame && !FIncrementalFailed && sameLine(nl, oldLine) && q->OuterRect.Left == oldRect.Left &&
-           q->OuterRect.Top == oldRect.Top && q->CalcHeight() == oldRect.Bottom - oldRect.Top &&
-           shareStays(oldMemo.FlowContentWidth, q->FLayoutMemo.FlowContentWidth, fContentWidth) &&
-           flow->ContentWidth == fContentWidth && withinContainer(*q, *p) && sameRect(p->OuterRect, pRect) &&
-           p->MarginTop == pMargins[0] && p->MarginRight == pMargins[1] && p->MarginBottom == pMargins[2] &&
-           p->MarginLeft == pMargins[3] && ContentWidth == docWidth && ContentHeight == FRawContentHeight &&
-           ScrollRepaintList.empty();
-      if (ok && next) {
+      // What stays whether or not the block's height does.
+      const bool placeStays =
+          marginsSame && !FIncrementalFailed && sameOuterLine(nl, oldLine) && q->OuterRect.Left == oldRect.Left &&
+          q->OuterRect.Top == oldRect.Top &&
+          shareStays(oldMemo.FlowContentWidth, q->FLayoutMemo.FlowContentWidth, fContentWidth) &&
+          flow->ContentWidth == fContentWidth && sameRect(p->OuterRect, pRect) && p->MarginTop == pMargins[0] &&
+          p->MarginRight == pMargins[1] && p->MarginBottom == pMargins[2] && p->MarginLeft == pMargins[3] &&
+          ContentWidth == docWidth && ScrollRepaintList.empty();
+      ok = placeStays && within && extentStays && sameLine(nl, oldLine) &&
+           q->CalcHeight() == oldRect.Bottom - oldRect.Top && withinContainer(*q, *p) &&
+           ContentHeight == FRawContentHeight;
+      // Otherwise the later lines may move by what the line's height
+      // changed, while the block keeps some height (an empty block lets
+      // margins collapse through it) and its margin collapsing into the
+      // container's stays.
+      const float newBorderHeight = q->BorderRect().Bottom - q->BorderRect().Top;
+      flow->Line = last;
+      shift = !ok && placeStays && oldBorderHeight > 0 && newBorderHeight > 0 &&
+              std::max(0.0f, flow->LastMarginThrough()) == oldThrough;
+      delta = nl.Height - oldLine.Height;
+      if ((ok || shift) && next) {
         // The next block collapsed its top margin, as it took it from its
         // style, with this one's bottom margin.
         flow->Line = last;
@@ -247,9 +395,10 @@ bool THtDocument::LayoutInPlace() {
         if (next->MarginTop > 0 || IsEmptyCollapsible(q))
           y -= float(next->CollapseTopMargin(flow, int(std::lround(next->MarginTop))));
         next->MarginTop = saved;
-        ok = y == nextY;
+        ok = ok && y == nextY;
+        shift = shift && y == nextY + delta;
       }
-      if (ok) flow->FLines[size_t(line)].Width = nl.Width;
+      if (ok || shift) flow->FLines[size_t(line)].Width = nl.Width;
     }
     LayoutDepth() = 0;
   }
@@ -260,6 +409,7 @@ bool THtDocument::LayoutInPlace() {
   flow->ContentRect = fContentRect;
   ContentWidth = docWidth;
   ContentHeight = docHeight;
+  if (!ok && shift) ok = MoveLaterBoxes(q, line, oldLine, oldMemo.ScrollContributed, oldMemo.ScrollRect, delta);
   if (!ok) {
     // The usual pass lays the block out again with its container.
     flow->FLines[size_t(line)] = oldLine;
@@ -277,6 +427,247 @@ bool THtDocument::LayoutInPlace() {
   for (TStyledHTMLNode* a = q->StyledParent(); a; a = a->StyledParent()) {
     if (TElement* e = AsElement(a)) e->ClearLayoutMark();
     else a->ExcludeFlag(efNeedRecalc);
+  }
+  return true;
+}
+
+bool THtDocument::MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLine, bool OldAdds,
+                                 const TRectF& OldRect, float Delta) {
+  if (FExtentUncovered || !SelfFlow) return false;
+  // One container on the way up: B's line L of P's flow F gets NewLine,
+  // the lines after it move by Shift, and P takes the heights, content
+  // rectangle and added rectangle worked out here.
+  struct TLevel {
+    TElement *B = nullptr, *P = nullptr;
+    TFlow* F = nullptr;
+    int L = 0;
+    THtLineInfo NewLine;
+    float Shift = 0;
+    float FHeight = 0, Content = 0, Inner = 0;
+    TRectF ContentRect, Added;
+  };
+  // The new lowest content of each box listed as reaching below its
+  // content rectangle.
+  std::vector<float> uncovered(FUncoveredBoxes.size());
+  auto listed = [this](const TElement* E) {
+    return std::find_if(FUncoveredBoxes.begin(), FUncoveredBoxes.end(),
+                        [E](const TUncoveredExtent& u) { return u.Box == E; });
+  };
+  std::vector<TLevel> levels;
+  TElement* b = Q;
+  auto* p = static_cast<TElement*>(Q->Container);
+  int l = Line;
+  THtLineInfo oldLine = OldLine, newLine = p->SelfFlow->FLines[size_t(Line)];
+  bool oldAdds = OldAdds, newAdds = Q->HasFlag(efVisible) && Q->FLayoutMemo.ScrollContributed;
+  TRectF oldAdded = OldRect, newAdded = Q->FLayoutMemo.ScrollRect;
+  float shift = Delta, newExtent = 0;
+  TElement* lowest = nullptr;
+  for (;;) {
+    if (levels.size() > size_t(kInPlaceDepth)) return false;
+    TFlow* f = p->SelfFlow.get();
+    const bool root = p == this;
+    if (!f || (!root && !plainContainer(p))) return false;
+    const float through = std::max(0.0f, f->LastMarginThrough());
+    TRectF oldRaw, newRaw;
+    float oldHeight = 0, newHeight = 0;
+    if (!sumFlow(*f, l, oldLine, b, oldAdds, oldAdded, 0, through, false, oldRaw, oldHeight) ||
+        oldHeight != f->FHeight ||
+        !sumFlow(*f, l, newLine, b, newAdds, newAdded, shift, through, true, newRaw, newHeight))
+      return false;
+    TLevel v{};
+    v.B = b;
+    v.P = p;
+    v.F = f;
+    v.L = l;
+    v.NewLine = newLine;
+    v.Shift = shift;
+    v.FHeight = newHeight;
+    if (root) {
+      const float w = FRootRectBeforeSize.Right - FRootRectBeforeSize.Left;
+      const float h = FRootRectBeforeSize.Bottom - FRootRectBeforeSize.Top;
+      if (!sameRect(settleRect(oldRaw, *this, w, h), f->ContentRect)) return false;
+      v.ContentRect = settleRect(newRaw, *this, w, h);
+      if (v.ContentRect.Left != f->ContentRect.Left || v.ContentRect.Right != f->ContentRect.Right) return false;
+      levels.push_back(v);
+      // The scroll extent: the lowest of the root's children, the flow
+      // and the listed boxes' content, every other box lying within one
+      // of those children. A listed box off the way up moves with the
+      // box it lies in, on a line before or after the one that changed.
+      float oldExtent = std::max(0.0f, oldHeight);
+      newExtent = std::max(0.0f, newHeight);
+      TElement* uncoveredLowest = nullptr;
+      float uncoveredAt = 0;
+      if (listed(this) != FUncoveredBoxes.end()) return false;
+      for (size_t k = 0; k < FUncoveredBoxes.size(); ++k) {
+        const TUncoveredExtent& u = FUncoveredBoxes[k];
+        if (std::none_of(levels.begin(), levels.end(), [&u](const TLevel& lv) { return lv.P == u.Box; })) {
+          bool found = false;
+          for (const TStyledHTMLNode* child = u.Box; child && !found;) {
+            const TStyledHTMLNode* c = child->Container;
+            if (child == Q || !c || c == child) return false;
+            for (const TLevel& lv : levels) {
+              if (lv.P != c) continue;
+              const TElement* ce = AsElement(const_cast<TStyledHTMLNode*>(child));
+              const THtLineBlock* run = ce && ce->LineBlocks.Count() > 0 ? ce->LineBlocks.Get(0) : nullptr;
+              if (!run || child == lv.B) return false;
+              uncovered[k] = u.Bottom + (run->Line > lv.L ? lv.Shift : 0.0f);
+              found = true;
+              break;
+            }
+            child = c;
+          }
+        }
+        oldExtent = std::max(oldExtent, u.Bottom);
+        if (!uncoveredLowest || uncovered[k] > uncoveredAt) uncoveredLowest = u.Box, uncoveredAt = uncovered[k];
+      }
+      if (uncoveredLowest) newExtent = std::max(newExtent, uncoveredAt);
+      float lowestAt = 0;
+      for (int i = 0; i <= f->Line; ++i) {
+        const THtLineInfo& li = f->FLines[size_t(i)];
+        TElement* e = li.IsBlock && li.FirstBox ? li.FirstBox->E : nullptr;
+        if (!e || !e->HasFlag(efVisible) || !(e == b ? newAdds : e->FLayoutMemo.ScrollContributed)) continue;
+        const float rt = e->RealTop(), dy = i > l ? shift : 0.0f;
+        const float before = (e == b ? oldAdded.Bottom : e->FLayoutMemo.ScrollRect.Bottom) + rt - TopDelta();
+        const float after = (e == b ? newAdded.Bottom : e->FLayoutMemo.ScrollRect.Bottom + dy) + rt - TopDelta();
+        oldExtent = std::max(oldExtent, before);
+        if (after > newExtent) newExtent = after, lowest = e, lowestAt = after;
+      }
+      if (oldExtent != FRawContentHeight) return false;
+      // Below every root child, the box whose content reaches lowest sets it.
+      if (uncoveredLowest && uncoveredAt == newExtent) lowest = uncoveredLowest, lowestAt = newExtent;
+      if (lowest && lowestAt != newExtent) lowest = nullptr;
+      break;
+    }
+    const float w = p->CalcWidth(), oldOuter = p->CalcHeight();
+    const float edges = p->InnerDeltaY() + p->OuterDeltaY();
+    if (!sameRect(settleRect(oldRaw, *p, w, oldOuter), f->ContentRect)) return false;
+    // The heights as the content layout settles them; the body fills its
+    // parent's height as that parent had it.
+    const bool definite =
+        (p->SizeFlags & (sfHeightFixed | sfHeightDefinite)) || p->GetUserHeight() != 0 || !p->Container;
+    bool badHeight = false;
+    auto innerFor = [&](float Content) {
+      float h = p->InnerHeight;
+      if (!definite) {
+        h = Content;
+        if (BodyElement == p && p->StyledParent()) {
+          float sh = 0;
+          bool percent = false;
+          if (SetHeightOf(p, sh, &percent) && percent) badHeight = true;
+          h = std::max(h, p->StyledParent()->InnerHeight - edges);
+        }
+      }
+      h = std::max(std::min(h, p->MaxHeight()), p->MinHeight());
+      return std::max(0.0f, std::isfinite(h) ? h : 0.0f);
+    };
+    const float oldContent = std::max(0.0f, oldHeight);
+    v.Content = std::max(0.0f, newHeight);
+    v.Inner = innerFor(v.Content);
+    if (badHeight || p->ContentHeight != oldContent || innerFor(oldContent) != p->InnerHeight ||
+        oldOuter != p->InnerHeight + edges || p->InnerHeight <= 0 || v.Inner <= 0)
+      return false;
+    const float newOuter = v.Inner + edges;
+    v.ContentRect = settleRect(newRaw, *p, w, newOuter);
+    if (auto u = listed(p); u != FUncoveredBoxes.end()) {
+      const float top = p->RealTop() + p->OuterRect.Top + p->TopDelta() + p->VDelta - TopDelta();
+      if (top + oldRaw.Bottom != u->Bottom) return false;
+      uncovered[size_t(u - FUncoveredBoxes.begin())] = top + newRaw.Bottom;
+    } else if (newRaw.Bottom + p->TopDelta() > v.ContentRect.Bottom) {
+      return false;
+    }
+    if (v.ContentRect.Left != f->ContentRect.Left || v.ContentRect.Right != f->ContentRect.Right) return false;
+    // What the container adds to its own container, now and then.
+    const TRectF pAdded = addedRect(*p, f->ContentRect);
+    if (!p->FLayoutMemo.ScrollContributed || !sameRect(pAdded, p->FLayoutMemo.ScrollRect)) return false;
+    const float savedBottom = p->OuterRect.Bottom;
+    p->OuterRect.Bottom = p->OuterRect.Top + newOuter;
+    v.Added = addedRect(*p, v.ContentRect);
+    p->OuterRect.Bottom = savedBottom;
+    if (v.Added.Left != pAdded.Left || v.Added.Right != pAdded.Right) return false;
+    levels.push_back(v);
+    const float pShift = newOuter - oldOuter;
+    if (pShift == 0 && sameRect(v.Added, pAdded) && FUncoveredBoxes.empty()) break;
+    // The container's own line in its container's flow.
+    THtLineBlock* prun = p->LineBlocks.Count() > 0 ? p->LineBlocks.Get(0) : nullptr;
+    auto* pp = dynamic_cast<TElement*>(p->Container);
+    if (!prun || !prun->Has(trfBlock) || prun->Has(trfOutofFlow) || prun->Hidden() || !pp || pp == p ||
+        p->Parent() != pp || !pp->SelfFlow)
+      return false;
+    TFlow* pf = pp->SelfFlow.get();
+    const int pl = prun->Line, plast = pf->Line;
+    if (pl < 0 || pl > plast || plast >= pf->LineCount()) return false;
+    const THtLineInfo& pline = pf->FLines[size_t(pl)];
+    if (!pline.IsBlock || pline.FirstBox != prun) return false;
+    // A block's line is its margin box, less the margin that collapsed
+    // through the container's end.
+    const TRectF br = p->BorderRect();
+    float expected = br.Bottom - br.Top + std::max(0.0f, p->MarginTop) + std::max(0.0f, p->MarginBottom);
+    if (pl == plast) expected -= std::max(0.0f, pf->LastMarginThrough());
+    if (pline.Height != expected || pline.Ascent != 0 || pline.TopMargin != 0 || pline.BottomMargin != 0)
+      return false;
+    oldLine = pline;
+    newLine = pline;
+    newLine.Height += pShift;
+    b = p;
+    oldAdds = newAdds = true;
+    oldAdded = pAdded;
+    newAdded = v.Added;
+    shift = pShift;
+    l = pl;
+    p = pp;
+  }
+
+  // Nothing was found against it: every level takes its new state.
+  for (size_t k = 0; k < levels.size(); ++k) {
+    TLevel& v = levels[k];
+    TFlow& f = *v.F;
+    if (k > 0) {
+      f.FLines[size_t(v.L)] = v.NewLine;
+      if (THtLineBlock* run = v.B->LineBlocks.Get(0)) {
+        run->SetYSize(v.B->CalcHeight());
+        run->Ascent = run->LogicalHeight;
+        v.B->FLayoutMemo.RunHeight = run->LogicalHeight;
+        v.B->FLayoutMemo.Ascent = run->Ascent;
+      }
+    }
+    if (v.Shift != 0) {
+      for (int i = v.L + 1; i <= f.Line; ++i) f.FLines[size_t(i)].Y += v.Shift;
+      // Every run after the block's (a block's line may start with the
+      // edges of inlines around it), and the boxes of those that are boxes.
+      THtLineBlock* first = v.B->LineBlocks.Get(0);
+      for (THtLineBlock* r = first; r && r != f.LastBlock; ) {
+        r = r->NextBlock();
+        if (!r || r->Line <= v.L) continue;
+        r->Top += v.Shift;
+        if (!r->IsText() && !r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && r->E) {
+          r->E->OffsetRects(0, v.Shift);
+          if (r->Has(trfBlock)) r->E->FLayoutMemo.ScrollRect = moved(r->E->FLayoutMemo.ScrollRect, v.Shift);
+        }
+      }
+      if (v.L < f.Line) f.FCurY += v.Shift;
+    }
+    f.FHeight = v.FHeight;
+    f.ContentRect = v.ContentRect;
+    f.PaintBands.clear();
+    f.HitBands.clear();
+    f.ChildHitBands.clear();
+    if (v.P == this) {
+      ContentHeight = newExtent;
+      FLowestBox = lowest;
+      FLowestAt = lowest ? newExtent : 0.0f;
+      for (size_t u = 0; u < uncovered.size(); ++u) FUncoveredBoxes[u].Bottom = uncovered[u];
+      SettleDocumentSize();
+      break;
+    }
+    TElement& p = *v.P;
+    p.ContentHeight = v.Content;
+    p.InnerHeight = v.Inner;
+    p.OuterRect.Bottom = p.OuterRect.Top + v.Inner + p.InnerDeltaY() + p.OuterDeltaY();
+    p.CalcRects();
+    p.FLayoutMemo.Height = p.CalcHeight();
+    p.FLayoutMemo.InnerHeight = p.InnerHeight;
+    p.FLayoutMemo.ContentHeight = p.ContentHeight;
+    p.FLayoutMemo.ScrollRect = v.Added;
   }
   return true;
 }

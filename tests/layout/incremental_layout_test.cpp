@@ -220,9 +220,11 @@ TEST_F(IncrementalLayoutTest, ABoxWhoseInputsStayedKeepsItsLayout) {
 TEST_F(IncrementalLayoutTest, ABlockKeepingItsHeightIsLaidOutWhereItStands) {
   // Blocks beside text and inside an inline, margins collapsing through a
   // block and an empty one, a first and a last child, overflow, a table in
-  // a block and one beside blocks (whose flow is then laid out as usual):
-  // a restyled block that keeps its height is laid out on its line alone,
-  // and what its container took from it must come out as a full layout's.
+  // a block and one beside blocks (whose flow is then laid out as usual),
+  // content reaching below a box padded only on top: a restyled block that
+  // keeps its height is laid out on its line alone, one whose height
+  // changes moves what follows it, and what the containers took from it
+  // must come out as a full layout's.
   const char16_t* const page =
       u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} p{margin:5px 0} .w{overflow:hidden}</style>"
       u"<div id=c>aa bb <span id=sp>cc <div id=inb>dd ee</div> ff</span>"
@@ -230,18 +232,22 @@ TEST_F(IncrementalLayoutTest, ABlockKeepingItsHeightIsLaidOutWhereItStands) {
       u"<div id=m1><p id=m1a>oo pp</p><div id=m1b>qq</div></div><div id=e></div><p id=p3>rr ss tt</p>"
       u"<div id=tw><table id=t><tr><td id=td1><p id=tp>uu vv</p></td><td>ww</td></tr></table></div>"
       u"<div id=w class=w><p id=w1 style='height:10px'>xx yy zz</p></div><p id=last>aa bb</p></div>"
+      u"<div id=u style='padding-top:6px'><p id=u1>qq rr</p><div id=u2 style='height:5px'>ss tt uu</div></div>"
       u"<div id=after>cc dd</div><div id=tb><p id=tb1>ee ff</p><table><tr><td>gg</td></tr></table></div>"
       u"<div style='display:inline-block'><div id=ibc><p id=ibp>hh ii jj kk</p><p id=ibq>ll mm</p></div></div>";
-  const char16_t* const ids[] = {u"sp", u"inb", u"p1",   u"p2",    u"m1", u"m1a", u"m1b", u"e",   u"p3",  u"t",  u"td1",
-                                 u"tp", u"w",   u"w1", u"last", u"after", u"tw", u"tb",  u"tb1", u"ibc", u"ibp", u"c"};
-  // Mostly the same outer height (20 px) reached in different ways. No side
-  // margins: those reach the shrink-to-fit box one layout late.
+  const char16_t* const ids[] = {u"sp",    u"inb", u"p1", u"p2",  u"m1",  u"m1a", u"m1b", u"e",  u"p3",
+                                 u"t",     u"td1", u"tp", u"w",   u"w1",  u"last", u"after", u"tw", u"tb",
+                                 u"tb1",   u"ibc", u"ibp", u"u1", u"u2", u"c"};
+  // Often the same outer height (20 px) reached in different ways, else
+  // taller or shorter boxes. No side margins: those reach the
+  // shrink-to-fit box one layout late.
   const char16_t* const styles[] = {
       u"height:20px;width:300px",  u"height:20px;width:120px",     u"height:20px;padding:0 9px",
       u"height:14px;padding:3px",  u"height:16px;border:2px solid", u"height:20px;margin-top:12px",
       u"height:20px",              u"height:20px;text-align:right", u"height:20px;font-size:20px",
       u"height:20px;width:40%",    u"height:20px;width:2000px",    u"height:0",
-      u"",
+      u"",                         u"height:35px",                 u"height:7px;width:200px",
+      u"padding:6px 0",            u"font-size:20px;width:50px",   u"border-bottom:9px solid",
   };
   Load(page);
   ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
@@ -262,6 +268,33 @@ TEST_F(IncrementalLayoutTest, ABlockKeepingItsHeightIsLaidOutWhereItStands) {
       ASSERT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
     }
   }
+  // A page of blocks only (no table, inline block or positioned box lets
+  // boxes reach the scroll extent from where their containers' extents do
+  // not hold them): a block whose height changes moves what follows it in
+  // every container up to the document.
+  const char16_t* const blocks =
+      u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} p{margin:5px 0}</style>"
+      u"<div id=c>aa bb <span id=sp>cc <div id=inb>dd ee</div> ff</span>"
+      u"<p id=p1>gg hh ii</p><div id=m1><p id=m1a>oo pp</p><div id=m1b>qq</div></div><div id=e></div>"
+      u"<p id=p3>rr ss tt</p><div id=w class=w style='overflow:hidden'><p id=w1>xx yy</p></div><p id=last>aa bb</p>"
+      u"</div><div id=after>cc <b>dd</b> ee</div>"
+      u"<div id=u style='padding-top:6px'><p id=u1>qq rr</p><div id=u2 style='height:5px'>ss tt uu</div></div>"
+      u"<ul id=l><li id=l1>vv ww</li><li id=l2><p id=l2p>xx</p></li></ul>"
+      u"<div id=h style='height:60px'><p id=h1>yy zz</p></div><div id=end>ef gh</div>";
+  const char16_t* const blockIds[] = {u"sp", u"inb", u"p1", u"m1", u"m1a", u"m1b", u"e",  u"p3", u"w",  u"w1",
+                                      u"last", u"after", u"u", u"u1", u"u2", u"l1", u"l2", u"l2p", u"h1", u"end"};
+  Load(blocks);
+  ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+  for (int i = 0; i < 120; ++i) {
+    const char16_t* id = blockIds[rng() % std::size(blockIds)];
+    const char16_t* css = styles[rng() % std::size(styles)];
+    SCOPED_TRACE(::testing::Message() << "blocks step " << i << ": #" << std::string(id, id + String(id).size())
+                                      << " " << std::string(css, css + String(css).size()));
+    Change(id, css);
+    ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+    ASSERT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+  }
+  Load(page);
   // Changes that keep the height but change what the container took: a
   // wider share of a shrink-to-fit box's widths, text spilling below the
   // container's end, a box wider than its container.
