@@ -225,6 +225,9 @@ class THtDocument : public TElement {
   // walk setting each one's efNeedRecalc flag (see TElement::MarkedForLayout).
   void MarkAllForLayout();
   uint64_t FAllMarkedAt = 0;  // the layout mark clock at the last MarkAllForLayout
+  // While a layout pass builds boxes, a value unique to the pass among all
+  // documents' passes; else 0 (see TElement::PrepareBuiltBox).
+  uint64_t BoxPrepareEpoch = 0;
   // The element whose restyle asked for layout since the last pass, when
   // only one did (FRelayoutRoots counts up to 2; a freed element counts
   // as many). Only then may a pass lay out that box where it stands.

@@ -291,7 +291,26 @@ class TElement : public TStyledHTMLNode {
   bool IsFlexItem() const;
   // Before a sizing pass, recursive: margins from the style and each own
   // flow ready for a new line pass.
-  virtual void BeforeCalcLayout();
+  void BeforeCalcLayout();
+  // The same for this box alone; false when its children take no part
+  // (a box keeping its layout).
+  virtual bool BeforeOwnLayout();
+  // Box building calls this for each child box it has built, while the
+  // box is at hand: the box is made ready as BeforeCalcLayout would, and it
+  // answers whether its whole subtree now is (CalcChildBoxes notes the same
+  // for its children). The document's walk before the line pass
+  // (BeforeLayoutPass) then passes over what is ready.
+  bool PrepareBuiltBox();
+  void NoteChildrenPrepared(const THtNodeList* Children, bool Prepared);
+  void BeforeLayoutPass(uint64_t Epoch);
+  struct TPrepareMemo {
+    uint64_t At = 0;  // the document's BoxPrepareEpoch when made ready
+    int Depth = -1;   // the layout depth it was made ready at
+    bool Children = false, Subtree = false;
+    uint64_t ChildrenAt = 0;  // when every child box was ready, of this list and count
+    const THtNodeList* ChildList = nullptr;
+    int ChildCount = 0;
+  } FPrepareMemo;
   // Box sizing: the used content-box width and height before the content is
   // laid out. Each Resolve answers whether its side is definite.
   bool ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWidth);

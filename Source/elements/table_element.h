@@ -126,7 +126,7 @@ class TTableElement : public TElement {
   bool FixedLayout() const;
 
   // --- Rows and layout (table_layout.cpp) -----------------------------------
-  void BeforeCalcLayout() override;
+  bool BeforeOwnLayout() override;
   bool CalcLayout() override;
   // Rows First .. First+Count-1 with the spacing between them.
   float RowsHeight(int First, int Count) const;

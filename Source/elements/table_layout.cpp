@@ -284,14 +284,15 @@ THtLineBlock* TTableElement::GetNearestLineBlockAt(float X, float Y) {
   return TElement::GetNearestLineBlockAt(X, Y);
 }
 
-void TTableElement::BeforeCalcLayout() {
-  TElement::BeforeCalcLayout();
+bool TTableElement::BeforeOwnLayout() {
+  const bool children = TElement::BeforeOwnLayout();
   fFirstBodyRow = 0;
   fPrevLastBodyRow = -1;
   fFirstHeaderRow = 0;
   fPrevLastHeaderRow = -1;
   fLastHeaderRow = 0;
   HeaderRepeat = true;
+  return children;
 }
 
 float TTableElement::RowsHeight(int First, int Count) const {

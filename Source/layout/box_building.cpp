@@ -103,12 +103,18 @@ void TElement::CalcChildBoxes(TFlow* Flow) {
   // Straight from the list's array, its length read again for each child:
   // every box of every pass comes through here.
   const THtNodeList* l = ChildNodeList();
+  bool prepared = true;
   for (int i = 0; l && i < l->Count(); ++i) {
     TElement* c = AsElement(static_cast<THtNode*>(l->List()[i]));
     if (!c) continue;
-    if (!c->IsText() && DisplayOf(c) == dsNone) c->HideControls();
-    else c->CalcBoxes(Flow);
+    if (!c->IsText() && DisplayOf(c) == dsNone) {
+      c->HideControls();
+    } else {
+      c->CalcBoxes(Flow);
+      if (!c->IsText()) prepared = c->PrepareBuiltBox() && prepared;
+    }
   }
+  NoteChildrenPrepared(l, prepared);
 }
 
 void TElement::CalcBoxes(TFlow* Flow) {

@@ -1,6 +1,7 @@
 // Box sizing: the used content-box size of an element before its content is
 // laid out.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "document/document.h"
@@ -198,6 +199,70 @@ void TElement::CalcBoxSize(float HorizontalDelta, float VerticalDelta, float AMi
 }
 
 void TElement::BeforeCalcLayout() {
+  if (!BeforeOwnLayout() || !LayoutDepthLeft()) return;
+  TLayoutDepth depth;
+  if (TElement* b = AsElement(Before)) b->BeforeCalcLayout();
+  for (int i = 0; i < Count(); ++i)
+    if (TElement* c = AsElement(GetNodes()->Get(i)); c && !c->IsText() && DisplayOf(c) != dsNone)
+      c->BeforeCalcLayout();
+  if (TElement* a = AsElement(After)) a->BeforeCalcLayout();
+}
+
+uint64_t NextBoxPrepareEpoch() {
+  static std::atomic<uint64_t> clock{0};
+  return clock.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// Nothing box building does after a box's own build reads what this
+// changes or changes what it reads (the margins, the own flow's lines and
+// the first run's flags), so the box is made ready at once instead of in
+// a second walk over the whole tree, whose every node has left the cache
+// by then.
+bool TElement::PrepareBuiltBox() {
+  // Only in the document's pass; other builds (a drawing's content at
+  // paint time) are followed by no walk.
+  if (!Document || !Document->BoxPrepareEpoch) return false;
+  TPrepareMemo& m = FPrepareMemo;
+  m.At = Document->BoxPrepareEpoch;
+  m.Depth = LayoutDepth();
+  m.Children = BeforeOwnLayout();
+  if (!m.Children || !LayoutDepthLeft()) return m.Subtree = true;
+  // The pseudo-elements, built with the box, are made ready here as the
+  // walk would, one level down.
+  bool pseudo = true;
+  {
+    TLayoutDepth depth;
+    if (TElement* b = AsElement(Before)) pseudo = b->PrepareBuiltBox();
+    if (TElement* a = AsElement(After)) pseudo = a->PrepareBuiltBox() && pseudo;
+  }
+  const THtNodeList* l = ChildNodeList();
+  const int n = l ? l->Count() : 0;
+  m.Subtree = pseudo && (n == 0 || (m.ChildrenAt == m.At && m.ChildList == l && m.ChildCount == n));
+  return m.Subtree;
+}
+
+void TElement::NoteChildrenPrepared(const THtNodeList* Children, bool Prepared) {
+  if (!Document || !Document->BoxPrepareEpoch) return;
+  TPrepareMemo& m = FPrepareMemo;
+  m.ChildrenAt = Prepared ? Document->BoxPrepareEpoch : 0;
+  m.ChildList = Children;
+  m.ChildCount = Children ? Children->Count() : 0;
+}
+
+void TElement::BeforeLayoutPass(uint64_t Epoch) {
+  const TPrepareMemo& m = FPrepareMemo;
+  const bool ready = m.At == Epoch && m.Depth == LayoutDepth();
+  if (ready && m.Subtree) return;
+  if (!(ready ? m.Children : BeforeOwnLayout()) || !LayoutDepthLeft()) return;
+  TLayoutDepth depth;
+  if (TElement* b = AsElement(Before)) b->BeforeLayoutPass(Epoch);
+  for (int i = 0; i < Count(); ++i)
+    if (TElement* c = AsElement(GetNodes()->Get(i)); c && !c->IsText() && DisplayOf(c) != dsNone)
+      c->BeforeLayoutPass(Epoch);
+  if (TElement* a = AsElement(After)) a->BeforeLayoutPass(Epoch);
+}
+
+bool TElement::BeforeOwnLayout() {
   StartPage = -1;
   ExcludeFlag(efPBBeforeProcessed);
   ExcludeFlag(efPBAfterProcessed);
@@ -208,7 +273,7 @@ void TElement::BeforeCalcLayout() {
     MarginBottom = FLayoutMemo.StyleMargins[2];
     MarginLeft = FLayoutMemo.StyleMargins[3];
     if (THtLineBlock* first = FirstRun()) first->Flags.Exclude(trfProcessed);
-    return;
+    return false;
   }
 
   const IElementStyleFacts* st = Style();
@@ -258,14 +323,7 @@ void TElement::BeforeCalcLayout() {
     f->FCurY = VDelta;
   }
   if (THtLineBlock* first = FirstRun()) first->Flags.Exclude(trfProcessed);
-
-  if (!LayoutDepthLeft()) return;
-  TLayoutDepth depth;
-  if (TElement* b = AsElement(Before)) b->BeforeCalcLayout();
-  for (int i = 0; i < Count(); ++i)
-    if (TElement* c = AsElement(GetNodes()->Get(i)); c && !c->IsText() && DisplayOf(c) != dsNone)
-      c->BeforeCalcLayout();
-  if (TElement* a = AsElement(After)) a->BeforeCalcLayout();
+  return true;
 }
 
 }  // namespace ht

@@ -45,8 +45,10 @@ void THtDocument::LayoutPass() {
     FExtentUncovered = false;
     FUncoveredBoxes.clear();
   }
+  const uint64_t epoch = BoxPrepareEpoch = NextBoxPrepareEpoch();
   CalcBoxes(FDocFlow.get());
-  BeforeCalcLayout();
+  BoxPrepareEpoch = 0;
+  BeforeLayoutPass(epoch);
   if (THtLineBlock* run = FirstRun()) {
     run->Left = 0;
     run->Top = 0;

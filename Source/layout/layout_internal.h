@@ -1,5 +1,7 @@
 #pragma once
 // Helpers shared by the line and placement passes of layout.
+#include <cstdint>
+
 #include "css/css_keywords.h"
 #include "layout/flow.h"
 
@@ -36,5 +38,8 @@ struct TLayoutDepth {
   TLayoutDepth(const TLayoutDepth&) = delete;
   TLayoutDepth& operator=(const TLayoutDepth&) = delete;
 };
+
+// A new value for THtDocument::BoxPrepareEpoch, unique across documents.
+uint64_t NextBoxPrepareEpoch();
 
 }  // namespace ht
