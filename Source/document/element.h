@@ -311,6 +311,10 @@ class TElement : public TStyledHTMLNode {
     const THtNodeList* ChildList = nullptr;
     int ChildCount = 0;
   } FPrepareMemo;
+  // The side margins as the sizing pass takes them from the style, for box
+  // building, which runs before it: the margins the last layout left may
+  // be stale (a margin since removed, a percentage of another width).
+  void TakeStyleSideMargins();
   // Box sizing: the used content-box width and height before the content is
   // laid out. Each Resolve answers whether its side is definite.
   bool ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWidth);

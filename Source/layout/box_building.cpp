@@ -139,6 +139,9 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   // A box keeping its layout keeps its flow, floats and content's runs.
   const bool keep = KeepsLayout();
   if (!keep) {
+    // The box's width, run and share of its container's min- and
+    // max-content widths all count its side margins.
+    TakeStyleSideMargins();
     if (TBlockFloats* floats = FloatMapIfAny()) floats->Reset();
     const bool hasContent = Count() > 0 || Before || After;
     if (hasContent && !SelfFlow) EnsureSelfFlow();
@@ -219,15 +222,8 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
 }
 
 void TElement::CalcInlineBoxes(TFlow* Flow) {
-  // The runs carry the side margins, which the sizing pass would only take
-  // from the style after this: take them now, or a changed margin shows one
-  // layout late.
-  if (const IElementStyleFacts* st = Style(); st && !HasFlag(efVertical)) {
-    const bool set = st->HasGroup(IElementStyleFacts::TEdgeGroup::Margin);
-    const float l = set ? st->MarginPx(3) : 0.0f, r = set ? st->MarginPx(1) : 0.0f;
-    MarginLeft = std::isfinite(l) ? l : 0.0f;
-    MarginRight = std::isfinite(r) ? r : 0.0f;
-  }
+  // The opening and closing runs carry the side margins.
+  TakeStyleSideMargins();
   if (IsReplacedElement()) {
     replacedInlineBoxes(*this, Flow);
     return;

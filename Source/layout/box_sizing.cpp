@@ -20,6 +20,12 @@ bool hasGroup(const TStyledHTMLNode* N, IElementStyleFacts::TEdgeGroup G) { retu
 
 bool isAbsoluteOrFixed(TElementPosition p) { return p == epAbsolute || p == epFixed; }
 
+// Table rows, row groups and cells have no margins.
+bool takesMargins(const TElement& E, const IElementStyleFacts* St, TDisplayStyle D) {
+  return St && !E.IsText() && St->HasGroup(IElementStyleFacts::TEdgeGroup::Margin) && D != dsTableRow &&
+         D != dsTableRowGroup && D != dsTableCell;
+}
+
 }  // namespace
 
 bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWidth) {
@@ -198,6 +204,21 @@ void TElement::CalcBoxSize(float HorizontalDelta, float VerticalDelta, float AMi
   }
 }
 
+void TElement::TakeStyleSideMargins() {
+  const IElementStyleFacts* st = Style();
+  const TDisplayStyle d = st ? st->Display() : dsInline;
+  if (!takesMargins(*this, st, d)) {
+    MarginLeft = MarginRight = 0;
+  } else if (!HasFlag(efVertical)) {
+    MarginLeft = FiniteOr0(st->MarginPx(3));
+    MarginRight = FiniteOr0(st->MarginPx(1));
+  } else if (d != dsInline) {
+    // Vertical writing: the sides are the style's top and bottom.
+    MarginLeft = FiniteOr0(st->MarginPx(0));
+    MarginRight = FiniteOr0(st->MarginPx(2));
+  }
+}
+
 void TElement::BeforeCalcLayout() {
   if (!BeforeOwnLayout() || !LayoutDepthLeft()) return;
   TLayoutDepth depth;
@@ -278,8 +299,7 @@ bool TElement::BeforeOwnLayout() {
 
   const IElementStyleFacts* st = Style();
   const TDisplayStyle d = st ? st->Display() : dsInline;
-  if (st && !IsText() && st->HasGroup(IElementStyleFacts::TEdgeGroup::Margin) && d != dsTableRow && d != dsTableRowGroup &&
-      d != dsTableCell) {
+  if (takesMargins(*this, st, d)) {
     MarginLeft = FiniteOr0(st->MarginPx(3));
     MarginRight = FiniteOr0(st->MarginPx(1));
     // An inline box's top and bottom margins are left as they are.

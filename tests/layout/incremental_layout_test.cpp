@@ -49,9 +49,7 @@ TElement* byId(THtDocument& Doc, StringView Id) {
 // document's size. (Not the scroll extent the document's own box keeps:
 // the usual pass misses what boxes inside a kept box reach, such as the
 // content of a table's cells. The flows' min- and max-content widths show
-// through the boxes that shrink to fit; box building takes a box's side
-// margins as the layout before left them, so they lag one layout behind
-// even in full layouts.)
+// through the boxes that shrink to fit.)
 std::string ExtentDump(THtDocument& Doc) {
   std::ostringstream out;
   out << "document " << Doc.DocumentWidth << "x" << Doc.DocumentHeight << "\n";
@@ -239,8 +237,7 @@ TEST_F(IncrementalLayoutTest, ABlockKeepingItsHeightIsLaidOutWhereItStands) {
                                  u"t",     u"td1", u"tp", u"w",   u"w1",  u"last", u"after", u"tw", u"tb",
                                  u"tb1",   u"ibc", u"ibp", u"u1", u"u2", u"c"};
   // Often the same outer height (20 px) reached in different ways, else
-  // taller or shorter boxes. No side margins: those reach the
-  // shrink-to-fit box one layout late.
+  // taller or shorter boxes.
   const char16_t* const styles[] = {
       u"height:20px;width:300px",  u"height:20px;width:120px",     u"height:20px;padding:0 9px",
       u"height:14px;padding:3px",  u"height:16px;border:2px solid", u"height:20px;margin-top:12px",
@@ -248,6 +245,7 @@ TEST_F(IncrementalLayoutTest, ABlockKeepingItsHeightIsLaidOutWhereItStands) {
       u"height:20px;width:40%",    u"height:20px;width:2000px",    u"height:0",
       u"",                         u"height:35px",                 u"height:7px;width:200px",
       u"padding:6px 0",            u"font-size:20px;width:50px",   u"border-bottom:9px solid",
+      u"height:20px;margin:0 9px", u"height:20px;margin-left:5%",
   };
   Load(page);
   ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));

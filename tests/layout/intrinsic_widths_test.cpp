@@ -53,4 +53,35 @@ TEST_F(IntrinsicWidthsTest, ContainersAddTheirChildrensWidths) {
   EXPECT_EQ(e[2]->MinContentWidth(), 80);  // nowrap: the whole line
 }
 
+TEST_F(IntrinsicWidthsTest, AShrinkToFitBoxCountsItsChildsSideMarginsInTheSameLayout) {
+  // The child's margins on the first layout (viewport units, which the
+  // style pass leaves to layout) and after they are taken away.
+  const struct {
+    const char16_t *Box, *Margins;
+    float First;
+  } cases[] = {
+      {u"float:left", u"margin:0 3vw", 40 + 2 * 24},
+      {u"display:inline-block", u"margin:0 3vw", 40 + 2 * 24},
+      {u"position:absolute", u"margin-left:calc(1vw + 2px)", 40 + 10},
+      {u"display:table-cell", u"margin-right:50px", 40 + 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::string(c.Box, c.Box + String(c.Box).size()));
+    Doc = std::make_unique<THtDocument>(Doc->CanvasClass, false);
+    Doc->Parse(String(u"<style>body{font:10px Ahem}</style><div id=box style='") + c.Box + u"'><div style='" +
+               c.Margins + u"'>aaaa</div></div>");
+    Doc->CalcSize(800, 600);
+    TElement* box = nullptr;
+    for (THtNode* n = Doc.get(); n && !box; n = n->NextNode())
+      if (n->GetAttribute(u"id") == u"box") box = static_cast<TElement*>(n);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->CalcWidth(), c.First);
+    auto* child = AsElement(box->GetNodes()->Get(0));
+    ASSERT_TRUE(child);
+    child->SetAttribute(u"style", u"");
+    Doc->CalcSize(800, 600);
+    EXPECT_EQ(box->CalcWidth(), 40);
+  }
+}
+
 }  // namespace ht::testing
