@@ -3,29 +3,12 @@
 #include "document/element.h"
 #include "layout/text_element.h"
 #include "markup/node_list.h"
+#include "markup/text_extract.h"
 
 namespace ht {
 
-namespace {
-
-// The kinds whose raw text is empty whatever they hold.
-bool holdsNoText(const THtNode& N) {
-  switch (N.TagType) {
-    case htScript:
-    case htStyle:
-    case htComment:
-    case htDirective:
-    case htCData:
-      return true;
-    default:
-      return N.Tag() == u"noscript";
-  }
-}
-
-}  // namespace
-
 void AppendCellText(TElement* Cell, String& Out) {
-  if (holdsNoText(*Cell)) return;
+  if (HoldsNoRawText(*Cell)) return;
   THtNodeList* nodes = Cell->ChildNodeList();
   if (!nodes) return;
   const size_t start = Out.size();

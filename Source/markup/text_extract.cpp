@@ -1,6 +1,8 @@
 // Plain text from a node tree: GetInnerText (readable text with line breaks
 // between blocks and tabs between cells), FastInnerText (a quick flat form
 // that also shows link targets) and GetRawInnerText.
+#include "markup/text_extract.h"
+
 #include "markup/fast_string.h"
 #include "markup/html_tag_sets.h"
 #include "markup/node.h"
@@ -52,7 +54,7 @@ String innerText(THtNode& n) {
     r = kCrLf;
   else if (!(tag == u"a" || tag == u"img" || isNonContent(n)))
     r = n.Content();
-  if (isNonContent(n) || tag == u"noscript") return r;
+  if (HoldsNoRawText(n)) return r;
   if (THtNodeList* nodes = n.ChildNodeList())
     for (THtNode* child : *nodes) r += childInnerText(child);
   if (!r.empty() && tagsets::IsInnerTextBlock(tag)) {
@@ -95,7 +97,7 @@ void fastInnerText(THtNode& n, TFastString& FS) {
 }
 
 String rawInnerText(THtNode& n) {
-  if (isNonContent(n) || n.Tag() == u"noscript") return String();
+  if (HoldsNoRawText(n)) return String();
   String r;
   if (THtNodeList* nodes = n.ChildNodeList())
     for (THtNode* child : *nodes) {
@@ -108,6 +110,8 @@ String rawInnerText(THtNode& n) {
 }
 
 }  // namespace
+
+bool HoldsNoRawText(const THtNode& N) { return isNonContent(N) || N.Tag() == u"noscript"; }
 
 String THtmlNode::GetInnerText() { return innerText(*this); }
 
