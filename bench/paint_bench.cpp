@@ -78,7 +78,10 @@ BENCHMARK(BM_PaintViewportOnCairo)->Apply(bands)->Unit(benchmark::kMicrosecond);
 
 // The same viewport recorded once, then played back on the GDI+ canvas: the
 // cost of the drawing calls alone, the floor the walk is measured against.
-void BM_ReplayViewportRecording(benchmark::State& state) {
+// With Cleared, the target is first cleared to the page's colour, as every
+// painted frame of a page without a background of its own starts: the
+// recording holds no clear (RawPaint leaves it to the paint cycle).
+void replayViewportRecording(benchmark::State& state, bool Cleared) {
   ht::THtDocument* doc = book();
   if (!doc) return state.SkipWithError("shared input missing");
   ht::THtMetaCanvas meta;
@@ -96,36 +99,17 @@ void BM_ReplayViewportRecording(benchmark::State& state) {
   // The band's offset is in the recorded matrix: the scene adds none.
   for (auto _ : state) {
     gp.BeginScene(viewScene(&target.Canvas()));
+    if (Cleared) gp.Clear(0xFFFFFFFFu);
     recording->Play(&gp, 1);
     gp.EndScene();
   }
   state.counters["records"] = recording->Count();
 }
+
+void BM_ReplayViewportRecording(benchmark::State& state) { replayViewportRecording(state, false); }
 BENCHMARK(BM_ReplayViewportRecording)->Apply(bands)->Unit(benchmark::kMicrosecond);
 
-// The same playback onto a target first cleared to the page's colour, as
-// every painted frame of a page without a background of its own starts:
-// the recording holds no clear (RawPaint leaves it to the paint cycle).
-void BM_ReplayViewportRecordingOnClearedTarget(benchmark::State& state) {
-  ht::THtDocument* doc = book();
-  if (!doc) return state.SkipWithError("shared input missing");
-  ht::THtMetaCanvas meta;
-  const ht::THtCanvasScene s = viewScene(nullptr, int(state.range(0)));
-  meta.BeginScene(s);
-  meta.InitialMatrix.Translate(0, s.OffsetY);
-  doc->RawPaint(meta, s);
-  meta.EndScene();
-  std::unique_ptr<ht::THtMetaList> recording = meta.DetachList();
-  if (!recording) return state.SkipWithError("nothing recorded");
-  ht::gdi::TBitmap target(kWidth, kHeight);
-  ht::THtCanvasGP gp;
-  for (auto _ : state) {
-    gp.BeginScene(viewScene(&target.Canvas()));
-    gp.Clear(0xFFFFFFFFu);
-    recording->Play(&gp, 1);
-    gp.EndScene();
-  }
-}
+void BM_ReplayViewportRecordingOnClearedTarget(benchmark::State& state) { replayViewportRecording(state, true); }
 BENCHMARK(BM_ReplayViewportRecordingOnClearedTarget)->Apply(bands)->Unit(benchmark::kMicrosecond);
 
 // N positioned siblings, each on a z level of its own.
