@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "canvas/bitmap.h"
 #include "canvas/canvas.h"
 #include "canvas/colors.h"
 #include "canvas/geometry.h"
@@ -33,6 +34,24 @@ TRectF mapRect(const TRectF& R, float S, float TX, float TY) {
 bool documentHasBackground(THtDocument& Doc) {
   const TElementStyle* s = ElementStyleOf(&Doc);
   return s && s->BackgroundPresent();
+}
+
+// Whether the page's background is an opaque colour: the root's fill then
+// clears the view itself, replacing whatever the frame started from.
+bool backgroundClearsView(THtDocument& Doc) {
+  const TElementStyle* s = ElementStyleOf(&Doc);
+  return s && s->BackgroundPresent() && (s->BackgroundColor() >> 24) == 0xFF && Doc.Opacity == 1.0f;
+}
+
+// The parts of the buffer a frame repaints start empty, as in a new buffer:
+// a translucent page background would otherwise blend over the last frame
+// and darken with every paint.
+void emptyRepaintArea(THtBitmap& B, const THtCanvasScene& Scene) {
+  if (Scene.UpdateRects.empty()) {
+    B.FillRect(Scene.ClipRect, 0);
+    return;
+  }
+  for (const TRect& r : Scene.UpdateRects) B.FillRect(r, 0);
 }
 
 uint32_t documentBackgroundColor(THtDocument& Doc) {
@@ -360,7 +379,12 @@ void BaseInternalPaint(THtDocument& Doc) {
   surface->BeginScene(scene);
   {
     TSceneScope sceneScope{*surface, Doc};
-    if (!Doc.Transparent && !paged && !documentHasBackground(Doc)) surface->Clear(clearColor(Doc));
+    if (!Doc.Transparent && !paged) {
+      if (!documentHasBackground(Doc))
+        surface->Clear(clearColor(Doc));
+      else if (buffered && !backgroundClearsView(Doc))
+        emptyRepaintArea(*Doc.B, surface->Scene);
+    }
     // Paged output: the page's footnotes and running header and footer
     // first, then the content.
     if (paged) {

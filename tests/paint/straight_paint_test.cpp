@@ -115,5 +115,40 @@ TEST_F(StraightPaintTest, DamageRepaintMatchesTheBufferedOne) {
   EXPECT_TRUE(frames[0] == frames[1]);
 }
 
+// A translucent page background is blended over what the buffer held: it
+// must not build up over the frames painted before, whether the whole view
+// is painted again or only a hover's damage.
+TEST_F(StraightPaintTest, TranslucentPageBackgroundDoesNotBuildUpInTheBuffer) {
+  const String page = u"<style>html{background:rgba(0,0,255,.25)} #h{background:rgba(255,0,0,.5)}"
+                      u" #h:hover{background:rgba(0,255,0,.5)}</style>"
+                      u"<div id=h style='position:absolute;left:20px;top:10px;width:150px;height:40px'></div>";
+  for (const THtCanvasClass* canvas : {static_cast<const THtCanvasClass*>(&THtCanvasGP::ClassType),
+                                       static_cast<const THtCanvasClass*>(&THtCanvasGDI::ClassType)}) {
+    SCOPED_TRACE(std::string(canvas->ClassName()));
+    Doc = std::make_unique<THtDocument>(canvas);
+    Doc->Parse(u"<body style='margin:0'>" + page + u"</body>");
+    bool straight = true;
+    const std::vector<uint32_t> first = Frame(true, 0, straight);
+    EXPECT_FALSE(straight);
+    EXPECT_TRUE(Frame(true, 0, straight) == first);
+    EXPECT_TRUE(Frame(true, 0, straight) == first);
+  }
+  for (const bool keepsFrame : {false, true}) {
+    Load(page);
+    ThroughBuffer(true);
+    Move(300, 250);
+    Paint();
+    Doc->TargetKeepsFrame = keepsFrame;
+    Move(30, 20);
+    ASSERT_FALSE(Doc->DamageRects.empty()) << keepsFrame;
+    Paint();
+    const std::vector<uint32_t> damaged = Pixels();
+    Doc->TargetKeepsFrame = false;
+    Doc->Repaint();
+    Paint();
+    EXPECT_TRUE(Pixels() == damaged) << keepsFrame;
+  }
+}
+
 }  // namespace
 }  // namespace ht::testing
