@@ -36,11 +36,13 @@ bool documentHasBackground(THtDocument& Doc) {
   return s && s->BackgroundPresent();
 }
 
-// Whether the page's background is an opaque colour: the root's fill then
-// clears the view itself, replacing whatever the frame started from.
+// Whether the page's background is an opaque colour that is painted: the
+// root's fill then clears the view itself, replacing whatever the frame
+// started from.
 bool backgroundClearsView(THtDocument& Doc) {
   const TElementStyle* s = ElementStyleOf(&Doc);
-  return s && s->BackgroundPresent() && (s->BackgroundColor() >> 24) == 0xFF && Doc.Opacity == 1.0f;
+  return s && s->BackgroundPresent() && (s->BackgroundColor() >> 24) == 0xFF && Doc.Opacity == 1.0f &&
+         s->Opacity() == 1.0f && s->Visibility == cvVisible;
 }
 
 // The parts of the buffer a frame repaints start empty, as in a new buffer:
@@ -71,16 +73,16 @@ uint32_t clearColor(const THtDocument& Doc) {
 // The buffer is needed for a transparent document (blended onto the
 // target), a clip away from the target's origin or a scaled screen (the
 // buffer's own coordinates), a scroll (the buffer's kept pixels move), a
-// document background that is not cleared (it would blend over whatever the
-// buffer held) and blurred boxes (a blur reads the buffer's pixels, beyond
-// the clip). Damaged rectangles alone reach the target only when it keeps
+// document background other than an opaque colour (the buffer starts it
+// from empty, the target would from what it held) and blurred boxes (a blur
+// reads the buffer's pixels, beyond the clip). Damaged rectangles alone reach the target only when it keeps
 // the last frame; otherwise the copy brings the rest of the view.
 bool paintsStraightOnTarget(THtDocument& Doc, THtCanvas& Surface, const THtCanvasScene& Scene) {
   if (Doc.Transparent || Surface.Cached() || Doc.BeforeBeginScene || !SameSingle(Surface.ScreenScale(), 1))
     return false;
   if (Scene.ClipRect.Left != 0 || Scene.ClipRect.Top != 0 || Scene.ScrollX != 0 || Scene.ScrollY != 0) return false;
   if (!Scene.UpdateRects.empty() && !Doc.TargetKeepsFrame) return false;
-  return !documentHasBackground(Doc) && !Doc.HasFilters;
+  return (!documentHasBackground(Doc) || backgroundClearsView(Doc)) && !Doc.HasFilters;
 }
 
 TFlow* documentFlow(THtDocument& Doc) {

@@ -64,6 +64,12 @@ TEST_F(StraightPaintTest, WholeFramesMatchTheBufferedOnes) {
       {"translucent document background",
        u"<style>html{background:rgba(0,0,255,.25)}</style><div style='height:50px;background:#ff0000'></div>", 0,
        false},
+      {"opaque document background",
+       u"<style>html{background:#3366cc}</style><div style='height:50px;background:rgba(255,0,0,.5)'></div>"
+           u"<p style='font:16px Ahem;color:#ffff00'>Text</p>",
+       0, true},
+      {"opaque document background, hidden",
+       u"<style>html{background:#3366cc;visibility:hidden}</style><div style='height:50px'></div>", 0, false},
       {"blurred box",
        u"<div style='margin:20px;width:100px;height:60px;background:#ff0000;filter:blur(4px)'></div>", 0, false},
   };
