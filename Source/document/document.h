@@ -255,6 +255,14 @@ class THtDocument : public TElement {
   bool FExtentUncovered = false;
   std::vector<TUncoveredExtent> FUncoveredBoxes;
   TRectF FRootRectBeforeSize;  // the root box as its content left it, before SettleDocumentSize
+  // What the boxes placed so far in the layout of the innermost box being
+  // laid out (FReachBox) added to the scroll area; outside any box, what
+  // the pass added.
+  TElement::TScrollReach FLayoutReach;
+  TElement* FReachBox = nullptr;
+  // What a placed box (or a kept box's content) reaches grows the scroll
+  // area's width and height where it passes them.
+  void ReachScrollArea(const TElement::TScrollReach& R);
   bool FIndexesDirty = false;
   // The style pass passes over clean subtrees only while no children list
   // changed since the last pass (a new node is stale without marking).

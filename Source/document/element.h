@@ -18,6 +18,7 @@
 // parent's computed style instead of owning one.
 #include <cassert>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -399,6 +400,25 @@ class TElement : public TStyledHTMLNode {
     bool Floats = false;  // the container's floats may reach the box
     bool operator==(const TLayoutInputs&) const = default;
   };
+  // What the boxes placed while a box is laid out add to the document's
+  // scroll area: the furthest right and bottom they reach (as the area's
+  // width and height count them) with the first box that reached each
+  // (none: nothing reached that way), whether any of them stands where the
+  // box's place does not move it (its chain of containers passes by the
+  // box, or through a running box), and whether any was listed for the
+  // scroll's repaint.
+  struct TScrollReach {
+    float Right = -std::numeric_limits<float>::infinity(), Bottom = -std::numeric_limits<float>::infinity();
+    TElement* RightBy = nullptr;
+    TElement* BottomBy = nullptr;
+    bool Pinned = false;
+    bool Listed = false;
+    // Takes in what was reached after this, a reach already held winning a tie.
+    void Add(const TScrollReach& Later);
+    // Sets the width reached (and the height, when asked) back to Saved's,
+    // where layout sets the document's extent back.
+    void SetBack(const TScrollReach& Saved, bool Height);
+  };
   // What the last full layout of the box took and left.
   struct TLayoutMemo {
     bool Valid = false;
@@ -417,7 +437,19 @@ class TElement : public TStyledHTMLNode {
     int FlowContentWidth = 0;
     bool ScrollContributed = false;
     TRectF ScrollRect;
+    // What the box's layout added to the scroll area, with the document
+    // position of the box's corner then: a pass keeping the box adds it
+    // again where the box now stands. Unknown once a box inside was laid
+    // out again on its own; the box is then laid out again too.
+    TScrollReach Reach;
+    float ReachX = 0, ReachY = 0;
+    bool ReachKnown = false;
   } FLayoutMemo;
+  // After the box was laid out again on its own, the boxes around it no
+  // longer know what their layout reached.
+  void ForgetReachAround();
+  // Whether B is on this box's chain of containers.
+  bool InContainerChain(const TStyledHTMLNode* B) const;
   struct TSizeFactsKey {
     int Pass = -1;
     uint64_t Style = 0;  // StyleChangeStamp

@@ -351,10 +351,12 @@ void TElement::ExtendScrollArea() {
   // static visible blocks (their content layout tells when the content
   // rectangle falls short of what is in it).
   bool covered = position == epStatic || position == epRelative;
+  bool pinned = false;
   for (TStyledHTMLNode* c = Container; c && c != Document; c = c->Container) {
     IElementStyleFacts* cs = c->Style();
     if (cs) {
       if (cs->Position() == epFixed) return;
+      if (cs->Position() == epRunning) pinned = true;
       if (cs->OverflowY() != eoVisible) growY = false;
       if (cs->OverflowX() != eoVisible) growX = false;
       const TDisplayStyle cd = cs->Display();
@@ -382,18 +384,11 @@ void TElement::ExtendScrollArea() {
   R = TRectF(R.Left + rl, R.Top + rt, R.Right + rl, R.Bottom + rt);
   CalcTransform(rl, rt);
   R = M.TransformRect(R);
-  // The box that widened or lengthened the area last is remembered: while
-  // it lies outside a box laid out again on its own, the extent stands.
-  if (growX && R.Right - Document->LeftDelta() > Document->ContentWidth) {
-    Document->ContentWidth = R.Right - Document->LeftDelta();
-    Document->FWidestBox = this;
-    Document->FWidestAt = Document->ContentWidth;
-  }
-  if (growY && R.Bottom - Document->TopDelta() > Document->ContentHeight) {
-    Document->ContentHeight = R.Bottom - Document->TopDelta();
-    Document->FLowestBox = this;
-    Document->FLowestAt = Document->ContentHeight;
-  }
+  TScrollReach reach;
+  if (growX) reach.Right = R.Right - Document->LeftDelta(), reach.RightBy = this;
+  if (growY) reach.Bottom = R.Bottom - Document->TopDelta(), reach.BottomBy = this;
+  reach.Pinned = pinned || !Document->FReachBox || !InContainerChain(Document->FReachBox);
+  Document->ReachScrollArea(reach);
   R = TRectF(R.Left - rl, R.Top - rt, R.Right - rl, R.Bottom - rt);
   FLayoutMemo.ScrollContributed = false;
   if (TElement* container = elementOf(Container); container && container != this && container->SelfFlow) {

@@ -540,7 +540,9 @@ bool TTableElement::CalcLayout() {
   CalcTableColumns();
   OuterRect.Right = OuterRect.Left + InnerWidth + hd;
   OuterRect.Bottom = OuterRect.Top + InnerHeight + vd;
+  // What the rows reach is taken back from the document's extent after.
   const float docW = Document ? Document->ContentWidth : 0.0f, docH = Document ? Document->ContentHeight : 0.0f;
+  const TScrollReach docReach = Document ? Document->FLayoutReach : TScrollReach{};
 
   float cap = 0;
   if (Caption && DisplayOf(Caption) != dsNone) {
@@ -559,6 +561,7 @@ bool TTableElement::CalcLayout() {
       if (Document) {
         Document->ContentWidth = docW;
         Document->ContentHeight = docH;
+        Document->FLayoutReach.SetBack(docReach, true);
       }
       return false;
     }
@@ -603,6 +606,7 @@ bool TTableElement::CalcLayout() {
   if (Document) {
     Document->ContentWidth = docW;
     Document->ContentHeight = docH;
+    Document->FLayoutReach.SetBack(docReach, true);
   }
 
   InnerHeight = y;

@@ -2,6 +2,7 @@
 // its own flow and its height is settled from what the lines took.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "canvas/font.h"
 #include "css/float_bands.h"
@@ -35,6 +36,15 @@ bool TElement::CalcLayout() {
   const TDisplayStyle d = DisplayOf(this);
   if (d == dsInline || d == dsNone || !Style()) return true;
   if (KeepsLayout()) return keepLayout();
+  // What the content placed now adds to the scroll area is gathered on its
+  // own, for a pass that keeps this box to add again, and then joins what
+  // the box's container gathers.
+  TScrollReach outerReach;
+  TElement* outerBox = nullptr;
+  if (Document) {
+    outerReach = std::exchange(Document->FLayoutReach, TScrollReach{});
+    outerBox = std::exchange(Document->FReachBox, this);
+  }
   const TLayoutInputs inputs = layoutInputs();
   CalcSizeFlags(false);
   const float hd = InnerDeltaX() + OuterDeltaX(), vd = InnerDeltaY() + OuterDeltaY();
@@ -65,6 +75,15 @@ bool TElement::CalcLayout() {
   }
   const bool result = CalcContentLayout(true, true);
   rememberLayout(inputs, result);
+  if (Document) {
+    // Content standing apart from this box stands apart from the outer one;
+    // so does all of it when this box's place does not follow the outer's.
+    TScrollReach inner = Document->FLayoutReach;
+    if (!outerBox || !InContainerChain(outerBox)) inner.Pinned = true;
+    outerReach.Add(inner);
+    Document->FLayoutReach = outerReach;
+    Document->FReachBox = outerBox;
+  }
   return result;
 }
 

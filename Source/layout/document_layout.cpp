@@ -27,6 +27,22 @@ float flowContentHeight(const TFlow& F) { return F.FHeight; }
 
 }  // namespace
 
+void THtDocument::ReachScrollArea(const TScrollReach& R) {
+  FLayoutReach.Add(R);
+  // The box that widened or lengthened the area last is remembered: while
+  // it lies outside a box laid out again on its own, the extent stands.
+  if (R.RightBy && R.Right > ContentWidth) {
+    ContentWidth = R.Right;
+    FWidestBox = R.RightBy;
+    FWidestAt = R.Right;
+  }
+  if (R.BottomBy && R.Bottom > ContentHeight) {
+    ContentHeight = R.Bottom;
+    FLowestBox = R.BottomBy;
+    FLowestAt = R.Bottom;
+  }
+}
+
 void THtDocument::LayoutPass() {
   if (!FDocFlow) FDocFlow = std::make_unique<TFlow>(this);
   else FDocFlow->Reset();
@@ -45,6 +61,8 @@ void THtDocument::LayoutPass() {
     FExtentUncovered = false;
     FUncoveredBoxes.clear();
   }
+  FLayoutReach = TScrollReach{};
+  FReachBox = nullptr;
   const uint64_t epoch = BoxPrepareEpoch = NextBoxPrepareEpoch();
   CalcBoxes(FDocFlow.get());
   BoxPrepareEpoch = 0;

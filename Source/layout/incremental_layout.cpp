@@ -5,7 +5,9 @@
 // outside (its container's width, definite height and size facts, its
 // margins, and no floats beside it) is what it was, and when
 // no child's margins collapse through it; when a
-// kept box finds them changed, the pass is run again in full.
+// kept box finds them changed, the pass is run again in full. What the
+// kept box's content reached of the document's scroll area is added again
+// where the box now stands.
 #include <atomic>
 
 #include "css/float_bands.h"
@@ -35,6 +37,32 @@ void TElement::ClearLayoutMark() {
   FLayoutMarkClearedAt = gLayoutMarkClock.load(std::memory_order_relaxed);
 }
 
+void TElement::TScrollReach::Add(const TScrollReach& Later) {
+  if (Later.Right > Right) Right = Later.Right, RightBy = Later.RightBy;
+  if (Later.Bottom > Bottom) Bottom = Later.Bottom, BottomBy = Later.BottomBy;
+  Pinned = Pinned || Later.Pinned;
+  Listed = Listed || Later.Listed;
+}
+
+void TElement::TScrollReach::SetBack(const TScrollReach& Saved, bool Height) {
+  Right = Saved.Right;
+  RightBy = Saved.RightBy;
+  if (Height) Bottom = Saved.Bottom, BottomBy = Saved.BottomBy;
+}
+
+void TElement::ForgetReachAround() {
+  for (TStyledHTMLNode* p = StyledParent(); p; p = p->StyledParent())
+    if (TElement* e = AsElement(p)) e->FLayoutMemo.ReachKnown = false;
+}
+
+bool TElement::InContainerChain(const TStyledHTMLNode* B) const {
+  for (const TStyledHTMLNode* c = Container; c; c = c->Container) {
+    if (c == B) return true;
+    if (c->Container == c) break;
+  }
+  return false;
+}
+
 bool TElement::KeepsLayout() const {
   return Document && Document->FIncrementalLayout && FKeptInPass == Document->FLayoutPassNumber;
 }
@@ -44,7 +72,11 @@ void TElement::DecideKeepLayout() {
 }
 
 bool TElement::canKeepLayout() const {
-  if (!Document || !Document->FIncrementalLayout || !FLayoutMemo.Valid || MarkedForLayout() || IsText())
+  // A box listed for the scroll's repaint is listed by the pass that
+  // places it; what the content reached must move with the box.
+  const TScrollReach& reach = FLayoutMemo.Reach;
+  if (!Document || !Document->FIncrementalLayout || !FLayoutMemo.Valid || MarkedForLayout() || IsText() ||
+      !FLayoutMemo.ReachKnown || reach.Listed || reach.Pinned)
     return false;
   const TDisplayStyle d = DisplayOf(this);
   if (d != dsBlock && d != dsListItem && d != dsInlineBlock) return false;
@@ -95,6 +127,12 @@ void TElement::rememberLayout(const TLayoutInputs& Inputs, bool Result) {
     m.RunHeight = run->LogicalHeight;
     m.Ascent = run->Ascent;
   }
+  m.Reach = Document ? Document->FLayoutReach : TScrollReach{};
+  m.ReachKnown = true;
+  if (m.Reach.RightBy || m.Reach.BottomBy) {
+    m.ReachX = RealLeft() + OuterRect.Left;
+    m.ReachY = RealTop() + OuterRect.Top;
+  }
   ClearLayoutMark();
 }
 
@@ -132,6 +170,14 @@ bool TElement::keepLayout() {
     run->LogicalWidth = m.RunWidth;
     run->LogicalHeight = m.RunHeight;
     run->Ascent = m.Ascent;
+  }
+  // What the content reached moves with the box.
+  if (m.Reach.RightBy || m.Reach.BottomBy) {
+    TScrollReach r = m.Reach;
+    r.Right += RealLeft() + OuterRect.Left - m.ReachX;
+    r.Bottom += RealTop() + OuterRect.Top - m.ReachY;
+    r.Pinned = !Document->FReachBox || !InContainerChain(Document->FReachBox);
+    Document->ReachScrollArea(r);
   }
   return m.Result;
 }

@@ -490,13 +490,17 @@ bool TFlow::CalcLines() {
           r->Top = FCurY;
           e->OffsetRects(r->Left - e->OuterRect.Left, r->Top - e->OuterRect.Top);
           const float savedWidth = e->Document ? e->Document->ContentWidth : 0.0f;
+          const TElement::TScrollReach savedReach = e->Document ? e->Document->FLayoutReach : TElement::TScrollReach{};
           if (LayoutDepthLeft()) {
             TLayoutDepth depth;
             if (e->CalcLayout()) result = true;
           }
           r->Flags.Include(trfProcessed);
           if (FCurX + r->LogicalWidth - 0.5f > avail && wrapAllowed && (breakPoint || wordBreakPoint) && prev) {
-            if (e->Document) e->Document->ContentWidth = savedWidth;
+            if (e->Document) {
+              e->Document->ContentWidth = savedWidth;
+              e->Document->FLayoutReach.SetBack(savedReach, false);
+            }
             cursor = prev;
             penEnd = FCurX;
             stop = true;

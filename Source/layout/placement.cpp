@@ -104,6 +104,7 @@ void TElement::PlaceBox(TFlow* Flow) {
     };
     auto& list = Document->ScrollRepaintList;
     if (listed && std::none_of(list.begin(), list.end(), same)) list.push_back(entry);
+    if (listed) Document->FLayoutReach.Listed = true;
   }
   if (run) {
     run->SetX(OuterRect.Left);

@@ -428,6 +428,7 @@ bool THtDocument::LayoutInPlace() {
     if (TElement* e = AsElement(a)) e->ClearLayoutMark();
     else a->ExcludeFlag(efNeedRecalc);
   }
+  q->ForgetReachAround();
   return true;
 }
 

@@ -46,13 +46,12 @@ TElement* byId(THtDocument& Doc, StringView Id) {
 
 // What layout leaves beside the boxes and lines: each flow's content width,
 // height and rectangle, each box's margins and content size, and the
-// document's size. (Not the scroll extent the document's own box keeps:
-// the usual pass misses what boxes inside a kept box reach, such as the
-// content of a table's cells. The flows' min- and max-content widths show
-// through the boxes that shrink to fit.)
+// document's size and scroll extent. (The flows' min- and max-content
+// widths show through the boxes that shrink to fit.)
 std::string ExtentDump(THtDocument& Doc) {
   std::ostringstream out;
-  out << "document " << Doc.DocumentWidth << "x" << Doc.DocumentHeight << "\n";
+  out << "document " << Doc.DocumentWidth << "x" << Doc.DocumentHeight << " extent " << Doc.ContentWidth << "x"
+      << Doc.ContentHeight << "\n";
   for (THtNode* n = Doc.NextNode(); n; n = n->NextNode()) {
     auto* e = AsElement(n);
     if (!e || e->IsText()) continue;
@@ -110,6 +109,7 @@ TEST_F(IncrementalLayoutTest, RandomSingleChangesLeaveWhatAFullLayoutLeaves) {
                                       << std::string(css, css + String(css).size()));
     Change(id, css);
     ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+    ASSERT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
   }
 }
 
@@ -329,6 +329,51 @@ TEST_F(IncrementalLayoutTest, ABlockKeepingItsHeightIsLaidOutWhereItStands) {
   EXPECT_EQ(run->Left, left + 0.25f);
   run->Left = left;
   EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+}
+
+TEST_F(IncrementalLayoutTest, AKeptBoxKeepsWhatItsContentAddsToTheScrollArea) {
+  // Boxes moved by a block above them that changes height, holding content
+  // that reaches past the viewport beyond their own bounds: overflowing
+  // blocks, a transformed one, absolute ones at their static place and at
+  // an inset. A box holding one listed for the scroll's repaint (filtered)
+  // is laid out again.
+  const struct {
+    const char16_t* Box;
+    bool Kept;
+  } cases[] = {
+      {u"<div id=k style='display:inline-block'><div style='height:10px'><div style='width:1700px;height:900px'>"
+       u"</div></div></div>",
+       true},
+      {u"<div id=k>aa <span style='display:inline-block'><div style='height:10px;width:1500px'></div></span>"
+       u"<span style='display:inline-block'><div style='height:10px'><div style='height:1900px'></div></div></span>"
+       u"</div>",
+       true},
+      {u"<div id=k style='display:inline-block'><div style='height:10px;transform:translate(1900px,1200px)'></div>"
+       u"</div>",
+       true},
+      {u"<div id=k style='display:inline-block;width:50px'><div style='height:10px;filter:blur(2px)'></div></div>",
+       false},
+      {u"<div id=k style='display:inline-block;width:50px'>aa<div style='position:absolute'>bb"
+       u"<div style='height:10px;width:1300px'></div></div></div>",
+       true},
+      {u"<div id=k style='display:inline-block;width:50px'>aa<div style='position:absolute;left:3px'>bb"
+       u"<div style='height:10px;width:1300px'></div></div></div>",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::string(c.Box, c.Box + String(c.Box).size()));
+    Load((u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem}</style><div id=a>aa</div>" + String(c.Box)).c_str());
+    for (const char16_t* css : {u"height:40px", u"height:300px", u"height:1600px", u""}) {
+      SCOPED_TRACE(::testing::Message() << "#a " << std::string(css, css + String(css).size()));
+      Change(u"a", css);
+      EXPECT_EQ(byId(*Doc, u"k")->FKeptInPass == Doc->FLayoutPassNumber, c.Kept);
+      ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+      ASSERT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+      ASSERT_EQ(Doc->ScrollRepaintList.size(), Full->ScrollRepaintList.size());
+      for (size_t k = 0; k < Doc->ScrollRepaintList.size(); ++k)
+        EXPECT_EQ(Doc->ScrollRepaintList[k].R.Top, Full->ScrollRepaintList[k].R.Top);
+    }
+  }
 }
 
 }  // namespace ht::testing
