@@ -56,6 +56,16 @@ void DrawFilter(TElement& E, const THtDrawInfo& DI);
 bool BaseIsVisibleInView(const TElement& E, float X, float Y);
 // R (surface coordinates) meets the view of E's document surface.
 bool RectInView(const TElement& E, const TRectF& R);
+// The draw info the paint walk hands E, before E prepares its own copy:
+// from the root down E's chain of containers, each prepares its copy as
+// when it is painted (fixed, absolute and running boxes move; the root and
+// positioned, floated or transformed boxes set the corner their absolute
+// descendants are placed from) and hands on its content origin, less its
+// scroll offsets. Drawings hand their own coordinates on.
+THtDrawInfo PaintDrawInfo(const TElement& E);
+// Where the paint walk puts the origin of E's boxes (OuterRect) on the
+// surface: the CX/CY of E's prepared draw info.
+TPointF PaintOrigin(const TElement& E);
 float BaseSurfaceLeft(const TElement& E);
 float BaseSurfaceTop(const TElement& E);
 // The usable bottom of the current page (paged) or of the client area.

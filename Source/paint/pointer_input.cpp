@@ -80,24 +80,33 @@ void unite(TRectF& Acc, bool& Has, const TRectF& R) {
 // The painted bounds of E's subtree on the surface (document pixels):
 // border boxes (an inline box's line pieces) grown by shadows and
 // outlines, and the content rectangles of their flows, which hold the text.
+// Each box is placed with the draw info the paint walk hands it: a child
+// laid out in its parent's flow gets the parent's content origin, one in
+// the flow that holds its parent (below an inline box) what the parent got.
 // False when a box is transformed, fixed or filtered.
 bool subtreeBounds(TElement* E, TRectF& Out, bool& Has) {
-  std::vector<TElement*> stack{E};
+  struct TItem {
+    TElement* E;
+    THtDrawInfo DI;
+  };
+  std::vector<TItem> stack{{E, PaintDrawInfo(*E)}};
   while (!stack.empty()) {
-    TElement* e = stack.back();
+    const TItem item = stack.back();
     stack.pop_back();
+    TElement* e = item.E;
     if (e->IsText()) continue;
     const TElementStyle* S = ElementStyleOf(e);
     if (!S || S->fDisplay == dsNone) continue;
     if (e->MJoint || S->Position() == epFixed || S->Filter()) return false;
-    const float sx = e->SurfaceLeft(), sy = e->SurfaceTop();
+    THtDrawInfo di = item.DI;
+    e->PrepareDrawInfo(di);
     TRectF box = S->fDisplay == dsInline ? TRectF{} : e->BorderRect();
     bool hasBox = S->fDisplay != dsInline;
     if (!hasBox)
       for (int line = e->StartLine(); line <= e->EndLine() && line - e->StartLine() < 10000; ++line)
         unite(box, hasBox, e->Rects(line));
     if (hasBox) {
-      box = Moved(box, sx, sy);
+      box = Moved(box, di.CX, di.CY);
       float grow = 1;
       if (S->IsSet(cspBoxShadow)) {
         const TElementShadow sh = S->BoxShadow();
@@ -110,15 +119,23 @@ bool subtreeBounds(TElement* E, TRectF& Out, bool& Has) {
       growBy(box, grow);
       unite(Out, Has, box);
     }
+    THtDrawInfo inner = di;
+    e->LocalToDocument(inner.CX, inner.CY);
     if (const TFlow* flow = e->SelfFlow.get()) {
-      float cx = sx, cy = sy;
-      e->LocalToDocument(cx, cy);
-      TRectF content = Moved(flow->ContentRect, cx, cy);
+      TRectF content = Moved(flow->ContentRect, inner.CX, inner.CY);
       growBy(content, 2);
       unite(Out, Has, content);
     }
-    for (int i = e->Count() - 1; i >= 0; --i)
-      if (TElement* c = AsElement(e->GetNode(i))) stack.push_back(c);
+    for (int i = e->Count() - 1; i >= 0; --i) {
+      TElement* c = AsElement(e->GetNode(i));
+      if (!c) continue;
+      if (c->Container == e)
+        stack.push_back({c, inner});
+      else if (c->Container == e->Container)
+        stack.push_back({c, item.DI});
+      else
+        stack.push_back({c, PaintDrawInfo(*c)});
+    }
   }
   return true;
 }

@@ -3,6 +3,7 @@
 // origin on the drawing surface.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "canvas/canvas.h"
 #include "document/computed_style.h"
@@ -27,29 +28,35 @@ bool RectInView(const TElement& E, const TRectF& R) {
   return G && G->DocumentRectInView(R);
 }
 
-// The origin on the surface of an element's own coordinates: fixed boxes
-// stand at the view, running ones at the page's top (heading) or below its
-// content area; a footer sits below the footnotes too, so its links do.
-float BaseSurfaceLeft(const TElement& E) {
-  const TElementStyle* S = ElementStyleOf(&E);
-  THtDocument* doc = E.Document;
-  if (S && doc && S->fPosition == epFixed) return -doc->FDocOffsetX;
-  if (S && doc && S->fPosition == epRunning) return -doc->FDocOffsetX - float(doc->PageMargins[3]);
-  return E.RealLeft();
+THtDrawInfo PaintDrawInfo(const TElement& E) {
+  std::vector<TElement*> chain;
+  for (auto* c = static_cast<TElement*>(E.Container); c && chain.size() < 1000000;
+       c = static_cast<TElement*>(c->Container)) {
+    if (c == &E) break;
+    chain.push_back(c);
+    if (c->Container == c) break;
+  }
+  THtDrawInfo di;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    (*it)->PrepareDrawInfo(di);
+    (*it)->LocalToDocument(di.CX, di.CY);
+  }
+  return di;
 }
 
-float BaseSurfaceTop(const TElement& E) {
-  const TElementStyle* S = ElementStyleOf(&E);
-  THtDocument* doc = E.Document;
-  if (S && doc && S->fPosition == epFixed) return -doc->FDocOffsetY;
-  if (S && doc && S->fPosition == epRunning) {
-    const String name = S->RunningBlock();
-    if (name == u"heading") return -doc->FDocOffsetY - float(doc->PageMargins[0]);
-    const float band = doc->PageHeightPixels - float(doc->PageMargins[2]) - doc->FDocOffsetY - float(doc->PageMargins[0]);
-    return name == u"footer" ? band + doc->FFootnoteHeight : band;
-  }
-  return E.RealTop();
+TPointF PaintOrigin(const TElement& E) {
+  THtDrawInfo di = PaintDrawInfo(E);
+  const_cast<TElement&>(E).PrepareDrawInfo(di);
+  return TPointF{di.CX, di.CY};
 }
+
+// The origin on the surface of an element's own coordinates is where the
+// paint walk puts it: fixed boxes stand at the view, running ones at the
+// page's top or below its content area (a footer below the footnotes too),
+// absolute ones at the padding corner of the nearest positioned, floated or
+// transformed container, or the root's.
+float BaseSurfaceLeft(const TElement& E) { return PaintOrigin(E).X; }
+float BaseSurfaceTop(const TElement& E) { return PaintOrigin(E).Y; }
 
 bool BaseIsVisibleInView(const TElement& E, float X, float Y) {
   const TElementStyle* S = ElementStyleOf(&E);

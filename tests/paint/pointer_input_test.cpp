@@ -278,6 +278,97 @@ TEST_F(PointerTest, ATargetKeepingItsFrameGetsOnlyTheDamage) {
   }
 }
 
+// A hover restyle damages the box where painting put it, whatever moves
+// the box's origin: the repaint of the damage alone leaves the picture a
+// whole repaint gives. A fixed box repaints the whole view.
+TEST_F(PointerTest, HoverDamageCoversTheBoxWherePainted) {
+  const String box = u"<div id=h style='position:absolute;left:20px;top:10px;width:50px;height:40px'></div>";
+  const String flowBox = u"<div id=h style='width:50px;height:40px'></div>";
+  const struct {
+    const char* Name;
+    String Html;
+    int ScrollBox, ScrollDocument;
+    bool Whole;
+  } cases[] = {
+      {"body margin collapsed with the first child's", u"<div style='margin-top:15px;height:10px'></div>" + box, 0, 0,
+       false},
+      {"static ancestors with margins and borders",
+       u"<div class=p style='margin:30px;border:2px solid;height:10px'>" + box + u"</div>", 0, 0, false},
+      {"relatively positioned container",
+       u"<div style='margin-top:15px;height:10px'></div><div style='position:relative;left:5px;top:7px;margin:3px;"
+       u"border:2px solid;height:80px'><div class=p style='margin:20px;height:40px'>" + box + u"</div></div>",
+       0, 0, false},
+      {"scrolled positioned container",
+       u"<div style='margin-top:15px'></div><div id=s style='position:relative;overflow:auto;height:150px;"
+       u"margin:12px'><div class=p style='margin:20px;height:500px'>" + box + u"</div></div>",
+       20, 0, false},
+      {"static box in a scrolled container",
+       u"<div style='margin-top:15px'></div><div id=s class=p style='overflow:auto;height:150px;margin:12px'>"
+       u"<div style='height:30px'></div>" + flowBox + u"<div style='height:500px'></div></div>",
+       20, 0, false},
+      {"document scrolled",
+       u"<div class=p style='margin-top:15px;height:900px'><div style='height:60px'></div>" + flowBox + u"</div>", 0,
+       30, false},
+      {"fixed box after a document scroll",
+       u"<div style='height:900px'></div><div id=h style='position:fixed;left:20px;top:10px;width:50px;"
+       u"height:40px'></div>",
+       0, 30, true},
+  };
+  const auto painted = [this](uint32_t Colour) {
+    TRect r(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x)
+        if (Target.Surface().Pixel(x, y) == Colour)
+          r = TRect(std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1), std::max(r.Bottom, y + 1));
+    return r;
+  };
+  const auto picture = [this] {
+    std::vector<uint32_t> p;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) p.push_back(Target.Surface().Pixel(x, y));
+    return p;
+  };
+  for (const auto& c : cases) {
+    Load(u"<style>#h{background:#ff0000} #h:hover{background:#0000ff} .p{background:#00ff00}</style>" + c.Html);
+    Doc->TargetKeepsFrame = true;
+    if (c.ScrollBox) Id(u"s")->FOverflowData->SetVOffset(c.ScrollBox);
+    if (c.ScrollDocument) Doc->SetScrollTop(c.ScrollDocument);
+    Doc->Repaint();
+    Move(395, 295);
+    Paint();
+    const TRect red = painted(0xFFFF0000u);
+    ASSERT_LT(red.Left, red.Right) << c.Name;
+    // The box's ancestors are hovered first, through its parent: the box's
+    // own restyle is then the one moving the pointer onto it asks for.
+    const TRect parent = painted(0xFF00FF00u);
+    if (parent.Left < parent.Right) {
+      Move(parent.Right - 1, parent.Bottom - 1);
+      Paint();
+    }
+    Move((red.Left + red.Right) / 2, (red.Top + red.Bottom) / 2);
+    ASSERT_TRUE(ElementStyleOf(Id(u"h"))->CurrentPC & (1u << pcHover)) << c.Name;
+    EXPECT_EQ(Doc->DamageRects.empty(), c.Whole) << c.Name;
+    const bool covered = std::any_of(Doc->DamageRects.begin(), Doc->DamageRects.end(), [&](const TRect& r) {
+      return r.Left <= red.Left && r.Top <= red.Top && r.Right >= red.Right && r.Bottom >= red.Bottom &&
+             r.Left >= red.Left - 3 && r.Top >= red.Top - 3 && r.Right <= red.Right + 3 && r.Bottom <= red.Bottom + 3;
+    });
+    std::string listed;
+    for (const TRect& r : Doc->DamageRects)
+      listed += " " + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+                std::to_string(r.Bottom);
+    EXPECT_TRUE(c.Whole || covered) << c.Name << ": painted " << red.Left << "," << red.Top << "," << red.Right
+                                    << "," << red.Bottom << ", damaged" << listed;
+    Paint();
+    const TRect blue = painted(0xFF0000FFu);
+    EXPECT_TRUE(blue.Left == red.Left && blue.Top == red.Top && blue.Right == red.Right && blue.Bottom == red.Bottom)
+        << c.Name;
+    const std::vector<uint32_t> partial = picture();
+    Doc->Repaint();
+    Paint();
+    EXPECT_TRUE(partial == picture()) << c.Name;
+  }
+}
+
 // ---------------------------------------------------------------- dragging
 
 TEST_F(PointerTest, DragStartsBeyondTenPixelsAndDropWritesLeftTop) {
