@@ -83,8 +83,11 @@ void unite(TRectF& Acc, bool& Has, const TRectF& R) {
 // Each box is placed with the draw info the paint walk hands it: a child
 // laid out in its parent's flow gets the parent's content origin, one in
 // the flow that holds its parent (below an inline box) what the parent got.
-// False when a box is transformed, fixed or filtered.
+// False when a box is transformed, fixed or filtered, or lies inside a
+// transformed box, which paints it through its matrix.
 bool subtreeBounds(TElement* E, TRectF& Out, bool& Has) {
+  for (const TElement* p = E->Parent(); p; p = p->Parent())
+    if (p->MJoint) return false;
   struct TItem {
     TElement* E;
     THtDrawInfo DI;

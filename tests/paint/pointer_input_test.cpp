@@ -280,7 +280,8 @@ TEST_F(PointerTest, ATargetKeepingItsFrameGetsOnlyTheDamage) {
 
 // A hover restyle damages the box where painting put it, whatever moves
 // the box's origin: the repaint of the damage alone leaves the picture a
-// whole repaint gives. A fixed box repaints the whole view.
+// whole repaint gives. A fixed box, or one inside a transformed box,
+// repaints the whole view.
 TEST_F(PointerTest, HoverDamageCoversTheBoxWherePainted) {
   const String box = u"<div id=h style='position:absolute;left:20px;top:10px;width:50px;height:40px'></div>";
   const String flowBox = u"<div id=h style='width:50px;height:40px'></div>";
@@ -313,6 +314,9 @@ TEST_F(PointerTest, HoverDamageCoversTheBoxWherePainted) {
        u"<div style='height:900px'></div><div id=h style='position:fixed;left:20px;top:10px;width:50px;"
        u"height:40px'></div>",
        0, 30, true},
+      {"transformed container",
+       u"<div class=p style='margin-top:15px;height:20px;transform:translate(5px,5px)'>" + box + u"</div>", 0, 0,
+       true},
   };
   const auto painted = [this](uint32_t Colour) {
     TRect r(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
