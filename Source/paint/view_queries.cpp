@@ -13,14 +13,14 @@
 
 namespace ht {
 
-THtCanvas* SurfaceOf(const TElement& E) {
-  if (const THtDocument* d = dynamic_cast<const THtDocument*>(&E)) return d->Surface.get();
-  return E.Document ? E.Document->Surface.get() : nullptr;
-}
+// A document names itself as its document, and no document lies in
+// another's tree: every element's surface is its document's, found without
+// asking each element whether it is a document (asked for every element
+// and run of every paint).
+THtCanvas* SurfaceOf(const TElement& E) { return E.Document ? E.Document->Surface.get() : nullptr; }
 
 bool IsRootLike(const TElement& E) {
-  return (E.Document && &E == E.Document->BodyElement) || dynamic_cast<const THtDocument*>(&E) ||
-         E.Container == &E;
+  return (E.Document && (&E == E.Document->BodyElement || &E == E.Document)) || E.Container == &E;
 }
 
 bool RectInView(const TElement& E, const TRectF& R) {
