@@ -202,6 +202,8 @@ class TBaseElementStyle : public TMeasureContext {
   THtFontStyles FontStyle() const;
   uint32_t TextColor() const;
   uint32_t TextDecorationColor() const;
+  // The same, for a caller that has read TextColor() already.
+  uint32_t TextDecorationColor(uint32_t Text) const;
   uint32_t BackgroundColor() const;
   bool BackgroundPresent() const;
   float Opacity() const;

@@ -241,6 +241,11 @@ uint32_t TBaseElementStyle::TextDecorationColor() const {
   return GetColorProp(cspTextDecorationColor, c, false, true) ? c : TextColor();
 }
 
+uint32_t TBaseElementStyle::TextDecorationColor(uint32_t Text) const {
+  uint32_t c;
+  return GetColorProp(cspTextDecorationColor, c, false, true) ? c : Text;
+}
+
 uint32_t TBaseElementStyle::BackgroundColor() const {
   if (!(GeneralProps & GeneralBit(cgBackground))) return 0;
   uint32_t c = 0;

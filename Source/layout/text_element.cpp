@@ -156,7 +156,7 @@ void TTextElement::ApplyFont(float COpacity, bool ApplyColor) {
   TextStyle.Opacity = COpacity;
   if (const TElementStyle* s = ElementStyleOf(this)) {
     TextStyle.Color = s->TextColor();
-    TextStyle.DecorationColor = s->TextDecorationColor();
+    TextStyle.DecorationColor = s->TextDecorationColor(TextStyle.Color);
     // Fonts are shared: the decoration lines are set again for each draw.
     if (Font) Font->SetStyle(s->CalculatedTextStyle);
   }

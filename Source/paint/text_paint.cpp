@@ -85,7 +85,7 @@ void DrawTextRun(TTextElement& T, THtLineBlock& LB, TFlow* Flow, TRectF Rect, co
   // Colours may be animating.
   if (doc->SubscribedtoAnimation) {
     T.TextStyle.Color = S->TextColor();
-    T.TextStyle.DecorationColor = S->TextDecorationColor();
+    T.TextStyle.DecorationColor = S->TextDecorationColor(T.TextStyle.Color);
   }
   if (!doc->HighlightText().empty()) DrawHighlightedText(T, LB, Rect, Flow);
   const int lastSel = T.SelEnd;
