@@ -53,6 +53,13 @@ THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
   }
   TFlow& flow = *W.Flow;
   const float ox = flow.PaintOriginX, oy = flow.PaintOriginY;
+  // The first run's text shadow, read once: the inherited property is
+  // looked up through the style's ancestors.
+  int noShadowRead = -1;
+  const auto noShadow0 = [&] {
+    if (noShadowRead < 0) noShadowRead = S0->NoTextShadow() ? 1 : 0;
+    return noShadowRead == 1;
+  };
 
   // 1. The first run.
   E0->ApplyFont(S0->CalculatedOpacity, true);
@@ -72,7 +79,7 @@ THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
       break;
     if (N->E != Cur->E) {
       const TElementStyle* ns = ElementStyleOf(N->E);
-      if (!ns || ns->NoTextShadow() != S0->NoTextShadow() || ns->ZIndex != S0->ZIndex) break;
+      if (!ns || ns->NoTextShadow() != noShadow0() || ns->ZIndex != S0->ZIndex) break;
     }
     if (isText) {
       if (hasWordSpacing(Cur->E)) mask = wideMask;
@@ -134,7 +141,7 @@ THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
     object = G->CreateTextObject(T, E0->Font, E0->TextStyle, Rs, 1, length);
     if (object) {
       object->Ellipsis = S0->TextOverflow() == toEllipsis;
-      if (!S0->NoTextShadow()) {
+      if (!noShadow0()) {
         const TElementShadow sh = S0->TextShadow();
         object->Shadow = true;
         object->ShadowX = sh.X.ToPixels();
@@ -233,7 +240,7 @@ THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
       E0->ApplyFont(S0->CalculatedOpacity, true);
       E0->TextStyle.RTL = B0->Bidi == bdRTL;
       G->DrawString(T, Rs, E0->Font, E0->TextStyle, 1, length);
-      if (!S0->NoTextShadow()) {
+      if (!noShadow0()) {
         const TElementShadow sh = S0->TextShadow();
         G->DrawTextShadow(T, Rs, E0->TextStyle, E0->Font, sh.X.ToPixels(), sh.Y.ToPixels(), sh.Blur.ToPixels(),
                           sh.Color);
