@@ -316,6 +316,10 @@ class TElement : public TStyledHTMLNode {
   // building, which runs before it: the margins the last layout left may
   // be stale (a margin since removed, a percentage of another width).
   void TakeStyleSideMargins();
+  // All four margins from the style, as the sizing pass takes them before
+  // its line pass (and notes them for a box that keeps its layout). A
+  // percentage counts against the container's width as it stands.
+  void TakeStyleMargins();
   // Box sizing: the used content-box width and height before the content is
   // laid out. Each Resolve answers whether its side is definite.
   bool ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWidth);

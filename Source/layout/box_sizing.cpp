@@ -209,14 +209,53 @@ void TElement::TakeStyleSideMargins() {
   const TDisplayStyle d = st ? st->Display() : dsInline;
   if (!takesMargins(*this, st, d)) {
     MarginLeft = MarginRight = 0;
-  } else if (!HasFlag(efVertical)) {
-    MarginLeft = FiniteOr0(st->MarginPx(3));
-    MarginRight = FiniteOr0(st->MarginPx(1));
+    return;
+  }
+  // A container whose width waits for its content (a shrink-to-fit box)
+  // has none yet for a percentage to take a share of: such a margin adds
+  // nothing to the content's min- and max-content widths, and the content
+  // pass takes it against the settled width.
+  const bool noBase = st->RelativeGroup(IElementStyleFacts::TEdgeGroup::Margin) && Container && Container != this &&
+                      !(Container->SizeFlags & sfWidthDefinite);
+  static const TCSSProperty ids[4] = {cspMarginTop, cspMarginRight, cspMarginBottom, cspMarginLeft};
+  static const StringView names[4] = {u"margin-top", u"margin-right", u"margin-bottom", u"margin-left"};
+  auto side = [&](int Side) {
+    TMeasure m;
+    if (noBase && st->DeclaredMeasureOf(ids[Side], names[Side], m) && m.FMUnit == muPercent) return 0.0f;
+    return FiniteOr0(st->MarginPx(Side));
+  };
+  if (!HasFlag(efVertical)) {
+    MarginLeft = side(3);
+    MarginRight = side(1);
   } else if (d != dsInline) {
     // Vertical writing: the sides are the style's top and bottom.
-    MarginLeft = FiniteOr0(st->MarginPx(0));
-    MarginRight = FiniteOr0(st->MarginPx(2));
+    MarginLeft = side(0);
+    MarginRight = side(2);
   }
+}
+
+void TElement::TakeStyleMargins() {
+  const IElementStyleFacts* st = Style();
+  const TDisplayStyle d = st ? st->Display() : dsInline;
+  if (takesMargins(*this, st, d)) {
+    MarginLeft = FiniteOr0(st->MarginPx(3));
+    MarginRight = FiniteOr0(st->MarginPx(1));
+    // An inline box's top and bottom margins are left as they are.
+    if (d != dsInline) {
+      MarginTop = FiniteOr0(st->MarginPx(0));
+      MarginBottom = FiniteOr0(st->MarginPx(2));
+    }
+    if (HasFlag(efVertical)) {
+      std::swap(MarginTop, MarginLeft);
+      std::swap(MarginBottom, MarginRight);
+    }
+  } else {
+    MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
+  }
+  FLayoutMemo.StyleMargins[0] = MarginTop;
+  FLayoutMemo.StyleMargins[1] = MarginRight;
+  FLayoutMemo.StyleMargins[2] = MarginBottom;
+  FLayoutMemo.StyleMargins[3] = MarginLeft;
 }
 
 void TElement::BeforeCalcLayout() {
@@ -297,28 +336,7 @@ bool TElement::BeforeOwnLayout() {
     return false;
   }
 
-  const IElementStyleFacts* st = Style();
-  const TDisplayStyle d = st ? st->Display() : dsInline;
-  if (takesMargins(*this, st, d)) {
-    MarginLeft = FiniteOr0(st->MarginPx(3));
-    MarginRight = FiniteOr0(st->MarginPx(1));
-    // An inline box's top and bottom margins are left as they are.
-    if (d != dsInline) {
-      MarginTop = FiniteOr0(st->MarginPx(0));
-      MarginBottom = FiniteOr0(st->MarginPx(2));
-    }
-    if (HasFlag(efVertical)) {
-      std::swap(MarginTop, MarginLeft);
-      std::swap(MarginBottom, MarginRight);
-    }
-  } else {
-    MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
-  }
-
-  FLayoutMemo.StyleMargins[0] = MarginTop;
-  FLayoutMemo.StyleMargins[1] = MarginRight;
-  FLayoutMemo.StyleMargins[2] = MarginBottom;
-  FLayoutMemo.StyleMargins[3] = MarginLeft;
+  TakeStyleMargins();
   if (TFlow* f = SelfFlow.get()) {
     // Runs hidden at the end of the chain take no part in the new pass.
     while (f->LastBlock && f->LastBlock->Hidden()) {

@@ -24,6 +24,33 @@ bool isTablePart(TDisplayStyle d) {
 
 bool isCell(const TElement* E) { return E->HasFlag(efTableCell) || DisplayOf(E) == dsTableCell; }
 
+// A percentage margin is a share of its container's width, which the sizing
+// pass before the lines may not know yet: a shrink-to-fit owner (float,
+// inline-block, absolute box, table cell) settles its width only when its
+// own layout starts. The boxes of the flow take such margins again against
+// the settled width, and their runs follow the change in side margins.
+void retakePercentMargins(TFlow& Flow) {
+  if (!Flow.HoldsPercentMargins) return;
+  for (THtLineBlock* r = Flow.FirstBlock; r; r = r->NextBlock()) {
+    TElement* e = r->E;
+    if (!e || r->IsText() || e->LineBlocks.Count() == 0 || e->LineBlocks.Get(0) != r) continue;
+    const IElementStyleFacts* st = e->Style();
+    if (!st || !st->RelativeGroup(IElementStyleFacts::TEdgeGroup::Margin)) continue;
+    const float left = e->MarginLeft, right = e->MarginRight;
+    e->TakeStyleMargins();
+    const float dl = e->MarginLeft - left, dr = e->MarginRight - right;
+    if (dl == 0 && dr == 0) continue;
+    if (DisplayOf(e) == dsInline) {
+      // The opening run carries the left margin, the closing run the right.
+      r->LogicalWidth += dl;
+      if (e->LineBlocks.Count() > 1) e->LineBlocks.Get(1)->LogicalWidth += dr;
+    } else {
+      r->LogicalWidth += dl + dr;
+      e->OuterRect.Right += dl + dr;
+    }
+  }
+}
+
 }  // namespace
 
 int& LayoutDepth() {
@@ -133,6 +160,7 @@ bool TElement::CalcContentLayout(bool ResetFloats, bool UpdateHeight) {
       }
     }
     if (!IsReplacedElement()) {
+      retakePercentMargins(*flow);
       result = flow->CalcLines();
     } else {
       flow->FirstBlocktoPrint = flow->FirstBlock;
@@ -210,6 +238,7 @@ bool TElement::CalcContentLayout(bool ResetFloats, bool UpdateHeight) {
         r->Flags.Exclude(trfProcessed);
         if (r->Has(trfSpace) && r->LogicalWidth < 0) r->LogicalWidth = -r->LogicalWidth;
       }
+      retakePercentMargins(*flow);
       flow->CalcLines();
     }
   }

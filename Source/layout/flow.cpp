@@ -35,6 +35,7 @@ void TFlow::Reset() {
   LastBlock = nullptr;
   FRunsMarked = false;
   HoldsUnkeptBoxes = false;
+  HoldsPercentMargins = false;
   FStyleElement = nullptr;
   FOwnerWhiteSpace = WhiteSpaceOf(Owner);
   FStyleCached = true;
@@ -110,6 +111,9 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     FMinLineWidth = FMaxLineWidth = FFloatWidth = 0;
   }
   if (!e) return true;
+  if (!B->IsText() && !B->Has(trfInlineEnd) && e->Style() &&
+      e->Style()->RelativeGroup(IElementStyleFacts::TEdgeGroup::Margin))
+    HoldsPercentMargins = true;
   if (!B->IsText() && !isMarker(B)) {
     const TDisplayStyle kind = DisplayOf(e);
     if (kind != dsBlock && kind != dsListItem && kind != dsInlineBlock && kind != dsInline) HoldsUnkeptBoxes = true;

@@ -132,6 +132,9 @@ class TFlow {
   // The chain holds a box that no incremental pass keeps (a table part,
   // a flex container): passes over this flow lay it out again.
   bool HoldsUnkeptBoxes = false;
+  // The chain holds a box with a percentage margin: the content pass takes
+  // such margins again once the owner's width is settled.
+  bool HoldsPercentMargins = false;
   TElement* Owner;  // not owned
   float MaxContentWidth = 0;
   float MinWidth = 0;
