@@ -245,11 +245,9 @@ bool TElement::CalcContentLayout(bool ResetFloats, bool UpdateHeight) {
 
   if (flow) {
     TRectF& cr = flow->ContentRect;
-    // The rectangle's bottom adds the bottom edges to content that starts
-    // below the top ones: content ending near the box's end can reach
-    // below what the rectangle holds, and the document's scroll extent
-    // may then come from it rather than from this box. Such boxes are
-    // listed with how low their content reaches.
+    // Boxes whose content reaches below both their bottom edge and the
+    // content's own bottom plus those edges are listed with how low it
+    // reaches: relayout in place reads the list.
     if (Document && cr.Bottom + TopDelta() > std::max(cr.Bottom + BottomDelta(), CalcHeight())) {
       auto& list = Document->FUncoveredBoxes;
       const float bottom = RealTop() + OuterRect.Top + TopDelta() + VDelta - Document->TopDelta() + cr.Bottom;
@@ -258,10 +256,12 @@ bool TElement::CalcContentLayout(bool ResetFloats, bool UpdateHeight) {
       else if (list.size() < 8) list.push_back({this, bottom});
       else Document->FExtentUncovered = true;
     }
+    // From the content box's corner to the margin box's: the rectangle
+    // holds the box and all of its content, however far that reaches.
     cr.Left = LeftDelta() + std::min(cr.Left, 0.0f);
     cr.Top = TopDelta() + std::min(cr.Top, 0.0f);
-    cr.Right = std::max(cr.Right + RightDelta(), CalcWidth());
-    cr.Bottom = std::max(cr.Bottom + BottomDelta(), CalcHeight());
+    cr.Right = std::max(cr.Right + LeftDelta(), CalcWidth());
+    cr.Bottom = std::max(cr.Bottom + TopDelta() + VDelta, CalcHeight());
   }
   return result;
 }

@@ -324,3 +324,40 @@ TEST_F(LayoutPassTest, FixedAndFilteredBoxesAreListedForScrolling) {
 }
 
 }  // namespace ht::testing
+
+namespace ht::testing {
+
+// Text overflowing a box reaches the scroll area through the box's content
+// rectangle, which holds it where it is: below the top edges (not the
+// bottom ones) and right of the left edges (not the right ones).
+TEST_F(LayoutPassTest, OverflowingTextReachesTheScrollAreaWhereItIs) {
+  const struct {
+    const char16_t* Edges;
+    float Width, Height;
+  } cases[] = {
+      {u"padding-top:100px", 1000, 1111},
+      {u"margin-top:40px;border-top:10px solid;padding-top:50px", 1000, 1111},
+      {u"padding-bottom:100px", 1000, 1011},
+      {u"padding-bottom:100px;border-bottom:5px solid;margin-bottom:20px", 1000, 1011},
+      {u"padding-left:100px", 1100, 1011},
+      {u"padding-right:100px;margin-right:30px", 1000, 1011},
+  };
+  // 100 short lines, then one 1000 px wide.
+  String lines;
+  for (int i = 0; i < 100; ++i) lines += u"a<br>";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::string(c.Edges, c.Edges + String(c.Edges).size()));
+    Doc = std::make_unique<THtDocument>(&TAhemCanvas::ClassType, false);
+    Load(u"<div style='height:1px'></div><div id=a style='width:100px;height:50px;" + String(c.Edges) + u"'>" +
+         lines + String(100, u'a') + u"</div>");
+    EXPECT_EQ(Doc->DocumentHeight, c.Height);
+    // The rectangle (from the margin box's corner) ends with the content:
+    // the last line and the long one.
+    TElement* a = Id(u"a");
+    const TRectF& r = a->SelfFlow->ContentRect;
+    EXPECT_EQ(a->RealTop() + a->OuterRect.Top + r.Bottom, c.Height);
+    EXPECT_EQ(a->RealLeft() + a->OuterRect.Left + r.Right, c.Width);
+  }
+}
+
+}  // namespace ht::testing
