@@ -189,7 +189,7 @@ void BaseDoMouseDown(TElement& E, int X, int Y, bool Down, bool& Ignore, TShiftS
     const TElementResize resize = S->Resize();
     if (doc->SizingElement == &E) {
       doc->FFreeAspect = dynamic_cast<TImageElement*>(&E) && (Shift & ssShift);
-      const float rl = E.RealLeft(), rt = E.RealTop();
+      const float rl = E.SurfaceLeft(), rt = E.SurfaceTop();
       const float x = float(X), y = float(Y);
       bool horizontal = false;
       if (ResizesHorizontally(resize) && std::fabs(rl + E.OuterRect.Right - x) < 5 &&

@@ -361,14 +361,16 @@ bool BaseHitTest(TElement& E, float X, float Y, bool SelfOnly, bool Outside) {
   const TElementStyle* S = ElementStyleOf(&E);
   if (S && S->fDisplay == dsNone) return false;
   if (!isShown(E)) return false;
-  return E.InternalHitTest(X, Y, E.RealLeft(), E.RealTop(), SelfOnly, Outside);
+  const TPointF origin = PaintOrigin(E);
+  return E.InternalHitTest(X, Y, origin.X, origin.Y, SelfOnly, Outside);
 }
 
 THitTestArea TElement::HitTestEx(int X, int Y) {
   const TElementStyle* S = ElementStyleOf(this);
   if ((S && S->fDisplay == dsNone) || !HasFlag(efDrawn)) return htOutside;
   if (isBeingResized(*this)) return htInside;
-  const float dx = float(X) - RealLeft(), dy = float(Y) - RealTop();
+  const TPointF origin = PaintOrigin(*this);
+  const float dx = float(X) - origin.X, dy = float(Y) - origin.Y;
   if (S && S->fDisplay == dsInline) {
     const int lines = EndLine() - StartLine();
     for (int l = 0; l <= lines; ++l)
@@ -526,8 +528,9 @@ THtLineBlock* BaseGetNearestLineBlockAt(TElement& E, float X, float Y) {
   THtLineBlock* result = E.FirstRun();
   TFlow* flow = E.SelfFlow.get();
   if (!flow || !flow->FirstBlock || flow->LineCount() == 0) return result;
-  const float lx = X - E.RealLeft() - E.OuterRect.Left - E.LeftDelta();
-  const float ly = Y - E.RealTop() - E.OuterRect.Top - E.TopDelta();
+  const TPointF origin = PaintOrigin(E);
+  const float lx = X - origin.X - E.OuterRect.Left - E.LeftDelta();
+  const float ly = Y - origin.Y - E.OuterRect.Top - E.TopDelta();
   const bool oneColumn = E.ColumnCount() < 2;
   int chosen = 0;
   for (int l = flow->LineCount() - 1; l >= 0; --l) {

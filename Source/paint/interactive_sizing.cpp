@@ -99,8 +99,8 @@ void TElement::SizingMove(int X, int Y, TShiftState) {
   }
   if (HasFlag(efVSizeTracking)) {
     const double h = movesTopEdge(handle)
-                         ? double(border.Bottom - border.Top) + border.Top + RealTop() + InnerDeltaY() - p.Y
-                         : double(p.Y) - border.Top - RealTop() - InnerDeltaY();
+                         ? double(border.Bottom - border.Top) + border.Top + SurfaceTop() + InnerDeltaY() - p.Y
+                         : double(p.Y) - border.Top - SurfaceTop() - InnerDeltaY();
     const int height = std::max(1, RoundHalfEven(h));
     SetUserHeight(height);
     if ((isCorner(handle) || doc->ProportionalImageResize) && image && !doc->FFreeAspect && boxWidth != 0 &&

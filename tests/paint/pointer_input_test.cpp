@@ -12,6 +12,7 @@
 
 #include "document/computed_style.h"
 #include "layout/overflow_data.h"
+#include "markup/node_list.h"
 #include "paint/pointer.h"
 #include "paint/pointer_fixture.h"
 
@@ -370,6 +371,63 @@ TEST_F(PointerTest, HoverDamageCoversTheBoxWherePainted) {
     Doc->Repaint();
     Paint();
     EXPECT_TRUE(partial == picture()) << c.Name;
+  }
+}
+
+// The pointer's own tests of one box find it where painting put it, also
+// where its real position (its block parent's padding box) is elsewhere:
+// the hit tests, the element list under the point, the bounding
+// rectangle, the wheel over a scrolling box and a press and drag on its
+// resize corner.
+TEST_F(PointerTest, PointerTestsFindTheBoxWherePainted) {
+  const String box =
+      u"<div id=h style='position:absolute;left:20px;top:10px;width:50px;height:40px;overflow:auto;resize:both'>"
+      u"<div style='height:200px'></div></div>";
+  const struct {
+    const char* Name;
+    String Html;
+  } cases[] = {
+      {"body margin collapsed with the first child's", u"<div style='margin-top:15px;height:10px'></div>" + box},
+      {"static ancestors with margins and borders",
+       u"<div style='margin:30px;border:2px solid;height:10px'>" + box + u"</div>"},
+      {"relatively positioned container",
+       u"<div style='margin-top:15px;height:10px'></div><div style='position:relative;left:5px;top:7px;margin:3px;"
+       u"border:2px solid;height:80px'><div style='margin:20px'>" + box + u"</div></div>"},
+  };
+  for (const auto& c : cases) {
+    Load(u"<style>#h{background:#ff0000}</style>" + c.Html);
+    TRect red(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x)
+        if (Target.Surface().Pixel(x, y) == 0xFFFF0000u)
+          red = TRect(std::min(red.Left, x), std::min(red.Top, y), std::max(red.Right, x + 1),
+                      std::max(red.Bottom, y + 1));
+    ASSERT_EQ(red.Right - red.Left, 50) << c.Name;
+    TElement* h = Id(u"h");
+    const int cx = (red.Left + red.Right) / 2, cy = (red.Top + red.Bottom) / 2;
+    EXPECT_TRUE(h->HitTest(float(cx), float(cy), true, false)) << c.Name;
+    EXPECT_FALSE(h->HitTest(float(cx), float(red.Bottom + 5), true, false)) << c.Name;
+    EXPECT_EQ(h->HitTestEx(cx, cy), htInside) << c.Name;
+    IHtNodeList under = Doc->ElementsFromPoint(float(cx), float(cy));
+    bool listed = false;
+    for (int i = 0; i < under->Count(); ++i) listed = listed || under->Get(i) == h;
+    EXPECT_TRUE(listed) << c.Name;
+    const TRectF bounds = h->GetBoundingClientRect();
+    EXPECT_TRUE(bounds.Left == float(red.Left) && bounds.Top == float(red.Top)) << c.Name << ": " << bounds.Left
+                                                                                << "," << bounds.Top;
+    ASSERT_TRUE(h->FOverflowData) << c.Name;
+    h->FOverflowData->SetVOffset(50);
+    Doc->OnMouseWheel(0, 120, TPoint{cx, cy});
+    EXPECT_EQ(h->FOverflowData->VOffset, 38) << c.Name;
+    // The corner's press sizes both ways; a move takes the box's corner
+    // to the pointer (its content box, beside the scroll bar).
+    Move(red.Right - 1, red.Bottom - 1);
+    Press(red.Right - 1, red.Bottom - 1);
+    EXPECT_TRUE(h->HasFlag(efHSizeTracking) && h->HasFlag(efVSizeTracking)) << c.Name;
+    Move(red.Right + 9, red.Bottom + 9, ssLeft);
+    EXPECT_EQ(Doc->FUserWidth, red.Right + 9 - red.Left - int(h->InnerDeltaX())) << c.Name;
+    EXPECT_EQ(Doc->FUserHeight, red.Bottom + 9 - red.Top - int(h->InnerDeltaY())) << c.Name;
+    Release(red.Right + 9, red.Bottom + 9);
   }
 }
 
