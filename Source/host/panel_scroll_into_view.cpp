@@ -1,8 +1,9 @@
 // THtPanel: bringing an element, a rectangle or the selection into the
 // window, at once (Scroll) or smoothly (SetTargetPosition).
 //
-// An element's box is its first line rectangle moved by its RealLeft and
-// RealTop, in document pixels. The window's document origin is taken from
+// An element's box is its first line rectangle moved by its origin on the
+// surface, in document pixels: where painting put it, which for an
+// absolute box with insets is not its real position. The window's document origin is taken from
 // the scroll offsets (-OffsetX / scale), which is what the last paint set,
 // or what the next one will set when a scroll has not been painted yet.
 #include <algorithm>
@@ -26,9 +27,21 @@ int roundInt(double V) {
 
 TRectF elementBox(TElement* E) {
   TRectF r = E->Rects(0);
-  const float l = E->RealLeft(), t = E->RealTop();
+  const float l = E->SurfaceLeft(), t = E->SurfaceTop();
   return TRectF(r.Left + l, r.Top + t, r.Right + l, r.Bottom + t);
 }
+
+// How far painting put E from its real position, which runs and caret
+// points count from.
+TPointF paintShift(TElement* E) { return TPointF(E->SurfaceLeft() - E->RealLeft(), E->SurfaceTop() - E->RealTop()); }
+
+TPointF painted(TElement* E, TPointF P) {
+  const TPointF d = paintShift(E);
+  return TPointF(P.X + d.X, P.Y + d.Y);
+}
+
+// The top of E's content where painting put it.
+double contentTop(TElement* E) { return double(E->SurfaceTop()) + E->InnerRect().Top; }
 
 // The document rectangle of the text run holding Pos.
 bool runRect(TElement* E, int Pos, TRectF& R) {
@@ -36,7 +49,9 @@ bool runRect(TElement* E, int Pos, TRectF& R) {
   if (!text) return false;
   const int i = text->CharBlockIndex(Pos);
   if (i < 0 || i >= text->LineBlocks.Count()) return false;
-  R = text->LineBlocks.Get(i)->RealRect();
+  const TRectF r = text->LineBlocks.Get(i)->RealRect();
+  const TPointF d = paintShift(text);
+  R = TRectF(r.Left + d.X, r.Top + d.Y, r.Right + d.X, r.Bottom + d.Y);
   return true;
 }
 
@@ -89,7 +104,7 @@ void THtPanel::ScrollIntoTop(TElement* E) {
 
 void THtPanel::ScrollIntoCenter(TElement* E) {
   if (!FDoc || !E) return;
-  SetTargetPosition(0, roundInt(E->PageY() * double(scale()) - ClientHeight() / 2));
+  SetTargetPosition(0, roundInt(contentTop(E) * double(scale()) - ClientHeight() / 2));
 }
 
 void THtPanel::ScrollCanvasRectIntoCenter(TRect R) {
@@ -107,14 +122,14 @@ void THtPanel::ScrollSelectionIntoView() {
   TRectF r1;
   TPointF start;
   if (runRect(s, sel.RealStartPos(), r1)) {
-    start = s->CharPoint(sel.RealStartPos(), false);
+    start = painted(s, s->CharPoint(sel.RealStartPos(), false));
   } else {
     r1 = elementBox(s);
     start = TPointF(r1.Left, r1.Top);
   }
   TPointF end;
   if (auto* text = dynamic_cast<TTextElement*>(t)) {
-    end = text->CharPoint(sel.RealEndPos(), false);
+    end = painted(text, text->CharPoint(sel.RealEndPos(), false));
     end.Y += std::ceil(text->LineHeight());
   } else {
     const TRectF b = elementBox(t);
@@ -132,8 +147,8 @@ void THtPanel::ScrollSelectionIntoCenter() {
   TElement* t = sel.RealEndElement();
   if (!s || !t) return;
   TRectF r;
-  double top = runRect(s, sel.RealStartPos(), r) ? r.Top : s->PageY();
-  double bottom = runRect(t, sel.RealEndPos(), r) ? r.Bottom : t->PageY();
+  double top = runRect(s, sel.RealStartPos(), r) ? r.Top : contentTop(s);
+  double bottom = runRect(t, sel.RealEndPos(), r) ? r.Bottom : contentTop(t);
   if (top > bottom) std::swap(top, bottom);
   SetTargetPosition(0, roundInt((top + (bottom - top) / 2) * scale() - Height() / 2.0));
 }

@@ -393,6 +393,25 @@ TEST_F(PanelInputTest, AnchorsAndElementsScrollIntoView) {
   EXPECT_EQ(Panel->OffsetX, 0);
 }
 
+// An absolute box counts its insets from the root here, not from the
+// bordered block around it: it is brought into the window where it is
+// painted, 1500 pixels down, not where its real position puts it.
+TEST_F(PanelInputTest, AnAbsoluteBoxScrollsIntoViewWherePainted) {
+  Panel->SetHTML({u"<body style='margin: 0'><div style='margin-top: 300px; border: 1px solid; height: 10px'>"
+                  u"<div id=a style='position: absolute; left: 0; top: 1500px; width: 20px; height: 20px'></div>"
+                  u"</div><div style='height: 3000px'></div></body>"});
+  TElement* a = Panel->Doc()->GetElementbyId(u"a");
+  ASSERT_TRUE(a);
+  Panel->OffsetY = 0;
+  Panel->ScrollIntoView(a);
+  EXPECT_NEAR(Panel->OffsetY, 1520 - Panel->ClientHeight(), 1);
+  Panel->ScrollIntoTop(a);
+  EXPECT_NEAR(Panel->OffsetY, 1490, 1);
+  Panel->ScrollIntoCenter(a);
+  for (int i = 0; i < 25; ++i) Tick();
+  EXPECT_NEAR(Panel->OffsetY, 1500 - Panel->ClientHeight() / 2, 3);
+}
+
 TEST_F(PanelInputTest, LeavingTheWindowEndsTheHintAndAWheelTiltScrollsAcross) {
   Panel->SetHTML({u"<div style='width: 3000px; height: 3000px'></div>"});
   Panel->HintElement = Panel->Doc()->Body();
