@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layout/box_dump.h"
@@ -329,6 +330,92 @@ TEST_F(IncrementalLayoutTest, ABlockKeepingItsHeightIsLaidOutWhereItStands) {
   EXPECT_EQ(run->Left, left + 0.25f);
   run->Left = left;
   EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+}
+
+TEST_F(IncrementalLayoutTest, MovingWhatFollowsABlockLeavesWhatAFullLayoutLeaves) {
+  // Pages where a block whose height changes could move what follows it,
+  // each change giving what a full layout gives: the sums the move takes
+  // again (heights, content rectangles, the scroll extent) and the places
+  // where it must leave the block to the usual pass.
+  const struct {
+    const char16_t* Page;
+    std::vector<std::pair<const char16_t*, const char16_t*>> Changes;  // id, style
+  } cases[] = {
+      // A last child pulled up by a negative margin; a block whose content
+      // overflows below everything else and shrinks back keeping its height.
+      {u"<div id=c><p>xx</p><p id=q>aa</p><div style='height:30px'></div><div style='margin-bottom:-50px'>bb</div></div>"
+       u"<div id=after>cc</div><div id=z style='height:10px'><div id=zz style='height:90px'></div></div>",
+       {{u"q", u"height:40px"}, {u"q", u""}, {u"zz", u"height:30px"}, {u"q", u"height:25px"}, {u"zz", u"height:5px"}}},
+      // Boxes padded on top only whose content reaches below their content
+      // rectangle, before, around and after the block that changes.
+      {u"<div id=u style='padding-top:6px'><p id=u1>qq rr</p><div id=u2 style='height:5px'>ss tt uu</div></div>"
+       u"<div id=v style='padding-top:4px'><div id=v1>aa</div><div id=v2 style='height:5px'>bb cc</div></div>"
+       u"<div id=q>dd</div>"
+       u"<div id=w style='padding-top:8px'><div id=w1 style='height:3px'>ee ff</div></div>",
+       {{u"q", u"height:30px"}, {u"u1", u"height:30px"}, {u"v2", u"height:2px"}, {u"v1", u"height:40px"},
+        {u"w1", u"height:1px"}, {u"q", u""}, {u"u1", u""}, {u"v1", u""}, {u"v2", u"height:50px"}}},
+      // The root padded on top only, its content reaching below the view.
+      {u"<style>html{padding-top:20px}</style><div id=q>aa</div><div style='height:700px'></div><div id=z>bb</div>",
+       {{u"q", u"height:30px"}, {u"q", u""}}},
+      // The box setting the scroll extent after a move, its overflow then
+      // clipped or shrunk in place.
+      {u"<div id=q>aa</div><div id=z style='height:10px'><div id=zz style='height:10px'>"
+       u"<div id=zy style='height:900px'></div></div></div><div id=y>cc</div>",
+       {{u"q", u"height:40px"}, {u"zz", u"height:10px;overflow:hidden"}, {u"q", u""}, {u"zz", u""},
+        {u"q", u"height:40px"}, {u"z", u"height:10px;overflow:hidden"}, {u"q", u""}, {u"z", u"height:10px"},
+        {u"q", u"height:40px"}, {u"zy", u"height:5px"}}},
+      // A box reaching below its content rectangle inside the block that
+      // changes.
+      {u"<div id=q><div style='padding-top:6px'><div style='height:5px'>aa bb cc</div></div></div><div>dd</div>",
+       {{u"q", u"height:60px"}, {u"q", u"height:3px"}, {u"q", u""}}},
+      // Containers the move may not pass through, each on its own page.
+      {u"<div id=t style='transform:translate(30px,40px)'><p>xx</p><p id=t1>aa</p><p>bb</p></div><div>cc</div>",
+       {{u"t1", u"height:30px"}, {u"t1", u""}}},
+      {u"<div id=cl style='columns:2'><p>xx</p><p id=c1>aa</p><p>bb</p><p>cc</p></div><div>dd</div>",
+       {{u"c1", u"height:30px"}, {u"c1", u""}}},
+      {u"<div id=hv style='visibility:hidden'><p>xx</p><p id=h1>aa</p><p>bb</p></div><div>cc</div>",
+       {{u"h1", u"height:30px"}, {u"h1", u""}}},
+      {u"<div id=fl><div style='float:right;width:20px;height:70px'></div><p>xx</p><p id=f1>aa</p><p>bb</p></div>"
+       u"<div>cc</div>",
+       {{u"f1", u"height:30px"}, {u"f1", u""}}},
+      {u"<div id=ov style='overflow:hidden;height:25px'><p>xx</p><p id=o1>aa</p><p>bb bb bb</p></div><div>cc</div>",
+       {{u"o1", u"height:30px"}, {u"o1", u""}}},
+      {u"<div id=mm style='min-height:40px;max-height:60px'><p>xx</p><p id=m1>aa</p><p>bb</p></div><div>cc</div>",
+       {{u"m1", u"height:30px"}, {u"m1", u"height:5px"}, {u"m1", u""}}},
+      {u"<ul><li id=li><p>xx</p><p id=l1>aa</p><p>bb</p></li></ul><div>cc</div>", {{u"l1", u"height:30px"}, {u"l1", u""}}},
+      // What follows on the lines that move: inline blocks, positioned
+      // inlines, relatively positioned and absolute boxes, boxes holding
+      // absolute ones, a floated one.
+      {u"<div id=c><div id=q>aa</div>bb <span style='display:inline-block;height:15px'>cc</span>"
+       u" <span style='position:relative;top:3px'>dd</span><div style='position:relative;top:4px'>ee</div>"
+       u"<div style='position:absolute'>ff</div><div>gg<div style='position:absolute;top:2px'>hh</div></div>"
+       u"<img style='display:block;width:10px;height:10px'><div style='float:left;width:5px;height:5px'></div>"
+       u"<div>ii</div></div>",
+       {{u"q", u"height:30px"}, {u"q", u"height:5px"}, {u"q", u""}}},
+      // Margins collapsing through the container's end and with the next
+      // block, an empty block, and a body with edges.
+      {u"<style>body{border:3px solid;padding:5px}</style><div id=c><p>xx</p><p id=q style='margin:0'>aa</p>"
+       u"<p id=r style='margin:7px 0'>bb</p></div><div id=d style='margin-top:9px'><p id=e></p>"
+       u"<p id=s style='margin-bottom:12px'>cc</p></div><div id=n style='margin-top:20px'>dd</div>",
+       {{u"q", u"height:30px;margin:0"}, {u"r", u"height:30px;margin:7px 0"}, {u"s", u"height:30px;margin-bottom:12px"},
+        {u"e", u"height:10px"}, {u"e", u""}, {u"q", u"margin:0"}, {u"r", u"height:2px;margin:7px 0"},
+        {u"s", u"height:3px;margin-bottom:12px"}}},
+  };
+  for (const auto& c : cases) {
+    const String page = String(u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} p{margin:5px 0}</style><div id=top><div>xx</div>") +
+                        String(c.Page) + String(u"</div>");
+    SCOPED_TRACE(::testing::Message() << std::string(c.Page, c.Page + String(c.Page).size()));
+    Load(page.c_str());
+    Change(u"top", u"");
+    ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+    for (const auto& [id, css] : c.Changes) {
+      SCOPED_TRACE(::testing::Message() << "#" << std::string(id, id + String(id).size()) << " "
+                                        << std::string(css, css + String(css).size()));
+      Change(id, css);
+      ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+      ASSERT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+    }
+  }
 }
 
 TEST_F(IncrementalLayoutTest, AKeptBoxKeepsWhatItsContentAddsToTheScrollArea) {
