@@ -111,8 +111,8 @@ bool inside(const TElement* E, const TElement* Q, const THtDocument* Doc) {
 bool withinContainer(const TElement& Q, const TElement& P) {
   if (!Q.FLayoutMemo.ScrollContributed) return true;
   const TRectF& r = Q.FLayoutMemo.ScrollRect;
-  return std::trunc(r.Left) >= 0 && std::trunc(r.Top) >= 0 && std::ceil(r.Right) + P.RightDelta() <= P.CalcWidth() &&
-         r.Bottom + P.BottomDelta() <= P.CalcHeight();
+  return std::trunc(r.Left) >= 0 && std::trunc(r.Top) >= 0 && std::ceil(r.Right) + P.LeftDelta() <= P.CalcWidth() &&
+         r.Bottom + P.TopDelta() + P.VDelta <= P.CalcHeight();
 }
 
 // A share in a maximum leaves it alone when the old share was below it (or
@@ -207,8 +207,8 @@ bool sumFlow(const TFlow& F, int L, const THtLineInfo& LineL, const TElement* B,
 TRectF settleRect(TRectF C, const TElement& P, float W, float H) {
   C.Left = P.LeftDelta() + std::min(C.Left, 0.0f);
   C.Top = P.TopDelta() + std::min(C.Top, 0.0f);
-  C.Right = std::max(C.Right + P.RightDelta(), W);
-  C.Bottom = std::max(C.Bottom + P.BottomDelta(), H);
+  C.Right = std::max(C.Right + P.LeftDelta(), W);
+  C.Bottom = std::max(C.Bottom + P.TopDelta() + P.VDelta, H);
   return C;
 }
 
