@@ -79,7 +79,8 @@ THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
       break;
     if (N->E != Cur->E) {
       const TElementStyle* ns = ElementStyleOf(N->E);
-      if (!ns || ns->NoTextShadow() != noShadow0() || ns->ZIndex != S0->ZIndex) break;
+      // A text shares its element's style: the same style needs no look-up.
+      if (!ns || (ns != S0 && (ns->NoTextShadow() != noShadow0() || ns->ZIndex != S0->ZIndex))) break;
     }
     if (isText) {
       if (hasWordSpacing(Cur->E)) mask = wideMask;
