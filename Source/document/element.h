@@ -452,6 +452,10 @@ class TElement : public TStyledHTMLNode {
   // After the box was laid out again on its own, the boxes around it no
   // longer know what their layout reached.
   void ForgetReachAround();
+  // Adds again what the content reached in the box's last layout, moved
+  // to where the box now stands and by ContentDy more (content moved in
+  // the box since, as a cell's vertical alignment moves it).
+  void ReachAgain(float ContentDy = 0);
   // Whether B is on this box's chain of containers.
   bool InContainerChain(const TStyledHTMLNode* B) const;
   struct TSizeFactsKey {

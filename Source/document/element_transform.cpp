@@ -343,9 +343,11 @@ void TElement::ExtendScrollArea() {
   if (!style || !Document) return;
   const TElementPosition position = style->Position();
   const TDisplayStyle display = style->Display();
-  if (position == epFixed || position == epRunning || display == dsInline || display == dsInlineBlock ||
-      display == dsTableCell)
-    return;
+  if (position == epFixed || position == epRunning || display == dsInline) return;
+  // An inline block's line or a cell's table holds its box in the
+  // container's content rectangle; what its content reaches past the box
+  // reaches only the scroll area.
+  const bool heldBox = display == dsInlineBlock || display == dsTableCell;
   bool growX = true, growY = true;
   // Whether every box on the way up holds this one's extent in its own:
   // static visible blocks (their content layout tells when the content
@@ -360,8 +362,10 @@ void TElement::ExtendScrollArea() {
       if (cs->OverflowY() != eoVisible) growY = false;
       if (cs->OverflowX() != eoVisible) growX = false;
       const TDisplayStyle cd = cs->Display();
-      if (cs->Position() != epStatic || (cd != dsBlock && cd != dsListItem) || cs->HasTransform() ||
-          !c->HasFlag(efVisible))
+      const bool cellsTable =
+          display == dsTableCell && (cd == dsTableRow || cd == dsTableRowGroup || cd == dsTable || cd == dsInlineTable);
+      if (!cellsTable && (cs->Position() != epStatic || (cd != dsBlock && cd != dsListItem) || cs->HasTransform() ||
+                          !c->HasFlag(efVisible)))
         covered = false;
     } else {
       covered = false;
@@ -369,12 +373,14 @@ void TElement::ExtendScrollArea() {
     if (!growX && !growY) return;
     if (c->Container == c) break;
   }
-  if (!covered && growY) Document->FExtentUncovered = true;
+  if (!covered && growY && !heldBox) Document->FExtentUncovered = true;
   TRectF R = BorderRect();
+  const TRectF box = R;
   if (SelfFlow && display != dsTable) {
-    // The flow's content rectangle is relative to this box's margin corner.
+    // The flow's content rectangle is relative to this box's margin corner
+    // (in a cell, before vertical alignment moved the content).
     const TRectF& C = SelfFlow->ContentRect;
-    const float ox = OuterRect.Left, oy = OuterRect.Top;
+    const float ox = OuterRect.Left, oy = OuterRect.Top + (display == dsTableCell ? VDelta : 0.0f);
     R.Left = std::min(R.Left, C.Left + ox);
     R.Top = std::min(R.Top, C.Top + oy);
     if (style->OverflowX() == eoVisible) R.Right = std::max(R.Right, C.Right + ox);
@@ -382,6 +388,21 @@ void TElement::ExtendScrollArea() {
   }
   const float rl = RealLeft(), rt = RealTop();
   R = TRectF(R.Left + rl, R.Top + rt, R.Right + rl, R.Bottom + rt);
+  if (heldBox) {
+    // Only what passes the box counts: the box itself is held already.
+    THtMatrixData m;
+    TransformMatrix(rl, rt, m);
+    R = m.TransformRect(R);
+    const bool past = R.Right > box.Right + rl || R.Bottom > box.Bottom + rt || m.Flags != mfIdentity;
+    if (!past) return;
+    if (growY && (R.Bottom > box.Bottom + rt || m.Flags != mfIdentity)) Document->FExtentUncovered = true;
+    TScrollReach reach;
+    if (growX) reach.Right = R.Right - Document->LeftDelta(), reach.RightBy = this;
+    if (growY) reach.Bottom = R.Bottom - Document->TopDelta(), reach.BottomBy = this;
+    reach.Pinned = pinned || !Document->FReachBox || !InContainerChain(Document->FReachBox);
+    Document->ReachScrollArea(reach);
+    return;
+  }
   CalcTransform(rl, rt);
   R = M.TransformRect(R);
   TScrollReach reach;

@@ -607,6 +607,21 @@ bool TTableElement::CalcLayout() {
     Document->ContentWidth = docW;
     Document->ContentHeight = docH;
     Document->FLayoutReach.SetBack(docReach, true);
+    // What the cells' content reached, where the rows now stand and as
+    // vertical alignment moved it.
+    auto reachCells = [](TTableRow* r) {
+      if (!r || DisplayOf(r) == dsNone) return;
+      for (int k = 0; k < r->Count(); ++k) {
+        THtNode* n = r->GetNode(k);
+        if (!exactCell(n)) continue;
+        auto* cell = static_cast<TTableCell*>(n);
+        if (DisplayOf(cell) == dsNone || !cell->HasFlag(efVisible)) continue;
+        cell->ReachAgain(cell->VDelta);
+        cell->ExtendScrollArea();
+      }
+    };
+    for (int i = 0; i < h && i < RowCount; ++i) reachCells(Row(i));
+    for (int i = h + fFirstBodyRow; i <= last && i < RowCount; ++i) reachCells(Row(i));
   }
 
   InnerHeight = y;

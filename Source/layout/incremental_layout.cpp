@@ -172,14 +172,18 @@ bool TElement::keepLayout() {
     run->Ascent = m.Ascent;
   }
   // What the content reached moves with the box.
-  if (m.Reach.RightBy || m.Reach.BottomBy) {
-    TScrollReach r = m.Reach;
-    r.Right += RealLeft() + OuterRect.Left - m.ReachX;
-    r.Bottom += RealTop() + OuterRect.Top - m.ReachY;
-    r.Pinned = !Document->FReachBox || !InContainerChain(Document->FReachBox);
-    Document->ReachScrollArea(r);
-  }
+  ReachAgain();
   return m.Result;
+}
+
+void TElement::ReachAgain(float ContentDy) {
+  const TLayoutMemo& m = FLayoutMemo;
+  if (!Document || (!m.Reach.RightBy && !m.Reach.BottomBy)) return;
+  TScrollReach r = m.Reach;
+  r.Right += RealLeft() + OuterRect.Left - m.ReachX;
+  r.Bottom += RealTop() + OuterRect.Top - m.ReachY + ContentDy;
+  r.Pinned = !Document->FReachBox || !InContainerChain(Document->FReachBox);
+  Document->ReachScrollArea(r);
 }
 
 }  // namespace ht

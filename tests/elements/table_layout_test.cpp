@@ -359,6 +359,36 @@ namespace ht::testing {
 
 namespace {
 
+// What overflows a cell reaches the document's scroll area where the cell
+// stands: a block overflowing its parent, lines below a short block,
+// content moved by vertical alignment, a cell in a later row and a table
+// lower down.
+TEST_F(TableLayout, OverflowInCellsGrowsTheScrollArea) {
+  String lines;
+  for (int i = 0; i < 90; ++i) lines += u"a<br>";
+  const String tall = u"<div style='height:10px'>" + lines + u"</div>";
+  const struct {
+    String Body;
+    int W, H;
+  } cases[] = {
+      {u"<table><tr><td><div style='height:10px'><div style='height:3000px;width:10px'></div></div></td></tr></table>",
+       800, 3000},
+      {u"<div style='height:300px'></div><table><tr><td><div style='height:10px'><div style='height:1000px;width:10px'>"
+       u"</div></div></td></tr></table>",
+       800, 1300},
+      {u"<table><tr><td>" + tall + u"</td></tr></table>", 800, 900},
+      {u"<table><tr><td style='vertical-align:bottom;height:400px'>" + tall + u"</td></tr></table>", 800, 1290},
+      {u"<table><tr><td style='vertical-align:middle;height:400px'>" + tall + u"</td></tr></table>", 800, 1095},
+      {u"<table><tr><td style='height:200px'>a</td></tr><tr><td>" + tall + u"</td></tr></table>", 800, 1100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::string(c.Body.begin(), c.Body.begin() + 60));
+    Layout(c.Body);
+    EXPECT_EQ(Doc->DocumentWidth, c.W);
+    EXPECT_EQ(Doc->DocumentHeight, c.H);
+  }
+}
+
 TEST_F(TableLayout, BadInputLaysOutBounded) {
   // Nested tables.
   std::u16string nested;

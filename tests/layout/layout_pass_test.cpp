@@ -304,6 +304,29 @@ TEST_F(LayoutPassTest, TransformedBoxesGrowTheScrollArea) {
   EXPECT_EQ(Doc->DocumentHeight, 600);
 }
 
+// Content overflowing an inline block reaches the scroll area as it does
+// from a block: text too wide for a narrow inline block, lines below a
+// short one.
+TEST_F(LayoutPassTest, OverflowInInlineBlocksGrowsTheScrollArea) {
+  String lines;
+  for (int i = 0; i < 90; ++i) lines += u"a<br>";
+  const struct {
+    String Html;
+    int W, H;
+  } cases[] = {
+      {u"aa <span style='display:inline-block;width:50px'>" + String(150, u'x') + u"</span>", 1530, 600},
+      {u"aa <span style='display:inline-block;height:10px'>" + lines + u"</span>", 800, 900},
+      {u"aa <span style='display:inline-block;height:10px;overflow:hidden'>" + lines + u"</span>", 800, 600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::string(c.Html.begin(), c.Html.begin() + 60));
+    Doc = std::make_unique<THtDocument>(&TAhemCanvas::ClassType, false);
+    Load(c.Html);
+    EXPECT_EQ(Doc->DocumentWidth, c.W);
+    EXPECT_EQ(Doc->DocumentHeight, c.H);
+  }
+}
+
 TEST_F(LayoutPassTest, FixedAndFilteredBoxesAreListedForScrolling) {
   Load(u"<div style='height:50px'></div><div style='position:fixed;top:5px;left:0;width:100px;height:20px'></div>"
        u"<div style='margin-left:7px;height:10px;filter:blur(2px)'></div><div style='height:10px'></div>");
