@@ -124,6 +124,10 @@ class TBaseElementStyle : public TMeasureContext {
   TElementPosition Position() const { return fPosition; }
   void SetPosition(TElementPosition Value) { fPosition = Value; }
   bool IsSet(TCSSProperty Id) const { return PropertySet.test(Id); }
+  // Whether this is an element's computed style (TElementStyle or a class
+  // of its own), told without a dynamic_cast: the paint walk finds the
+  // style of every element it passes through this.
+  bool IsElementStyle() const { return FElementStyle; }
 
   // Storage and reads.
   PCSSValue FindOwnProp(TCSSProperty PropID) const;
@@ -314,6 +318,7 @@ class TBaseElementStyle : public TMeasureContext {
   bool MeasureViewport(float& Width, float& Height, float& DeviceScale) const override;
 
  protected:
+  bool FElementStyle = false;  // set by TElementStyle
   const TBaseElementStyle* parentStyle() const;
   const TCSSTransition* findTransition(TCSSProperty PropID) const;
   uint32_t readColor(PCSSValue Value) const;

@@ -50,7 +50,8 @@ const TElementStyleClass ElementStyleClass{"TElementStyle", &ElementStyleFactsCl
 
 TElementStyle* ElementStyleOf(const TStyledHTMLNode* E) {
   auto* facts = E ? ElementStyleFactsOf(E->Style()) : nullptr;
-  return facts ? dynamic_cast<TElementStyle*>(&facts->Style()) : nullptr;
+  if (!facts || !facts->Style().IsElementStyle()) return nullptr;
+  return static_cast<TElementStyle*>(&facts->Style());
 }
 
 THtDocument* TElementStyle::Document() const { return FOwner ? FOwner->Document : nullptr; }

@@ -19,7 +19,7 @@ class THtBrush;
 
 class TElementStyle : public TBaseElementStyle {
  public:
-  explicit TElementStyle(TElement* AElement) : FOwner(AElement) {}
+  explicit TElementStyle(TElement* AElement) : FOwner(AElement) { FElementStyle = true; }
 
   TElement* GetElement() const { return FOwner; }
   THtDocument* Document() const;

@@ -94,8 +94,9 @@ String THtLineBlock::Text() const {
 
 String THtLineBlock::DisplayText() const {
   if (IsLineBreak()) return String();
-  auto* t = dynamic_cast<const TTextElement*>(E);
-  if (!t) return Text();
+  // IsText tells a text element (the paint asks this for every run).
+  if (!E || !E->IsText()) return Text();
+  auto* t = static_cast<const TTextElement*>(E);
   const String& s = t->DisplayText;
   if (Start == 1 && size_t(Count) == s.size()) return s;
   if (Start <= 0 || Count <= 0 || size_t(Start - 1) >= s.size()) return String();

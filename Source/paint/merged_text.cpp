@@ -31,8 +31,11 @@ bool sameFont(const THtFont* A, const THtFont* B) {
   return A && B && A->Size() == B->Size() && A->Family() == B->Family();
 }
 
-bool hasWordSpacing(const TElement* E) {
-  const auto* t = dynamic_cast<const TTextElement*>(E);
+// IsText tells a text element: these are asked for every run of a chunk.
+TTextElement* asText(TElement* E) { return E && E->IsText() ? static_cast<TTextElement*>(E) : nullptr; }
+
+bool hasWordSpacing(TElement* E) {
+  const TTextElement* t = asText(E);
   return t && t->TextStyle.WordSpacing != 0;
 }
 
@@ -43,7 +46,7 @@ bool decorated(const TElementStyle& S) {
 }  // namespace
 
 THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
-  auto* E0 = dynamic_cast<TTextElement*>(B0->E);
+  TTextElement* E0 = asText(B0->E);
   TElementStyle* S0 = E0 ? ElementStyleOf(E0) : nullptr;
   THtCanvas* G = E0 ? SurfaceOf(*E0) : nullptr;
   THtDocument* doc = E0 ? E0->Document : nullptr;
@@ -86,7 +89,7 @@ THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
       if (hasWordSpacing(Cur->E)) mask = wideMask;
       if (N->E != Cur->E) {
         if ((N->Flags * mask) != textOnly) break;
-        auto* nt = dynamic_cast<TTextElement*>(N->E);
+        TTextElement* nt = asText(N->E);
         if (!nt) break;
         // Fonts are made ready lazily: an element met first here gets its
         // font now, so the comparison sees it.

@@ -157,9 +157,11 @@ void DrawSelectionBackground(TTextElement& T, THtLineBlock& LB, TFlow* Flow, con
 }
 
 void DrawSpellingMark(TTextElement& T, THtLineBlock& LB, const TRectF& Rect, float Height) {
+  // Most runs have no mark: their flag is read before anything else.
+  if (!LB.Has(trfSpellIncorrect)) return;
   THtCanvas* G = SurfaceOf(T);
   const TElementStyle* S = ElementStyleOf(&T);
-  if (!G || !S || !LB.Has(trfSpellIncorrect) || !T.Visible() || S->CalculatedOpacity == 0) return;
+  if (!G || !S || !T.Visible() || S->CalculatedOpacity == 0) return;
   THtPen* pen = G->GetPen(0xFFFF0000u, 1);
   pen->SetWidth(0.5f);
   pen->SetStyle(hpsSolid);
