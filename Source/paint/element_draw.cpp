@@ -244,16 +244,20 @@ void zLevelPass(const TTextWalk& W, bool Merge, THtDrawInfo ChildDI, int32_t Z) 
   TTextWalk w = W;
   w.ChildDI = ChildDI;
   const TRunCull cull(w);
-  // A band wholly out of view is passed over at its first run; index
-  // counts the runs so far, to know where bands start.
+  // A band wholly out of view is passed over at its first run, with every
+  // band out of view after it: only the last one's run is read, to find
+  // where the walk goes on (the runs of a long flow are scattered in
+  // memory, reading each skipped band's would cost a cache miss apiece).
+  // index counts the runs so far, to know where bands start.
   const std::vector<TFlow::TPaintBand>* bands = cull.Bands(*W.Flow);
   size_t index = 0;
   for (THtLineBlock* b = W.Flow->FirstBlock; b; b = b->NextBlock(), ++index) {
     if (bands && index % TRunCull::kBandRuns == 0 && index / TRunCull::kBandRuns < bands->size()) {
-      const TFlow::TPaintBand& band = (*bands)[index / TRunCull::kBandRuns];
-      if (cull.BandOut(band)) {
-        b = band.Last;
-        index += TRunCull::kBandRuns - 1;
+      size_t k = index / TRunCull::kBandRuns;
+      if (cull.BandOut((*bands)[k])) {
+        while (k + 1 < bands->size() && cull.BandOut((*bands)[k + 1])) ++k;
+        b = (*bands)[k].Last;
+        index = (k + 1) * TRunCull::kBandRuns - 1;
         continue;
       }
     }
