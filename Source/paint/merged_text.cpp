@@ -64,8 +64,11 @@ THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
     return noShadowRead == 1;
   };
 
-  // 1. The first run.
+  // 1. The first run. E0's font and colours stay applied as long as
+  // nothing else is applied or drawn: applying them again then changes
+  // nothing, and costs the colour and font lookups up the style chain.
   E0->ApplyFont(S0->CalculatedOpacity, true);
+  bool e0Applied = true;
   String T = B0->DisplayText();
   TRectF Rc = B0->R();
   THtLineBlock* Cur = B0;
@@ -105,7 +108,10 @@ THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
     }
     if (!W.UseTextLayouts && !isText) break;
     // The inline box lies under the chunk's text.
-    if (N->Has(trfInlineStart)) N->E->DrawRun(W.Flow, N, W.ChildDI);
+    if (N->Has(trfInlineStart)) {
+      N->E->DrawRun(W.Flow, N, W.ChildDI);
+      e0Applied = false;
+    }
     if (isText && !N->Hidden() && N->LogicalWidth > 0) T += N->DisplayText();
     Cur = N;
     if (isText) Last = N;
@@ -170,6 +176,7 @@ THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
     }
   };
   if (!doc->HighlightText().empty()) {
+    e0Applied = false;
     eachRun([&](TTextElement& t, THtLineBlock& b, bool entered) {
       if (entered) {
         t.IncludeFlag(efDrawn);
@@ -193,7 +200,8 @@ THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
     if (!s) return;
     if (entered) {
       t.IncludeFlag(efDrawn);
-      t.ApplyFont(s->CalculatedOpacity, true);
+      if (&t != E0 || !e0Applied) t.ApplyFont(s->CalculatedOpacity, true);
+      e0Applied = &t == E0;
     }
     const bool shown = !b.Hidden() && b.LogicalWidth > 0;
     if (object && shown) {
@@ -207,6 +215,7 @@ THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
     const int runLast = b.Start + b.Count - 1;
     if (t.HasTextFlag(tfInSelection) && !doc->HideSelection &&
         ((b.Start >= t.SelStart && b.Start <= lastSel) || (t.SelStart >= b.Start && t.SelStart <= runLast))) {
+      e0Applied = false;
       const int first = P + (std::max(t.SelStart, b.Start) - b.Start);
       const int last = P + (std::min(lastSel, runLast) - b.Start);
       if (selFirst == 0) selFirst = first;
@@ -230,7 +239,8 @@ THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
         }
       }
     }
-    if (doc->SpellChecking) {
+    if (doc->SpellChecking && b.Has(trfSpellIncorrect)) {
+      e0Applied = false;
       const TRectF rr = Moved(b.R(), ox, oy);
       DrawSpellingMark(t, b, rr, rr.Bottom - rr.Top);
     }
@@ -241,7 +251,7 @@ THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
   if (!W.UseTextLayouts) {
     if (draw) {
       // A later run's element may share the font with other decoration.
-      E0->ApplyFont(S0->CalculatedOpacity, true);
+      if (!e0Applied) E0->ApplyFont(S0->CalculatedOpacity, true);
       E0->TextStyle.RTL = B0->Bidi == bdRTL;
       G->DrawString(T, Rs, E0->Font, E0->TextStyle, 1, length);
       if (!noShadow0()) {
