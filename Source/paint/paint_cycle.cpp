@@ -327,7 +327,7 @@ void BaseInternalPaint(THtDocument& Doc) {
   if (!Doc.B) buffered = false;
   if (buffered) {
     if (Doc.B->Width() != W || Doc.B->Height() != H) Doc.B->SetSize(W, H);
-    if (Doc.Transparent) Doc.B->FillRect(TRect(0, 0, W, H), 0);
+    if (Doc.Transparent && surface->Cached()) Doc.B->FillRect(TRect(0, 0, W, H), 0);
     scene.Canvas = Doc.B->Canvas();
     scene.Bitmap = Doc.B.get();
   }
@@ -381,6 +381,10 @@ void BaseInternalPaint(THtDocument& Doc) {
   surface->BeginScene(scene);
   {
     TSceneScope sceneScope{*surface, Doc};
+    // A transparent page starts from nothing where it repaints; what a
+    // scroll moved or the damage missed stays, as the target is handed the
+    // whole buffer.
+    if (Doc.Transparent && buffered && !surface->Cached()) emptyRepaintArea(*Doc.B, surface->Scene);
     if (!Doc.Transparent && !paged) {
       if (!documentHasBackground(Doc))
         surface->Clear(clearColor(Doc));

@@ -156,5 +156,45 @@ TEST_F(StraightPaintTest, TranslucentPageBackgroundDoesNotBuildUpInTheBuffer) {
   }
 }
 
+// A transparent document is blended onto a target its host fills again for
+// each frame: a repaint of a hover's damage, or of the strips a scroll
+// uncovers, must still hand over the whole page.
+TEST_F(StraightPaintTest, TransparentDocumentKeepsWhatARepaintMisses) {
+  const String page = u"<style>#h{background:#ff0000} #h:hover{background:#00ff00}</style>"
+                      u"<p style='margin:0;font:16px Ahem;color:#0000ff'>Text beside the box</p>"
+                      u"<div id=h style='position:absolute;left:20px;top:100px;width:150px;height:40px'></div>"
+                      u"<div style='height:2000px'></div>";
+  auto frame = [&](float OffsetY) {
+    Target.Surface().Fill(0xFF808080u);
+    Target.Surface().MarkDirty();
+    Doc->Draw(&Target.Canvas(), TRect(0, 0, 400, 300), TRect(0, 0, 400, 300), 0, OffsetY, 0);
+    return Pixels();
+  };
+  Load(page);
+  Doc->Transparent = true;
+  Move(300, 250);
+  frame(0);
+  Move(30, 110);
+  const std::vector<uint32_t> damaged = frame(0);
+  EXPECT_EQ(damaged[size_t(8 * 400 + 8)], 0xFF0000FFu) << "text outside the damage";
+  Doc->Repaint();
+  EXPECT_TRUE(frame(0) == damaged);
+
+  for (const THtCanvasClass* canvas : {static_cast<const THtCanvasClass*>(&THtCanvasGP::ClassType),
+                                       static_cast<const THtCanvasClass*>(&THtCanvasGDI::ClassType)}) {
+    SCOPED_TRACE(std::string(canvas->ClassName()));
+    Doc = std::make_unique<THtDocument>(canvas);
+    Doc->Parse(u"<body style='margin:0'>" + page + u"</body>");
+    Doc->Transparent = true;
+    frame(0);
+    Doc->Surface->Scene.ScrollY = 20;
+    const std::vector<uint32_t> scrolled = frame(-20);
+    Doc->Surface->Scene.ScrollY = 0;
+    Doc->Repaint();
+    EXPECT_TRUE(frame(-20) == scrolled);
+    EXPECT_EQ(scrolled[size_t(90 * 400 + 30)], 0xFFFF0000u) << "the box moved up by the scroll";
+  }
+}
+
 }  // namespace
 }  // namespace ht::testing
