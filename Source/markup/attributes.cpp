@@ -131,6 +131,7 @@ const String& THtAttributes::GetAttribute(StringView Name) const {
 }
 
 void THtAttributes::InsertAt(int Index, StringView Name, StringView Value) {
+  NoteContentWrite(Owner);
   if (size_t(Count) == List.size()) List.emplace_back();
   for (int i = Count; i > Index; --i) List[size_t(i)] = std::move(List[size_t(i) - 1]);
   THtAttribute& item = List[size_t(Index)];
@@ -157,6 +158,7 @@ bool THtAttributes::SetAttribute(StringView Name, StringView Value) {
     String& v = List[size_t(i)].Value;
     if (v == Value) return false;
     v = String(Value);
+    NoteContentWrite(Owner);
     return true;
   }
   InsertAt(i, Name, Value);
@@ -166,6 +168,7 @@ bool THtAttributes::SetAttribute(StringView Name, StringView Value) {
 void THtAttributes::ClearAttr(StringView Name) {
   int i;
   if (!Find(Name, i)) return;
+  NoteContentWrite(Owner);
   for (int j = i; j < Count - 1; ++j) List[size_t(j)] = std::move(List[size_t(j) + 1]);
   --Count;
 }

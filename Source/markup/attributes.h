@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "markup/content_watch.h"
 #include "markup/node_pool.h"
 #include "platform/rtl/object.h"
 #include "platform/rtl/string.h"
@@ -22,12 +23,17 @@ struct THtAttribute {
   String Value;
 };
 
+class THtNode;
+
 class THtAttributes : public THtObject {
  public:
   HT_NODE_POOL_OPERATORS
   explicit THtAttributes(bool ACaseSensitive = false) : CaseSensitive(ACaseSensitive) {}
 
   bool CaseSensitive;
+  // The node the set belongs to (set by that node), told to the content
+  // watchers on every write.
+  THtNode* Owner = nullptr;
 
  private:
   bool FInBulk = false;  // between BeginBulk and EndBulk
@@ -49,7 +55,10 @@ class THtAttributes : public THtObject {
   // Direct access; the index is the caller's responsibility.
   const String& GetName(int Index) const { return List[size_t(Index)].Name; }
   const String& GetValue(int Index) const { return List[size_t(Index)].Value; }
-  void SetValue(int Index, StringView Value) { List[size_t(Index)].Value = String(Value); }
+  void SetValue(int Index, StringView Value) {
+    List[size_t(Index)].Value = String(Value);
+    NoteContentWrite(Owner);
+  }
   THtAttribute& GetItem(int Index) { return List[size_t(Index)]; }
   THtAttribute& operator[](int Index) { return List[size_t(Index)]; }
 
@@ -63,6 +72,7 @@ class THtAttributes : public THtObject {
   void ClearAttr(StringView Name);
   // Forgets every entry and keeps the array.
   void Clear() {
+    NoteContentWrite(Owner);
     Count = 0;
     FInBulk = false;
     FBulk.reset();

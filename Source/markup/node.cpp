@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "markup/content_watch.h"
 #include "markup/hash_dictionary.h"
 #include "markup/node_list.h"
 
@@ -55,6 +56,7 @@ THtNode::~THtNode() {
 
 void THtNode::SetTag(StringView Value) {
   FTag = String(Value);
+  NoteContentWrite(this);
   if (Value.empty()) {
     FTagHash = 0;
     return;
@@ -69,14 +71,20 @@ void THtNode::SetTag(StringView Value) {
   FTagHash = HtTagHash(folded.data(), int32_t(folded.size()));
 }
 
-void THtNode::SetContent(StringView Value) { FContent = String(Value); }
+void THtNode::SetContent(StringView Value) {
+  FContent = String(Value);
+  NoteContentWrite(this);
+}
 
 void THtNode::SetParent(THtNode* Value) { FParent = Value; }
 
 // --- Children ----------------------------------------------------------------
 
 THtNodeList* THtNode::GetNodes() {
-  if (!FNodes) FNodes = std::make_unique<THtNodeList>(true, false);
+  if (!FNodes) {
+    FNodes = std::make_unique<THtNodeList>(true, false);
+    FNodes->Owner = this;
+  }
   return FNodes.get();
 }
 
@@ -241,7 +249,10 @@ String THtNode::Path() const {
 
 // --- Attributes -------------------------------------------------------------------
 
-void THtNode::CreateAttributes() { FAttributes = std::make_unique<THtAttributes>(false); }
+void THtNode::CreateAttributes() {
+  FAttributes = std::make_unique<THtAttributes>(false);
+  FAttributes->Owner = this;
+}
 
 void THtNode::SetAttr(StringView Name, StringView Value) { THtNode::SetAttribute(Name, Value); }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "markup/content_watch.h"
 #include "markup/date_utils.h"
 #include "markup/str_utils.h"
 
@@ -53,6 +54,7 @@ void THtNodeList::relink(int32_t From, int32_t To) {
   if (!OwnsObjects()) return;
   NoteTreeChange();
   childListChanges.fetch_add(1, std::memory_order_relaxed);
+  NoteContentWrite(Owner);
   const int32_t n = Count();
   if (From < 1) From = 1;
   if (To > n - 1) To = n - 1;
@@ -92,6 +94,15 @@ int32_t THtNodeList::RemoveItem(THtNode* Item) {
 }
 
 THtNode* THtNodeList::Extract(THtNode* Item) { return RemoveItem(Item) >= 0 ? Item : nullptr; }
+
+void THtNodeList::Clear() {
+  if (OwnsObjects() && Count() > 0) {
+    NoteTreeChange();
+    childListChanges.fetch_add(1, std::memory_order_relaxed);
+    NoteContentWrite(Owner);
+  }
+  THtObjectListOf<THtNode>::Clear();
+}
 
 void THtNodeList::Exchange(int32_t Index1, int32_t Index2) {
   THtObjectListOf<THtNode>::Exchange(Index1, Index2);

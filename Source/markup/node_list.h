@@ -62,6 +62,11 @@ class THtNodeList : public THtObjectListOf<THtNode> {
   void Exchange(int32_t Index1, int32_t Index2);
   void Move(int32_t CurIndex, int32_t NewIndex);
   void Put(int32_t Index, THtNode* Item);
+  // Frees the nodes when owning, then empties the list.
+  void Clear();
+  // The node whose children list this is (set by that node), told to the
+  // content watchers on every change.
+  THtNode* Owner = nullptr;
 
   // The list's own stable sort would leave the sibling links behind.
   template <class Compare>

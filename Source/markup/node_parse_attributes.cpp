@@ -1,10 +1,14 @@
+#include "markup/content_watch.h"
 #include "markup/html_parser.h"
 #include "markup/node.h"
 
 namespace ht {
 
 void THtmlNode::ParseAttributes(THtmlParser& HP) {
-  if (HP.Attributes) FAttributes = std::move(HP.Attributes);
+  if (!HP.Attributes) return;
+  FAttributes = std::move(HP.Attributes);
+  FAttributes->Owner = this;
+  NoteContentWrite(this);
 }
 
 void THtmlNode::ParseAttributes(StringView s) {

@@ -332,7 +332,10 @@ void THtXMLNode::RemoveNamespaces() {
 
 // --- Attributes and processing instructions ----------------------------------------
 
-void THtXMLNode::CreateAttributes() { FAttributes = std::make_unique<THtAttributes>(true); }
+void THtXMLNode::CreateAttributes() {
+  FAttributes = std::make_unique<THtAttributes>(true);
+  FAttributes->Owner = this;
+}
 
 void THtXMLNode::LowerAttributes() {
   if (!FAttributes) return;

@@ -64,6 +64,7 @@ void THtXMLNode::InternalParse(THtmlParser& Parser) {
   if (hp.Attributes && hp.Attributes->Count > 0) {
     FAttributes = std::move(hp.Attributes);
     FAttributes->CaseSensitive = true;
+    FAttributes->Owner = this;
   }
   FPreserveSpace = GetAttribute(u"xml:space") == u"preserve";
   if (hp.TagClosed) return;
