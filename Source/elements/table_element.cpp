@@ -31,6 +31,7 @@ TElement* asElement(THtNode* N) { return dynamic_cast<TElement*>(N); }
 
 TTableElement::TTableElement() { setStyleDisplay(dsTable); }
 TTableElement::~TTableElement() {
+  dropSortKeys();
   // Rows bound to the table, inside it or moved out of it, must not point
   // at it once it is gone. When the children went first (a tree freed from
   // above) each row already let go of the table.
@@ -51,6 +52,8 @@ TTableElement::~TTableElement() {
 
 void TTableElement::ForgetPart(TElement* E) {
   if (!E || E == this) return;
+  // A row freed may be followed by another at its address.
+  dropSortKeys();
   // Every element freed is told so on its own, before its children and
   // while it and its ancestors are whole (a row also tells its table from
   // its destructor), so each entry leaves when it goes itself: E is only
@@ -133,6 +136,7 @@ void TTableElement::addColDesc(TElement* Col) {
 }
 
 void TTableElement::Prepare() {
+  dropSortKeys();
   Caption = nullptr;
   for (int i = 0; i < Count(); ++i)
     if (tagIs(ChildNodes(i), u"caption")) {
@@ -229,7 +233,11 @@ void TTableElement::BuildGrid() {
         ++c;
       }
       if (c == ColCount) setGridColCount(c + 1);
-      cell->Col = uint16_t(c);
+      // A cell that changes column changes what sorting reads.
+      if (cell->Col != c) {
+        cell->Col = uint16_t(c);
+        dropSortKeys();
+      }
       const int rowSpan = cell->GetRowSpan();
       const int last = std::min(c + int(cell->ColSpan) - 1, kMaxTableColumns - 1);
       for (int j = c; j <= last; ++j) {

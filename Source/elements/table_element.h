@@ -32,6 +32,7 @@ constexpr int kMaxTableColumns = 2048;
 
 class TTableElement : public TElement {
   friend class TTableCell;
+  friend class TTableRow;
 
  public:
   static const THtNodeClass ClassType;
@@ -269,6 +270,16 @@ class TTableElement : public TElement {
   void renumberRows(int From);
   void insertGroupRow(int I, StringView Text);
   void sortBody();
+  // What the last sorts read from the body rows (table_sort.cpp): each
+  // row's place and sort cell and the keys of the columns sorted by, kept
+  // while no write inside a body row, no grid change and no layout could
+  // make a sort read them otherwise.
+  struct TSortKeys;
+  std::shared_ptr<TSortKeys> fSortKeys;
+  void dropSortKeys();
+  // The content watcher while any table keeps keys: a write inside a body
+  // row drops its table's keys.
+  static void bodyContentWritten(THtNode* Written);
 
   // Raises Exception "Too many table columns" at 2048 and above.
   void setGridColCount(int Value);

@@ -1,8 +1,10 @@
 // The data grid's sorting, grouping and column moves. Sorting reorders the
 // body row list only (the tree keeps the markup's order); each run of rows
-// between group rows is sorted on its own, over keys made once per row.
+// between group rows is sorted on its own, over keys made once per row and
+// kept for the next sorts while nothing they were read from changes.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/computed_style.h"
@@ -10,6 +12,7 @@
 #include "elements/table_cell_text.h"
 #include "elements/table_element.h"
 #include "elements/table_util.h"
+#include "markup/content_watch.h"
 #include "markup/date_utils.h"
 #include "markup/html_writer.h"
 #include "markup/str_utils.h"
@@ -37,15 +40,17 @@ bool classHas(const THtNode* Cell, StringView Word) {
   return Cell->GetAttribute(u"class").find(Word) != String::npos;
 }
 
-enum class TKeyKind { Text, Float, Date };
-
-struct TRowKey {
-  bool Missing = true;
-  double Number = 0;
-  std::string Text;
-};
+enum class TKeyKind : uint8_t { Text, Float, Date };
 
 enum class TRowPlace : uint8_t { Run, Group, Total };
+
+// The comparison a column's first cell asks for: numbers for "float",
+// dates for "date" (while every cell reads as one), else texts.
+TKeyKind askedKind(const TTableCell* First) {
+  if (First && classHas(First, u"float")) return TKeyKind::Float;
+  if (First && classHas(First, u"date")) return TKeyKind::Date;
+  return TKeyKind::Text;
+}
 
 // Hides a cell of the grouped column: the "desc" tag keeps it hidden
 // through restyles.
@@ -58,100 +63,267 @@ void hideCell(TElement* Cell) {
 
 // --- Sorting ------------------------------------------------------------------------
 
+// The rows as the keys were read: slot k is a body row, Order lists the
+// slots in the body's order as the last sort left it. A column's keys are
+// per slot.
+struct TTableElement::TSortKeys {
+  struct TColumn {
+    int Col = -1;
+    TKeyKind Asked = TKeyKind::Text, Kind = TKeyKind::Text;
+    std::vector<TTableCell*> Cells;  // per slot; null: no cell (or a group row)
+    std::vector<double> Numbers;
+    std::vector<std::string> Texts;
+  };
+  std::vector<TTableRow*> Rows;
+  std::vector<TRowPlace> Places;
+  std::vector<int32_t> Order;
+  // The slots in the order of their rows in memory: numbering the rows in
+  // that order walks memory forward, however the sort shuffled them.
+  std::vector<int32_t> ByAddress;
+  std::vector<TColumn> Columns;
+
+  TColumn* column(int Col) {
+    for (TColumn& c : Columns)
+      if (c.Col == Col) return &c;
+    return nullptr;
+  }
+};
+
+void TTableElement::dropSortKeys() {
+  if (!fSortKeys) return;
+  fSortKeys.reset();
+  RemoveContentWatch();
+}
+
+void TTableElement::bodyContentWritten(THtNode* Written) {
+  // Every table on the way up: a table inside a cell is content of the
+  // outer table's row as well.
+  for (THtNode* n = Written; n; n = n->Parent()) {
+    auto* row = childAs<TTableRow>(n);
+    if (!row || !row->Table || !row->Table->fSortKeys) continue;
+    TTableElement* t = row->Table;
+    bool header = false;
+    for (int i = 0; !header && i < t->HeaderCount(); ++i) header = t->Header->Get(i) == row;
+    // The header's sort marks and the like are no part of the keys.
+    if (!header) t->dropSortKeys();
+  }
+}
+
 void TTableElement::sortBody() {
   const int n = BodyCount();
-  std::vector<TElement*> rows(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) rows[size_t(i)] = static_cast<TElement*>(Body->Get(i));
-  // What each row is, read once: its class is asked for nothing else.
-  std::vector<TRowPlace> places(static_cast<size_t>(n), TRowPlace::Run);
-  std::vector<TTableCell*> cells(static_cast<size_t>(n), nullptr);
-  TTableCell* first = nullptr;
-  for (int i = 0; i < n; ++i) {
-    TElement* r = rows[size_t(i)];
-    const String& cls = r->GetAttribute(u"class");
-    places[size_t(i)] = cls == u"group" ? TRowPlace::Group : cls == u"total" ? TRowPlace::Total : TRowPlace::Run;
-    auto* row = childAs<TTableRow>(r);
-    if (!row || places[size_t(i)] == TRowPlace::Group) continue;
-    TTableCell* c = row->Cells(SortColumn);
-    cells[size_t(i)] = c;
-    if (c && !first && places[size_t(i)] != TRowPlace::Total) first = c;
+  THtObject* const* body = Body->List();
+  // Kept keys hold for the body as it stands only when it lists the rows
+  // they were read from in the order the last sort left.
+  TSortKeys* kept = fSortKeys.get();
+  if (kept && kept->Rows.size() == size_t(n)) {
+    for (int i = 0; i < n && kept; ++i)
+      if (body[i] != kept->Rows[size_t(kept->Order[size_t(i)])]) kept = nullptr;
+  } else {
+    kept = nullptr;
   }
-  // One comparison for the whole column: numbers when the column's first
-  // cell says "float", dates when it says "date" and every cell reads as
-  // one, else the collation of the texts.
-  TKeyKind kind = TKeyKind::Text;
-  if (first && classHas(first, u"float")) kind = TKeyKind::Float;
-  else if (first && classHas(first, u"date")) kind = TKeyKind::Date;
-  // Each cell's text goes through one buffer: no string is made per row
-  // but the collation keys themselves.
-  String text;
-  auto textOf = [&](int i) -> String& {
-    text.clear();
-    AppendCellText(cells[size_t(i)], text);
-    return text;
-  };
-  std::vector<TRowKey> keys(static_cast<size_t>(n));
-  if (kind == TKeyKind::Date)
+  if (!kept) dropSortKeys();
+  // The column's keys, per slot. Without kept rows the slots are the body's
+  // positions.
+  std::vector<TRowPlace> places;
+  std::vector<int32_t> current;
+  TSortKeys::TColumn fresh;
+  TSortKeys::TColumn* keys = kept ? kept->column(SortColumn) : nullptr;
+  if (kept) {
+    current = kept->Order;
+    // What the column asks for comes from its first cell in the body's
+    // order, which the last sort may have changed.
+    TTableCell* first = nullptr;
+    if (TSortKeys::TColumn* c = keys ? keys : nullptr)
+      for (int32_t k : current)
+        if (kept->Places[size_t(k)] == TRowPlace::Run && c->Cells[size_t(k)]) {
+          first = c->Cells[size_t(k)];
+          break;
+        }
+    if (keys && askedKind(first) != keys->Asked) {
+      kept->Columns.erase(kept->Columns.begin() + (keys - kept->Columns.data()));
+      keys = nullptr;
+    }
+  }
+  bool settled = true;
+  if (!keys) {
+    // Read in the body's order: each row's place, its cell and its text.
+    std::vector<TRowPlace> readPlaces;
+    std::vector<TTableRow*> typed(size_t(n), nullptr);
+    if (!kept) readPlaces.assign(size_t(n), TRowPlace::Run);
+    fresh.Col = SortColumn;
+    fresh.Cells.assign(size_t(n), nullptr);
+    TTableCell* first = nullptr;
     for (int i = 0; i < n; ++i) {
-      if (!cells[size_t(i)]) continue;
-      try {
-        // The empty mask is chosen from each text's shape.
-        keys[size_t(i)].Number = ParseDateTimeMask(textOf(i), u"");
-      } catch (const Exception&) {
-        kind = TKeyKind::Text;
-        break;
+      auto* r = static_cast<TElement*>(body[i]);
+      TRowPlace place;
+      if (kept) {
+        place = kept->Places[size_t(kept->Order[size_t(i)])];
+      } else {
+        // What each row is, read once: its class is asked for nothing else.
+        const String& cls = r->GetAttribute(u"class");
+        place = cls == u"group" ? TRowPlace::Group : cls == u"total" ? TRowPlace::Total : TRowPlace::Run;
+        readPlaces[size_t(i)] = place;
+      }
+      auto* row = childAs<TTableRow>(r);
+      typed[size_t(i)] = row;
+      // Only rows bound here hear of writes inside them.
+      if (!row || row->Table != this) settled = false;
+      if (!row || place == TRowPlace::Group) continue;
+      TTableCell* c = row->Cells(SortColumn);
+      fresh.Cells[size_t(i)] = c;
+      if (c && !first && place != TRowPlace::Total) first = c;
+    }
+    fresh.Asked = askedKind(first);
+    TKeyKind kind = fresh.Asked;
+    // Each cell's text goes through one buffer: no string is made per row
+    // but the collation keys themselves.
+    String text;
+    auto textOf = [&](int i) -> String& {
+      text.clear();
+      if (!AppendSettledCellText(fresh.Cells[size_t(i)], text, kind != TKeyKind::Float)) settled = false;
+      return text;
+    };
+    std::vector<double> numbers;
+    if (kind == TKeyKind::Date) {
+      numbers.assign(size_t(n), 0.0);
+      for (int i = 0; i < n; ++i) {
+        if (!fresh.Cells[size_t(i)]) continue;
+        try {
+          // The empty mask is chosen from each text's shape.
+          numbers[size_t(i)] = ParseDateTimeMask(textOf(i), u"");
+        } catch (const Exception&) {
+          kind = TKeyKind::Text;
+          break;
+        }
       }
     }
-  for (int i = 0; i < n; ++i) {
-    if (!cells[size_t(i)]) continue;
-    TRowKey& k = keys[size_t(i)];
-    k.Missing = false;
+    fresh.Kind = kind;
     if (kind == TKeyKind::Float) {
-      String& t = textOf(i);
-      t.erase(std::remove(t.begin(), t.end(), u' '), t.end());
-      k.Number = FastStrToFloat(t);
+      numbers.assign(size_t(n), 0.0);
+      for (int i = 0; i < n; ++i) {
+        if (!fresh.Cells[size_t(i)]) continue;
+        String& t = textOf(i);
+        t.erase(std::remove(t.begin(), t.end(), u' '), t.end());
+        numbers[size_t(i)] = FastStrToFloat(t);
+      }
     } else if (kind == TKeyKind::Text) {
-      k.Text = CollationKey(textOf(i));
+      fresh.Texts.resize(size_t(n));
+      for (int i = 0; i < n; ++i)
+        if (fresh.Cells[size_t(i)]) fresh.Texts[size_t(i)] = CollationKey(textOf(i));
+    }
+    if (kind != TKeyKind::Text) fresh.Numbers = std::move(numbers);
+    if (kept) {
+      // Into the kept slots.
+      TSortKeys::TColumn slotted;
+      slotted.Col = fresh.Col;
+      slotted.Asked = fresh.Asked;
+      slotted.Kind = fresh.Kind;
+      slotted.Cells.resize(size_t(n));
+      if (!fresh.Numbers.empty()) slotted.Numbers.resize(size_t(n));
+      if (!fresh.Texts.empty()) slotted.Texts.resize(size_t(n));
+      for (int i = 0; i < n; ++i) {
+        const size_t k = size_t(current[size_t(i)]);
+        slotted.Cells[k] = fresh.Cells[size_t(i)];
+        if (!fresh.Numbers.empty()) slotted.Numbers[k] = fresh.Numbers[size_t(i)];
+        if (!fresh.Texts.empty()) slotted.Texts[k] = std::move(fresh.Texts[size_t(i)]);
+      }
+      fresh = std::move(slotted);
+      if (settled) {
+        kept->Columns.push_back(std::move(fresh));
+        keys = &kept->Columns.back();
+      } else {
+        keys = &fresh;
+      }
+    } else {
+      keys = &fresh;
+      current.resize(size_t(n));
+      for (int i = 0; i < n; ++i) current[size_t(i)] = i;
+      places = std::move(readPlaces);
+      // Settled keys are kept, with the rows they belong to.
+      if (settled) {
+        auto next = std::make_shared<TSortKeys>();
+        next->Rows = std::move(typed);
+        next->Places = places;
+        next->Order = current;
+        next->ByAddress = current;
+        const std::vector<TTableRow*>& rows = next->Rows;
+        std::sort(next->ByAddress.begin(), next->ByAddress.end(),
+                  [&rows](int32_t a, int32_t b) { return std::less<TTableRow*>()(rows[size_t(a)], rows[size_t(b)]); });
+        next->Columns.push_back(std::move(fresh));
+        SetContentWatcher(&TTableElement::bodyContentWritten);
+        AddContentWatch();
+        fSortKeys = std::move(next);
+        kept = fSortKeys.get();
+        keys = &kept->Columns.back();
+      }
     }
   }
+  const std::vector<TRowPlace>& place = kept ? kept->Places : places;
+  const TSortKeys::TColumn& key = *keys;
+  const TKeyKind kind = key.Kind;
   const bool asc = FSortAscending;
-  auto before = [&](int a, int b) {
-    const TRowKey& x = keys[size_t(a)];
-    const TRowKey& y = keys[size_t(b)];
-    int r;
-    if (x.Missing || y.Missing) r = x.Missing == y.Missing ? 0 : x.Missing ? -1 : 1;
-    else if (kind == TKeyKind::Text) r = x.Text < y.Text ? -1 : y.Text < x.Text ? 1 : 0;
-    else r = x.Number < y.Number ? -1 : y.Number < x.Number ? 1 : 0;
-    return (asc ? r : -r) < 0;
+  // A run is sorted as its keys side by side with their slots, as a plain
+  // array sorts: rows without a cell stay together in their order, first
+  // ascending and last descending.
+  std::vector<int32_t> missing;
+  std::vector<std::pair<double, int32_t>> numbered;
+  std::vector<std::pair<std::string_view, int32_t>> texted;
+  auto sortRun = [&](auto& pairs, auto keyOf, std::vector<int32_t>::iterator from, std::vector<int32_t>::iterator to) {
+    pairs.clear();
+    missing.clear();
+    for (auto it = from; it != to; ++it) {
+      if (key.Cells[size_t(*it)]) pairs.emplace_back(keyOf(*it), *it);
+      else missing.push_back(*it);
+    }
+    if (asc) std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    else std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
+    auto out = from;
+    if (asc) out = std::copy(missing.begin(), missing.end(), out);
+    for (const auto& p : pairs) *out++ = p.second;
+    if (!asc) std::copy(missing.begin(), missing.end(), out);
   };
   // Runs between group rows; total rows end their run in their order.
-  std::vector<int> order;
-  order.reserve(static_cast<size_t>(n));
-  std::vector<int> run, totals;
+  std::vector<int32_t> order;
+  order.reserve(size_t(n));
+  std::vector<int32_t> totals;
+  size_t runStart = 0;
   auto flush = [&] {
-    std::stable_sort(run.begin(), run.end(), before);
-    order.insert(order.end(), run.begin(), run.end());
+    const auto from = order.begin() + std::ptrdiff_t(runStart);
+    if (kind == TKeyKind::Text)
+      sortRun(texted, [&](int32_t k) { return std::string_view(key.Texts[size_t(k)]); }, from, order.end());
+    else
+      sortRun(numbered, [&](int32_t k) { return key.Numbers[size_t(k)]; }, from, order.end());
     order.insert(order.end(), totals.begin(), totals.end());
-    run.clear();
     totals.clear();
   };
-  for (int i = 0; i < n; ++i) {
-    switch (places[size_t(i)]) {
+  for (int32_t k : current) {
+    switch (place[size_t(k)]) {
       case TRowPlace::Group:
         flush();
-        order.push_back(i);
+        order.push_back(k);
+        runStart = order.size();
         break;
       case TRowPlace::Total:
-        totals.push_back(i);
+        totals.push_back(k);
         break;
       case TRowPlace::Run:
-        run.push_back(i);
+        order.push_back(k);
         break;
     }
   }
   flush();
-  Body->Clear();
-  for (int i : order) Body->Add(rows[size_t(i)]);
+  // The body takes the new order: slot k sat at the position where
+  // current holds it.
+  std::vector<int32_t> from(static_cast<size_t>(n));
+  if (kept) {
+    std::vector<int32_t> at(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) at[size_t(current[size_t(i)])] = i;
+    for (int i = 0; i < n; ++i) from[size_t(i)] = at[size_t(order[size_t(i)])];
+    kept->Order = order;
+  } else {
+    from = order;
+  }
+  Body->Permute(from.data());
 }
 
 void TTableElement::Sort(int Col, bool Asc) {
@@ -173,8 +345,26 @@ void TTableElement::Sort(int Col, bool Asc) {
   // The tree keeps its order: only numbers a tree edit left stale change.
   if (Document && Document->FIndexesDirty) Document->RecalcIndexes();
   // Without row spans each row keeps its cells' columns.
-  if (HasTableFlag(tfHasRowspans)) BuildGrid();
-  else renumberRows(0);
+  const int h = HeaderCount();
+  if (HasTableFlag(tfHasRowspans)) {
+    BuildGrid();
+  } else if (const TSortKeys* k = fSortKeys.get(); k && Col >= 0 && RowCount == h + BodyCount()) {
+    for (int i = 0; i < h; ++i)
+      if (TTableRow* r = Row(i)) r->Row = i;
+    // Slot k's row now stands where the order holds k.
+    std::vector<int32_t> at(k->Order.size());
+    for (size_t i = 0; i < k->Order.size(); ++i) at[size_t(k->Order[i])] = int32_t(i);
+    // In memory order, each row fetched a little ahead: the rows are far
+    // apart, and a layout since the last sort has left none of them near.
+    const std::vector<int32_t>& by = k->ByAddress;
+    const size_t m = by.size();
+    for (size_t j = 0; j < m; ++j) {
+      if (j + 16 < m) __builtin_prefetch(&k->Rows[size_t(by[j + 16])]->Row, 1);
+      k->Rows[size_t(by[j])]->Row = h + at[size_t(by[j])];
+    }
+  } else {
+    renumberRows(0);
+  }
   FSorted = true;
   if (Document) {
     Document->Changed = true;
@@ -303,6 +493,7 @@ void TTableRow::MoveCell(int Index, int NewIndex) {
   TTableCell* a = Cells(Index);
   TTableCell* b = Cells(NewIndex);
   if (!a || !b || a == b) return;
+  if (Table) Table->dropSortKeys();
   const int ia = a->NodeIndex(), ib = b->NodeIndex();
   const uint16_t bCol = b->Col;
   if (ib < ia) {

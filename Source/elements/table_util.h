@@ -51,6 +51,7 @@ namespace ht {
 template <class F>
 void TTableElement::editing(bool Layout, F&& Work) {
   ++fEditDepth;
+  dropSortKeys();
   fEditLayout = fEditLayout || Layout;
   try {
     Work();

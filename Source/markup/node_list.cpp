@@ -104,6 +104,11 @@ void THtNodeList::Clear() {
   THtObjectListOf<THtNode>::Clear();
 }
 
+void THtNodeList::Permute(const int32_t* Order) {
+  THtObjectListOf<THtNode>::Permute(Order);
+  relinkAll();
+}
+
 void THtNodeList::Exchange(int32_t Index1, int32_t Index2) {
   THtObjectListOf<THtNode>::Exchange(Index1, Index2);
   relink(Index1, Index1);

@@ -64,6 +64,7 @@ class THtNodeList : public THtObjectListOf<THtNode> {
   void Put(int32_t Index, THtNode* Item);
   // Frees the nodes when owning, then empties the list.
   void Clear();
+  void Permute(const int32_t* Order);
   // The node whose children list this is (set by that node), told to the
   // content watchers on every change.
   THtNode* Owner = nullptr;

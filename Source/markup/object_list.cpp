@@ -100,6 +100,12 @@ void THtObjectList::Move(int32_t CurIndex, int32_t NewIndex) {
   FList.insert(FList.begin() + NewIndex, item);
 }
 
+void THtObjectList::Permute(const int32_t* Order) {
+  std::vector<THtObject*, TNodePoolAllocator<THtObject*>> moved(FList.size());
+  for (size_t i = 0; i < moved.size(); ++i) moved[i] = FList[size_t(Order[i])];
+  FList.swap(moved);
+}
+
 void THtObjectList::Clear() {
   // Free in index order first, so an item's destructor still sees the later
   // items in place; the emptying below then finds only nil slots.

@@ -80,6 +80,9 @@ class THtObjectList : public THtObject {
   void Move(int32_t CurIndex, int32_t NewIndex);
   // When owning, frees every item in index order first; then empties the list.
   void Clear();
+  // Item i becomes the item that was at Order[i]; Order must hold each index
+  // of the list once. Nothing enters or leaves, so nothing is reported.
+  void Permute(const int32_t* Order);
   // Stable sort; Compare returns <0, 0 or >0 like a three-way comparison.
   template <class Compare>
   void Sort(Compare compare);

@@ -2,13 +2,18 @@
 // rows, stability), grouping and ungrouping, column moves and header drops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "document/document.h"
 #include "elements/table_cell_text.h"
 #include "elements/table_fixture.h"
 #include "layout/layout_style.h"
+#include "layout/text_element.h"
+#include "markup/str_utils.h"
 #include "platform/rtl/collation.h"
 #include "platform/rtl/string.h"
 
@@ -209,8 +214,123 @@ TEST_F(TableSort, CellTextReadsAsTheGeneralRoutine) {
       String out = u"<";
       AppendCellText(c, out);
       EXPECT_EQ(out, u"<" + c->GetRawInnerText()) << "cell " << i << (laidOut ? " laid out" : "");
+      for (bool spaces : {false, true}) {
+        out = u"<";
+        AppendSettledCellText(c, out, spaces);
+        EXPECT_EQ(out, u"<" + c->GetRawInnerText()) << "cell " << i << (laidOut ? " laid out" : "") << " settled";
+      }
     }
   }
+}
+
+// A sort keeps what it read for the next one. Whatever changes between two
+// sorts, inside the table or outside it, laid out again or not, the next
+// sort must order the rows as one reading every cell afresh: the body's
+// order before it, stably sorted by the cells' texts as the general routine
+// reads them, rows without a cell first and total rows last.
+class TableSortKept : public TableSort {
+ protected:
+  static std::vector<std::string> Expected(TTableElement* T, int Col, bool Asc) {
+    struct Entry {
+      std::string Id;
+      TTableCell* Cell;
+      double Number = 0;
+      std::string Text;
+    };
+    std::vector<Entry> run, totals;
+    const TTableCell* first = nullptr;
+    for (int i = 0; i < T->BodyCount(); ++i) {
+      auto* r = dynamic_cast<TTableRow*>(T->Body->Get(i));
+      TTableCell* c = r->Cells(Col);
+      const bool total = r->GetAttribute(u"class") == u"total";
+      if (c && !first && !total) first = c;
+      (total ? totals : run).push_back({StringToUtf8(r->GetAttribute(u"id")), c});
+    }
+    const bool numbers = first && first->GetAttribute(u"class").find(u"float") != String::npos;
+    for (Entry& e : run) {
+      if (!e.Cell) continue;
+      String text = e.Cell->GetRawInnerText();
+      if (numbers) {
+        text.erase(std::remove(text.begin(), text.end(), u' '), text.end());
+        e.Number = FastStrToFloat(text);
+      } else {
+        e.Text = CollationKey(text);
+      }
+    }
+    std::stable_sort(run.begin(), run.end(), [&](const Entry& a, const Entry& b) {
+      if (!a.Cell || !b.Cell) return Asc ? !a.Cell && b.Cell : !b.Cell && a.Cell;
+      return numbers ? (Asc ? a.Number < b.Number : b.Number < a.Number) : (Asc ? a.Text < b.Text : b.Text < a.Text);
+    });
+    std::vector<std::string> ids;
+    for (const std::vector<Entry>* list : {&run, &totals})
+      for (const Entry& e : *list) ids.push_back(e.Id);
+    return ids;
+  }
+  static std::vector<std::string> Ids(TTableElement* T) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < T->BodyCount(); ++i) ids.push_back(StringToUtf8(T->Body->Get(i)->GetAttribute(u"id")));
+    return ids;
+  }
+  // Sorts by Col as a header click does and compares with a fresh reading.
+  void SortAndCompare(TTableElement* T, int Col) {
+    const bool asc = Col != T->SortColumn || !T->SortAscending();
+    const std::vector<std::string> expected = Expected(T, Col, asc);
+    T->Sort(Col, true);
+    EXPECT_EQ(Ids(T), expected) << "column " << Col;
+    for (int r = 0; r < T->RowCount; ++r) EXPECT_EQ(T->Row(r)->Row, r);
+  }
+};
+
+TEST_F(TableSortKept, EveryChangeBetweenSortsIsSeen) {
+  // Column 0 plain words, 1 numbers with thousands spaces, 2 words inside
+  // spans, 3 words with spaces, one after a span: hiding the span hides
+  // the space, which its layout shows again only while the span shows.
+  const char16_t* kMarkup =
+      u"<style>.off span { display: none } .gone td.g { display: none }</style>"
+      u"<div id=out></div><table><thead><tr><th><a>W</a></th><th><a>N</a></th><th><a>S</a></th><th><a>P</a></th></tr></thead>"
+      u"<tr id=r0><td id=w0>pear</td><td class=float id=n0>1 000</td><td id=s0>x<span id=p0>9</span></td><td><span>a</span> z</td></tr>"
+      u"<tr id=r1><td id=w1>apple</td><td class=float id=n1>20</td><td id=s1>x<span id=p1>1</span></td><td>ab</td></tr>"
+      u"<tr id=r2><td id=w2>fig</td><td class=float id=n2>3</td><td id=s2>y<span id=p2>5</span></td><td>b a</td></tr>"
+      u"<tr id=r3><td id=w3 class=g>kiwi</td><td class=float id=n3>20</td><td id=s3>x<span id=p3>1</span></td><td>a a</td></tr>"
+      u"</table>";
+  struct Case {
+    const char* Name;
+    std::function<void(TTableElement*)> Change;
+  };
+  const Case cases[] = {
+      {"nothing", [](TTableElement*) {}},
+      {"text of a cell", [this](TTableElement*) { ById(u"w1")->ChildNodes(0)->SetContent(u"zebra"); }},
+      {"text inside a span", [this](TTableElement*) { ById(u"p0")->ChildNodes(0)->SetContent(u"0"); }},
+      {"number of a cell", [this](TTableElement*) { ById(u"n0")->ChildNodes(0)->SetContent(u"2"); }},
+      {"cell content markup", [this](TTableElement*) { ById(u"s2")->SetInnerHTML(u"a<span>0</span>"); }},
+      {"a text added", [this](TTableElement*) { ById(u"n2")->AddChild(&TTextElement::ClassType)->SetContent(u"0"); }},
+      {"a cell removed", [this](TTableElement*) { ById(u"r2")->DeleteChild(ById(u"w2")); }},
+      {"rows replaced", [this](TTableElement*) {
+         ById(u"r0")->Parent()->SetInnerHTML(u"<tr id=r9><td>b</td><td class=float>7</td></tr><tr id=r8><td>a</td></tr>");
+       }},
+      {"a row inserted", [](TTableElement* t) { t->InsertRow(2, u"m"); }},
+      {"a row removed", [this](TTableElement*) { ById(u"r1")->Parent()->DeleteChild(ById(u"r1")); }},
+      {"float class taken", [this](TTableElement*) {
+         for (const char16_t* id : {u"n0", u"n1", u"n2", u"n3"}) ById(id)->SetAttribute(u"class", u"");
+       }},
+      {"a total row", [this](TTableElement*) { ById(u"r1")->SetAttribute(u"class", u"total"); }},
+      {"a span's tag", [this](TTableElement*) { ById(u"p1")->SetTag(u"noscript"); }},
+      {"spans hidden from outside", [this](TTableElement*) { ById(u"out")->Parent()->SetAttribute(u"class", u"off"); }},
+      {"a cell hidden from outside", [this](TTableElement*) { ById(u"out")->Parent()->SetAttribute(u"class", u"gone"); }},
+      {"outside the table", [this](TTableElement*) { ById(u"out")->SetInnerHTML(u"<b>1</b>"); }},
+      {"narrow layout", [this](TTableElement*) { Doc->CalcSize(30, 600); }},
+      {"column moved", [](TTableElement* t) { t->MoveColumn(0, 2); }},
+  };
+  for (const Case& c : cases)
+    for (bool relayout : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (relayout ? ", laid out again" : ""));
+      TTableElement* t = Load(kMarkup);
+      for (int col : {0, 1, 2, 3, 1, 0}) SortAndCompare(t, col);
+      Doc->CalcSize(800, 600);
+      c.Change(t);
+      if (relayout) Doc->CalcSize(800, 600);
+      for (int col : {0, 0, 1, 2, 3, 2}) SortAndCompare(t, col);
+    }
 }
 
 TEST(Collation, RootRulesTertiaryStrength) {
