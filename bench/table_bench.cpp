@@ -6,7 +6,17 @@
 //                              (walk and calls, nothing recorded)
 //   TableSortText, TableSortFloat
 //                              the body sorted by a text and a "float"
-//                              column, the grid rebuilt after each sort
+//                              column as a user clicks the headers: each
+//                              timed sort reverses the last one, and
+//                              every other time sorts by the other column
+//                              and back come first; the header's sort
+//                              marks are restyled and the table laid out
+//                              again between sorts (untimed); the grid
+//                              rebuilt after each sort
+//   TableSortTextCold, TableSortFloatCold
+//                              the same with a write inside a body row
+//                              before each sort, so nothing a sort read
+//                              before is taken as it stands
 //   StableSortKeysText, StableSortKeysFloat
 //                              std::stable_sort over the same keys made
 //                              once: the floor the sorts are measured by
@@ -39,10 +49,12 @@ constexpr int kColumns = 8;
 
 // Rows of eight short cells; column 1 holds words in shuffled order and
 // column 2 numbers with a thousands space, both sortable.
-std::string tableMarkup(int Rows) {
+// With Marks, each header cell holds a link that sorting marks.
+std::string tableMarkup(int Rows, bool Marks = false) {
   std::mt19937 rng(7);
   std::string s = "<html><body><table><thead><tr>";
-  for (int c = 0; c < kColumns; ++c) s += "<th>H" + std::to_string(c) + "</th>";
+  for (int c = 0; c < kColumns; ++c)
+    s += Marks ? "<th><a>H" + std::to_string(c) + "</a></th>" : "<th>H" + std::to_string(c) + "</th>";
   s += "</tr></thead><tbody>";
   for (int r = 0; r < Rows; ++r) {
     s += "<tr>";
@@ -66,9 +78,9 @@ struct Grid {
   Units units;
   std::unique_ptr<THtDocument> doc;
   TTableElement* table = nullptr;
-  explicit Grid(int Rows, bool Lay = true) {
+  explicit Grid(int Rows, bool Lay = true, bool Marks = false) {
     doc = std::make_unique<THtDocument>(&testing::TAhemCanvas::ClassType, false);
-    doc->Parse(Utf8ToString(tableMarkup(Rows)));
+    doc->Parse(Utf8ToString(tableMarkup(Rows, Marks)));
     if (Lay) doc->CalcSize(1280, 800);
     else doc->RecalcStyles();
     for (THtNode* n = doc.get(); n && !table; n = n->NextNode()) table = dynamic_cast<TTableElement*>(n);
@@ -118,16 +130,50 @@ void BM_TableWindowPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_TableWindowPaint)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-void sortBench(benchmark::State& state, int Col) {
-  Grid g(10000);  // the keys are the texts as laid out
+void sortBench(benchmark::State& state, int Col, int Other) {
+  Grid g(10000, true, true);  // the keys are the texts as laid out
   if (!g.table) return state.SkipWithError("no table");
-  for (auto _ : state) g.table->Sort(Col, true);
+  g.table->Sort(Col, true);
+  bool other = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Every other time the user sorts by the other column first, then by
+    // this one again; each timed sort reverses the one before, as the
+    // floor's sorts do.
+    if (other) {
+      g.table->Sort(Other, true);
+      g.doc->CalcSize(1280, 800);
+      g.table->Sort(Col, true);
+    }
+    other = !other;
+    g.doc->CalcSize(1280, 800);
+    state.ResumeTiming();
+    g.table->Sort(Col, true);
+  }
 }
 
-void BM_TableSortText(benchmark::State& state) { sortBench(state, 1); }
-BENCHMARK(BM_TableSortText)->Unit(benchmark::kMillisecond);
-void BM_TableSortFloat(benchmark::State& state) { sortBench(state, 2); }
-BENCHMARK(BM_TableSortFloat)->Unit(benchmark::kMillisecond);
+void BM_TableSortText(benchmark::State& state) { sortBench(state, 1, 2); }
+BENCHMARK(BM_TableSortText)->Iterations(40)->Unit(benchmark::kMillisecond);
+void BM_TableSortFloat(benchmark::State& state) { sortBench(state, 2, 1); }
+BENCHMARK(BM_TableSortFloat)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+void coldSortBench(benchmark::State& state, int Col) {
+  Grid g(10000);
+  if (!g.table) return state.SkipWithError("no table");
+  TElement* cell = g.table->Row(g.table->HeaderCount())->Cells(0);
+  bool flip = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    cell->SetAttribute(u"title", (flip = !flip) ? u"a" : u"b");
+    state.ResumeTiming();
+    g.table->Sort(Col, true);
+  }
+}
+
+void BM_TableSortTextCold(benchmark::State& state) { coldSortBench(state, 1); }
+BENCHMARK(BM_TableSortTextCold)->Unit(benchmark::kMillisecond);
+void BM_TableSortFloatCold(benchmark::State& state) { coldSortBench(state, 2); }
+BENCHMARK(BM_TableSortFloatCold)->Unit(benchmark::kMillisecond);
 
 // The floor: the same keys, made once, sorted in place of the rows.
 template <class Key>
