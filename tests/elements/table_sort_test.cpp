@@ -244,7 +244,7 @@ class TableSortKept : public TableSort {
       TTableCell* c = r->Cells(Col);
       const bool total = r->GetAttribute(u"class") == u"total";
       if (c && !first && !total) first = c;
-      (total ? totals : run).push_back({StringToUtf8(r->GetAttribute(u"id")), c});
+      (total ? totals : run).push_back({StringToUtf8(r->GetAttribute(u"id")), c, 0, {}});
     }
     const bool numbers = first && first->GetAttribute(u"class").find(u"float") != String::npos;
     for (Entry& e : run) {
