@@ -256,12 +256,7 @@ bool TElement::CalcContentLayout(bool ResetFloats, bool UpdateHeight) {
       else if (list.size() < 8) list.push_back({this, bottom});
       else Document->FExtentUncovered = true;
     }
-    // From the content box's corner to the margin box's: the rectangle
-    // holds the box and all of its content, however far that reaches.
-    cr.Left = LeftDelta() + std::min(cr.Left, 0.0f);
-    cr.Top = TopDelta() + std::min(cr.Top, 0.0f);
-    cr.Right = std::max(cr.Right + LeftDelta(), CalcWidth());
-    cr.Bottom = std::max(cr.Bottom + TopDelta() + VDelta, CalcHeight());
+    cr = SettleContentRect(cr, *this, CalcWidth(), CalcHeight());
   }
   return result;
 }
@@ -283,6 +278,14 @@ void TElement::RecalcWidth() {
         cd == dsListItem || cd == dsFlex)
       c->RecalcWidth();
   }
+}
+
+TRectF SettleContentRect(TRectF C, const TElement& Owner, float W, float H) {
+  C.Left = Owner.LeftDelta() + std::min(C.Left, 0.0f);
+  C.Top = Owner.TopDelta() + std::min(C.Top, 0.0f);
+  C.Right = std::max(C.Right + Owner.LeftDelta(), W);
+  C.Bottom = std::max(C.Bottom + Owner.TopDelta() + Owner.VDelta, H);
+  return C;
 }
 
 }  // namespace ht

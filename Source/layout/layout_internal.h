@@ -19,6 +19,12 @@ inline bool IsInlineBlockLike(TDisplayStyle d) { return d == dsInlineBlock || d 
 bool LineHeightPx(const TStyledHTMLNode* N, float& Px, bool* Number = nullptr);
 bool LineHeightPx(const TElement* E, float& Px, bool* Number = nullptr);
 
+// A flow's content rectangle, laid out from the content box's corner, as
+// its owner keeps it: from the margin box's corner, holding the box (W by
+// H) and all of its content, however far that reaches. The content layout
+// and relayout in place settle it by this one rule.
+TRectF SettleContentRect(TRectF C, const TElement& Owner, float W, float H);
+
 // A block whose top and bottom margins touch (no height, border or padding
 // between them): margins collapse through it.
 bool IsEmptyCollapsible(const TElement* E);

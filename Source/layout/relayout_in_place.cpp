@@ -107,7 +107,8 @@ bool inside(const TElement* E, const TElement* Q, const THtDocument* Doc) {
 }
 
 // The contribution of a box to its container's content rectangle leaves
-// the container's final rectangle alone when it lies within the box.
+// the container's final rectangle alone when it lies within the box, as
+// SettleContentRect places it.
 bool withinContainer(const TElement& Q, const TElement& P) {
   if (!Q.FLayoutMemo.ScrollContributed) return true;
   const TRectF& r = Q.FLayoutMemo.ScrollRect;
@@ -201,15 +202,6 @@ bool sumFlow(const TFlow& F, int L, const THtLineInfo& LineL, const TElement* B,
   }
   Height = bottom - Through;
   return true;
-}
-
-// The content rectangle as the owner's content layout settles it.
-TRectF settleRect(TRectF C, const TElement& P, float W, float H) {
-  C.Left = P.LeftDelta() + std::min(C.Left, 0.0f);
-  C.Top = P.TopDelta() + std::min(C.Top, 0.0f);
-  C.Right = std::max(C.Right + P.LeftDelta(), W);
-  C.Bottom = std::max(C.Bottom + P.TopDelta() + P.VDelta, H);
-  return C;
 }
 
 // The rectangle a static, untransformed, visible block adds to its
@@ -486,8 +478,8 @@ bool THtDocument::MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLi
     if (root) {
       const float w = FRootRectBeforeSize.Right - FRootRectBeforeSize.Left;
       const float h = FRootRectBeforeSize.Bottom - FRootRectBeforeSize.Top;
-      if (!sameRect(settleRect(oldRaw, *this, w, h), f->ContentRect)) return false;
-      v.ContentRect = settleRect(newRaw, *this, w, h);
+      if (!sameRect(SettleContentRect(oldRaw, *this, w, h), f->ContentRect)) return false;
+      v.ContentRect = SettleContentRect(newRaw, *this, w, h);
       if (v.ContentRect.Left != f->ContentRect.Left || v.ContentRect.Right != f->ContentRect.Right) return false;
       levels.push_back(v);
       // The scroll extent: the lowest of the root's children, the flow
@@ -541,7 +533,7 @@ bool THtDocument::MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLi
     }
     const float w = p->CalcWidth(), oldOuter = p->CalcHeight();
     const float edges = p->InnerDeltaY() + p->OuterDeltaY();
-    if (!sameRect(settleRect(oldRaw, *p, w, oldOuter), f->ContentRect)) return false;
+    if (!sameRect(SettleContentRect(oldRaw, *p, w, oldOuter), f->ContentRect)) return false;
     // The heights as the content layout settles them; the body fills its
     // parent's height as that parent had it.
     const bool definite =
@@ -568,7 +560,7 @@ bool THtDocument::MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLi
         oldOuter != p->InnerHeight + edges || p->InnerHeight <= 0 || v.Inner <= 0)
       return false;
     const float newOuter = v.Inner + edges;
-    v.ContentRect = settleRect(newRaw, *p, w, newOuter);
+    v.ContentRect = SettleContentRect(newRaw, *p, w, newOuter);
     if (auto u = listed(p); u != FUncoveredBoxes.end()) {
       const float top = p->RealTop() + p->OuterRect.Top + p->TopDelta() + p->VDelta - TopDelta();
       if (top + oldRaw.Bottom != u->Bottom) return false;
