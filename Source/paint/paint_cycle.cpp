@@ -47,7 +47,8 @@ bool backgroundClearsView(THtDocument& Doc) {
 
 // The parts of the buffer a frame repaints start empty, as in a new buffer:
 // a translucent page background would otherwise blend over the last frame
-// and darken with every paint.
+// and darken with every paint, and a transparent page would hand on the
+// pixels it painted there before.
 void emptyRepaintArea(THtBitmap& B, const THtCanvasScene& Scene) {
   if (Scene.UpdateRects.empty()) {
     B.FillRect(Scene.ClipRect, 0);
@@ -75,8 +76,9 @@ uint32_t clearColor(const THtDocument& Doc) {
 // buffer's own coordinates), a scroll (the buffer's kept pixels move), a
 // document background other than an opaque colour (the buffer starts it
 // from empty, the target would from what it held) and blurred boxes (a blur
-// reads the buffer's pixels, beyond the clip). Damaged rectangles alone reach the target only when it keeps
-// the last frame; otherwise the copy brings the rest of the view.
+// reads the buffer's pixels, beyond the clip). Damaged rectangles alone
+// reach the target only when it keeps the last frame; otherwise the copy
+// brings the rest of the view.
 bool paintsStraightOnTarget(THtDocument& Doc, THtCanvas& Surface, const THtCanvasScene& Scene) {
   if (Doc.Transparent || Surface.Cached() || Doc.BeforeBeginScene || !SameSingle(Surface.ScreenScale(), 1))
     return false;
@@ -382,8 +384,7 @@ void BaseInternalPaint(THtDocument& Doc) {
   {
     TSceneScope sceneScope{*surface, Doc};
     // A transparent page starts from nothing where it repaints; what a
-    // scroll moved or the damage missed stays, as the target is handed the
-    // whole buffer.
+    // scroll moved stays, as the target is handed the whole buffer.
     if (Doc.Transparent && buffered && !surface->Cached()) emptyRepaintArea(*Doc.B, surface->Scene);
     if (!Doc.Transparent && !paged) {
       if (!documentHasBackground(Doc))
