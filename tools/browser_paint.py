@@ -17,6 +17,7 @@ Chromium is Debian's package; the script installs it when it is missing.
 """
 
 import argparse
+import base64
 import json
 import os
 import re
@@ -27,6 +28,7 @@ import sys
 import tempfile
 import zlib
 
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TOLERANCE = 8
 
 
@@ -95,6 +97,28 @@ def regions(rows, colours):
     return out
 
 
+def ahem_base64():
+    for path in (os.path.join(ROOT, "..", "shared", "fonts", "ahem.ttf"),
+                 os.path.join(ROOT, "tests", "data", "fonts", "ahem.ttf")):
+        if os.path.exists(path):
+            return base64.b64encode(open(path, "rb").read()).decode("ascii")
+    sys.exit("ahem.ttf not found")
+
+
+def with_ahem(page):
+    """The page with the Ahem face declared first and its own folder as the
+    base of relative URLs, so it can be shown from a temporary copy."""
+    text = open(page, encoding="utf-8").read()
+    base = "file://" + os.path.dirname(os.path.abspath(page)) + "/"
+    head = (f'<base href="{base}"><style>@font-face {{ font-family: Ahem; '
+            f'src: url(data:font/ttf;base64,{ahem_base64()}) }}</style>')
+    at = text.find("<head>")
+    if at < 0:
+        return head + text
+    at += len("<head>")
+    return text[:at] + head + text[at:]
+
+
 def page_facts(page):
     text = open(page, encoding="utf-8").read()
     size = re.search(r"size (\d+)x(\d+)", text)
@@ -115,9 +139,12 @@ def main():
         (w, h), colours = page_facts(page)
         with tempfile.TemporaryDirectory() as tmp:
             shot = os.path.join(tmp, "shot.png")
+            shown = os.path.join(tmp, "page.html")
+            with open(shown, "w", encoding="utf-8") as f:
+                f.write(with_ahem(page))
             subprocess.run([browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
                             "--force-device-scale-factor=1", f"--window-size={w},{h}",
-                            f"--screenshot={shot}", "file://" + os.path.abspath(page)],
+                            "--virtual-time-budget=3000", f"--screenshot={shot}", "file://" + shown],
                            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             width, height, rows = read_png(shot)
         result = {"size": [width, height], "regions": regions(rows, colours)}

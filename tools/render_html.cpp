@@ -1,6 +1,6 @@
-// tools/render_html FILE.html OUT.png [--width N] [--height N] [--scroll Y] [--pages]
+// tools/render_html FILE.html OUT.png [--width N] [--height N] [--scroll Y] [--pages] [--dx]
 // Lays a page out at N x H pixels (800 x 600 by default) and paints it with
-// the GDI+ back end over cairo, using the test fonts (Ahem included), into a
+// the GDI+ back end (the Direct2D one with --dx) over cairo, using the test fonts (Ahem included), into a
 // PNG. --scroll paints the view scrolled down by Y pixels. --pages cuts the
 // document into printed pages instead (A4 unless @page or a doc-section says
 // otherwise), recorded and replayed by the Direct2D back end, and writes each
@@ -24,7 +24,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: render_html FILE.html OUT.png [--width N] [--height N] [--scroll Y] [--pages]\n");
+  std::fprintf(stderr, "usage: render_html FILE.html OUT.png [--width N] [--height N] [--scroll Y] [--pages] [--dx]\n");
   return 2;
 }
 
@@ -41,10 +41,14 @@ bool readInt(const char* s, long Min, long Max, int& Out) {
 int main(int argc, char** argv) {
   std::string file, out;
   int width = 800, height = 600, scroll = 0;
-  bool pages = false;
+  bool pages = false, dx = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--pages")) {
       pages = true;
+      continue;
+    }
+    if (!std::strcmp(argv[i], "--dx")) {
+      dx = true;
       continue;
     }
     if (!std::strcmp(argv[i], "--width") && i + 1 < argc) {
@@ -79,7 +83,8 @@ int main(int argc, char** argv) {
         ht::SavePagetoPNG(*doc.Surface, i, ht::Utf8ToString(stem + "-" + std::to_string(i + 1) + ".png"));
       std::printf("%d pages\n", doc.Surface->PageCount());
     } else {
-    ht::THtDocument doc(&ht::THtCanvasGP::ClassType);
+    ht::THtDocument doc(dx ? static_cast<const ht::THtCanvasClass*>(&ht::THtCanvasDX::ClassType)
+                           : &ht::THtCanvasGP::ClassType);
     doc.LoadfromFile(ht::Utf8ToString(file));
     doc.CalcSize(width, height);
     ht::gdi::TBitmap target(width, height);

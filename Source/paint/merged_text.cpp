@@ -138,6 +138,8 @@ THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
     Rc.Right = std::min(Rc.Right, inner.Right - inner.Left);
   }
   const TRectF Rs = Moved(Rc, ox, oy);
+  // Every run of the chunk has the first one's font and baseline.
+  const TRectF Rg = GlyphRect(*E0, *B0, Rs);
 
   // 5. Nothing to draw out of view.
   if (T.empty() || !G->DocumentRectInView(Rs)) return Cur;
@@ -148,7 +150,7 @@ THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
   std::unique_ptr<THtTextObject> object;
   if (W.UseTextLayouts) {
     E0->TextStyle.RTL = B0->Bidi == bdRTL;
-    object = G->CreateTextObject(T, E0->Font, E0->TextStyle, Rs, 1, length);
+    object = G->CreateTextObject(T, E0->Font, E0->TextStyle, Rg, 1, length);
     if (object) {
       object->Ellipsis = S0->TextOverflow() == toEllipsis;
       if (!noShadow0()) {
@@ -253,15 +255,15 @@ THtLineBlock* DrawMergedText(const TTextWalk& W, THtLineBlock* B0) {
       // A later run's element may share the font with other decoration.
       if (!e0Applied) E0->ApplyFont(S0->CalculatedOpacity, true);
       E0->TextStyle.RTL = B0->Bidi == bdRTL;
-      G->DrawString(T, Rs, E0->Font, E0->TextStyle, 1, length);
+      G->DrawString(T, Rg, E0->Font, E0->TextStyle, 1, length);
       if (!noShadow0()) {
         const TElementShadow sh = S0->TextShadow();
-        G->DrawTextShadow(T, Rs, E0->TextStyle, E0->Font, sh.X.ToPixels(), sh.Y.ToPixels(), sh.Blur.ToPixels(),
+        G->DrawTextShadow(T, Rg, E0->TextStyle, E0->Font, sh.X.ToPixels(), sh.Y.ToPixels(), sh.Blur.ToPixels(),
                           sh.Color);
       }
     }
   } else if (draw && object) {
-    G->DrawTextObject(object.get(), Rs, E0->Font);
+    G->DrawTextObject(object.get(), Rg, E0->Font);
   }
   // The blended rectangle joins the document's merged highlight on every
   // back end (simple layouts as well).

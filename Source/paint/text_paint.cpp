@@ -43,6 +43,13 @@ float TextRangeWidth(TTextElement& T, int First, int Count) {
   return cc->MeasureString(T.DisplayText, T.Font, T.TextStyle, G ? G->Scene.Scale : 1.0f, First, Count);
 }
 
+TRectF GlyphRect(const TTextElement& T, const THtLineBlock& LB, TRectF Rect) {
+  if (!T.Font || T.HasFlag(efVertical)) return Rect;
+  const float leading = LB.Ascent - T.Font->Ascent;
+  if (leading > 0 && std::isfinite(leading)) Rect.Top += leading;
+  return Rect;
+}
+
 void TextDraw(TTextElement& T, TFlow* Flow, const THtDrawInfo& DI) {
   T.IncludeFlag(efDrawn);
   TElementStyle* S = ElementStyleOf(&T);
@@ -99,11 +106,12 @@ void DrawTextRun(TTextElement& T, THtLineBlock& LB, TFlow* Flow, TRectF Rect, co
       (decorated || !IsBlankString(StringView(T.DisplayText).substr(
                         std::min(T.DisplayText.size(), size_t(std::max(LB.Start - 1, 0))), size_t(LB.Count))))) {
     T.TextStyle.RTL = LB.Bidi == bdRTL;
+    const TRectF glyphs = GlyphRect(T, LB, Rect);
     if (S->NoTextShadow()) {
-      G->DrawString(T.DisplayText, Rect, T.Font, T.TextStyle, LB.Start, LB.Count);
+      G->DrawString(T.DisplayText, glyphs, T.Font, T.TextStyle, LB.Start, LB.Count);
     } else {
       const TElementShadow sh = S->TextShadow();
-      G->DrawTextShadow(LB.DisplayText(), Rect, T.TextStyle, T.Font, sh.X.ToPixels(), sh.Y.ToPixels(),
+      G->DrawTextShadow(LB.DisplayText(), glyphs, T.TextStyle, T.Font, sh.X.ToPixels(), sh.Y.ToPixels(),
                         sh.Blur.ToPixels(), sh.Color);
     }
   }

@@ -39,6 +39,11 @@ void DrawSpellingMark(TTextElement& T, THtLineBlock& LB, const TRectF& Rect, flo
 // The width of the Count characters of T's display text from First.
 float TextRangeWidth(TTextElement& T, int First, int Count);
 
+// Where a run's glyphs are drawn: the surfaces put the baseline one font
+// ascent below the rectangle's top, while the run's height holds the
+// leading of its line-height above and below the font.
+TRectF GlyphRect(const TTextElement& T, const THtLineBlock& LB, TRectF Rect);
+
 // --- Merged text chunks (merged_text.cpp) ------------------------------------------------
 // What a flow's walk knows while it paints text.
 struct TTextWalk {

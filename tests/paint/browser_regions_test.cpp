@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "backends/canvas_dx.h"
 #include "backends/canvas_gp.h"
 #include "document/document.h"
 #include "platform/core/core_fonts.h"
@@ -29,10 +30,13 @@ struct TBounds {
   bool Empty = true;
 };
 
-TEST(BrowserRegions, MatchWithinOnePixel) {
+// Paints tests/data/paint/<Page>.html and matches its colour regions with
+// those stored beside it.
+void expectRegions(const std::string& Page, size_t Colours, const THtCanvasClass* Canvas = &THtCanvasGP::ClassType) {
+  SCOPED_TRACE(Page + " on " + (Canvas == &THtCanvasGP::ClassType ? "GDI+" : "Direct2D"));
   core::FontSystem::UseTestFonts();
-  std::ifstream in(pagePath("regions.json"));
-  ASSERT_TRUE(in) << "regions.json missing";
+  std::ifstream in(pagePath(Page + ".json"));
+  ASSERT_TRUE(in) << Page << ".json missing";
   std::stringstream text;
   text << in.rdbuf();
   const std::string json = text.str();
@@ -67,10 +71,10 @@ TEST(BrowserRegions, MatchWithinOnePixel) {
     }
     want[name] = b;
   }
-  ASSERT_GT(want.size(), 5u);
+  ASSERT_EQ(want.size(), Colours);
 
-  THtDocument doc(&THtCanvasGP::ClassType);
-  doc.LoadfromFile(Utf8ToString(pagePath("regions.html")));
+  THtDocument doc(Canvas);
+  doc.LoadfromFile(Utf8ToString(pagePath(Page + ".html")));
   doc.CalcSize(W, H);
   gdi::TBitmap target(W, H);
   target.Surface().Fill(0xFFFFFFFFu);
@@ -100,6 +104,15 @@ TEST(BrowserRegions, MatchWithinOnePixel) {
     EXPECT_NEAR(got.R, expected.R, 1) << name;
     EXPECT_NEAR(got.B, expected.B, 1) << name;
   }
+}
+
+TEST(BrowserRegions, MatchWithinOnePixel) { expectRegions("regions", 11); }
+
+// Glyphs on the baseline of lines taller than their font, beside an inline
+// background, and a link's underline after other text.
+TEST(BrowserRegions, InlineTextMatchesWithinOnePixel) {
+  expectRegions("inline-text", 4, &THtCanvasGP::ClassType);
+  expectRegions("inline-text", 4, &THtCanvasDX::ClassType);
 }
 
 }  // namespace
