@@ -375,8 +375,15 @@ void THtCanvasDX::DrawTextObject(THtTextObject* TextObject, const TRectF& R, THt
       std::vector<DWRITE_HIT_TEST_METRICS> hits;
       t->Layout->HitTestTextRange(UINT32(u.FirstChar - 1), UINT32(u.Length), R.Left, R.Top, &hits);
       if (hits.empty()) continue;
-      x = hits[0].left;
-      w = hits[0].width;
+      // A range may come back in several pieces (one per word or run):
+      // the line spans them all.
+      float l = hits[0].left, r = hits[0].left + hits[0].width;
+      for (const DWRITE_HIT_TEST_METRICS& h : hits) {
+        l = std::min(l, h.left);
+        r = std::max(r, h.left + h.width);
+      }
+      x = l;
+      w = r - l;
     }
     THtTextStyle line = T;
     line.DecorationColor = u.Color;

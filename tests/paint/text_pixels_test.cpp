@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "backends/canvas_dx.h"
 #include "backends/canvas_gp.h"
 #include "css/colors.h"
 #include "document/document.h"
@@ -67,6 +68,43 @@ TEST_F(TextPixelsTest, UnderlineAndStrikeOutRows) {
   Load(u"");
   Paint();
   EXPECT_EQ(DarkRows(50).size(), 0u);
+}
+
+// An underlined inline shows its line under every space between its
+// words, wherever it starts on its line and whichever back end draws it
+// (with Ahem only the spaces show the line). The spaces are 20 px wide.
+TEST(TextDecorationPixels, UnderlineRunsUnderEveryWordOfAnInline) {
+  core::FontSystem::UseTestFonts();
+  struct TCase {
+    const char* Name;
+    const THtCanvasClass* Canvas;
+    const char16_t* Body;
+    std::vector<int> SpaceColumns;
+  };
+  const THtCanvasClass* gp = &THtCanvasGP::ClassType;
+  const THtCanvasClass* dx = &THtCanvasDX::ClassType;
+  const TCase cases[] = {
+      {"link after text, GDI+", gp, u"A link: <a href='#x'>three word link</a>", {270, 370}},
+      {"link after text, Direct2D", dx, u"A link: <a href='#x'>three word link</a>", {270, 370}},
+      {"link at the line start, Direct2D", dx, u"<a href='#x'>three word link</a> end", {110, 210}},
+      {"u after text, Direct2D", dx, u"A link: <u>three word link</u>", {270, 370}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    THtDocument doc(c.Canvas);
+    doc.Parse(u"<body style='margin:0;background:#fff'><div style='font:20px/20px Ahem;color:#000'>" +
+              String(c.Body) + u"</div><style>a{color:#00f}</style></body>");
+    gdi::TBitmap target(500, 40);
+    target.Surface().Fill(0xFFFFFFFFu);
+    doc.Draw(&target.Canvas(), TRect(0, 0, 500, 40), TRect(0, 0, 500, 40), 0, 0, 0);
+    target.Surface().Flush();
+    for (int x : c.SpaceColumns) {
+      bool underlined = false;
+      for (int y = 16; y <= 20; ++y) underlined = underlined || ((target.Surface().Pixel(x, y) >> 8) & 0xFF) < 0x80;
+      EXPECT_TRUE(underlined) << "no line under the space at x " << x;
+      EXPECT_GE(((target.Surface().Pixel(x, 8) >> 8) & 0xFF), 0x80u) << "not a space at x " << x;
+    }
+  }
 }
 
 TEST_F(TextPixelsTest, SelectedCharactersAreTinted) {
