@@ -286,6 +286,18 @@ bool TFlow::CalcLines() {
     return std::max(0.0f, w);
   };
 
+  // A piece of a line that cannot break and does not fit beside floats
+  // moves the line down to where it fits, rather than running into them.
+  auto lowerBesideFloats = [&](float Need, float Height) {
+    if (!floats || !floats->HasBands() || (leftIndent == 0 && rightIndent == 0)) return;
+    float li = 0, ri = 0;
+    const float h = std::max(size.MarginHeight(), finite(Height));
+    const float y = floats->FindLinePosition(Need, FCurY, h, nullptr, li, ri, false, false);
+    if (!(y > FCurY)) return;
+    FCurY = y;
+    avail = availableWidth(true);
+  };
+
   bool hasContent = false, ownFlowBox = false, hasRTL = false;
   TElement* metricsElement = nullptr;
   auto openLine = [&] {
@@ -485,7 +497,11 @@ bool TFlow::CalcLines() {
         TElement* e = r->E;
         const TDisplayStyle d = e && !r->IsText() ? DisplayOf(e) : dsInline;
         const float w = r->LogicalWidth;
-        if (!r->IsText() && e && (IsInlineBlockLike(d) || d == dsTableCell) && !r->Has(trfProcessed)) {
+        const bool atomicBox = !r->IsText() && e && (IsInlineBlockLike(d) || d == dsTableCell) && !r->Has(trfProcessed);
+        const bool tabStop = r->Has(trfTab) && (FTabStops || TabIntervalOf(owner) > 1);
+        if (!atomicBox && !tabStop && FCurX + w - 0.5f > avail && !breakPoint && !wordBreakPoint)
+          lowerBesideFloats(FCurX + w, r->YSize());
+        if (atomicBox) {
           r->Left = FCurX;
           r->Top = FCurY;
           e->OffsetRects(r->Left - e->OuterRect.Left, r->Top - e->OuterRect.Top);
@@ -496,6 +512,8 @@ bool TFlow::CalcLines() {
             if (e->CalcLayout()) result = true;
           }
           r->Flags.Include(trfProcessed);
+          if (FCurX + r->LogicalWidth - 0.5f > avail && !breakPoint && !wordBreakPoint)
+            lowerBesideFloats(FCurX + r->LogicalWidth, r->YSize());
           if (FCurX + r->LogicalWidth - 0.5f > avail && wrapAllowed && (breakPoint || wordBreakPoint) && prev) {
             if (e->Document) {
               e->Document->ContentWidth = savedWidth;
@@ -507,7 +525,7 @@ bool TFlow::CalcLines() {
             break;
           }
           if (e->SelfFlow) ownFlowBox = true;
-        } else if (r->Has(trfTab) && (FTabStops || TabIntervalOf(owner) > 1)) {
+        } else if (tabStop) {
           if (FCurX == lastTabEnd) FCurX += 2;
           const float indent = Line == 0 ? float(TextIndent) : 0.0f;
           FCurX = CustomTabStop(r, LastBlock, FCurX - indent) - r->LogicalWidth + indent;
