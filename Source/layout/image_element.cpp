@@ -222,7 +222,17 @@ void TImageElement::CalcBoxes(TFlow* Flow) {
 
   THtLineBlock* run = LineBlocks.Count() > 0 ? LineBlocks.Get(0) : LineBlocks.CreateBlock(this);
   run->E = this;
-  run->Flags = {};
+  // A block-level image takes a line of its own; an inline one is an
+  // atomic box that lines may break before and after.
+  run->UpdateFlags();
+  const TDisplayStyle d = DisplayOf(this);
+  if (IsInlineLevelDisplay(d) || d == dsInline) {
+    const TWhiteSpace ws = WhiteSpaceOf(this);
+    if (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap) {
+      run->Flags.Include(trfBreakBefore);
+      run->Flags.Include(trfBreakAfter);
+    }
+  }
   run->Line = 0;
   run->Start = 1;
   run->Count = 1;
