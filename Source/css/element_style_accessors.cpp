@@ -872,6 +872,13 @@ TMeasure TBaseElementStyle::LineHeight() const {
   auto floorUnitless = [&](TMeasure& x, bool onlyInline) {
     if (!quirks && x.FMUnit == muNone && x.FValue < 1.2f && (!onlyInline || fDisplay == dsInline)) x.FValue = 1.2f;
   };
+  // A percentage or an em length is a length from the element that
+  // declares it: descendants inherit that length, not the factor.
+  auto fromDeclarer = [&](TMeasure& x, const TBaseElementStyle* declarer) {
+    if (declarer == this) return;
+    if (x.FMUnit == muPercent) x.Parent = &declarer->IntFontSize;
+    else if (x.FMUnit == muEM) x.Style = declarer;
+  };
   bool leftInline = false;
   for (const TBaseElementStyle* s = this; s; s = s->parentStyle()) {
     if (s->IsSet(cspLineHeight) || s->IsSet(cspFont)) {
@@ -881,6 +888,7 @@ TMeasure TBaseElementStyle::LineHeight() const {
           copyMeasure(v->Measure, m);
           if (m.Flags == MeasureFlags(mfNotAuto, mfInitial)) m.FValue = 1.2f;
           floorUnitless(m, true);
+          fromDeclarer(m, s);
           return m;
         }
         if (idOf(v) != cspFont) continue;
@@ -892,6 +900,7 @@ TMeasure TBaseElementStyle::LineHeight() const {
         if (t.CType != ctPercentage && t.CType != ctDimension && !m.Has(mfInherit)) m.FMUnit = muNone;
         if (m.Has(mfInherit) && !s->parentStyle()) m.Include(mfInitial);
         floorUnitless(m, false);
+        fromDeclarer(m, s);
         return m;
       }
     }
