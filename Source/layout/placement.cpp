@@ -200,6 +200,10 @@ void TElement::PlaceAbsoluteBox() {
     top = v;
   } else if (insetPx(this, 2, hBase, v)) {
     top = (pos == epFixed ? cbBottom : cbh) - std::round(v) - oh;
+  } else if (THtLineBlock* run = LineBlocks.First(); run && pos == epAbsolute) {
+    // The static position is where line alignment put the run: the top of
+    // its line, which takes no room from the box.
+    top = run->Y();
   }
   OffsetRects(left - OuterRect.Left, top - OuterRect.Top);
 }
