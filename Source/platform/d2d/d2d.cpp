@@ -268,7 +268,10 @@ void ID2D1GeometrySink::AddArc(const D2D1_ARC_SEGMENT& A) {
   double x1 = p0.X, y1 = p0.Y, x2 = A.point.x, y2 = A.point.y;
   if (x1 == x2 && y1 == y2) return;
   double rx = std::fabs(A.size.width), ry = std::fabs(A.size.height);
-  if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry)) {
+  // An arc that has no centre form (a radius of zero or past float range, an
+  // end or a rotation not finite) joins its ends by a straight line.
+  if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(x1) ||
+      !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || !std::isfinite(A.rotationAngle)) {
     FPath.LineTo(A.point.x, A.point.y);
     return;
   }
@@ -296,6 +299,13 @@ void ID2D1GeometrySink::AddArc(const D2D1_ARC_SEGMENT& A) {
   double dt = angle((x1p - cxp) / rx, (y1p - cyp) / ry, (-x1p - cxp) / rx, (-y1p - cyp) / ry);
   if (!cw && dt > 0) dt -= 2 * kPi;
   if (cw && dt < 0) dt += 2 * kPi;
+  // Finite ends can still overflow the conversion (a tiny radius scaled up
+  // to reach a far end); the segment count below must come from a number.
+  if (!std::isfinite(dt) || !std::isfinite(t1) || !std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(rx) ||
+      !std::isfinite(ry)) {
+    FPath.LineTo(A.point.x, A.point.y);
+    return;
+  }
   int segs = std::max(1, int(std::ceil(std::fabs(dt) / (kPi / 2) - 1e-9)));
   double step = dt / segs, k = 4.0 / 3.0 * std::tan(step / 4);
   auto pt = [&](double t, double& x, double& y, double& tx, double& ty) {

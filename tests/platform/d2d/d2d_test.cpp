@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace ht::d2d {
 namespace {
@@ -165,6 +167,55 @@ TEST_F(D2DFacade, ArcSegmentsEndWhereAsked) {
     EXPECT_NEAR(b.top, c.Bounds.top, 0.05);
     EXPECT_NEAR(b.right, c.Bounds.right, 0.05);
     EXPECT_NEAR(b.bottom, c.Bounds.bottom, 0.05);
+  }
+}
+
+TEST_F(D2DFacade, ArcsWithoutACentreBecomeLines) {
+  // Each of these once reached the segment count as a NaN. Such an arc joins
+  // its ends by a line; the path stays usable and ends where asked.
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* Name;
+    D2D1_POINT_2F Start, End;
+    D2D1_SIZE_F Size;
+    float Rotation;
+  } cases[] = {
+      {"end not a number", {10, 0}, {nan, 10}, {10, 10}, 0},
+      {"end infinite", {10, 0}, {inf, -inf}, {10, 10}, 0},
+      {"start infinite", {-inf, 0}, {20, 10}, {10, 10}, 0},
+      {"start not a number", {nan, nan}, {20, 10}, {10, 10}, 0},
+      {"rotation not a number", {10, 0}, {20, 10}, {10, 10}, nan},
+      {"rotation infinite", {10, 0}, {20, 10}, {10, 10}, inf},
+      {"radius infinite", {10, 0}, {20, 10}, {inf, 10}, 0},
+      {"tiny radius, far end", {0, 0}, {3e38f, -3e38f}, {1e-45f, 1e-45f}, 0},
+      {"huge radius, far end", {-3e38f, 0}, {3e38f, 0}, {3e38f, 3e38f}, 45},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::shared_ptr<ID2D1PathGeometry> g;
+    factory->CreatePathGeometry(&g);
+    std::shared_ptr<ID2D1GeometrySink> sink;
+    g->Open(&sink);
+    sink->BeginFigure(c.Start, D2D1_FIGURE_BEGIN_FILLED);
+    D2D1_ARC_SEGMENT a;
+    a.point = c.End;
+    a.size = c.Size;
+    a.rotationAngle = c.Rotation;
+    a.sweepDirection = D2D1_SWEEP_DIRECTION_CLOCKWISE;
+    a.arcSize = D2D1_ARC_SIZE_LARGE;
+    sink->AddArc(a);
+    sink->EndFigure(D2D1_FIGURE_END_OPEN);
+    ASSERT_EQ(sink->Close(), S_OK);
+    const auto& p = g->CorePath();
+    const auto& last = p.Points.back();
+    EXPECT_TRUE(last.X == c.End.x || (std::isnan(last.X) && std::isnan(c.End.x)));
+    EXPECT_TRUE(last.Y == c.End.y || (std::isnan(last.Y) && std::isnan(c.End.y)));
+    D2D1_RECT_F b;
+    EXPECT_EQ(g->GetBounds(nullptr, &b), S_OK);
+    rt->BeginDraw();
+    rt->FillGeometry(g.get(), red.get());
+    rt->DrawGeometry(g.get(), red.get(), 1.5f);
+    EXPECT_EQ(rt->EndDraw(), S_OK);
   }
 }
 
