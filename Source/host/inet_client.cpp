@@ -30,9 +30,11 @@ void crack(StringView URL, TUrlComponents& parts) {
   if (const int error = CrackUrl(URL, parts)) throw NetError(error, URL);
 }
 
-void checkSize(const THttpResponse& response) {
-  if (response.BodyTooLarge)
-    throw EHtInetException(Format(u"The response body exceeds %u MB", unsigned(HtInetMaxBodySize >> 20)));
+void checkSize(const THttpResponse& response, uint64_t limit) {
+  if (!response.BodyTooLarge) return;
+  if (limit % (1u << 20) == 0)
+    throw EHtInetException(Format(u"The response body exceeds %u MB", unsigned(limit >> 20)));
+  throw EHtInetException(Format(u"The response body exceeds %u bytes", unsigned(limit)));
 }
 
 int initCount = 0;
@@ -66,7 +68,7 @@ String WinInetGet(StringView URL, StringView TrustedCertificates) {
   TBytes body;
   THttpResponse response;
   session.Perform(request, body, response);
-  checkSize(response);
+  checkSize(response, request.MaxBodySize);
   if (response.StatusCode != 200) return String();
   return decodeBody(body, ExtractCharset(Utf8ToString(response.ContentType)));
 }
@@ -105,11 +107,14 @@ void THtInetClient::SendRequest(StringView URL, const std::string& Verb, const s
   request.Headers.push_back("Connection: keep-alive");
   request.Body = Body;
   if (TimeOut > 0) {
+    // TimeOut bounds the whole request, not only the gaps between bytes:
+    // a server dripping a byte at a time would otherwise hold it for ever.
     request.ConnectTimeoutMs = 5000;
     request.IdleTimeoutMs = TimeOut;
+    request.TotalTimeoutMs = TimeOut;
   }
   request.TrustedCertificateFile = StringToUtf8(TrustedCertificates);
-  request.MaxBodySize = HtInetMaxBodySize;
+  request.MaxBodySize = MaxBodySize == 0 || MaxBodySize > HtInetMaxBodySize ? HtInetMaxBodySize : MaxBodySize;
 
   THttpResponse response;
   try {
@@ -121,7 +126,7 @@ void THtInetClient::SendRequest(StringView URL, const std::string& Verb, const s
     if (certificates.empty()) throw EHtInetException(u"No SSL certificates found");
     throw;  // a certificate fits but could not be used (no private key)
   }
-  checkSize(response);
+  checkSize(response, request.MaxBodySize);
   StatusCode = response.StatusCode;
   ResponseTypeRaw = std::move(response.ContentType);
 }

@@ -39,9 +39,13 @@ class THtInetClient {
   THtInetClient(const THtInetClient&) = delete;
   THtInetClient& operator=(const THtInetClient&) = delete;
 
-  // Milliseconds the transfer may stay idle; the connection (with the TLS
-  // handshake) gets 5 s. 0: 60 s to connect and 30 s idle.
+  // Milliseconds the whole request may take (and may stay idle); the
+  // connection (with the TLS handshake) gets at most 5 s of them. 0: 60 s
+  // to connect, 30 s idle and 5 minutes in all.
   int TimeOut = 0;
+  // Largest body accepted, in bytes: a longer one is cut off and raises
+  // EHtInetException. 0 or more than HtInetMaxBodySize: HtInetMaxBodySize.
+  uint64_t MaxBodySize = HtInetMaxBodySize;
   String User, Password;  // Basic authorisation, sent when Password is not empty
   String Referer;
   String ContentType;  // sent when not empty; Post and Delete set it

@@ -236,6 +236,77 @@ TEST(InetClientTest, TimeOutLimitsAnIdleResponse) {
   EXPECT_EQ(osErrorOf([&] { client.Get(U(server.Url("/slow"))); }), NET_ERROR_TIMEOUT);
 }
 
+// A server that keeps a byte moving never trips the idle limit; TimeOut
+// still ends the request, and so does the service's own bound when the
+// client sets none.
+TEST(InetClientTest, TimeOutBoundsTheWholeRequest) {
+  const std::string reply = HttpReply(200, "text/plain", std::string(120, 'x'));
+  TLoopbackServer server([&](const TLoopRequest&) {
+    TLoopReply r{reply};
+    r.DripMs = 50;  // about 6 s for the whole reply
+    return r;
+  });
+  const auto timed = [](auto call) {
+    const auto start = std::chrono::steady_clock::now();
+    const int error = osErrorOf(call);
+    return std::make_pair(error, std::chrono::steady_clock::now() - start);
+  };
+  THtInetClient client;
+  client.TimeOut = 400;
+  for (bool bytes : {false, true}) {
+    const auto [error, took] = timed([&] {
+      if (bytes) client.GetBytes(U(server.Url("/drip")));
+      else client.Get(U(server.Url("/drip")));
+    });
+    EXPECT_EQ(error, NET_ERROR_TIMEOUT) << "GetBytes " << bytes;
+    EXPECT_LT(took, std::chrono::seconds(3)) << "GetBytes " << bytes;
+  }
+  THttpSession session;
+  THttpRequest request;
+  request.Url = server.Url("/drip");
+  request.TotalTimeoutMs = 400;
+  TBytes body;
+  THttpResponse response;
+  const auto [error, took] = timed([&] { session.Perform(request, body, response); });
+  EXPECT_EQ(error, NET_ERROR_TIMEOUT);
+  EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+// Bodies past the caller's limit are cut with an error naming it; redirects
+// leave neither http nor https.
+TEST(InetClientTest, CallersBodyLimitAndForeignRedirects) {
+  TLoopbackServer server([](const TLoopRequest& r) {
+    if (r.Target == "/to-file") return TLoopReply{HttpReply(302, "", "", "Location: file:///etc/passwd\r\n")};
+    if (r.Target == "/to-ftp") return TLoopReply{HttpReply(302, "", "", "Location: ftp://127.0.0.1/x\r\n")};
+    if (r.Target == "/to-data") return TLoopReply{HttpReply(302, "", "", "Location: data:,secret\r\n")};
+    if (r.Target == "/big") return TLoopReply{HttpReply(200, "", std::string(5000, 'b'))};
+    if (r.Target == "/mega") return TLoopReply{HttpReply(200, "", std::string((2u << 20) + 1, 'm'))};
+    return TLoopReply{HttpReply(200, "", "ok")};
+  });
+  THtInetClient client;
+  for (const char* target : {"/to-file", "/to-ftp", "/to-data"}) {
+    EXPECT_EQ(osErrorOf([&] { client.Get(U(server.Url(target))); }), NET_ERROR_REDIRECT_FAILED) << target;
+    EXPECT_EQ(osErrorOf([&] { client.GetBytes(U(server.Url(target))); }), NET_ERROR_REDIRECT_FAILED) << target;
+  }
+  const struct {
+    uint64_t Limit;
+    const char* Target;
+    const char* Error;
+  } cases[] = {
+      {1000, "/big", "The response body exceeds 1000 bytes"},
+      {5000, "/big", ""},
+      {1u << 20, "/mega", "The response body exceeds 1 MB"},
+      {0, "/mega", ""},  // 0: the client's own limit
+  };
+  for (const auto& c : cases) {
+    client.MaxBodySize = c.Limit;
+    EXPECT_EQ(inetErrorOf([&] { client.GetBytes(U(server.Url(c.Target))); }), c.Error) << c.Limit;
+    EXPECT_EQ(inetErrorOf([&] { client.Get(U(server.Url(c.Target))); }), c.Error) << c.Limit;
+  }
+  client.MaxBodySize = 1000;
+  EXPECT_EQ(client.Get(U(server.Url("/fine"))), u"ok");
+}
+
 TEST(InetClientTest, LongUrls) {
   TLoopbackServer server(echoTarget);
   THtInetClient client;

@@ -249,6 +249,17 @@ void TLoopbackServer::serve(int fd, int number) {
       setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
       break;
     }
+    if (reply.DripMs > 0) {
+      // A slow server: Raw goes out a byte at a time, stopping with the server.
+      bool sent = true;
+      for (size_t i = 0; i < reply.Raw.size() && sent && !stop_; ++i) {
+        sent = conn.write(reply.Raw.substr(i, 1));
+        for (int waited = 0; sent && waited < reply.DripMs && !stop_; waited += 10)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!sent || stop_ || reply.Close) break;
+      continue;
+    }
     if (!conn.write(reply.Raw) || (reply.Shared && !conn.write(*reply.Shared)) || reply.Close) break;
   }
   if (ssl) {

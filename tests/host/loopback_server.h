@@ -32,6 +32,7 @@ struct TLoopReply {
   bool Close = false;  // close the connection after writing
   bool Reset = false;  // reset the connection (RST) instead of writing
   std::shared_ptr<const std::string> Shared = nullptr;  // written after Raw (large bodies, not copied)
+  int DripMs = 0;      // when set, Raw is written a byte at a time with this pause (Shared is not sent)
 };
 
 // "HTTP/1.1 <status> X" with Content-Type (when not empty), Content-Length

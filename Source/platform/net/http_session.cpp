@@ -273,6 +273,7 @@ void THttpSession::Perform(const THttpRequest& Request, std::vector<uint8_t>& Bo
   // counts it in whole seconds (a progress callback for finer steps costs
   // more than the rest of a small request).
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long((std::max(Request.IdleTimeoutMs, 1) + 999) / 1000));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(std::max(Request.TotalTimeoutMs, 1)));
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(Request.MaxBodySize));
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(headerList_));
 

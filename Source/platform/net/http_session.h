@@ -35,6 +35,10 @@ struct THttpRequest {
   const std::string* Body = nullptr;  // none when null (an empty body is a body)
   int ConnectTimeoutMs = 60000;      // resolve, connect and TLS handshake
   int IdleTimeoutMs = 30000;         // longest wait without any data moving (whole seconds)
+  // Longest the whole request may take, connection and redirects included:
+  // a server that keeps sending a byte now and then never trips the idle
+  // limit, so only this one ends it.
+  int TotalTimeoutMs = 300000;
   std::string TrustedCertificateFile;  // extra PEM trust anchors, empty for none
   bool Loopback = false;             // the host is this machine: no proxy
   uint64_t MaxBodySize = 512ull << 20;
