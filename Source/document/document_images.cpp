@@ -19,6 +19,7 @@
 #include "document/image_loader.h"
 #include "markup/file_utils.h"
 #include "markup/html_tokenizer.h"
+#include "markup/url_utils.h"
 #include "platform/rtl/code_pages.h"
 
 namespace ht {
@@ -144,8 +145,8 @@ THtImage* THtDocument::GetImage(const String& Url, TElement* Element, bool SetUR
     }
   }
 
-  // 8. Local files.
-  if (!OnGetImage && !OnGetUrl) {
+  // 8. Local files, for a local page only.
+  if (!OnGetImage && !OnGetUrl && IsLocalBase(CurrentFile)) {
     try {
       String path = Url;
       if (startsWith(path, u"file://")) path = path.substr(7);

@@ -23,6 +23,19 @@ namespace ht {
 
 namespace {
 
+// Largest font file a page may name; larger ones are left out.
+constexpr std::uintmax_t kMaxFontFileSize = 64u << 20;
+
+// Whether a font file may be opened: a regular file (a device would be read
+// for ever, a pipe would block the load) of at most kMaxFontFileSize bytes.
+bool isFontFile(const String& Path) {
+  std::error_code ec;
+  const std::filesystem::path file(StringToUtf8(Path));
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  return !ec && size <= kMaxFontFileSize;
+}
+
 // Text from bytes: a byte-order mark decides (and is skipped), else
 // Fallback. Found is what the mark said.
 String decodeBytes(const std::vector<uint8_t>& Bytes, THtmlEncoding Fallback, THtmlEncoding& Found) {
@@ -281,8 +294,11 @@ void THtDocument::LoadCustomFonts() {
         continue;
       }
       font->FontName = font->Family;
+      // Font files are read from the disk: only a local page may name them.
+      if (!IsLocalBase(CurrentFile)) continue;
       const String base = CurrentFile.empty() ? ExecutableFolder() : FolderOf(CurrentFile);
-      if (FFontCollection) FFontCollection->AddFontFile(font->FontName, CombineURL(base, font->Src));
+      const String path = CombineURL(base, font->Src);
+      if (FFontCollection && isFontFile(path)) FFontCollection->AddFontFile(font->FontName, path);
     }
   } catch (const Exception&) {
     // Fonts added so far stay; the rest are not loaded.

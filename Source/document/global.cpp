@@ -154,6 +154,8 @@ void THtGlobal::AssignStyleSheetTo(TCSSStyleSheet& Dest) {
 }
 
 String THtGlobal::ResolveFileURL(const String& Base, const String& Url) {
+  // A page from the network reads nothing from this machine's disk.
+  if (!IsLocalBase(Base)) return String();
   try {
     // Percent escapes only: a "+" in a file name is a plus.
     String path = PercentDecode(Url);

@@ -5,6 +5,7 @@
 #include "document/global.h"
 #include "host/host_components.h"
 #include "host/panel_web.h"
+#include "markup/url_utils.h"
 
 namespace ht {
 
@@ -53,7 +54,10 @@ String HtPanelGetURL(const THtGetterContext& C, THtDocument* Sender, const Strin
   if (startsWith(Url, u"/form/") && C.Designing) return result;
   try {
     if (C.OnGetURL) return C.OnGetURL(Sender, Url, Element);
-    if (HtGlobalExists()) {
+    // The process-wide lookup reads files relative to the requesting
+    // document only; a page from the network asks it only when a program
+    // answers it.
+    if (HtGlobalExists() && (IsLocalBase(base) || GetHtGlobal().GetOnGetUrl())) {
       result = GetHtGlobal().GetURL(Sender, Url, nullptr);
       if (!result.empty()) return result;
     }
@@ -89,7 +93,7 @@ THtBytes HtPanelDefaultGetImage(const THtGetterContext& C, THtDocument* Sender, 
         const int index = indexOf(remainder);
         if (index >= 0) result = list->Item(index);
       }
-    } else {
+    } else if (IsLocalBase(base)) {
       const String path = HtLocalImagePath(Url, base);
       if (fileExists(path)) result = THtDocument::ImageFiletoBytes(path);
     }

@@ -30,6 +30,20 @@ String CombineURL(StringView base, StringView ref) {
   return result;
 }
 
+bool IsLocalBase(StringView Base) {
+  size_t i = 0;
+  auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+  if (Base.empty() || !letter(Base[0])) return true;
+  while (i < Base.size() &&
+         (letter(Base[i]) || (Base[i] >= u'0' && Base[i] <= u'9') || Base[i] == u'+' || Base[i] == u'-' ||
+          Base[i] == u'.'))
+    ++i;
+  if (i == Base.size() || Base[i] != u':' || i == 1) return true;  // no scheme, or a drive letter
+  const StringView scheme = Base.substr(0, i);
+  return scheme.size() == 4 && (scheme[0] | 0x20) == u'f' && (scheme[1] | 0x20) == u'i' &&
+         (scheme[2] | 0x20) == u'l' && (scheme[3] | 0x20) == u'e';
+}
+
 namespace {
 
 // The 256 escapes "%00" ... "%ff".

@@ -12,6 +12,14 @@ namespace ht {
 // "/path" replaces everything from the first "/" after base's host.
 String CombineURL(StringView base, StringView ref);
 
+// Whether a document whose location is Base may read local files: Base is
+// empty (a page made in memory), a path or a "file:" URL. A page that came
+// from anywhere else (http:, https:, data: or any other scheme) may not,
+// whatever its resources name: a network page showing the reader's own
+// files to itself (and to its scripts and forms) is a leak. A single letter
+// before the colon is a drive, not a scheme.
+bool IsLocalBase(StringView Base);
+
 // Form decoding into UTF-8 bytes, then to UTF-16: "+" is a space, "%%" a
 // "%", "%hh" the byte hh. A "%" not followed by either stays as it is.
 // Characters above U+007F (which encoded text never holds) keep their value.

@@ -144,6 +144,44 @@ TEST_F(PanelGettersTest, TextFromTheWebAndFromFiles) {
   EXPECT_EQ(HtPanelGetURL(c, nullptr, u"none.css", nullptr), u"");
 }
 
+// A page from the network never gets this machine's files, however the
+// resource is written; the same names from a local page read the disk.
+TEST_F(PanelGettersTest, WebPagesReadNoLocalFiles) {
+  TLoopbackServer server([](const TLoopRequest& r) { return TLoopReply{HttpReply(200, "text/plain", "web" + r.Target)}; });
+  TTempDir dir;
+  dir.Write("s.css", "local");
+  const String file = U(dir.Path + "/s.css");
+  String encoded;
+  for (char16_t ch : file) encoded += ch == u'/' ? String(u"%2F") : String(1, ch);
+  const struct {
+    String Url;
+    bool FromWeb;  // a web page's request of it reaches the server (else nothing)
+  } cases[] = {
+      {file, true},  // root-relative: the server's path
+      {u"file://" + file, false},
+      {encoded, true},
+      {u"s.css", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Url));
+    for (const std::string& page : {server.Url("/a/index.html"), std::string("data:text/html,x")}) {
+      THtGetterContext w = context();
+      w.PanelFile = U(page);
+      const String text = HtPanelGetURL(w, nullptr, c.Url, nullptr);
+      const THtBytes bytes = HtPanelDefaultGetImage(w, nullptr, c.Url, nullptr);
+      EXPECT_EQ(text.find(u"local"), String::npos) << page;
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("local"), std::string::npos) << page;
+      if (c.FromWeb && page.starts_with("http")) {
+        EXPECT_EQ(text.substr(0, 3), u"web");
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()).substr(0, 3), "web");
+      }
+    }
+    THtGetterContext local = context();
+    local.PanelFile = U(dir.Path + "/page.html");
+    EXPECT_EQ(HtPanelGetURL(local, nullptr, c.Url, nullptr), u"local");
+  }
+}
+
 // The main thread's texts and the image loader's images on one client.
 TEST_F(PanelGettersTest, MainAndLoaderThreadsShareTheClient) {
   TLoopbackServer server([](const TLoopRequest& r) { return TLoopReply{HttpReply(200, "text/plain", r.Target)}; });

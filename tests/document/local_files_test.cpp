@@ -1,0 +1,173 @@
+// Which pages read this machine's files: a page from a folder may load the
+// files it names, a page from the network none of them, however they are
+// written (absolute, file:, percent-encoded, relative). Font files are read
+// only when they are regular files of a sane size.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "backends/canvas_gp.h"
+#include "canvas/image.h"
+#include "document/global.h"
+#include "document/image_loader.h"
+#include "document_fixture.h"
+#include "markup/url_utils.h"
+#include "platform/rtl/format.h"
+
+namespace ht::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own holding a style sheet and a picture, removed after.
+class LocalFilesTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) / ("ht_local_files_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "secret.css") << ".leaked{color:red}";
+    const auto png = TracePng(4, 3);
+    std::ofstream(dir / "secret.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    SetImageLoader(std::make_unique<THtImageLoader>(false));
+  }
+  void TearDown() override {
+    SetImageLoader(nullptr);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  String path(const char* name) const { return Utf8ToString((dir / name).string()); }
+  // name with every "/" percent-encoded.
+  String encoded(const char* name) const {
+    String out;
+    for (char16_t c : path(name)) out += c == u'/' ? String(u"%2F") : String(1, c);
+    return out;
+  }
+  fs::path dir;
+};
+
+TEST(IsLocalBaseTest, Table) {
+  const struct {
+    const char16_t* Base;
+    bool Local;
+  } cases[] = {
+      {u"", true},
+      {u"/home/a/page.html", true},
+      {u"page.html", true},
+      {u"./a/page.html", true},
+      {u"C:\\site\\page.html", true},
+      {u"c:/site/page.html", true},
+      {u"file:///home/a/page.html", true},
+      {u"FILE:///home/a/page.html", true},
+      {u"http://127.0.0.1/page.html", false},
+      {u"HTTPS://127.0.0.1/page.html", false},
+      {u"ftp://127.0.0.1/page.html", false},
+      {u"data:text/html,<p>x", false},
+      {u"about:blank", false},
+      {u"x-y.z+w:rest", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsLocalBase(c.Base), c.Local) << StringToUtf8(c.Base);
+}
+
+TEST_F(LocalFilesTest, StyleSheetsAndImagesFollowWhereThePageCameFrom) {
+  const String folderPage = path("page.html");
+  const struct {
+    String Base;
+    String Url;
+    bool Loads;
+  } cases[] = {
+      {folderPage, u"secret.css", true},
+      {folderPage, path("secret.css"), true},
+      {folderPage, u"file://" + path("secret.css"), true},
+      {folderPage, encoded("secret.css"), true},
+      {u"file://" + folderPage, path("secret.css"), true},
+      {u"http://127.0.0.1:9/page.html", path("secret.css"), false},
+      {u"http://127.0.0.1:9/page.html", u"file://" + path("secret.css"), false},
+      {u"http://127.0.0.1:9/page.html", encoded("secret.css"), false},
+      {u"https://127.0.0.1:9/a/page.html", path("secret.css"), false},
+      {u"data:text/html,x", path("secret.css"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Base + u" <- " + c.Url));
+    for (const char16_t* form : {u"<link rel=stylesheet href='%s'><p>x", u"<style>@import '%s';</style><p>x"}) {
+      auto doc = NewDocument();
+      doc->SharedStyles = false;
+      doc->CurrentFile = c.Base;
+      String html(form);
+      html.replace(html.find(u"%s"), 2, c.Url);
+      doc->Parse(html);
+      EXPECT_EQ(doc->Styles->AsString().find(u"leaked") != String::npos, c.Loads) << StringToUtf8(form);
+    }
+    String image = c.Url;
+    image.replace(image.find(u"secret.css"), 10, u"secret.png");
+    auto doc = NewDocument();
+    doc->CurrentFile = c.Base;
+    EXPECT_EQ(doc->GetImage(image, nullptr, false) != nullptr, c.Loads) << "image";
+    EXPECT_EQ(THtGlobal::ResolveFileURL(c.Base, c.Url).empty(), !c.Loads) << "resolve";
+  }
+}
+
+// A local copy of a page copies what the page itself may load: a network
+// page's copy holds none of this machine's files.
+TEST_F(LocalFilesTest, LocalCopiesTakeOnlyWhatThePageMayLoad) {
+  for (const bool web : {false, true}) {
+    SCOPED_TRACE(web ? "web page" : "local page");
+    const fs::path out = dir / (web ? "web_copy" : "local_copy");
+    fs::create_directories(out);
+    auto doc = NewDocument();
+    doc->CurrentFile = web ? String(u"http://127.0.0.1:9/page.html") : path("page.html");
+    doc->Parse(u"<link rel=stylesheet href='" + path("secret.css") + u"'><p>x");
+    doc->SavetoLocalFile(Utf8ToString((out / "copy.html").string()), heUTF8);
+    bool copied = false;
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+      if (!entry.is_regular_file() || entry.path().filename() == "copy.html") continue;
+      std::ifstream in(entry.path());
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      copied = copied || text.find("leaked") != std::string::npos;
+    }
+    EXPECT_EQ(copied, !web);
+  }
+}
+
+// A device is never read and a pipe never opened for a font; a web page
+// names no local font at all. Bounded by the test's own clock: a device read
+// for ever or a pipe waiting for a writer would never return.
+TEST_F(LocalFilesTest, FontFilesAreRegularFilesOfALocalPage) {
+  fs::copy_file("tests/data/fonts/ahem.ttf", dir / "ahem.ttf");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const struct {
+    String Base;
+    String Src;
+    bool Loads;
+  } cases[] = {
+      {path("page.html"), u"ahem.ttf", true},
+      {path("page.html"), path("ahem.ttf"), true},
+      {path("page.html"), u"/dev/zero", false},
+      {path("page.html"), u"/dev/urandom", false},
+      {path("page.html"), u"pipe", false},
+      {path("page.html"), u".", false},
+      {u"http://127.0.0.1:9/page.html", path("ahem.ttf"), false},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Base + u" <- " + c.Src));
+    // Documents of a canvas class share their font collection: a family of
+    // its own tells whether this case's file was handed to it.
+    const String family = Format(u"case%d", ++index);
+    THtDocument doc(&THtCanvasGP::ClassType);
+    doc.CurrentFile = c.Base;
+    const auto start = std::chrono::steady_clock::now();
+    doc.Parse(u"<style>@font-face{font-family:" + family + u"; src:url(" + c.Src + u")}</style><p>x");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    auto* fonts = dynamic_cast<THtGPFontCollection*>(doc.FontCollection());
+    ASSERT_NE(fonts, nullptr);
+    const TGPPrivateFonts* added = fonts->PrivateFonts();
+    const bool handed = added && std::find(added->FontNames.begin(), added->FontNames.end(), family) != added->FontNames.end();
+    EXPECT_EQ(handed, c.Loads);
+  }
+}
+
+}  // namespace
+}  // namespace ht::testing
