@@ -141,22 +141,33 @@ bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section) {
   }
 }
 
-void AppendCSSString(String& Out, StringView Text) {
-  Out += u'"';
+namespace {
+
+// Text between Quote marks that reads back as itself: the quote and the
+// backslash escaped, and line breaks (which end a string unread) as hex
+// escapes.
+void appendQuoted(String& Out, StringView Text, char16_t Quote) {
+  Out += Quote;
   for (char16_t c : Text) {
-    if (c == u'"' || c == u'\\') {
+    if (c == Quote || c == u'\\') {
       Out += u'\\';
       Out += c;
     } else if (c == u'\n') {
       Out += u"\\A ";
     } else if (c == u'\r') {
       Out += u"\\D ";
+    } else if (c == u'\f') {
+      Out += u"\\C ";
     } else {
       Out += c;
     }
   }
-  Out += u'"';
+  Out += Quote;
 }
+
+}  // namespace
+
+void AppendCSSString(String& Out, StringView Text) { appendQuoted(Out, Text, u'"'); }
 
 void AppendCSSIdent(String& Out, StringView Text, bool AfterHash) {
   // A digit that starts the name (or follows its leading "-") would read
@@ -209,9 +220,11 @@ String TCSSValue::AsString() const {
         continue;
       case ctURI:
         if (!afterOpen) s += u' ';
-        s += u"url('";
-        s += t.Name;
-        s += u"')";
+        // The address is text: a quote or a line break in it must not end
+        // the value (and start declarations of the address's choosing).
+        s += u"url(";
+        appendQuoted(s, t.Name, u'\'');
+        s += u')';
         break;
       case ctString:
         if (!afterOpen) s += u' ';

@@ -132,6 +132,35 @@ TEST(StyledNode, PresentationalValuesAreReadAsTheTokenizerReadsThem) {
   EXPECT_FALSE(ok.EnsureSelfStyleSheet()->ValuebyName(u"background-color").empty());
 }
 
+// The attribute's text is the picture's address, whatever it holds, also
+// after a later attribute made the element's own declarations be rewritten
+// (a property name found inside the address rewrites them too).
+TEST(StyledNode, BackgroundAttributeStaysOneAddress) {
+  const char16_t* const values[] = {
+      u"color');display:none;('", u"x\");display:none;(\"", u"a\\');display:none;('", u"a\nb');display:none;('",
+      u"width'", u"display:none",
+  };
+  const char16_t* const later[] = {u"color", u"bgcolor", u"width", u"dir", u"background"};
+  for (const char16_t* value : values) {
+    for (const char16_t* other : later) {
+      SCOPED_TRACE(StringToUtf8(value) + " then " + StringToUtf8(other));
+      TStyledHTMLNode n;
+      n.SetTag(u"div");
+      n.SetAttribute(u"background", value);
+      n.SetAttribute(other, other == String(u"background") ? String(value) : String(u"red"));
+      TCSSStyleSheet* own = n.EnsureSelfStyleSheet();
+      ASSERT_NE(own, nullptr);
+      EXPECT_TRUE(own->ValuebyName(u"display").empty());
+      const TCSSValue* image = nullptr;
+      for (const auto& section : own->Sections())
+        if (const TCSSValue* v = section->ItembyName(u"background-image")) image = v;
+      ASSERT_NE(image, nullptr);
+      ASSERT_EQ(image->Tokens.size(), 1u);
+      EXPECT_EQ(StringToUtf8(image->Tokens[0].Name), StringToUtf8(value));
+    }
+  }
+}
+
 TEST(StyledNode, VirtualDeclarationReplacesTheOldOne) {
   TStyledHTMLNode n;
   n.AddVirtualCSS2(u"color", u"red");
