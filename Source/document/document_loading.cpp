@@ -2,7 +2,6 @@
 // structure, the document's sheet with its imports and fonts, and the first
 // style pass.
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "markup/file_utils.h"
@@ -86,9 +85,10 @@ String newFontName() {
 }  // namespace
 
 void THtDocument::LoadfromFile(const String& FileName) {
-  std::ifstream in(std::filesystem::path(StringToUtf8(FileName)), std::ios::binary);
-  if (!in) throw EFOpenError(u"Cannot open file \"%s\"", FileName);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The file stream refuses what is no file (a folder) with EFOpenError, as
+  // for a missing one; a standard stream would fail later with its own error.
+  const std::string raw = LoadFileToRawString(FileName);
+  const std::vector<uint8_t> bytes(raw.begin(), raw.end());
   THtmlEncoding found = heDefault;
   const String text = decodeBytes(bytes, heANSI, found);
   // Read as lines and joined again with CR LF, with a break after the last.

@@ -215,6 +215,8 @@ TEST_F(DocumentTest, LoadfromFileReadsLinesAndRegistersFontFaces) {
   EXPECT_EQ(doc.ResolveFontFamily(u"Other"), u"Other");
   THtDocument missing(&TTraceCanvas::ClassType);
   EXPECT_THROW(missing.LoadfromFile(u"/nonexistent/x.html"), EFOpenError);
+  EXPECT_THROW(missing.LoadfromFile(Utf8ToString(::testing::TempDir())), EFOpenError);  // a folder
+  EXPECT_THROW(missing.LoadfromFile(u"."), EFOpenError);
   std::remove(path.c_str());
 }
 
