@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "canvas/canvas.h"
 #include "canvas/font.h"
@@ -291,9 +292,14 @@ std::unique_ptr<THtPen> THtMetaReader::Pen(const THtPenClass* APenClass) {
   TSingleArray dashes = Floats();
   std::unique_ptr<THtPen> p = APenClass->Create(color, width);
   if (!dashes.empty()) {
-    // Stored in multiples of the width, as the pen keeps them.
-    for (float& d : dashes) d *= p->GetWidth();
-    p->SetDashes(dashes);
+    // Stored in multiples of the width, as the pen keeps them: handed to the
+    // pen in pixels of the unit it divides by (1 for a hairline), then kept
+    // as stored, since multiplying and dividing again may round, and a list
+    // written twice must give the same bytes.
+    TSingleArray pixels = dashes;
+    for (float& d : pixels) d *= p->DashUnit();
+    p->SetDashes(pixels);
+    p->Dashes = std::move(dashes);
   }
   p->SetStyle(style);
   p->SetLineJoin(join);

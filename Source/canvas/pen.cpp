@@ -6,12 +6,16 @@ const THtPenClass THtPen::ClassType{"THtPen", nullptr, &CreateInstance<THtPen, T
 
 THtPen::THtPen(uint32_t AColor, float AWidth) : FColor(AColor), FWidth(AWidth) {}
 
-void THtPen::SetDashes(const TSingleArray& ADashes) {
-  Dashes.clear();
+float THtPen::DashUnit() const {
   // Widths that are 0 within the single tolerance (or negative, or NaN)
   // draw a hairline; dividing by them would store infinite lengths.
   const float width = GetWidth();
-  const float w = width > 1e-4f ? width : 1.0f;
+  return width > 1e-4f ? width : 1.0f;
+}
+
+void THtPen::SetDashes(const TSingleArray& ADashes) {
+  Dashes.clear();
+  const float w = DashUnit();
   for (float d : ADashes) Dashes.push_back(d / w);
 }
 

@@ -51,6 +51,8 @@ class THtPen : public THtObject {
   // pen without a usable width (0 within 1e-4, negative or NaN) strokes a
   // one-pixel hairline, so its lengths are stored as multiples of 1.
   virtual void SetDashes(const TSingleArray& ADashes);
+  // The length Dashes are multiples of: the width, or 1 for a hairline.
+  float DashUnit() const;
   // A new pen of the same class with this pen's state; the caller owns it.
   virtual std::unique_ptr<THtPen> Clone() const;
   // Copies the state through the setters; the dash pattern only when

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <random>
 #include "canvas/meta_stream.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +254,78 @@ TEST(MetaStream, DamagedPathTextIsADamagedStream) {
   }
   ASSERT_TRUE(damaged);
   EXPECT_THROW(Loaded(bytes), EMetaStreamError);
+}
+
+// Dashes are kept in multiples of the pen's dash unit; reading them back
+// must neither scale them by a width the pen does not divide by (a hairline's
+// width, as damaged streams hold) nor round them on the way.
+TEST(MetaStream, DashesOfAnyWidthSaveStably) {
+  const struct {
+    float Width;
+    TSingleArray Dashes;  // in pixels
+  } cases[] = {
+      {2, {4, 2}},
+      {3, {0.1f, 0.7f, 1.3f}},
+      {0.1f, {0.3f, 0.7f}},
+      {1e-5f, {2, 3}},   // below the hairline tolerance
+      {2.4e-35f, {2, 3}},
+      {0, {1, 1}},
+      {-2, {1, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Width);
+    THtPen pen(0xFF0000FF, c.Width);
+    pen.SetDashes(c.Dashes);
+    THtMetaList list(true);
+    list.Add(std::make_unique<THtMetaLineRec>(&pen, 0, 0, 10, 10));
+    const Bytes first = Saved(list);
+    auto back = Loaded(first);
+    EXPECT_EQ(static_cast<THtMetaLineRec*>(back->GetRec(0))->Pen->Dashes, pen.Dashes);
+    EXPECT_EQ(Saved(*back), first);
+  }
+}
+
+// Oracle: a damaged stream either fails to load or loads into records that
+// write the same bytes every time: save, load, save gives what the first save
+// gave. Damage is a few bytes overwritten at seeded random places of a
+// stream of every record kind; a failing seed is printed and can be kept as
+// a row of DamagedStreamsAreRejected or of this table.
+TEST(MetaStream, DamagedStreamsThatLoadSaveStably) {
+  std::unique_ptr<TTestImage> image;
+  auto list = AllKinds(image);
+  const Bytes full = Saved(*list);
+  int loaded = 0;
+  for (uint32_t seed = 1; seed <= 1600; ++seed) {
+    std::mt19937 rng(seed);
+    Bytes bytes = full;
+    const int changes = 1 + int(rng() % 3);
+    for (int i = 0; i < changes; ++i) {
+      const size_t at = rng() % bytes.size();
+      // Small numbers, all bits and single bit flips reach different checks.
+      switch (rng() % 3) {
+        case 0: bytes[at] = uint8_t(rng() % 8); break;
+        case 1: bytes[at] = uint8_t(rng()); break;
+        default: bytes[at] ^= uint8_t(1u << (rng() % 8)); break;
+      }
+    }
+    std::unique_ptr<THtMetaList> first;
+    try {
+      first = Loaded(bytes);
+    } catch (const EMetaStreamError&) {
+      continue;
+    }
+    ++loaded;
+    const Bytes once = Saved(*first);
+    std::unique_ptr<THtMetaList> second;
+    ASSERT_NO_THROW(second = Loaded(once)) << "seed " << seed;
+    const Bytes twice = Saved(*second);
+    if (twice != once) {
+      const auto at = std::mismatch(once.begin(), once.end(), twice.begin(), twice.end());
+      ADD_FAILURE() << "seed " << seed << ": the second save differs from byte " << (at.first - once.begin())
+                    << " of " << once.size() << " (first save " << twice.size() << " bytes again)";
+    }
+  }
+  EXPECT_GT(loaded, 100);  // the damage must not all be caught at the start
 }
 
 TEST(MetaStream, UnknownCodesConsumeNoFields) {
