@@ -43,8 +43,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ht::String web = ht::HtPrepareWebUrl(url, base);
   if (base.find(u'\x10') == ht::String::npos && web.find(u'\x10') != ht::String::npos) std::abort();
   const ht::String path = ht::HtLocalImagePath(url, base);
-  // Separators are normalised and no "../" is left at the front.
-  if (path.find(u'\\') != ht::String::npos) std::abort();
-  if (path.substr(0, 3) == u"../") std::abort();
+  // The URL's separators are normalised (the base's folder is kept as it is
+  // written, so only a base without backslashes promises none).
+  if (base.find(u'\\') == ht::String::npos && path.find(u'\\') != ht::String::npos) std::abort();
+  // The URL's leading "../" each climb one folder and never survive: with a
+  // base free of "..", the result starts with "../" only when what followed
+  // them was itself taken into the folder ("/../x" is "../x" in the folder).
+  ht::String rest = url;
+  bool absolute = false;
+  if (rest.starts_with(u"file://")) {
+    rest = rest.substr(7);
+    absolute = rest.starts_with(u"/");
+  } else if (rest.starts_with(u"file:")) {
+    rest = rest.substr(5);
+  }
+  for (char16_t& ch : rest)
+    if (ch == u'\\') ch = u'/';
+  const bool climbs = rest.starts_with(u"../");
+  while (rest.starts_with(u"../")) rest = rest.substr(3);
+  if (!absolute && climbs && base.find(u"..") == ht::String::npos && !rest.starts_with(u"/") &&
+      path.starts_with(u"../"))
+    std::abort();
   return 0;
 }

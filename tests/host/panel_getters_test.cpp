@@ -56,6 +56,11 @@ TEST(PanelPathsTest, LocalImagePaths) {
       {u"img\\a.png", u"/site/docs/page.html", u"/site/docs/img/a.png"},
       {u"//server/a.png", u"/site/docs/page.html", u"//server/a.png"},
       {u"x:a.png", u"/site/docs/page.html", u"x:a.png"},
+      // A leading "/" is taken into the folder after the climbs, so what
+      // follows it is not climbed; the base's own separators stay.
+      {u"/../", u"", u"../"},
+      {u"../a.png", u"", u"a.png"},
+      {u"a\\b.png", u"C:\\site\\page.html", u"C:\\site\\a/b.png"},
       {u"", u"", u""},
   };
   for (const auto& c : cases) EXPECT_EQ(HtLocalImagePath(c.url, c.base), c.want) << StringToUtf8(c.url);
