@@ -4,6 +4,7 @@
 #include "paint/paint_cycle.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -451,8 +452,6 @@ void BaseRawPaint(THtDocument& Doc, THtCanvas& ASurface, const THtCanvasScene& A
   if (W < 1 || H < 1) return;
   Doc.FSelectionRects.clear();
   Doc.UpdateScrollBars();
-  if (!Doc.DoubleBuffered && !Doc.Transparent && !Doc.Paged && !documentHasBackground(Doc))
-    ASurface.Clear(clearColor(Doc));
   TSavedState saved(ASurface);
   THtMatrixData m = ASurface.InitialMatrix;
   m.Translate(float(AScene.ViewPort.Left), float(AScene.ViewPort.Top));
@@ -466,6 +465,17 @@ void BaseRawPaint(THtDocument& Doc, THtCanvas& ASurface, const THtCanvasScene& A
   THtMatrixData inverse = m;
   inverse.Inverse();
   ASurface.IntersectClip(inverse.TransformRect(RectToRectF(AScene.ClipRect)));
+  if (!Doc.DoubleBuffered && !Doc.Transparent && !Doc.Paged && !documentHasBackground(Doc)) {
+    // Only the scene's own area is emptied: the surface may hold a host
+    // page's drawing around it (a frame), and the surface's update areas
+    // are the host's, not this scene's.
+    struct TUpdateSwap {
+      THtCanvas& G;
+      std::vector<TRect> Old;
+      ~TUpdateSwap() { G.Scene.UpdateRects = std::move(Old); }
+    } updateSwap{ASurface, std::exchange(ASurface.Scene.UpdateRects, {})};
+    ASurface.Clear(clearColor(Doc));
+  }
   THtDrawInfo di;
   static_cast<TElement&>(Doc).Draw(flow, di);
 }

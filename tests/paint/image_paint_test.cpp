@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "backends/canvas_dx.h"
 #include "backends/canvas_gp.h"
 #include "canvas/image.h"
 #include "canvas/pen.h"
@@ -166,6 +167,35 @@ TEST(IFramePixels, TheFramesPageShowsOnItsBoxInAScrolledZoomedBufferedParent) {
   EXPECT_NE(target.Surface().Pixel(90, 130), 0xFF00FF00u);
   EXPECT_NE(target.Surface().Pixel(140, 90), 0xFF00FF00u);
   EXPECT_NE(target.Surface().Pixel(185, 130), 0xFF00FF00u);
+}
+
+// A frame whose page has no background empties its own box only: what the
+// host page painted before it (above, beside) stays, on each back end.
+TEST(IFramePixels, AFramesPageWithoutBackgroundLeavesTheHostPageAroundIt) {
+  core::FontSystem::UseTestFonts();
+  for (const THtCanvasClass* cls : {static_cast<const THtCanvasClass*>(&THtCanvasGP::ClassType),
+                                    static_cast<const THtCanvasClass*>(&THtCanvasDX::ClassType)}) {
+    SCOPED_TRACE(std::string(cls->ClassName()));
+    THtDocument doc(cls);
+    doc.OnGetUrl = [](THtDocument*, const String& Url, TElement*) {
+      return Url == u"inner.html" ? String(u"<body style='margin:0'><p style='margin:0'>&nbsp;</p>") : String();
+    };
+    doc.Parse(
+        u"<body style='margin:0'><div style='height:20px;background:#ff0000'></div>"
+        u"<iframe src='inner.html' style='width:40px;height:30px;border:0;margin-left:10px'></iframe>"
+        u"<div style='height:20px;background:#0000ff'></div></body>");
+    doc.CalcSize(100, 100);
+    gdi::TBitmap target(100, 100);
+    target.Surface().Fill(0xFF808080u);
+    doc.Draw(&target.Canvas(), TRect(0, 0, 100, 100), TRect(0, 0, 100, 100), 0, 0, 0);
+    target.Surface().Flush();
+    TIFrameElement* frame = nullptr;
+    for (THtNode* n = &doc; n && !frame; n = n->NextNode()) frame = dynamic_cast<TIFrameElement*>(n);
+    ASSERT_TRUE(frame && frame->NestedDocument());
+    EXPECT_EQ(Hex(target.Surface().Pixel(5, 5)), "FFFF0000");    // the block above
+    EXPECT_EQ(Hex(target.Surface().Pixel(60, 15)), "FFFF0000");
+    EXPECT_EQ(Hex(target.Surface().Pixel(30, 40)), "FFFFFFFF");   // the frame's own page
+  }
 }
 
 }  // namespace
