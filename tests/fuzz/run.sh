@@ -76,7 +76,10 @@ fi
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t/corpus" "$work/$t/seeds"
-  (cd "$work/$t" && "$build/$t" corpus seeds -max_len="$maxlen" -max_total_time="$seconds" -timeout=30 \
+  # A target's own tokens, where it has them (tests/fuzz/TARGET.dict).
+  dict=()
+  [ -f "$root/tests/fuzz/$t.dict" ] && dict=(-dict="$root/tests/fuzz/$t.dict")
+  (cd "$work/$t" && "$build/$t" corpus seeds "${dict[@]}" -max_len="$maxlen" -max_total_time="$seconds" -timeout=30 \
      -rss_limit_mb=4096 -print_final_stats=1 >log.txt 2>&1; echo "exit $?" >>log.txt) &
   pids+=($!)
 done
