@@ -340,7 +340,10 @@ void TIFrameElement::LoadUrl() {
   if (!FMissingUrl.empty() && FMissingUrl == FUrl) return;
   // A frame that (directly or not) shows its own document would nest
   // without end.
-  const String url = CombineURL(Document->CurrentFile, FUrl);
+  // An address of its own scheme stands as it is: joined to a local parent's
+  // folder it would make a page fetched from the network a local one (which
+  // may read this machine's files).
+  const String url = IsLocalBase(FUrl) ? CombineURL(Document->CurrentFile, FUrl) : FUrl;
   if (Document->NestingLevel() + 1 >= THtDocument::MaxDocumentNesting || Document->LoadedFromAncestor(url) ||
       Document->LoadedFromAncestor(FUrl))
     return;

@@ -14,6 +14,7 @@
 #include "document/global.h"
 #include "document/image_loader.h"
 #include "document_fixture.h"
+#include "layout/image_element.h"
 #include "markup/url_utils.h"
 #include "platform/rtl/format.h"
 
@@ -129,6 +130,29 @@ TEST_F(LocalFilesTest, LocalCopiesTakeOnlyWhatThePageMayLoad) {
     }
     EXPECT_EQ(copied, !web);
   }
+}
+
+// A frame showing a network address is a network page, also inside a local
+// page: its own resources are not looked up on the disk.
+TEST_F(LocalFilesTest, AFrameFromTheNetworkInALocalPageIsANetworkPage) {
+  const String remote = u"http://127.0.0.1:9/frame.html";
+  const String sheet = path("secret.css");
+  auto doc = NewDocument();
+  doc->CurrentFile = path("page.html");
+  // As the host answers: the network address by its server, any other name
+  // from the disk relative to the asking page.
+  doc->OnGetUrl = [&](THtDocument* Sender, const String& Url, TElement*) {
+    if (Url == remote) return u"<link rel=stylesheet href='" + sheet + u"'><p>x";
+    return THtGlobal::ResolveFileURL(Sender ? Sender->CurrentFile : String(), Url);
+  };
+  doc->Parse(u"<link rel=stylesheet href='secret.css'><iframe src='" + remote + u"'></iframe>");
+  doc->CalcSize(800, 600);
+  EXPECT_NE(doc->Styles->AsString().find(u"leaked"), String::npos);  // the local page's own
+  TIFrameElement* frame = nullptr;
+  for (THtNode* n = doc.get(); n && !frame; n = n->NextNode()) frame = dynamic_cast<TIFrameElement*>(n);
+  ASSERT_TRUE(frame && frame->NestedDocument());
+  EXPECT_EQ(StringToUtf8(frame->NestedDocument()->CurrentFile), StringToUtf8(remote));
+  EXPECT_EQ(frame->NestedDocument()->Styles->AsString().find(u"leaked"), String::npos);
 }
 
 // A device is never read and a pipe never opened for a font; a web page
