@@ -85,8 +85,14 @@ String newFontName() {
 }  // namespace
 
 void THtDocument::LoadfromFile(const String& FileName) {
-  // The file stream refuses what is no file (a folder) with EFOpenError, as
-  // for a missing one; a standard stream would fail later with its own error.
+  // The file stream refuses a folder with EFOpenError, as it refuses a
+  // missing file. A device would be read for ever and a pipe would block the
+  // open: only regular files are read.
+  std::error_code ec;
+  const auto status = std::filesystem::status(std::filesystem::path(StringToUtf8(FileName)), ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+      !std::filesystem::is_directory(status))
+    throw EFOpenError(u"Cannot open file \"%s\". Not a regular file", FileName);
   const std::string raw = LoadFileToRawString(FileName);
   const std::vector<uint8_t> bytes(raw.begin(), raw.end());
   THtmlEncoding found = heDefault;

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -217,6 +219,12 @@ TEST_F(DocumentTest, LoadfromFileReadsLinesAndRegistersFontFaces) {
   EXPECT_THROW(missing.LoadfromFile(u"/nonexistent/x.html"), EFOpenError);
   EXPECT_THROW(missing.LoadfromFile(Utf8ToString(::testing::TempDir())), EFOpenError);  // a folder
   EXPECT_THROW(missing.LoadfromFile(u"."), EFOpenError);
+  EXPECT_THROW(missing.LoadfromFile(u"/dev/zero"), EFOpenError);  // a device, read for ever
+  const std::string fifo = ::testing::TempDir() + "ht_load_test.fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_THROW(missing.LoadfromFile(Utf8ToString(fifo)), EFOpenError);  // a pipe, which blocks the open
+  std::remove(fifo.c_str());
   std::remove(path.c_str());
 }
 
