@@ -130,6 +130,15 @@ THtCanvasGP::~THtCanvasGP() { G.reset(); }
 
 void THtCanvasGP::BeginScene(const THtCanvasScene& AScene) {
   THtCanvas::BeginScene(AScene);
+  // A kept buffer still holds the last frame at the old offset: move it
+  // with the scroll, so only the uncovered strips need painting.
+  const int dx = -RoundHalfEven(Scene.ScrollX), dy = -RoundHalfEven(Scene.ScrollY);
+  auto* bitmap = dynamic_cast<THtBitmapGP*>(Scene.Bitmap);
+  if ((dx || dy) && bitmap && bitmap->Handle) {
+    const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
+    gdi::BitBlt(bitmap->Handle, dx, dy, w, h, bitmap->Handle, 0, 0, gdi::SRCCOPY);
+    Scene.AddScrollUpdateRects(dx, dy, w, h, 0, nullptr, nullptr);
+  }
   Canvas = Scene.Canvas;
   gdi::HDC dc = CanvasDC(Canvas);
   if (!dc) throw Exception(String(u"No canvas handle provided"));

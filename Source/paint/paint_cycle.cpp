@@ -328,6 +328,14 @@ void BaseInternalPaint(THtDocument& Doc) {
   if (buffered && !Doc.B && surface->BitmapClass()) Doc.B = surface->BitmapClass()->Create(W, H, true);
   // A canvas class without bitmaps paints straight onto the target.
   if (!Doc.B) buffered = false;
+  // Nor is there anything a scroll could move in a new buffer, and a fixed
+  // background changes under every scrolled pixel: the whole view again.
+  const bool scrolled = scene.ScrollX != 0 || scene.ScrollY != 0;
+  if (buffered && (freshBuffer || (scrolled && Doc.NeedFullRepaint()))) {
+    scene.UpdateRects.clear();
+    scene.ScrollX = 0;
+    scene.ScrollY = 0;
+  }
   if (buffered) {
     if (Doc.B->Width() != W || Doc.B->Height() != H) Doc.B->SetSize(W, H);
     if (Doc.Transparent && surface->Cached()) Doc.B->FillRect(TRect(0, 0, W, H), 0);
