@@ -41,7 +41,14 @@ class TGifDecoder : public core::TCoreImageDecoder {
         for (int y = 0; y < h; ++y) {
           const uint8_t* s = pic->ScanLine(y);
           uint8_t* d = Img.Row(Img.Frames.size() - 1, y);
-          for (int x = 0; x < w; ++x, s += 4, d += 4) d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = s[3];
+          // The composed picture keeps colour where it is transparent (a
+          // disposed area holds the background colour at alpha 0); frames
+          // are premultiplied.
+          for (int x = 0; x < w; ++x, s += 4, d += 4) {
+            const unsigned a = s[3];
+            auto pm = [a](uint8_t c) { return uint8_t(a == 255 ? c : (c * a + 127) / 255); };
+            d[0] = pm(s[2]), d[1] = pm(s[1]), d[2] = pm(s[0]), d[3] = uint8_t(a);
+          }
         }
       } else if (pic->PixelFormat() == gpf8bit) {
         // A single frame stays a palette picture.
