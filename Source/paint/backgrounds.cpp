@@ -168,6 +168,7 @@ void DrawBackgroundImage(TElement& E, TRectF R, TBaseElementStyle& Style, bool P
   TElementBackground& bg = Style.Background();
   bg.Repeat = Style.BackgroundRepeat();
   bg.Attachment = Style.BackgroundAttachment();
+  bg.Origin = Style.BackgroundOrigin();
   if (bg.LoadedURL != bg.Image) bg.LoadedImage = nullptr;
   if (!bg.LoadedImage && !bg.Image.empty()) {
     String url = bg.Image;

@@ -65,6 +65,32 @@ class ImagePaintTest : public ::testing::Test {
   std::unique_ptr<THtDocument> Doc;
 };
 
+// The image box follows background-origin, longhand or in the shorthand:
+// border box 0..100, padding box 10..90, content box 30..70.
+TEST_F(ImagePaintTest, BackgroundOriginPlacesTheImageBox) {
+  const String url = pngUrl(4, 4);
+  struct Case {
+    const char* name;
+    String css;
+    const char* box;
+  } cases[] = {
+      {"default", u"background:url(" + url + u") no-repeat", "10,10,90,90"},
+      {"padding-box", u"background:url(" + url + u") no-repeat;background-origin:padding-box", "10,10,90,90"},
+      {"content-box", u"background:url(" + url + u") no-repeat;background-origin:content-box", "30,30,70,70"},
+      {"border-box", u"background:url(" + url + u") no-repeat;background-origin:border-box", "0,0,100,100"},
+      {"shorthand content-box", u"background:url(" + url + u") no-repeat content-box", "30,30,70,70"},
+      {"shorthand border-box", u"background:url(" + url + u") no-repeat border-box", "0,0,100,100"},
+  };
+  for (const Case& c : cases) {
+    Load(u"<div style='width:40px;height:40px;padding:20px;border:10px solid transparent;" + c.css + u"'></div>");
+    const std::string calls = Paint();
+    const size_t at = calls.find("FillImage ");
+    ASSERT_NE(at, std::string::npos) << c.name << "\n" << calls;
+    const std::string line = calls.substr(at, calls.find('\n', at) - at);
+    EXPECT_NE(line.find(std::string(" ") + c.box + " "), std::string::npos) << c.name << ": " << line;
+  }
+}
+
 TEST_F(ImagePaintTest, AMissingImageShowsItsPlaceholder) {
   // A thin light grey frame, dashed past 20 px; zoomed in strongly a
   // translucent grey fill.
