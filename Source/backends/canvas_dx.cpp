@@ -185,8 +185,9 @@ void THtCanvasDX::BeginScene(const THtCanvasScene& AScene) {
       if (!FDCTarget) FDCTarget = D2DHelper().CreateDCRenderTarget();
       FContextVersion = ++contextStamp;
       RECT r{vp.Left, vp.Top, vp.Right, vp.Bottom};
-      auto* dcCanvas = dynamic_cast<gdi::TCanvas*>(FCanvas);
-      OleCheck(FDCTarget->BindDC(dcCanvas ? dcCanvas->Handle() : nullptr, &r));
+      // A platform canvas or a bitmap of this back end (the shadows and
+      // effects the base builds draw on those).
+      OleCheck(FDCTarget->BindDC(CanvasDC(FCanvas), &r));
       FBindMatrix.Init(1, 0, 0, 1, float(-Scene.ClipRect.Left), float(-Scene.ClipRect.Top));
       FHasBindMatrix = Scene.ClipRect.Left != 0 || Scene.ClipRect.Top != 0;
       FBindMatrix.UpdateFlags();

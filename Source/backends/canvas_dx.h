@@ -228,6 +228,7 @@ class THtCanvasDX : public THtCanvas {
   std::shared_ptr<d2d::ID2D1Bitmap> BitmapRectToD2DBitmap(THtBitmap* Bitmap, const TRect& Rect);
   // Outer shadows with one corner radius; others are not drawn.
   void DrawShadow(THtPath* Path, const THtShadowProps& Props) override;
+  void drawInsetShadow(const THtShadowProps& Props);
   // Gaussian blur of what is drawn in R, on window targets only.
   void BlurRect(const TRectF& R, THtPath* BorderPath, float BlurRadius) override;
   // Clears the pixels of a 32-bit bitmap inside a rounded rectangle.

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "backends/canvas_dx.h"
+#include "backends/canvas_gp.h"
 #include "backends/dx_pages.h"
 #include "canvas/blur.h"
 #include "canvas/box_shadow.h"
@@ -229,6 +230,12 @@ void THtCanvasDX::ClearRoundRectPixels(THtBitmap* Bitmap, const TRectF& R, float
 
 void THtCanvasDX::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
   if (!drawing()) return;
+  // An inset shadow is built as on the other canvases, on a GDI+ bitmap,
+  // and drawn as a Direct2D bitmap.
+  if (Props.Inset) {
+    drawInsetShadow(Props);
+    return;
+  }
   const int m = RoundHalfEven(Props.Blur * 2);
   const TRectF& R = Props.R;
   TRect SR(RoundHalfEven(R.Left + Props.HOffset), RoundHalfEven(R.Top + Props.VOffset),
@@ -245,6 +252,30 @@ void THtCanvasDX::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
   // Only outer shadows with one corner radius are drawn here.
   if (!Props.OneBorderRadius || Props.Inset) return;
   DrawBoxShadow(TRectF(float(SR.Left), float(SR.Top), float(SR.Right), float(SR.Bottom)), Path, Props);
+}
+
+void THtCanvasDX::drawInsetShadow(const THtShadowProps& Props) {
+  THtShadowProps p = Props;
+  const float w = p.R.Right - p.R.Left, h = p.R.Bottom - p.R.Top;
+  if (!(w > 0) || !(h > 0)) return;
+  p.MaxBorderRadius = std::clamp(p.MaxBorderRadius, 0.0f, std::min(w, h) / 2);
+  p.Blur = std::clamp(p.Blur, 0.0f, HtMaxShadowBlur);
+  TRectF view = p.R;
+  THtMatrixData inv = FCurrentMatrix;
+  if (inv.Inverse()) {
+    const TRectF v = inv.TransformRect(TRectF(float(Scene.ClipRect.Left), float(Scene.ClipRect.Top),
+                                              float(Scene.ClipRect.Right), float(Scene.ClipRect.Bottom)));
+    view = TRectF(std::max(view.Left, v.Left), std::max(view.Top, v.Top), std::min(view.Right, v.Right),
+                  std::min(view.Bottom, v.Bottom));
+  }
+  THtCanvasGP painter;
+  TRectF where;
+  std::unique_ptr<THtBitmap> B = RenderInsetShadow(painter, p, ShadowPad(p.Blur), view, where);
+  if (!B) return;
+  std::shared_ptr<ID2D1Bitmap> bmp = BitmapToD2DBitmap(B.get());
+  if (!bmp) return;
+  D2D1_RECT_F d{where.Left, where.Top, where.Right, where.Bottom};
+  FContext->DrawBitmap(bmp.get(), &d, p.Opacity / 255.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
 }
 
 void THtCanvasDX::BuildShadowMask(const TRectF& R, int S, float HOffset, float VOffset, float Radius) {
@@ -313,8 +344,11 @@ void THtCanvasDX::DrawBoxShadow(const TRectF& R, THtPath* Path, const THtShadowP
   if (!cache.Same(r, Props.Blur, Props.Color, false, float(W), float(H), Props.HOffset, Props.VOffset)) {
     THtBitmapGP B(2 * S, 2 * S, true);
     if (!B.Surface()) return;
+    // The blur's standard deviation is half the blur length, as on the other
+    // canvases: the same shadow in size and strength.
+    const float sigma = Props.Blur / 2;
     TGaussKernel K;
-    if (Props.Blur > 0.1f) MakeGaussKernel(K, Props.Blur, 255, 1);
+    if (sigma > 0.1f) MakeGaussKernel(K, sigma, 255, 1);
     if (Props.MaxBorderRadius > 0) B.Surface()->Fill(0);
     std::shared_ptr<ID2D1DCRenderTarget> target;
     D2D1_RENDER_TARGET_PROPERTIES rp = D2D1RenderTargetProperties(
@@ -336,7 +370,7 @@ void THtCanvasDX::DrawBoxShadow(const TRectF& R, THtPath* Path, const THtShadowP
                                    brush.get());
     }
     target->EndDraw();
-    if (Props.Blur >= 0.1f) {
+    if (sigma > 0.1f) {
       B.Surface()->Flush();
       BlurBitmapRect(pixelMap(B), K, TRect(0, 0, 2 * S - 1, 2 * S - 1), TRect(-1, -1, -1, -1));
       B.Surface()->MarkDirty();
@@ -446,9 +480,9 @@ void THtCanvasDX::DrawSmallShadow(THtPath* Path, const THtShadowProps& Props) {
                                    brush.get());
     }
     target->EndDraw();
-    if (Props.Blur >= 0.1f) {
+    if (Props.Blur / 2 >= 0.1f) {
       B.Surface()->Flush();
-      BlurBitmap32(pixelMap(B), TRect(b, b, W2 - b, H2 - b), Props.Blur, Props.Color,
+      BlurBitmap32(pixelMap(B), TRect(b, b, W2 - b, H2 - b), Props.Blur / 2, Props.Color,
                    int(std::ceil(Props.MaxBorderRadius)), Props.OneBorderRadius);
       B.Surface()->MarkDirty();
     }

@@ -154,7 +154,83 @@ void drawLargeShadow(THtCanvas& Canvas, const THtShadowProps& P, int Pad, std::u
       Canvas.DrawBitmap(Cache->B.get(), slice.Dest, slice.Src, float(P.Opacity) / 255);
 }
 
+// The horizontal extent of a box with corner radius Radius on the pixel row
+// whose centre is Y: the part of the row inside the box.
+void rowExtent(const TRectF& R, float Radius, float Y, float& L, float& Rt) {
+  L = R.Left;
+  Rt = R.Right;
+  if (Radius <= 0) return;
+  const float d = Y < R.Top + Radius ? R.Top + Radius - Y : Y > R.Bottom - Radius ? Y - (R.Bottom - Radius) : 0;
+  if (d <= 0) return;
+  const float inset = Radius - std::sqrt(std::max(0.0f, Radius * Radius - d * d));
+  L += inset;
+  Rt -= inset;
+}
+
+// The part of R the canvas shows, in document coordinates.
+TRectF rectInView(THtCanvas& Canvas, const TRectF& R) {
+  THtMatrixData inverse = *Canvas.CurrentMatrix();
+  if (!inverse.Inverse()) return R;
+  const TRect& c = Canvas.Scene.ClipRect;
+  const TRectF v = inverse.TransformRect(TRectF(float(c.Left), float(c.Top), float(c.Right), float(c.Bottom)));
+  return TRectF(std::max(R.Left, v.Left), std::max(R.Top, v.Top), std::min(R.Right, v.Right),
+                std::min(R.Bottom, v.Bottom));
+}
+
 }  // namespace
+
+std::unique_ptr<THtBitmap> RenderInsetShadow(THtCanvas& Owner, const THtShadowProps& P, int Pad, const TRectF& View,
+                                             TRectF& Where) {
+  if (!(View.Right > View.Left) || !(View.Bottom > View.Top)) return nullptr;
+  const TRectF A(std::floor(View.Left) - float(Pad), std::floor(View.Top) - float(Pad),
+                 std::ceil(View.Right) + float(Pad), std::ceil(View.Bottom) + float(Pad));
+  const double w = double(A.Right) - A.Left, h = double(A.Bottom) - A.Top;
+  if (!(w * h <= double(HtMaxSmallShadowPixels))) return nullptr;
+  const int W = int(w), H = int(h);
+  if (W <= 0 || H <= 0) return nullptr;
+  std::unique_ptr<THtBitmap> B = Owner.BitmapClass()->Create(W, H, true);
+  if (!B) return nullptr;
+  B->FillRect(TRect(0, 0, W, H), 0);
+  const float radius = P.MaxBorderRadius;
+  {
+    ScratchCanvas scratch(Owner, *B);
+    THtCanvas* c = scratch.get();
+    if (!c) return nullptr;
+    // The shadow's source: the bitmap less the box moved by the offset.
+    std::unique_ptr<THtPath> outside = c->PathClass()->Create(false);
+    outside->SetFillModeWinding(false);
+    outside->AddRectangle(0, 0, float(W), float(H));
+    outside->CloseFigure();
+    const float l = P.R.Left + P.HOffset - A.Left, t = P.R.Top + P.VOffset - A.Top;
+    const float bw = P.R.Right - P.R.Left, bh = P.R.Bottom - P.R.Top;
+    if (radius > 0)
+      outside->AddRoundRect(l, t, bw, bh, radius, radius);
+    else
+      outside->AddRectangle(l, t, bw, bh);
+    outside->CloseFigure();
+    c->SetSmoothingMode(radius > 0);
+    c->FillPath(c->GetBrush(shadowFillColor(P.Color)), outside.get());
+    if (P.Blur > 0) c->BlurRect(TRectF(0, 0, float(W), float(H)), nullptr, P.Blur / 2);
+    scratch.End();
+  }
+  // Only the inside of the box shows the shadow: the rest is cleared, row
+  // by row along rounded corners.
+  const TRectF box(P.R.Left - A.Left, P.R.Top - A.Top, P.R.Right - A.Left, P.R.Bottom - A.Top);
+  for (int y = 0; y < H; ++y) {
+    const float cy = float(y) + 0.5f;
+    if (cy < box.Top || cy > box.Bottom) {
+      B->FillRect(TRect(0, y, W, y + 1), 0);
+      continue;
+    }
+    float l = 0, r = 0;
+    rowExtent(box, radius, cy, l, r);
+    const int li = std::clamp(RoundHalfEven(l), 0, W), ri = std::clamp(RoundHalfEven(r), 0, W);
+    if (li > 0) B->FillRect(TRect(0, y, li, y + 1), 0);
+    if (ri < W) B->FillRect(TRect(ri, y, W, y + 1), 0);
+  }
+  Where = A;
+  return B;
+}
 
 void HtShadowProps(THtShadowProps& P, const TRectF& R, float MaxBorderRadius, bool OneBorderRadius, float HOffset,
                    float VOffset, float Blur, uint32_t Color, uint8_t Opacity, bool Inset) {
@@ -225,6 +301,12 @@ void DrawBoxShadow(THtCanvas& Canvas, const THtShadowProps& Props, THtPath* Path
   p.MaxBorderRadius = std::clamp(p.MaxBorderRadius, 0.0f, std::min(w, h) / 2);
   p.Blur = std::clamp(p.Blur, 0.0f, HtMaxShadowBlur);
   const int pad = ShadowPad(p.Blur);
+  if (p.Inset) {
+    TRectF where;
+    if (std::unique_ptr<THtBitmap> B = RenderInsetShadow(Canvas, p, pad, rectInView(Canvas, p.R), where))
+      Canvas.DrawBitmap(B.get(), where, TRect(0, 0, B->Width(), B->Height()), float(p.Opacity) / 255);
+    return;
+  }
   const double smallPixels = (double(w) + 2 * pad) * (double(h) + 2 * pad);
   if (!IsLargeShadow(p) && smallPixels <= double(HtMaxSmallShadowPixels))
     drawSmallShadow(Canvas, p, Path, pad);

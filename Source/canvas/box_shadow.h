@@ -28,6 +28,14 @@ struct THtShadowProps {
   bool HasBackground = false;     // the box paints a background
 };
 
+// An inset shadow of P (the shadow of everything outside the box, moved by
+// the offset, blurred, seen through the box) over the part View of the box,
+// in a bitmap of Owner's class drawn by a canvas of its class; Where is the
+// document rectangle the bitmap covers. Null when there is nothing to draw.
+// A box given as a path is taken with its largest corner radius.
+std::unique_ptr<THtBitmap> RenderInsetShadow(THtCanvas& Owner, const THtShadowProps& P, int Pad, const TRectF& View,
+                                             TRectF& Where);
+
 // Fills every field except BackgroundColor and HasBackground, which the
 // caller sets separately.
 void HtShadowProps(THtShadowProps& P, const TRectF& R, float MaxBorderRadius, bool OneBorderRadius,

@@ -56,7 +56,8 @@ void DrawBoxShadow(TElement& E, const THtDrawInfo& DI, const TElementShadow& Sha
   TElementStyle* S = ElementStyleOf(&E);
   THtDocument* doc = E.Document;
   if (!G || !S || !doc || S->NoShadow()) return;
-  TRectF r = Moved(E.BorderRect(), DI.CX, DI.CY);
+  // An inset shadow lies inside the padding box, under the border.
+  TRectF r = Moved(Shadow.Inset ? E.PaddingRect() : E.BorderRect(), DI.CX, DI.CY);
   if (&E == doc->BodyElement) {
     r = Moved(doc->BorderRect(), DI.CX, DI.CY);
   } else if (E.Container == &E && !doc->DoubleBuffered) {

@@ -504,11 +504,12 @@ TEST_F(DXImagesTest, ShadowsMovedFurtherThanTheCornerFillTheCentre) {
   }
 }
 
-TEST_F(DXImagesTest, InsetAndUnevenRadiiDrawNothing) {
-  for (int kind = 0; kind < 3; ++kind) {
+// Uneven radii and shadows outside the clip draw nothing here (an inset
+// shadow is drawn, as on every canvas: see box_shadows_test).
+TEST_F(DXImagesTest, UnevenRadiiAndShadowsOutOfViewDrawNothing) {
+  for (int kind = 1; kind < 3; ++kind) {
     Begin();
     THtShadowProps p = shadow(TRectF(60, 40, 160, 140), 4, 2, 2);
-    if (kind == 0) p.Inset = true;
     if (kind == 1) p.OneBorderRadius = false;
     if (kind == 2) p.R = TRectF(-500, -500, -400, -400);  // outside the clip
     D2DTrace().Clear();
