@@ -74,6 +74,9 @@ void THtFontDX::createFormat() {
     collection = own->CustomDXFonts().HasFont(name);
   if (!collection && FOwner != sharedDX() && !sharedDX()->CustomDXFonts().Empty())
     collection = sharedDX()->CustomDXFonts().HasFont(name);
+  // A web font whose data holds no face (an empty or broken file) falls
+  // back as a family that is not installed does.
+  if (collection && collection->GetFontFamilyCount() == 0) collection.reset();
   auto factory = GetDWriteFactory();
   if (!collection) {
     OleCheck(factory->GetSystemFontCollection(&collection, 0));
@@ -160,17 +163,43 @@ void TDXCustomFonts::AddFontStream(const String& AFontName, TStream& AStream) {
   FUpdated = true;
 }
 
+namespace {
+
+// One collection over Fonts; null when DirectWrite reads no face from
+// their data.
+std::unique_ptr<TDXCustomFontCollection> makeCollection(const std::vector<std::shared_ptr<TDXCustomFont>>& Fonts) {
+  auto c = std::make_unique<TDXCustomFontCollection>();
+  c->FontList = Fonts;
+  TDXCustomFontCollection* raw = c.get();
+  if (FAILED(GetDWriteFactory()->CreateCustomFontCollection(c->ColLoader.get(), &raw, sizeof raw,
+                                                            &c->FFontCollection)))
+    return nullptr;
+  for (auto& font : c->FontList) font->Collection = c->FFontCollection;
+  return c;
+}
+
+}  // namespace
+
 std::shared_ptr<IDWriteFontCollection> TDXCustomFonts::HasFont(StringView FontName) {
   if (FUpdated) {
-    auto c = std::make_unique<TDXCustomFontCollection>();
-    for (auto& [key, font] : FFonts)
-      if (!font->Collection) c->FontList.push_back(font);
-    TDXCustomFontCollection* raw = c.get();
-    OleCheck(GetDWriteFactory()->CreateCustomFontCollection(c->ColLoader.get(), &raw, sizeof raw,
-                                                            &c->FFontCollection));
-    for (auto& font : c->FontList) font->Collection = c->FFontCollection;
-    FCollections.push_back(std::move(c));
     FUpdated = false;
+    std::vector<std::shared_ptr<TDXCustomFont>> added;
+    for (auto& [key, font] : FFonts)
+      if (!font->Collection) added.push_back(font);
+    if (auto c = makeCollection(added)) {
+      FCollections.push_back(std::move(c));
+    } else {
+      // Data that holds no font (an empty or broken @font-face file): each
+      // font on its own, and one that fails is dropped, so its family falls
+      // back as a family that is not installed does.
+      for (auto& font : added) {
+        if (auto one = makeCollection({font})) {
+          FCollections.push_back(std::move(one));
+          continue;
+        }
+        std::erase_if(FFonts, [&](const auto& e) { return e.second == font; });
+      }
+    }
   }
   String key = FontNameLowerCase(FontName);
   for (auto& [k, font] : FFonts)

@@ -338,6 +338,8 @@ cairo_font_face_t* TCoreFontFace::CairoFace() const {
   return FCairoFace;
 }
 
+constexpr double kMaxGlyphPixels = 8192;
+
 void DrawGlyphRun(TCoreContext& C, const TCoreFontFace& Face, float EmSize, const uint32_t* Glyphs,
                   const TPointF* Positions, int Count, const TCorePaint& Paint) {
   if (Count <= 0 || !C.Check(EmSize) || !C.Check(Paint) || C.InError()) return;
@@ -350,6 +352,12 @@ void DrawGlyphRun(TCoreContext& C, const TCoreFontFace& Face, float EmSize, cons
     gl[i].y = Positions[i].Y;
   }
   cairo_t* cr = C.Handle();
+  // Glyphs larger than any screen are not drawn: cairo would render each
+  // into a mask of that size and, failing, stop the whole context.
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  const double deviceEm = double(EmSize) * std::sqrt(std::fabs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
+  if (!(deviceEm <= kMaxGlyphPixels)) return;
   // Setting the same face, size and options again still costs a scaled
   // font look-up in cairo: runs of one font skip it.
   cairo_font_face_t* cf = Face.CairoFace();
@@ -394,7 +402,9 @@ struct aliasEntry {
   const char16_t* family;
 };
 // Metric-compatible stand-ins for the Windows families; system interface
-// faces go to DejaVu. Nothing else is aliased: an unknown family is not found.
+// faces go to DejaVu. Nothing else is aliased: an unknown family is not
+// found, so a font-family list moves on to its next family rather than
+// taking a face of another design for a text face the machine lacks.
 constexpr aliasEntry kAliases[] = {
     {u"Arial", u"Liberation Sans"},
     {u"Times New Roman", u"Liberation Serif"},
@@ -404,14 +414,10 @@ constexpr aliasEntry kAliases[] = {
     {u"Cambria", u"Caladea"},
     {u"Segoe UI", u"DejaVu Sans"},
     {u"Tahoma", u"DejaVu Sans"},
-    {u"Verdana", u"DejaVu Sans"},
     {u"MS Sans Serif", u"DejaVu Sans"},
     {u"Microsoft Sans Serif", u"DejaVu Sans"},
     {u"MS Shell Dlg", u"DejaVu Sans"},
     {u"MS Shell Dlg 2", u"DejaVu Sans"},
-    {u"Consolas", u"DejaVu Sans Mono"},
-    {u"Lucida Console", u"DejaVu Sans Mono"},
-    {u"Georgia", u"DejaVu Serif"},
 };
 
 String lower(StringView s) {
