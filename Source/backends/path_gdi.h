@@ -67,6 +67,9 @@ class THtPathGDI : public THtPath {
   std::vector<gdi::BYTE> PointTypes;
   int PointCount = 0;
   bool Ended = false;
+  // A point beyond device coordinates (or not finite) was added: the path
+  // draws, fills and clips nothing until Clear.
+  bool Refused = false;
   gdi::HDC TempDC = nullptr;
   gdi::HRGN fRegion = nullptr;
   bool FModeWinding = false;

@@ -90,6 +90,13 @@ void CalcArc(float X0, float Y0, float X, float Y, float Rx, float Ry, float Phi
   if (start < 0) start += float(kTwoPi);
   float sweep = std::acos(clampUnit((ux * vx + uy * vy) / (lu * lv)));
   if (ux * vy - uy * vx < 0) sweep = -sweep;
+  if (std::fabs(sweep) < 1e-3f) {
+    // End points a hair apart: the cosine is 1 in float and the sweep 0, and
+    // the near-full circle they ask for would vanish. Sine and cosine
+    // together keep the angle.
+    const double cross = double(ux) * vy - double(uy) * vx, dot = double(ux) * vx + double(uy) * vy;
+    sweep = float(std::atan2(cross, dot));
+  }
 
   const float polarStart = XEllipse(start, Rx, Ry);
   const float polarEnd = XEllipse(start + sweep, Rx, Ry);

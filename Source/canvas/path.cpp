@@ -42,14 +42,23 @@ void THtPath::AddRoundRect(float X, float Y, float w, float h, float RadiusX, fl
   const float ew = std::min(2 * RadiusX, w);
   const float eh = std::min(2 * RadiusY, h);
   const float R = X + w, B = Y + h;
+  // With either radius 0 the corner is square: the arc of a flat ellipse
+  // ends at the corner, which some paths would drop as no arc at all.
+  const bool round = ew > 0 && eh > 0;
+  auto corner = [&](float AX, float AY, float Start, float CX, float CY) {
+    if (round)
+      AddArc(AX, AY, ew, eh, Start, 90, 1.0f);
+    else
+      LineTo(CX, CY);
+  };
   AddLine(X + RadiusX, Y, R - RadiusX, Y);
-  AddArc(R - ew, Y, ew, eh, 270, 90, 1.0f);
+  corner(R - ew, Y, 270, R, Y);
   LineTo(R, B - RadiusY);
-  AddArc(R - ew, B - eh, ew, eh, 360, 90, 1.0f);
+  corner(R - ew, B - eh, 360, R, B);
   LineTo(X + RadiusX, B);
-  AddArc(X, B - eh, ew, eh, 90, 90, 1.0f);
+  corner(X, B - eh, 90, X, B);
   LineTo(X, Y + RadiusY);
-  AddArc(X, Y, ew, eh, 180, 90, 1.0f);
+  corner(X, Y, 180, X, Y);
 }
 
 void THtPath::AddBeziers(const TPointFArray&) {}

@@ -151,10 +151,18 @@ TEST(PathGDI, TransformMapsLaterPointsAndRefusesAnEndedPath) {
   EXPECT_EQ(box(TRectF(1, 1, 2, 1)), box(b));
 }
 
+// Such a path is marked refused (it then draws nothing), raising nothing;
+// Clear makes it usable again.
 TEST(PathGDI, CoordinatesBeyondTheIntegerRangeAreRefused) {
-  THtPathGDI p(false);
-  EXPECT_THROW(p.AddRectangle(0, 0, 3e9f, 10), EGdiError);
-  EXPECT_THROW(p.MoveTo(-1e12f, 0), EGdiError);
+  for (const bool viaMove : {false, true}) {
+    THtPathGDI p(false);
+    EXPECT_NO_THROW(viaMove ? p.MoveTo(-1e12f, 0) : p.AddRectangle(0, 0, 3e9f, 10));
+    EXPECT_TRUE(p.Refused);
+    p.Clear();
+    EXPECT_FALSE(p.Refused);
+    p.AddRectangle(0, 0, 10, 10);
+    EXPECT_FALSE(p.Refused);
+  }
 }
 
 TEST(PathGDI, ComesFromItsClassDescriptor) {

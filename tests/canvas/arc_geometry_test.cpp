@@ -22,6 +22,29 @@ TEST(ArcGeometry, PolarAndParametricAngles) {
   EXPECT_NEAR(XEllipse(float(2 * kPi + 0.5), 1, 1), 0.5, 1e-5);
 }
 
+// End points a hair apart: the large arc is the whole circle but a sliver
+// (the usual full-circle idiom of path data), the small one that sliver.
+TEST(ArcGeometry, EndPointsAHairApart) {
+  struct Case {
+    float x0, y0, x1, y1, r;
+    bool large, sweepFlag;
+    float minSweep, maxSweep;
+  } cases[] = {
+      {50, 15, 50.01f, 15, 35, true, false, -360, -359.9f},
+      {50, 15, 50.01f, 15, 35, true, true, 359.9f, 360},
+      {50, 15, 50.01f, 15, 35, false, true, 0, 0.1f},
+      {50, 15, 50, 15.001f, 35, true, true, 359.9f, 360},
+      {0, 0, 0.001f, 0.001f, 100, true, false, -360, -359.9f},
+  };
+  for (const Case& c : cases) {
+    float cx, cy, start, sweep;
+    CalcArc(c.x0, c.y0, c.x1, c.y1, c.r, c.r, 0, c.large, c.sweepFlag, cx, cy, start, sweep);
+    EXPECT_GE(sweep, c.minSweep) << c.x1 << "," << c.y1 << " large " << c.large << " sweep " << c.sweepFlag;
+    EXPECT_LE(sweep, c.maxSweep) << c.x1 << "," << c.y1 << " large " << c.large << " sweep " << c.sweepFlag;
+    EXPECT_GT(std::fabs(sweep), 0.0f);
+  }
+}
+
 TEST(ArcGeometry, CalcArc) {
   float cx, cy, start, sweep, rx, ry;
   // Half a circle, clockwise on the y-down surface.
