@@ -314,7 +314,7 @@ bool ScaleInPlace(core::TCoreSurface& Surface, int bw, int bh, const TRectF& New
   s->Flush();
   // The WIC bitmap reads the DIB's own pixels; the scaled picture goes to a
   // buffer of its own, so the source is whole while it is read.
-  std::shared_ptr<d2d::IWICImagingFactory> wic = D2DHelper().WICFactory();
+  std::shared_ptr<d2d::IWICImagingFactory> wic = WICImagingFactory();
   auto source = std::make_shared<d2d::IWICBitmap>(std::shared_ptr<core::TCoreSurface>(std::shared_ptr<void>(), s),
                                                   d2d::GUID_WICPixelFormat32bppPBGRA);
   std::shared_ptr<d2d::IWICBitmapScaler> scaler;

@@ -121,6 +121,22 @@ std::shared_ptr<IWICImagingFactory> THtD2DHelper::WICFactory() {
   return FWICFactory;
 }
 
+std::shared_ptr<IWICImagingFactory> WICImagingFactory() {
+  bool manager = true;
+  try {
+    D2DHelper();
+  } catch (const Exception&) {
+    manager = false;
+  }
+  if (manager) return D2DHelper().WICFactory();
+  // No device manager here (no Direct3D): a factory of the process's own.
+  static std::mutex lock;
+  static std::shared_ptr<IWICImagingFactory> own;
+  std::lock_guard<std::mutex> guard(lock);
+  if (!own) OleCheck(CreateWICImagingFactory(&own));
+  return own;
+}
+
 bool THtD2DHelper::CreateTargetBitmap(ID2D1DeviceContext* Context, IDXGISwapChain* SwapChain,
                                       std::shared_ptr<ID2D1Bitmap1>& Bitmap) {
   Bitmap.reset();

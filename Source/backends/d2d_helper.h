@@ -68,6 +68,11 @@ class THtD2DHelper {
 // The singleton, made on first use; a creation that raises leaves none, so
 // the next call tries again.
 THtD2DHelper& D2DHelper();
+
+// The imaging factory: the device manager's, or on machines where the
+// manager cannot be made (no Direct3D, where GDI+ is the canvas) one of
+// the process's own, since imaging needs no device.
+std::shared_ptr<d2d::IWICImagingFactory> WICImagingFactory();
 // D2DHelper's DirectWrite factory: raises when Direct2D cannot be used.
 std::shared_ptr<d2d::IDWriteFactory> GetDWriteFactory();
 // Frees the singleton (program end; tests start over with it).

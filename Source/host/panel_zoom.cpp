@@ -13,6 +13,7 @@
 #include "document/animation_thread.h"
 #include "host/html_panel.h"
 #include "platform/rtl/dispatcher.h"
+#include "platform/rtl/exception.h"
 #include "platform/rtl/numeric.h"
 
 namespace ht {
@@ -106,7 +107,13 @@ void THtPanel::ScalefromPoint(int ScalePercent, TPoint Center, bool Fast) {
     THtCanvasScene scene;
     scene.Init(ClientRect(), picture);
     scene.Window = reinterpret_cast<uintptr_t>(Handle());
-    scaled = FDoc->Surface->FastScale(scene, d);
+    // A stretch that cannot be made (no imaging service) is no failed zoom:
+    // the page is painted at the new scale instead.
+    try {
+      scaled = FDoc->Surface->FastScale(scene, d);
+    } catch (const Exception&) {
+      scaled = false;
+    }
     // The buffer now holds a stretched picture, not the document's frame.
     FLastPaintTarget = nullptr;
   }

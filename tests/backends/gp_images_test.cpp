@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "backends/backends_startup.h"
+#include "backends/d2d_helper.h"
 #include "canvas/box_shadow.h"
 #include "gp_test_fixture.h"
 #include "platform/core/core_image.h"
@@ -322,6 +323,25 @@ TEST_F(GPImages, ScaleInPlaceRefusesSizesItCannotScaleTo) {
   }
   THtBitmapGP empty(0, 0, true);
   EXPECT_FALSE(ScaleInPlace(empty, TRectF(0, 0, 10, 10)));
+}
+
+// GDI+ is the canvas of machines without Direct3D: its zoom stretch must
+// not need the Direct2D device manager.
+TEST_F(GPImages, FastScaleWorksWithoutDirect3D) {
+  FreeD2DHelper();
+  setenv("TARNWICK_NO_DIRECT3D", "1", 1);
+  Target = std::make_unique<gdi::TBitmap>(20, 10);
+  THtCanvasScene s;
+  s.Init(TRect(0, 0, 20, 10), &Target->Canvas());
+  THtBitmapGP kept(20, 10, true);
+  kept.FillRect(TRect(0, 0, 20, 10), kRed);
+  s.Bitmap = &kept;
+  bool scaled = false;
+  EXPECT_NO_THROW(scaled = Canvas->FastScale(s, TRectF(0, 0, 40, 20)));
+  unsetenv("TARNWICK_NO_DIRECT3D");
+  FreeD2DHelper();
+  EXPECT_TRUE(scaled);
+  EXPECT_EQ(Px(5, 5), kRed);
 }
 
 TEST_F(GPImages, FastScaleRescalesTheKeptBitmapAndShowsAZoomIn) {
