@@ -22,20 +22,35 @@ void check(bool Ok) {
   if (!Ok) RaiseLastGdiError();
 }
 
-// Coordinates beyond the 32-bit range are refused before GDI rounds them.
+// A coordinate no device can hold (not finite, beyond the 32-bit range)
+// ends the drawing call that met it: that call draws nothing, and the
+// scene goes on (see refusing).
+struct ERefusedCoordinate {};
+
 int roundEven(double v) {
-  if (!(v >= -2147483648.0 && v <= 2147483647.0)) {
-    core::SetLastError(core::csInvalidParameter);
-    RaiseLastGdiError();
-  }
+  if (!(v >= -2147483648.0 && v <= 2147483647.0)) throw ERefusedCoordinate{};
   return int(std::nearbyint(v));
 }
 int roundAway(double v) {
-  if (!(v >= -2147483648.0 && v <= 2147483647.0)) {
-    core::SetLastError(core::csInvalidParameter);
-    RaiseLastGdiError();
-  }
+  if (!(v >= -2147483648.0 && v <= 2147483647.0)) throw ERefusedCoordinate{};
   return int(std::round(v));
+}
+
+// Runs one drawing call; a refused coordinate leaves it undrawn, and so
+// does a current matrix that collapses the plane (scale(0)) or is not
+// finite. Save and restore pairs inside a call are balanced by the state
+// stack depth.
+template <class F>
+void refusing(THtCanvas& C, F Draw) {
+  const float* m = C.CurrentMatrix()->Data;
+  const double det = double(m[0]) * m[3] - double(m[1]) * m[2];
+  if (!(det != 0 && std::isfinite(det) && std::isfinite(m[4]) && std::isfinite(m[5]))) return;
+  const int depth = C.StateDepth();
+  try {
+    Draw();
+  } catch (const ERefusedCoordinate&) {
+    while (C.StateDepth() > depth) C.RestoreState();
+  }
 }
 
 gdi::COLORREF colorRef(uint32_t Argb) { return SwapRedBlue(Argb); }
@@ -153,7 +168,7 @@ void THtCanvasGDIClass::DecodeFontFamily(String& Family) const {
 
 bool THtCanvasGDIClass::PointInPath(float X, float Y, THtPath* Path) const {
   auto* p = dynamic_cast<THtPathGDI*>(Path);
-  return p && gdi::PtInRegion(p->Region(), RoundHalfEven(X), RoundHalfEven(Y));
+  return p && !p->Refused && gdi::PtInRegion(p->Region(), RoundHalfEven(X), RoundHalfEven(Y));
 }
 
 // ---------------------------------------------------------------- scenes and state
@@ -242,10 +257,15 @@ void THtCanvasGDI::RestoreState() {
 
 void THtCanvasGDI::MatrixTransform(const THtMatrixData& M, bool Add) {
   if (Add && M.Flags == mfIdentity) return;
+  // A matrix GDI refuses (not finite, or collapsing the plane) leaves the
+  // DC as it was; the canvas's own matrix takes it, and the drawing calls
+  // under it draw nothing (see refusing).
   if (FCanvasHandle) {
     const gdi::XFORM x = toXform(M);
-    check(Add ? gdi::ModifyWorldTransform(FCanvasHandle, &x, gdi::MWT_LEFTMULTIPLY)
-              : gdi::SetWorldTransform(FCanvasHandle, &x));
+    if (Add)
+      gdi::ModifyWorldTransform(FCanvasHandle, &x, gdi::MWT_LEFTMULTIPLY);
+    else
+      gdi::SetWorldTransform(FCanvasHandle, &x);
   }
   THtCanvas::MatrixTransform(M, Add);
 }
@@ -255,37 +275,43 @@ void THtCanvasGDI::ensureClipLevel() {
 }
 
 void THtCanvasGDI::IntersectClip(const TRectF& R) {
-  if (!FCanvasHandle) return;
-  ensureClipLevel();
-  if (gdi::IntersectClipRect(FCanvasHandle, roundEven(R.Left), roundEven(R.Top), roundEven(R.Right),
-                             roundEven(R.Bottom)) == gdi::RGN_ERROR)
-    RaiseLastGdiError();
+  refusing(*this, [&] {
+    if (!FCanvasHandle) return;
+    ensureClipLevel();
+    if (gdi::IntersectClipRect(FCanvasHandle, roundEven(R.Left), roundEven(R.Top), roundEven(R.Right),
+                               roundEven(R.Bottom)) == gdi::RGN_ERROR)
+      RaiseLastGdiError();
+  });
 }
 
 void THtCanvasGDI::IntersectClip(THtPath* ClipPath) {
-  if (!FCanvasHandle || !ClipPath) return;
-  THtPathGDI* path = gdiPath(ClipPath);
-  // A path still being built has no points yet: it is ended first.
-  path->EndPath();
-  const THtCustomPath* records = path->CustomPath();
-  if (records && records->IsRect() && !records->HasCurves()) {
-    TRectF b;
-    path->GetBounds(b, nullptr);
-    IntersectClip(b);
-    return;
-  }
-  ensureClipLevel();
-  if (path->PointCount < 2) return;
-  gdi::SelectObject(FCanvasHandle, gdi::GetStockObject(gdi::NULL_PEN));
-  path->PlayInto(FCanvasHandle, true);
-  check(gdi::SelectClipPath(FCanvasHandle, gdi::RGN_AND));
+  refusing(*this, [&] {
+    if (!FCanvasHandle || !ClipPath) return;
+    THtPathGDI* path = gdiPath(ClipPath);
+    // A path still being built has no points yet: it is ended first.
+    path->EndPath();
+    const THtCustomPath* records = path->CustomPath();
+    if (records && records->IsRect() && !records->HasCurves()) {
+      TRectF b;
+      path->GetBounds(b, nullptr);
+      IntersectClip(b);
+      return;
+    }
+    ensureClipLevel();
+    if (path->PointCount < 2) return;
+    gdi::SelectObject(FCanvasHandle, gdi::GetStockObject(gdi::NULL_PEN));
+    path->PlayInto(FCanvasHandle, true);
+    check(gdi::SelectClipPath(FCanvasHandle, gdi::RGN_AND));
+  });
 }
 
 void THtCanvasGDI::SetClip(const TRectF& R) {
-  if (!FCanvasHandle) return;
-  gdi::HRGN rgn = gdi::CreateRectRgn(roundEven(R.Left), roundEven(R.Top), roundEven(R.Right), roundEven(R.Bottom));
-  gdi::SelectClipRgn(FCanvasHandle, rgn);
-  gdi::DeleteObject(rgn);
+  refusing(*this, [&] {
+    if (!FCanvasHandle) return;
+    gdi::HRGN rgn = gdi::CreateRectRgn(roundEven(R.Left), roundEven(R.Top), roundEven(R.Right), roundEven(R.Bottom));
+    gdi::SelectClipRgn(FCanvasHandle, rgn);
+    gdi::DeleteObject(rgn);
+  });
 }
 
 // ---------------------------------------------------------------- helpers
@@ -365,12 +391,17 @@ void THtCanvasGDI::withGraphics(F Draw) {
 bool THtCanvasGDI::canBlend() { return gdi::GetDeviceCaps(FCanvasHandle, gdi::SHADEBLENDCAPS) > 0; }
 
 THtPathGDI* THtCanvasGDI::gdiPath(THtPath* Path) {
-  if (auto* p = dynamic_cast<THtPathGDI*>(Path)) return p;
-  // Another back end's path: rebuilt from its records.
-  FForeignPath = std::make_unique<THtPathGDI>(Path->ForClip());
-  FForeignPath->Parse(PathAsString(Path));
-  FForeignPath->SetFillModeWinding(Path->GetFillModeWinding());
-  return FForeignPath.get();
+  THtPathGDI* p = dynamic_cast<THtPathGDI*>(Path);
+  if (!p) {
+    // Another back end's path: rebuilt from its records.
+    FForeignPath = std::make_unique<THtPathGDI>(Path->ForClip());
+    FForeignPath->Parse(PathAsString(Path));
+    FForeignPath->SetFillModeWinding(Path->GetFillModeWinding());
+    p = FForeignPath.get();
+  }
+  // A path holding a point no device coordinate can hold draws nothing.
+  if (p->Refused) throw ERefusedCoordinate{};
+  return p;
 }
 
 THtFontGDI* THtCanvasGDI::gdiFont(THtFont* Font) {
@@ -395,165 +426,193 @@ THtImageGDI* THtCanvasGDI::gdiImage(THtImage* Image) {
 // ---------------------------------------------------------------- lines and shapes
 
 void THtCanvasGDI::DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2) {
-  if (!FCanvasHandle || !Pen) return;
-  selectPen(Pen);
-  int ax, ay, bx, by;
-  if (x1 == x2) {
-    ax = bx = SnapCoord(x1), ay = SnapCoord(y1), by = SnapCenter(y2);
-  } else if (y1 == y2) {
-    ax = SnapCoord(x1), ay = by = SnapCoord(y1), bx = SnapCenter(x2);
-  } else {
-    ax = SnapCoord(x1), ay = SnapCoord(y1), bx = SnapCoord(x2), by = SnapCoord(y2);
-  }
-  gdi::MoveToEx(FCanvasHandle, ax, ay, nullptr);
-  gdi::LineTo(FCanvasHandle, bx, by);
+  refusing(*this, [&] {
+    if (!FCanvasHandle || !Pen) return;
+    selectPen(Pen);
+    int ax, ay, bx, by;
+    if (x1 == x2) {
+      ax = bx = SnapCoord(x1), ay = SnapCoord(y1), by = SnapCenter(y2);
+    } else if (y1 == y2) {
+      ax = SnapCoord(x1), ay = by = SnapCoord(y1), bx = SnapCenter(x2);
+    } else {
+      ax = SnapCoord(x1), ay = SnapCoord(y1), bx = SnapCoord(x2), by = SnapCoord(y2);
+    }
+    gdi::MoveToEx(FCanvasHandle, ax, ay, nullptr);
+    gdi::LineTo(FCanvasHandle, bx, by);
+  });
 }
 
 void THtCanvasGDI::DrawArc(THtPen* Pen, float X, float Y, float w, float h, float StartAngle, float SweepAngle) {
-  if (!FCanvasHandle || !Pen) return;
-  selectPen(Pen);
-  const int cx = roundEven(X + w / 2), cy = roundEven(Y + h / 2);
-  if (w == h) {
-    check(gdi::AngleArc(FCanvasHandle, cx, cy, gdi::DWORD(std::max(0, roundEven(w / 2))), -StartAngle, -SweepAngle));
-    return;
-  }
-  const double r = roundEven(std::max(w, h)), k = 0.017453292519943295;
-  const double s = StartAngle * k, e = (double(StartAngle) + SweepAngle) * k;
-  gdi::Arc(FCanvasHandle, roundEven(X), roundEven(Y), roundEven(X + w), roundEven(Y + h), roundEven(cx + r * std::cos(s)),
-           roundEven(cy + r * std::sin(s)), roundEven(cx + r * std::cos(e)), roundEven(cy + r * std::sin(e)));
+  refusing(*this, [&] {
+    if (!FCanvasHandle || !Pen) return;
+    selectPen(Pen);
+    const int cx = roundEven(X + w / 2), cy = roundEven(Y + h / 2);
+    if (w == h) {
+      check(gdi::AngleArc(FCanvasHandle, cx, cy, gdi::DWORD(std::max(0, roundEven(w / 2))), -StartAngle, -SweepAngle));
+      return;
+    }
+    const double r = roundEven(std::max(w, h)), k = 0.017453292519943295;
+    const double s = StartAngle * k, e = (double(StartAngle) + SweepAngle) * k;
+    gdi::Arc(FCanvasHandle, roundEven(X), roundEven(Y), roundEven(X + w), roundEven(Y + h), roundEven(cx + r * std::cos(s)),
+             roundEven(cy + r * std::sin(s)), roundEven(cx + r * std::cos(e)), roundEven(cy + r * std::sin(e)));
+  });
 }
 
 void THtCanvasGDI::DrawEllipse(THtPen* Pen, float X, float Y, float w, float h) {
-  if (!FCanvasHandle || !Pen) return;
-  if (FAllowGDIP) {
-    withGraphics([&](gdiplus::Graphics& g) {
-      gdiplus::Pen p(Pen->GetColor(), Pen->GetWidth());
-      g.DrawEllipse(&p, X, Y, w, h);
-    });
-    return;
-  }
-  selectPen(Pen);
-  const int l = roundEven(X), t = roundEven(Y);
-  gdi::Ellipse(FCanvasHandle, l, t, l + roundEven(w), t + roundEven(h));
+  refusing(*this, [&] {
+    if (!FCanvasHandle || !Pen) return;
+    if (FAllowGDIP) {
+      withGraphics([&](gdiplus::Graphics& g) {
+        gdiplus::Pen p(Pen->GetColor(), Pen->GetWidth());
+        g.DrawEllipse(&p, X, Y, w, h);
+      });
+      return;
+    }
+    selectPen(Pen);
+    const int l = roundEven(X), t = roundEven(Y);
+    gdi::Ellipse(FCanvasHandle, l, t, l + roundEven(w), t + roundEven(h));
+  });
 }
 
 void THtCanvasGDI::FillEllipse(THtBrush* Brush, float X, float Y, float w, float h) {
-  if (!FCanvasHandle || !Brush) return;
-  if (FAllowGDIP) {
-    withGraphics([&](gdiplus::Graphics& g) {
-      gdiplus::SolidBrush b(Brush->Color());
-      g.FillEllipse(&b, X, Y, w, h);
-    });
-    return;
-  }
-  selectBrush(Brush->Color());
-  const int l = roundEven(X), t = roundEven(Y);
-  gdi::Ellipse(FCanvasHandle, l, t, l + roundEven(w), t + roundEven(h));
+  refusing(*this, [&] {
+    if (!FCanvasHandle || !Brush) return;
+    if (FAllowGDIP) {
+      withGraphics([&](gdiplus::Graphics& g) {
+        gdiplus::SolidBrush b(Brush->Color());
+        g.FillEllipse(&b, X, Y, w, h);
+      });
+      return;
+    }
+    selectBrush(Brush->Color());
+    const int l = roundEven(X), t = roundEven(Y);
+    gdi::Ellipse(FCanvasHandle, l, t, l + roundEven(w), t + roundEven(h));
+  });
 }
 
 void THtCanvasGDI::FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) {
-  if (!FCanvasHandle || !Brush || !(w > 0) || !(h > 0)) return;
-  if (Brush->Kind != hbSolid) {
-    THtPathGDI path(false);
-    path.AddRectangle(X, Y, w, h);
-    FillPath(Brush, &path);
-    return;
-  }
-  const uint32_t c = Brush->Color();
-  const uint8_t a = alphaOf(c);
-  if (a == 0) return;
-  if (a == 255) {
-    selectBrush(c);
-    const gdi::RECT r{SnapCoord(X), SnapCoord(Y), SnapCoord(X + w), SnapCoord(Y + h)};
-    gdi::FillRect(FCanvasHandle, &r, static_cast<gdi::HBRUSH>(gdi::GetStockObject(gdi::DC_BRUSH)));
-    return;
-  }
-  if (FAllowGDIP) {
-    withGraphics([&](gdiplus::Graphics& g) {
-      gdiplus::SolidBrush b(c);
-      g.FillRectangle(&b, gdiplus::RectF(X, Y, w, h));
-    });
-    return;
-  }
-  if (!(w > 0.5f && h > 0.5f)) return;
-  onePixel px(c);
-  gdi::BLENDFUNCTION bf{gdi::AC_SRC_OVER, 0, 255, gdi::AC_SRC_ALPHA};
-  check(gdi::AlphaBlend(FCanvasHandle, SnapCoord(X), SnapCoord(Y), roundEven(w), roundEven(h), px.Dc(), 0, 0, 1, 1,
-                        bf));
+  refusing(*this, [&] {
+    if (!FCanvasHandle || !Brush || !(w > 0) || !(h > 0)) return;
+    if (Brush->Kind != hbSolid) {
+      THtPathGDI path(false);
+      path.AddRectangle(X, Y, w, h);
+      FillPath(Brush, &path);
+      return;
+    }
+    const uint32_t c = Brush->Color();
+    const uint8_t a = alphaOf(c);
+    if (a == 0) return;
+    if (a == 255) {
+      selectBrush(c);
+      const gdi::RECT r{SnapCoord(X), SnapCoord(Y), SnapCoord(X + w), SnapCoord(Y + h)};
+      gdi::FillRect(FCanvasHandle, &r, static_cast<gdi::HBRUSH>(gdi::GetStockObject(gdi::DC_BRUSH)));
+      return;
+    }
+    if (FAllowGDIP) {
+      withGraphics([&](gdiplus::Graphics& g) {
+        gdiplus::SolidBrush b(c);
+        g.FillRectangle(&b, gdiplus::RectF(X, Y, w, h));
+      });
+      return;
+    }
+    if (!(w > 0.5f && h > 0.5f)) return;
+    onePixel px(c);
+    gdi::BLENDFUNCTION bf{gdi::AC_SRC_OVER, 0, 255, gdi::AC_SRC_ALPHA};
+    check(gdi::AlphaBlend(FCanvasHandle, SnapCoord(X), SnapCoord(Y), roundEven(w), roundEven(h), px.Dc(), 0, 0, 1, 1,
+                          bf));
+  });
 }
 
 void THtCanvasGDI::DrawRectangle(THtPen* Pen, float X, float Y, float w, float h) {
-  if (!FCanvasHandle || !Pen) return;
-  Pen->SetLineCap(lcSquare);
-  Pen->SetLineJoin(ljMiter);
-  selectPen(Pen);
-  const uint32_t c = Pen->GetColor();
-  if (alphaOf(c) == 255) {
-    const float half = Pen->GetWidth() / 2;
-    const int x1 = SnapCoord(X + half), y1 = SnapCoord(Y + half), x2 = SnapCoord(X + w - half),
-              y2 = SnapCoord(Y + h - half);
-    const gdi::POINT pts[5] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
-    gdi::Polyline(FCanvasHandle, pts, 5);
-    return;
-  }
-  const int pw = roundEven(Pen->GetWidth());
-  if (pw <= 0) return;
-  onePixel px(c | 0xFF000000u);
-  gdi::BLENDFUNCTION bf{gdi::AC_SRC_OVER, 0, alphaOf(c), 0};
-  auto strip = [&](int l, int t, int sw, int sh) {
-    check(gdi::AlphaBlend(FCanvasHandle, l, t, sw, sh, px.Dc(), 0, 0, 1, 1, bf));
-  };
-  strip(roundEven(X), roundEven(Y), roundEven(w), pw);
-  if (h > 0) strip(roundEven(X + w - pw), roundEven(Y), pw, roundEven(h));
-  if (roundEven(w) > 0) strip(roundEven(X), roundEven(Y + h - pw), roundEven(w), pw);
-  strip(roundEven(X), roundEven(Y), pw, roundEven(h));
+  refusing(*this, [&] {
+    if (!FCanvasHandle || !Pen) return;
+    Pen->SetLineCap(lcSquare);
+    Pen->SetLineJoin(ljMiter);
+    selectPen(Pen);
+    const uint32_t c = Pen->GetColor();
+    if (alphaOf(c) == 255) {
+      const float half = Pen->GetWidth() / 2;
+      const int x1 = SnapCoord(X + half), y1 = SnapCoord(Y + half), x2 = SnapCoord(X + w - half),
+                y2 = SnapCoord(Y + h - half);
+      const gdi::POINT pts[5] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
+      gdi::Polyline(FCanvasHandle, pts, 5);
+      return;
+    }
+    const int pw = roundEven(Pen->GetWidth());
+    if (pw <= 0) return;
+    onePixel px(c | 0xFF000000u);
+    gdi::BLENDFUNCTION bf{gdi::AC_SRC_OVER, 0, alphaOf(c), 0};
+    auto strip = [&](int l, int t, int sw, int sh) {
+      check(gdi::AlphaBlend(FCanvasHandle, l, t, sw, sh, px.Dc(), 0, 0, 1, 1, bf));
+    };
+    strip(roundEven(X), roundEven(Y), roundEven(w), pw);
+    if (h > 0) strip(roundEven(X + w - pw), roundEven(Y), pw, roundEven(h));
+    if (roundEven(w) > 0) strip(roundEven(X), roundEven(Y + h - pw), roundEven(w), pw);
+    strip(roundEven(X), roundEven(Y), pw, roundEven(h));
+  });
 }
 
 void THtCanvasGDI::RoundRect(THtPen* Pen, const TRectF& R, float RadiusX, float RadiusY) {
-  if (!FCanvasHandle || !Pen) return;
-  const float pw = Pen->GetWidth();
-  if (FPaged || !FAllowGDIP) {
-    selectPen(Pen);
-    check(gdi::RoundRect(FCanvasHandle, roundEven(R.Left + pw / 2 - 0.01f), roundEven(R.Top + pw / 2 - 0.01f),
-                         roundEven(R.Right - pw / 2 + 0.01f), roundEven(R.Bottom - pw / 2 + 0.01f),
-                         roundEven(2 * RadiusX), roundEven(2 * RadiusY)));
-    return;
-  }
-  THtPathGDI path(false);
-  path.AddRoundRect(R.Left + pw / 2, R.Top + pw / 2, R.Right - R.Left - pw, R.Bottom - R.Top - pw, RadiusX, RadiusY);
-  DrawPath(Pen, &path);
+  refusing(*this, [&] {
+    if (!FCanvasHandle || !Pen) return;
+    const float pw = Pen->GetWidth();
+    if (FPaged || !FAllowGDIP) {
+      selectPen(Pen);
+      check(gdi::RoundRect(FCanvasHandle, roundEven(R.Left + pw / 2 - 0.01f), roundEven(R.Top + pw / 2 - 0.01f),
+                           roundEven(R.Right - pw / 2 + 0.01f), roundEven(R.Bottom - pw / 2 + 0.01f),
+                           roundEven(2 * RadiusX), roundEven(2 * RadiusY)));
+      return;
+    }
+    THtPathGDI path(false);
+    path.AddRoundRect(R.Left + pw / 2, R.Top + pw / 2, R.Right - R.Left - pw, R.Bottom - R.Top - pw, RadiusX, RadiusY);
+    DrawPath(Pen, &path);
+  });
 }
 
 // ---------------------------------------------------------------- paths
 
 void THtCanvasGDI::DrawPath(THtPen* Pen, THtPath* Path) {
-  if (!FCanvasHandle || !Pen || !Path) return;
-  THtPathGDI* path = gdiPath(Path);
-  if (!FPaged && path->fHasCurves && FAllowGDIP) {
-    withGraphics([&](gdiplus::Graphics& g) {
-      gdiplus::Pen p(Pen->GetColor(), Pen->GetWidth());
-      g.DrawPath(&p, path->GPath.get());
-    });
-    return;
-  }
-  selectPen(Pen);
-  path->EndPath();
-  if (path->PointCount == 0) return;
-  if (path->PointCount == 2 && (path->PointTypes[1] & ~gdi::PT_CLOSEFIGURE) == gdi::PT_LINETO) {
-    gdi::MoveToEx(FCanvasHandle, path->Points[0].x, path->Points[0].y, nullptr);
-    gdi::LineTo(FCanvasHandle, path->Points[1].x, path->Points[1].y);
-    return;
-  }
-  check(gdi::PolyDraw(FCanvasHandle, path->Points.data(), path->PointTypes.data(), path->PointCount));
+  refusing(*this, [&] {
+    if (!FCanvasHandle || !Pen || !Path) return;
+    THtPathGDI* path = gdiPath(Path);
+    if (!FPaged && path->fHasCurves && FAllowGDIP) {
+      withGraphics([&](gdiplus::Graphics& g) {
+        gdiplus::Pen p(Pen->GetColor(), Pen->GetWidth());
+        // The curve keeps the pen's dashes, as the GDI pen would.
+        switch (Pen->GetStyle()) {
+          case hpsDash: p.SetDashStyle(gdiplus::DashStyleDash); break;
+          case hpsDot: p.SetDashStyle(gdiplus::DashStyleDot); break;
+          case hpsDashDot: p.SetDashStyle(gdiplus::DashStyleDashDot); break;
+          case hpsDashDotDot: p.SetDashStyle(gdiplus::DashStyleDashDotDot); break;
+          default: break;
+        }
+        if (!Pen->Dashes.empty() && Pen->GetStyle() != hpsClear)
+          p.SetDashPattern(Pen->Dashes.data(), int(Pen->Dashes.size()));
+        g.DrawPath(&p, path->GPath.get());
+      });
+      return;
+    }
+    selectPen(Pen);
+    path->EndPath();
+    if (path->PointCount == 0) return;
+    if (path->PointCount == 2 && (path->PointTypes[1] & ~gdi::PT_CLOSEFIGURE) == gdi::PT_LINETO) {
+      gdi::MoveToEx(FCanvasHandle, path->Points[0].x, path->Points[0].y, nullptr);
+      gdi::LineTo(FCanvasHandle, path->Points[1].x, path->Points[1].y);
+      return;
+    }
+    check(gdi::PolyDraw(FCanvasHandle, path->Points.data(), path->PointTypes.data(), path->PointCount));
+  });
 }
 
 void THtCanvasGDI::FillPath(THtBrush* Brush, THtPath* Path) {
-  if (!FCanvasHandle || !Brush || !Path) return;
-  THtPathGDI* path = gdiPath(Path);
-  if (!FPaged && path->fHasCurves && FAllowGDIP)
-    fillPathGP(Brush, path);
-  else
-    fillPathGDI(Brush, path);
+  refusing(*this, [&] {
+    if (!FCanvasHandle || !Brush || !Path) return;
+    THtPathGDI* path = gdiPath(Path);
+    if (!FPaged && path->fHasCurves && FAllowGDIP)
+      fillPathGP(Brush, path);
+    else
+      fillPathGDI(Brush, path);
+  });
 }
 
 void THtCanvasGDI::fillPathGP(THtBrush* Brush, THtPathGDI* Path) {
@@ -688,64 +747,66 @@ void THtCanvasGDI::DrawStringEx(StringView s, const TRectF& R, THtFont* Font, co
 
 void THtCanvasGDI::drawText(StringView s, const TRectF& R, THtFont* AFont, const THtTextStyle& TextStyle,
                             const TSingleArray* ASpacing, int AFirstChar, int ALength) {
-  THtFontGDI* font = gdiFont(AFont);
-  if (!FCanvasHandle || !font) return;
-  if (alphaOf(TextStyle.Color) == 0 || TextStyle.Opacity == 0) return;
-  gdi::UINT flags = gdi::DT_NOCLIP | gdi::DT_SINGLELINE | gdi::DT_NOPREFIX;
-  if (TextStyle.RTL) flags |= gdi::DT_RTLREADING;
-  if (TextStyle.Overflow == toEllipsis) flags |= gdi::DT_END_ELLIPSIS;
-  if (ALength == 0 || !ClampTextRun(s, AFirstChar, ALength)) return;
-  const TRect r(roundEven(R.Left), roundEven(R.Top), roundEven(R.Right), roundEven(R.Bottom));
-  thread_local String text;
-  text.assign(s.substr(size_t(AFirstChar - 1), size_t(ALength)));
-  std::replace(text.begin(), text.end(), u'\u00A0', u' ');
-  gdi::SetBkMode(FCanvasHandle, gdi::TRANSPARENT);
-  gdi::SetTextColor(FCanvasHandle, colorRef(TextStyle.Color));
-  gdi::SelectObject(FCanvasHandle, font->Font->Handle());
-  gdi::SelectObject(font->FFontDC, font->Font->Handle());
-  if (GlyphPlacement(font->FFontDC, text.data(), ALength, FCP, TextStyle.RTL) == 0) {
-    gdi::SetBkMode(FCanvasHandle, gdi::OPAQUE);
-    return;
-  }
-  const double h = font->Height();
-  const gdi::XFORM x{float(h / 1000), 0, 0, float(h / 1000), float(r.Left), float(r.Top)};
-  check(gdi::ModifyWorldTransform(FCanvasHandle, &x, gdi::MWT_LEFTMULTIPLY));
-  try {
-    const gdi::UINT n = FCP.GR.nGlyphs;
-    bool fallback = false;
-    if (ASpacing) {
-      const double scale = h > 0.001 ? 1000 / h : 1;
-      for (gdi::UINT i = 0; i < n; ++i) {
-        if (FCP.CharWidths[i] == 0) fallback = true;
-        // The spacing before the next character (0-based AFirstChar + i)
-        // widens this glyph's advance.
-        const size_t at = size_t(AFirstChar) + i;
-        if (at < ASpacing->size()) FCP.CharWidths[i] += RoundHalfEven((*ASpacing)[at] * scale);
+  refusing(*this, [&] {
+    THtFontGDI* font = gdiFont(AFont);
+    if (!FCanvasHandle || !font) return;
+    if (alphaOf(TextStyle.Color) == 0 || TextStyle.Opacity == 0) return;
+    gdi::UINT flags = gdi::DT_NOCLIP | gdi::DT_SINGLELINE | gdi::DT_NOPREFIX;
+    if (TextStyle.RTL) flags |= gdi::DT_RTLREADING;
+    if (TextStyle.Overflow == toEllipsis) flags |= gdi::DT_END_ELLIPSIS;
+    if (ALength == 0 || !ClampTextRun(s, AFirstChar, ALength)) return;
+    const TRect r(roundEven(R.Left), roundEven(R.Top), roundEven(R.Right), roundEven(R.Bottom));
+    thread_local String text;
+    text.assign(s.substr(size_t(AFirstChar - 1), size_t(ALength)));
+    std::replace(text.begin(), text.end(), u'\u00A0', u' ');
+    gdi::SetBkMode(FCanvasHandle, gdi::TRANSPARENT);
+    gdi::SetTextColor(FCanvasHandle, colorRef(TextStyle.Color));
+    gdi::SelectObject(FCanvasHandle, font->Font->Handle());
+    gdi::SelectObject(font->FFontDC, font->Font->Handle());
+    if (GlyphPlacement(font->FFontDC, text.data(), ALength, FCP, TextStyle.RTL) == 0) {
+      gdi::SetBkMode(FCanvasHandle, gdi::OPAQUE);
+      return;
+    }
+    const double h = font->Height();
+    const gdi::XFORM x{float(h / 1000), 0, 0, float(h / 1000), float(r.Left), float(r.Top)};
+    check(gdi::ModifyWorldTransform(FCanvasHandle, &x, gdi::MWT_LEFTMULTIPLY));
+    try {
+      const gdi::UINT n = FCP.GR.nGlyphs;
+      bool fallback = false;
+      if (ASpacing) {
+        const double scale = h > 0.001 ? 1000 / h : 1;
+        for (gdi::UINT i = 0; i < n; ++i) {
+          if (FCP.CharWidths[i] == 0) fallback = true;
+          // The spacing before the next character (0-based AFirstChar + i)
+          // widens this glyph's advance.
+          const size_t at = size_t(AFirstChar) + i;
+          if (at < ASpacing->size()) FCP.CharWidths[i] += RoundHalfEven((*ASpacing)[at] * scale);
+        }
+      } else {
+        for (gdi::UINT i = 0; i < n; ++i)
+          if (FCP.CharWidths[i] == 0) fallback = true;
       }
-    } else {
-      for (gdi::UINT i = 0; i < n; ++i)
-        if (FCP.CharWidths[i] == 0) fallback = true;
+      if (!fallback) {
+        std::vector<char16_t> ids(FCP.Glyphs.begin(), FCP.Glyphs.begin() + n);
+        const gdi::RECT big{0, 0, 2147483647, 2147483647};
+        check(gdi::ExtTextOutW(FCanvasHandle, 0, 0, gdi::ETO_GLYPH_INDEX, &big, ids.data(), n, FCP.CharWidths.data(),
+                               text, FCP.GlyphIndices.data()));
+      } else {
+        gdi::RECT big{0, 0, 2147483647, 2147483647};
+        if (flags & gdi::DT_END_ELLIPSIS) big.right = roundEven((r.Right - r.Left) * 1000 / std::max(h, 0.001));
+        gdi::DrawTextW(FCanvasHandle, text.data(), int(text.size()), &big, flags);
+      }
+    } catch (...) {
+      const gdi::XFORM back = toXform(*CurrentMatrix());
+      gdi::SetWorldTransform(FCanvasHandle, &back);
+      throw;
     }
-    if (!fallback) {
-      std::vector<char16_t> ids(FCP.Glyphs.begin(), FCP.Glyphs.begin() + n);
-      const gdi::RECT big{0, 0, 2147483647, 2147483647};
-      check(gdi::ExtTextOutW(FCanvasHandle, 0, 0, gdi::ETO_GLYPH_INDEX, &big, ids.data(), n, FCP.CharWidths.data(),
-                             text, FCP.GlyphIndices.data()));
-    } else {
-      gdi::RECT big{0, 0, 2147483647, 2147483647};
-      if (flags & gdi::DT_END_ELLIPSIS) big.right = roundEven((r.Right - r.Left) * 1000 / std::max(h, 0.001));
-      gdi::DrawTextW(FCanvasHandle, text.data(), int(text.size()), &big, flags);
-    }
-  } catch (...) {
     const gdi::XFORM back = toXform(*CurrentMatrix());
     gdi::SetWorldTransform(FCanvasHandle, &back);
-    throw;
-  }
-  const gdi::XFORM back = toXform(*CurrentMatrix());
-  gdi::SetWorldTransform(FCanvasHandle, &back);
-  gdi::SetBkMode(FCanvasHandle, gdi::OPAQUE);
-  if (font->Style().Contains(hfsUnderline) || (AFont && AFont->Style().Contains(hfsUnderline)))
-    drawUnderline(font, R, TextStyle.DecorationColor);
+    gdi::SetBkMode(FCanvasHandle, gdi::OPAQUE);
+    if (font->Style().Contains(hfsUnderline) || (AFont && AFont->Style().Contains(hfsUnderline)))
+      drawUnderline(font, R, TextStyle.DecorationColor);
+  });
 }
 
 void THtCanvasGDI::drawUnderline(THtFont* Font, const TRectF& R, uint32_t Color) {
@@ -758,115 +819,131 @@ void THtCanvasGDI::drawUnderline(THtFont* Font, const TRectF& R, uint32_t Color)
 // ---------------------------------------------------------------- images
 
 void THtCanvasGDI::DrawImage(THtImage* Image, const TRectF& R, float Opacity) {
-  if (!FCanvasHandle || !Image) return;
-  if (Image->IsVector) {
-    THtCanvas::DrawImage(Image, R, Opacity);
-    return;
-  }
-  THtImageGDI* img = gdiImage(Image);
-  if (!img || !img->Bitmap) return;
-  const int l = roundEven(R.Left), t = roundEven(R.Top), w = roundEven(R.Right) - l, h = roundEven(R.Bottom) - t;
-  if (w <= 0 || h <= 0) return;
-  gdi::HDC src = img->Bitmap->Canvas().Handle();
-  const int iw = img->Bitmap->Width(), ih = img->Bitmap->Height();
-  if ((Opacity == 1.0f && !img->AlphaPremultiplied) || (PrintMode && !canBlend())) {
-    if (roundEven(R.Right - R.Left) == iw) {
-      gdi::BitBlt(FCanvasHandle, l, t, w, h, src, 0, 0, gdi::SRCCOPY);
-    } else {
-      gdi::SetStretchBltMode(FCanvasHandle, gdi::HALFTONE);
-      gdi::StretchBlt(FCanvasHandle, l, t, w, h, src, 0, 0, iw, ih, gdi::SRCCOPY);
+  refusing(*this, [&] {
+    if (!FCanvasHandle || !Image) return;
+    if (Image->IsVector) {
+      THtCanvas::DrawImage(Image, R, Opacity);
+      return;
     }
-    return;
-  }
-  gdi::SetStretchBltMode(FCanvasHandle, gdi::HALFTONE);
-  gdi::BLENDFUNCTION bf{gdi::AC_SRC_OVER, 0, uint8_t(std::clamp(RoundHalfEven(Opacity * 255), 0, 255)),
-                        gdi::AC_SRC_ALPHA};
-  check(gdi::AlphaBlend(FCanvasHandle, l, t, w, h, src, 0, 0, iw, ih, bf));
+    THtImageGDI* img = gdiImage(Image);
+    if (!img || !img->Bitmap) return;
+    const int l = roundEven(R.Left), t = roundEven(R.Top), w = roundEven(R.Right) - l, h = roundEven(R.Bottom) - t;
+    if (w <= 0 || h <= 0) return;
+    gdi::HDC src = img->Bitmap->Canvas().Handle();
+    const int iw = img->Bitmap->Width(), ih = img->Bitmap->Height();
+    if ((Opacity == 1.0f && !img->AlphaPremultiplied) || (PrintMode && !canBlend())) {
+      if (roundEven(R.Right - R.Left) == iw) {
+        gdi::BitBlt(FCanvasHandle, l, t, w, h, src, 0, 0, gdi::SRCCOPY);
+      } else {
+        gdi::SetStretchBltMode(FCanvasHandle, gdi::HALFTONE);
+        gdi::StretchBlt(FCanvasHandle, l, t, w, h, src, 0, 0, iw, ih, gdi::SRCCOPY);
+      }
+      return;
+    }
+    gdi::SetStretchBltMode(FCanvasHandle, gdi::HALFTONE);
+    gdi::BLENDFUNCTION bf{gdi::AC_SRC_OVER, 0, uint8_t(std::clamp(RoundHalfEven(Opacity * 255), 0, 255)),
+                          gdi::AC_SRC_ALPHA};
+    check(gdi::AlphaBlend(FCanvasHandle, l, t, w, h, src, 0, 0, iw, ih, bf));
+  });
 }
 
 void THtCanvasGDI::TileImage(THtImage* Image, float W, float H, const TRectF& R, const TPointF& Origin, bool RepeatX,
                              bool RepeatY, float Opacity, float Radius) {
-  if (!FCanvasHandle || !Image) return;
-  if (Image->IsVector) {
-    THtCanvas::TileImage(Image, W, H, R, Origin, RepeatX, RepeatY, Opacity, Radius);
-    return;
-  }
-  THtImageGDI* img = gdiImage(Image);
-  if (!img || !img->Bitmap || !(W > 0) || !(H > 0)) return;
-  TRectF dest = R;
-  if (!RepeatY) dest.Bottom = std::min(dest.Bottom, dest.Top + H);
-  if (!RepeatX) dest.Right = std::min(dest.Right, dest.Left + W);
-  // The tile in device pixels: pattern brushes do not pass through the
-  // world transform.
-  const float* m = CurrentMatrix()->Data;
-  const int tw = std::max(1, roundEven(W * std::hypot(m[0], m[1]))),
-            th = std::max(1, roundEven(H * std::hypot(m[2], m[3])));
-  if (!core::WithinPixelBudget(tw, th)) return;
-  gdi::TBitmap tile(tw, th);
-  gdi::HDC tdc = tile.Canvas().Handle();
-  gdi::SetStretchBltMode(tdc, gdi::HALFTONE);
-  gdi::StretchBlt(tdc, 0, 0, tw, th, img->Bitmap->Canvas().Handle(), 0, 0, img->Bitmap->Width(),
-                  img->Bitmap->Height(), gdi::SRCCOPY);
-  SaveState();
-  gdi::HBRUSH brush = gdi::CreatePatternBrush(tile.Handle());
-  if (brush) {
-    const float ox = R.Left - Origin.X, oy = R.Top - Origin.Y;
-    gdi::SetBrushOrgEx(FCanvasHandle, roundEven(ox * m[0] + oy * m[2] + m[4]), roundEven(ox * m[1] + oy * m[3] + m[5]),
-                       nullptr);
-    const gdi::RECT r{roundEven(dest.Left), roundEven(dest.Top), roundEven(dest.Right), roundEven(dest.Bottom)};
-    gdi::FillRect(FCanvasHandle, &r, brush);
-    gdi::DeleteObject(brush);
-  }
-  RestoreState();
+  refusing(*this, [&] {
+    if (!FCanvasHandle || !Image) return;
+    if (Image->IsVector) {
+      THtCanvas::TileImage(Image, W, H, R, Origin, RepeatX, RepeatY, Opacity, Radius);
+      return;
+    }
+    THtImageGDI* img = gdiImage(Image);
+    if (!img || !img->Bitmap || !(W > 0) || !(H > 0)) return;
+    TRectF dest = R;
+    if (!RepeatY) dest.Bottom = std::min(dest.Bottom, dest.Top + H);
+    if (!RepeatX) dest.Right = std::min(dest.Right, dest.Left + W);
+    // The tile in device pixels: pattern brushes do not pass through the
+    // world transform.
+    const float* m = CurrentMatrix()->Data;
+    const int tw = std::max(1, roundEven(W * std::hypot(m[0], m[1]))),
+              th = std::max(1, roundEven(H * std::hypot(m[2], m[3])));
+    if (!core::WithinPixelBudget(tw, th)) return;
+    gdi::TBitmap tile(tw, th);
+    gdi::HDC tdc = tile.Canvas().Handle();
+    gdi::SetStretchBltMode(tdc, gdi::HALFTONE);
+    gdi::StretchBlt(tdc, 0, 0, tw, th, img->Bitmap->Canvas().Handle(), 0, 0, img->Bitmap->Width(),
+                    img->Bitmap->Height(), gdi::SRCCOPY);
+    SaveState();
+    gdi::HBRUSH brush = gdi::CreatePatternBrush(tile.Handle());
+    if (brush) {
+      const float ox = R.Left - Origin.X, oy = R.Top - Origin.Y;
+      gdi::SetBrushOrgEx(FCanvasHandle, roundEven(ox * m[0] + oy * m[2] + m[4]), roundEven(ox * m[1] + oy * m[3] + m[5]),
+                         nullptr);
+      const gdi::RECT r{roundEven(dest.Left), roundEven(dest.Top), roundEven(dest.Right), roundEven(dest.Bottom)};
+      gdi::FillRect(FCanvasHandle, &r, brush);
+      gdi::DeleteObject(brush);
+    }
+    RestoreState();
+  });
 }
 
 void THtCanvasGDI::DrawBitmap(THtBitmap* B, const TRectF& DestR, const TRect& SrcR, float Opacity) {
-  auto* b = dynamic_cast<THtBitmapGP*>(B);
-  if (!FCanvasHandle || !b || !b->Handle) return;
-  gdi::BLENDFUNCTION bf{gdi::AC_SRC_OVER, 0, uint8_t(std::clamp(RoundHalfEven(Opacity * 255), 0, 255)),
-                        gdi::AC_SRC_ALPHA};
-  const int l = roundEven(DestR.Left), t = roundEven(DestR.Top);
-  gdi::AlphaBlend(FCanvasHandle, l, t, roundEven(DestR.Right - DestR.Left), roundEven(DestR.Bottom - DestR.Top),
-                  b->Handle, SrcR.Left, SrcR.Top, SrcR.Right - SrcR.Left, SrcR.Bottom - SrcR.Top, bf);
+  refusing(*this, [&] {
+    auto* b = dynamic_cast<THtBitmapGP*>(B);
+    if (!FCanvasHandle || !b || !b->Handle) return;
+    gdi::BLENDFUNCTION bf{gdi::AC_SRC_OVER, 0, uint8_t(std::clamp(RoundHalfEven(Opacity * 255), 0, 255)),
+                          gdi::AC_SRC_ALPHA};
+    const int l = roundEven(DestR.Left), t = roundEven(DestR.Top);
+    gdi::AlphaBlend(FCanvasHandle, l, t, roundEven(DestR.Right - DestR.Left), roundEven(DestR.Bottom - DestR.Top),
+                    b->Handle, SrcR.Left, SrcR.Top, SrcR.Right - SrcR.Left, SrcR.Bottom - SrcR.Top, bf);
+  });
 }
 
 void THtCanvasGDI::BlurRect(const TRectF& R, THtPath* BorderPath, float BlurRadius) {
-  if (!FCanvasHandle) return;
-  const TRect d = deviceRect(*CurrentMatrix(), R);
-  const int w = d.Right - d.Left, h = d.Bottom - d.Top;
-  if (w <= 0 || h <= 0) return;
-  auto* bitmap = dynamic_cast<THtBitmapGP*>(Scene.Bitmap);
-  if (bitmap && bitmap->Surface() && !BorderPath) {
-    core::TCoreSurface* s = bitmap->Surface();
+  refusing(*this, [&] {
+    if (!FCanvasHandle) return;
+    TRect d = deviceRect(*CurrentMatrix(), R);
+    auto* bitmap = dynamic_cast<THtBitmapGP*>(Scene.Bitmap);
+    if (FCanvasHandle->Bitmap && (BorderPath || !bitmap)) {
+      // Only the target's pixels (and the blur's reach around them) can
+      // change: a tall element needs no copy of its whole height.
+      const core::TCoreSurface& t = FCanvasHandle->Bitmap->Surface;
+      const int reach = RoundHalfEven(BlurRadius) + 1;
+      d = TRect(std::max(d.Left, -reach), std::max(d.Top, -reach), std::min(d.Right, t.Width() + reach),
+                std::min(d.Bottom, t.Height() + reach));
+    }
+    const int w = d.Right - d.Left, h = d.Bottom - d.Top;
+    if (w <= 0 || h <= 0) return;
+    if (bitmap && bitmap->Surface() && !BorderPath) {
+      core::TCoreSurface* s = bitmap->Surface();
+      s->Flush();
+      BoxBlurRect(s->ScanLine(0), s->Width(), s->Height(), s->Stride(), d, RoundHalfEven(BlurRadius * 2));
+      s->MarkDirty();
+      return;
+    }
+    if (!core::WithinPixelBudget(w, h)) return;
+    THtBitmapGP copy(w, h, true);
+    if (!copy.Surface()) return;
+    {
+      deviceSpace ds(FCanvasHandle);
+      gdi::BitBlt(copy.Handle, 0, 0, w, h, FCanvasHandle, d.Left, d.Top, gdi::SRCCOPY);
+    }
+    core::TCoreSurface* s = copy.Surface();
     s->Flush();
-    BoxBlurRect(s->ScanLine(0), s->Width(), s->Height(), s->Stride(), d, RoundHalfEven(BlurRadius * 2));
+    BoxBlurRect(s->ScanLine(0), w, h, s->Stride(), TRect(0, 0, w, h), RoundHalfEven(BlurRadius));
     s->MarkDirty();
-    return;
-  }
-  if (!core::WithinPixelBudget(w, h)) return;
-  THtBitmapGP copy(w, h, true);
-  if (!copy.Surface()) return;
-  {
-    deviceSpace ds(FCanvasHandle);
-    gdi::BitBlt(copy.Handle, 0, 0, w, h, FCanvasHandle, d.Left, d.Top, gdi::SRCCOPY);
-  }
-  core::TCoreSurface* s = copy.Surface();
-  s->Flush();
-  BoxBlurRect(s->ScanLine(0), w, h, s->Stride(), TRect(0, 0, w, h), RoundHalfEven(BlurRadius));
-  s->MarkDirty();
-  THtPathGDI* border = BorderPath ? gdiPath(BorderPath) : nullptr;
-  if (border) {
-    // The inside of the border alone is the clip.
-    SaveState();
-    gdi::SelectObject(FCanvasHandle, gdi::GetStockObject(gdi::NULL_PEN));
-    border->PlayInto(FCanvasHandle, true);
-    check(gdi::SelectClipPath(FCanvasHandle, gdi::RGN_AND));
-  }
-  {
-    deviceSpace ds(FCanvasHandle);
-    gdi::BitBlt(FCanvasHandle, d.Left, d.Top, w, h, copy.Handle, 0, 0, gdi::SRCCOPY);
-  }
-  if (border) RestoreState();
+    THtPathGDI* border = BorderPath ? gdiPath(BorderPath) : nullptr;
+    if (border) {
+      // The inside of the border alone is the clip.
+      SaveState();
+      gdi::SelectObject(FCanvasHandle, gdi::GetStockObject(gdi::NULL_PEN));
+      border->PlayInto(FCanvasHandle, true);
+      check(gdi::SelectClipPath(FCanvasHandle, gdi::RGN_AND));
+    }
+    {
+      deviceSpace ds(FCanvasHandle);
+      gdi::BitBlt(FCanvasHandle, d.Left, d.Top, w, h, copy.Handle, 0, 0, gdi::SRCCOPY);
+    }
+    if (border) RestoreState();
+  });
 }
 
 // ---------------------------------------------------------------- control pictures

@@ -52,11 +52,12 @@ namespace {
 void THtCanvasGP::DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2) {
   auto* pen = dynamic_cast<THtPenGP*>(Pen);
   if (!G || !pen) return;
-  pen->SetLineCap(lcFlat);
+  // The line ends as the pen says, as on the other canvases: a border side
+  // drawn alone ends flat at the box, sides that meet reach into their
+  // corners with square caps.
   const gdiplus::SmoothingMode old = G->GetSmoothingMode();
   if (x1 == x2 || y1 == y2) G->SetSmoothingMode(gdiplus::SmoothingModeNone);
   pen->SetWidth(SnapWidth(pen->GetWidth()));
-  pen->Pen.SetStartCap(gdiplus::LineCapSquare);
   G->DrawLine(&pen->Pen, x1, y1, x2, y2);
   G->SetSmoothingMode(old);
 }
@@ -255,8 +256,15 @@ void THtCanvasGP::BlurRect(const TRectF& R, THtPath* BorderPath, float BlurRadiu
     s->MarkDirty();
     return;
   }
+  // Only the target's pixels (and the blur's reach around them) can change:
+  // a tall element needs no bitmap of its whole height.
+  if (FCanvasHandle->Bitmap) {
+    const core::TCoreSurface& t = FCanvasHandle->Bitmap->Surface;
+    P = TRect(std::max(P.Left, -radius), std::max(P.Top, -radius), std::min(P.Right, t.Width() + radius),
+              std::min(P.Bottom, t.Height() + radius));
+  }
   const int w = P.Right - P.Left, h = P.Bottom - P.Top;
-  if (w <= 0 || h <= 0) return;
+  if (w <= 0 || h <= 0 || !core::WithinPixelBudget(w, h)) return;
   std::unique_ptr<THtBitmap> tmp = BitmapClass()->Create(w, h, true);
   auto* b = dynamic_cast<THtBitmapGP*>(tmp.get());
   if (!b || !b->Surface()) return;

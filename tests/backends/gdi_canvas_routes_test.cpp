@@ -339,11 +339,15 @@ TEST_F(GDIRoutes, ImagesBlitStretchBlendAndTileAtTheTileSize) {
   gdi::SetPrintSink(keep);
 }
 
+// The call draws nothing and raises nothing; the scene goes on.
 TEST_F(GDIRoutes, CoordinatesBeyondThe32BitRangeAreRefused) {
   Begin();
-  EXPECT_THROW(Canvas->FillRectangle(Canvas->GetBrush(Red), 1e12f, 0, 10, 10), EGdiError);
+  Trace();
+  EXPECT_NO_THROW(Canvas->FillRectangle(Canvas->GetBrush(Red), 1e12f, 0, 10, 10));
   THtPenGDI pen(Red, 1);
-  EXPECT_THROW(Canvas->DrawLine(&pen, 0, 0, 0, 5e11f), EGdiError);
+  EXPECT_NO_THROW(Canvas->DrawLine(&pen, 0, 0, 0, 5e11f));
+  EXPECT_EQ(std::string::npos, Calls().find("LineTo"));
+  EXPECT_EQ(std::string::npos, Calls().find("FillRect"));
 }
 
 TEST_F(GDIRoutes, PensFontsAndWebFonts) {

@@ -133,7 +133,9 @@ TEST_F(GPText, BadCoordinatesNeverReachTheSurface) {
   std::unique_ptr<THtBrush> b = Canvas->BrushClass()->Create(0xFFFF0000);
   Canvas->FillRectangle(b.get(), 0, 0, 50, 50);
   Target->Surface().Flush();
-  EXPECT_EQ(Px(10, 10), 0xFFFFFFFFu);  // the graphics stopped drawing
+  // The text drew nothing; the graphics goes on drawing what follows.
+  EXPECT_EQ(Px(10, 10), 0xFFFF0000u);
+  EXPECT_EQ(Px(70, 20), 0xFFFFFFFFu);
   // A font of no usable height is refused with the font's own error.
   try {
     Font(u"Arial", nan);

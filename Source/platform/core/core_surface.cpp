@@ -158,28 +158,21 @@ TCoreContext::~TCoreContext() {
 
 bool TCoreContext::InError() const { return FError || cairo_status(FCr) != CAIRO_STATUS_SUCCESS; }
 
-bool TCoreContext::Check(double v) {
-  if (!std::isfinite(v)) FError = true;
-  return !FError;
-}
+// Bad input is refused call by call: the call draws nothing and the
+// context goes on drawing what follows.
+bool TCoreContext::Check(double v) { return std::isfinite(v) && !InError(); }
 
-bool TCoreContext::Check(const TCorePath& Path) {
-  if (!Path.IsFinite()) FError = true;
-  return !FError;
-}
+bool TCoreContext::Check(const TCorePath& Path) { return Path.IsFinite() && !InError(); }
 
-bool TCoreContext::Check(const TCoreMatrix& M) {
-  if (!M.IsInvertible()) FError = true;
-  return !FError;
-}
+bool TCoreContext::Check(const TCoreMatrix& M) { return M.IsInvertible() && !InError(); }
 
 bool TCoreContext::Check(const TCorePaint& P) {
   if (!std::isfinite(P.P0.X) || !std::isfinite(P.P0.Y) || !std::isfinite(P.P1.X) || !std::isfinite(P.P1.Y) ||
       !std::isfinite(P.R0) || !std::isfinite(P.R1) || !P.Matrix.IsFinite())
-    FError = true;
+    return false;
   for (const auto& s : P.Stops)
-    if (!std::isfinite(s.Offset)) FError = true;
-  return !FError;
+    if (!std::isfinite(s.Offset)) return false;
+  return !InError();
 }
 
 void TCoreContext::Save() {
@@ -196,11 +189,8 @@ void TCoreContext::Restore() {
 
 void TCoreContext::SetMatrix(const TCoreMatrix& M) {
   // A singular matrix draws nothing but is no error: scale(0) collapses a box.
-  if (!M.IsFinite()) {
-    FError = true;
-    return;
-  }
-  if (InError()) return;
+  // A matrix that is not finite is refused; the last one stays.
+  if (!M.IsFinite() || InError()) return;
   if (!M.IsInvertible()) {
     cairo_matrix_t z;
     cairo_matrix_init(&z, 1e-30, 0, 0, 1e-30, M.x0, M.y0);
@@ -320,14 +310,45 @@ void TCoreContext::Fill(const TCorePath& Path, const TCorePaint& Paint) {
   withPaint(Paint, [](cairo_t* cr) { cairo_fill(cr); });
 }
 
+namespace {
+
+double pixelPhase(cairo_t* Cr, const TCorePath& Path, double Offset) {
+  // A dash pattern of whole pixels that starts halfway into a pixel ends
+  // every dash in the middle of one: one-pixel dots then cover each pixel
+  // half and the line looks solid grey. The pattern is moved along the
+  // first segment, when it runs along an axis, so its ends fall on pixel
+  // edges.
+  if (Path.Ops.size() < 2 || Path.Points.size() < 2 || Path.Ops[0] != poMove || Path.Ops[1] != poLine) return 0;
+  double x0 = Path.Points[0].X, y0 = Path.Points[0].Y, x1 = Path.Points[1].X, y1 = Path.Points[1].Y;
+  cairo_user_to_device(Cr, &x0, &y0);
+  cairo_user_to_device(Cr, &x1, &y1);
+  const double dx = x1 - x0, dy = y1 - y0, length = std::hypot(dx, dy);
+  if (!(length > 0)) return 0;
+  double start, dir;
+  if (std::fabs(dy) < 1e-6) {
+    start = x0, dir = dx > 0 ? 1 : -1;
+  } else if (std::fabs(dx) < 1e-6) {
+    start = y0, dir = dy > 0 ? 1 : -1;
+  } else {
+    return 0;
+  }
+  // Device pixels per user unit along the segment.
+  const double scale = length / std::hypot(double(Path.Points[1].X) - Path.Points[0].X,
+                                           double(Path.Points[1].Y) - Path.Points[0].Y);
+  if (!(scale > 0) || !std::isfinite(scale)) return 0;
+  // Where the pattern's ends fall: Offset moves them back along the line.
+  const double q = start - dir * Offset * scale;
+  return dir * (q - std::floor(q)) / scale;
+}
+
+}  // namespace
+
 void TCoreContext::Stroke(const TCorePath& Path, const TCoreStroke& S, const TCorePaint& Paint) {
   if (!Check(Path) || !Check(Paint) || !Check(S.Width) || !Check(S.DashOffset) || InError()) return;
   for (double d : S.Dashes)
     if (!Check(d)) return;
   Path.Apply(FCr);
   cairo_set_line_width(FCr, std::max(0.0f, S.Width));
-  cairo_set_line_cap(FCr, S.Cap == lcButt ? CAIRO_LINE_CAP_BUTT : S.Cap == lcSquareCap ? CAIRO_LINE_CAP_SQUARE
-                                                                                       : CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(FCr, S.Join == ljMiterJoin  ? CAIRO_LINE_JOIN_MITER
                            : S.Join == ljBevelJoin ? CAIRO_LINE_JOIN_BEVEL
                                                    : CAIRO_LINE_JOIN_ROUND);
@@ -340,10 +361,25 @@ void TCoreContext::Stroke(const TCorePath& Path, const TCoreStroke& S, const TCo
     if (d < 0) usable = false;
     sum += d;
   }
-  if (usable && sum > 0)
-    cairo_set_dash(FCr, S.Dashes.data(), int(S.Dashes.size()), S.DashOffset);
+  const bool dashed = usable && sum > 0;
+  if (dashed)
+    cairo_set_dash(FCr, S.Dashes.data(), int(S.Dashes.size()), S.DashOffset + pixelPhase(FCr, Path, S.DashOffset));
   else
     cairo_set_dash(FCr, nullptr, 0, 0);
+  if (dashed && cairo_get_antialias(FCr) == CAIRO_ANTIALIAS_NONE &&
+      (S.Join != ljMiterJoin || S.MiterLimit < 1.5f)) {
+    // Cairo strokes aliased dashes solid when its joins bevel or round:
+    // such dashes (thin, crisp) meet in mitred corners.
+    cairo_set_line_join(FCr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(FCr, 10);
+  }
+  // Cairo caps every dash alike, and a square or round cap on each dash
+  // fills the gaps of a short pattern: caps belong to the ends of a stroke,
+  // so a dashed stroke's dashes end flat (a pattern that wants longer dashes
+  // says so in its lengths).
+  const TCoreLineCap cap = dashed ? lcButt : S.Cap;
+  cairo_set_line_cap(FCr, cap == lcButt ? CAIRO_LINE_CAP_BUTT : cap == lcSquareCap ? CAIRO_LINE_CAP_SQUARE
+                                                                                   : CAIRO_LINE_CAP_ROUND);
   withPaint(Paint, [](cairo_t* cr) { cairo_stroke(cr); });
 }
 
@@ -363,8 +399,8 @@ void TCoreContext::PopGroup(float Opacity) {
   if (FGroups == 0) return;
   --FGroups;
   cairo_pop_group_to_source(FCr);
-  if (!std::isfinite(Opacity)) FError = true;
-  if (!InError()) cairo_paint_with_alpha(FCr, std::clamp(Opacity, 0.0f, 1.0f));
+  // A layer of no finite opacity is dropped.
+  if (std::isfinite(Opacity) && !InError()) cairo_paint_with_alpha(FCr, std::clamp(Opacity, 0.0f, 1.0f));
 }
 
 void TCoreContext::PopGroupMasked(const TCorePaint& Mask) {

@@ -531,8 +531,7 @@ Status Graphics::Restore(GraphicsState State) {
 Status Graphics::SetTransform(const Matrix* M) {
   if (!M) return done(InvalidParameter);
   if (!M->Core().IsFinite()) {
-    // A bad matrix never reaches cairo: the context stops drawing.
-    FContext->Check(M->Core());
+    // A bad matrix never reaches cairo: it is refused, the last one stays.
     return done(InvalidParameter);
   }
   FState.World = M->Core();
@@ -595,10 +594,7 @@ Status Graphics::SetClip(const Region* R, CombineMode Mode) {
   if (!R) return done(InvalidParameter);
   if (Mode == CombineModeReplace) FState.Clip.clear();
   for (auto p : R->Parts()) {
-    if (!p.IsFinite()) {
-      FContext->Check(p);
-      return done(InvalidParameter);
-    }
+    if (!p.IsFinite()) return done(InvalidParameter);
     p.Transform(core::TCoreMatrix::Translation(0.5, 0.5).After(FState.World));
     FState.Clip.push_back(std::move(p));
   }
@@ -648,7 +644,7 @@ Status Graphics::Clear(ARGB Color) {
 }
 
 Status Graphics::FillPath(const Brush* B, const GraphicsPath* Path) {
-  if (!B || !Path) return done(InvalidParameter);
+  if (!B || !Path || !Path->P.IsFinite()) return done(InvalidParameter);
   GdipTrace().Add("FillPath");
   shapeMatrix();
   FContext->Fill(Path->P, B->Paint());
@@ -656,14 +652,18 @@ Status Graphics::FillPath(const Brush* B, const GraphicsPath* Path) {
 }
 
 Status Graphics::DrawPath(const Pen* P, const GraphicsPath* Path) {
-  if (!P || !Path) return done(InvalidParameter);
+  if (!P || !Path || !Path->P.IsFinite()) return done(InvalidParameter);
   GdipTrace().Add("DrawPath");
   core::TCoreStroke s;
   if (!P->Stroke(s)) return done(Ok);  // nothing to draw
   shapeMatrix();
   core::TCorePaint paint = core::TCorePaint::Solid(P->GetColor());
   if (P->GetAlignment() == PenAlignmentInset && !Path->P.Ops.empty() && Path->P.Ops.back() == core::poClose) {
-    // Inset: the inner half of a stroke twice as wide.
+    // Inset: the inner half of a stroke twice as wide. It lies wholly inside
+    // the figure, so the figure's edges go on pixel edges (no half-pixel
+    // offset): a one-pixel inset pen fills one whole pixel row, not half
+    // of two.
+    textMatrix();
     FContext->Save();
     FContext->ClipPath(Path->P);
     s.Width *= 2;

@@ -64,7 +64,9 @@ TEST(CoreContext, UnionOfDeviceRects) {
   EXPECT_EQ(s.Pixel(5, 5), 0u);
 }
 
-TEST(CoreContext, NonFiniteInputStopsAllDrawing) {
+// A call with numbers that are not finite draws nothing; the calls after
+// it draw as usual.
+TEST(CoreContext, NonFiniteInputDrawsNothingAndDrawingGoesOn) {
   static const float nan = std::numeric_limits<float>::quiet_NaN();
   static const float inf = std::numeric_limits<float>::infinity();
   struct Case {
@@ -90,10 +92,11 @@ TEST(CoreContext, NonFiniteInputStopsAllDrawing) {
     TCoreSurface s(4, 4);
     TCoreContext c(s);
     k.op(c);
-    EXPECT_TRUE(c.InError()) << k.name;
+    EXPECT_FALSE(c.InError()) << k.name;
+    EXPECT_EQ(s.Pixel(1, 1), 0u) << k.name;
     c.SetMatrix(TCoreMatrix());
     c.Fill(rect(0, 0, 4, 4), TCorePaint::Solid(kRed));
-    EXPECT_EQ(s.Pixel(1, 1), 0u) << k.name;
+    EXPECT_EQ(s.Pixel(1, 1), kRed) << k.name;
   }
 }
 

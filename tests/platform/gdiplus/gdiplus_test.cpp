@@ -237,15 +237,18 @@ TEST_F(Gdip, TextOutlinesAndGlyphRuns) {
   EXPECT_EQ(px(25, 5), kRed);
 }
 
-TEST_F(Gdip, NonFiniteInputStopsTheGraphics) {
+// A call with numbers that are not finite is refused and draws nothing;
+// the graphics goes on drawing what follows.
+TEST_F(Gdip, NonFiniteInputIsRefusedCallByCall) {
   Graphics g(dc);
   Matrix bad(std::numeric_limits<float>::infinity(), 0, 0, 1, 0, 0);
   EXPECT_EQ(g.SetTransform(&bad), InvalidParameter);
   SolidBrush red(kRed);
-  EXPECT_EQ(g.FillRectangle(&red, RectF(0, 0, 10, 10)), GenericError);
+  EXPECT_EQ(g.FillRectangle(&red, RectF(0, 0, std::nanf(""), 10)), InvalidParameter);
+  EXPECT_EQ(g.IntersectClip(RectF(0, 0, std::nanf(""), 10)), InvalidParameter);
   EXPECT_EQ(px(5, 5), 0u);
-  Graphics g2(dc);
-  EXPECT_EQ(g2.FillRectangle(&red, RectF(0, 0, std::nanf(""), 10)), GenericError);
+  EXPECT_EQ(g.FillRectangle(&red, RectF(0, 0, 10, 10)), Ok);
+  EXPECT_EQ(px(5, 5), kRed);
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+// Seeded random scenes drawn on the three canvases give one picture, within
+// a tolerance and away from edges (each rasteriser anti-aliases its own
+// way): rectangles, rounded rectangles with mixed radii, paths with arcs,
+// gradients, clips, transforms and shadows, inset and outer. A failure
+// prints the seed and the scene's steps.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+
+#include "canvas/box_shadow.h"
+#include "canvas_probe.h"
+
+namespace ht::testing {
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+struct TStep {
+  std::string text;
+  std::function<void(THtCanvas&)> draw;
+  // The GDI canvas blurs shadows with a box twice as wide, by design: its
+  // picture is not compared for scenes with shadows.
+  bool softOnGDI = false;
+};
+
+uint32_t opaque(std::mt19937& R) { return 0xFF000000u | (R() & 0xFFFFFFu); }
+
+std::vector<TStep> randomScene(std::mt19937& R) {
+  auto num = [&](float lo, float hi) { return float(int(std::uniform_real_distribution<float>(lo, hi)(R))); };
+  std::vector<TStep> steps;
+  const int n = 2 + int(R() % 5);
+  for (int i = 0; i < n; ++i) {
+    const uint32_t color = opaque(R);
+    const float x = num(0, 120), y = num(0, 90), w = num(8, 80), h = num(8, 60);
+    std::ostringstream t;
+    t << std::hex << color << std::dec << " " << x << "," << y << " " << w << "x" << h;
+    switch (R() % 7) {
+      case 0:
+        steps.push_back({"rect " + t.str(), [=](THtCanvas& c) { c.FillRectangle(c.GetBrush(color), x, y, w, h); }});
+        break;
+      case 1: {
+        const float rx = num(0, 20), ry = R() % 3 ? rx : num(0, 20);
+        steps.push_back({"round rect " + t.str() + " r" + std::to_string(int(rx)) + "," + std::to_string(int(ry)),
+                         [=](THtCanvas& c) { c.FillRoundRect(c.GetBrush(color), TRectF(x, y, x + w, y + h), rx, ry); }});
+        break;
+      }
+      case 2: {
+        const float r = std::max(4.0f, std::min(w, h) / 2);
+        std::ostringstream d;
+        d << "M " << x << " " << y + r << " A " << r << " " << r << " 0 1 0 " << x + 0.01f << " " << y + r << " Z";
+        const std::string data = d.str();
+        steps.push_back({"arc path " + data + " " + t.str(), [=](THtCanvas& c) {
+                           auto p = c.PathClass()->Create(false);
+                           p->Parse(Utf8ToString(data));
+                           c.FillPath(c.GetBrush(color), p.get());
+                         }});
+        break;
+      }
+      case 3: {
+        const float angle = float(R() % 4) * 90;
+        const uint32_t other = opaque(R);
+        steps.push_back({"gradient " + t.str() + " angle " + std::to_string(int(angle)), [=](THtCanvas& c) {
+                           const TRectF r(x, y, x + w, y + h);
+                           // As backgrounds make them: colours and stops set afterwards.
+                           auto b = c.BrushClass()->CreateGradient(r, 0, 0, angle, r);
+                           b->SetGradientColors(TSingleArray{0, 1}, TCardinalArray{color, other});
+                           c.FillRectangle(b.get(), x, y, w, h);
+                         }});
+        break;
+      }
+      case 4:
+        steps.push_back({"clipped rect " + t.str(), [=](THtCanvas& c) {
+                           c.SaveState();
+                           c.IntersectClip(TRectF(x + w / 4, y + h / 4, x + w, y + h));
+                           c.FillRectangle(c.GetBrush(color), x, y, w, h);
+                           c.RestoreState();
+                         }});
+        break;
+      case 5: {
+        const float tx = num(-20, 20), ty = num(-20, 20), s = R() % 2 ? 1.0f : 2.0f;
+        steps.push_back({"transformed rect " + t.str() + " by " + std::to_string(int(tx)) + "," +
+                             std::to_string(int(ty)) + " scale " + std::to_string(int(s)),
+                         [=](THtCanvas& c) {
+                           c.SaveState();
+                           c.TranslateTransform(tx, ty);
+                           c.ScaleTransform(s, s);
+                           c.FillRectangle(c.GetBrush(color), x / s, y / s, w / s, h / s);
+                           c.RestoreState();
+                         }});
+        break;
+      }
+      default: {
+        const bool inset = R() % 2;
+        const float blur = num(2, 12), dx = num(-6, 6), dy = num(-6, 6);
+        steps.push_back({std::string(inset ? "inset" : "outer") + " shadow " + t.str() + " blur " +
+                             std::to_string(int(blur)) + " offset " + std::to_string(int(dx)) + "," +
+                             std::to_string(int(dy)),
+                         [=](THtCanvas& c) {
+                           THtShadowProps p;
+                           HtShadowProps(p, TRectF(x, y, x + w, y + h), 0, true, dx, dy, blur, color, 255, inset);
+                           p.HasBackground = true;
+                           c.DrawShadow(nullptr, p);
+                         },
+                         true});
+        break;
+      }
+    }
+  }
+  return steps;
+}
+
+// What differs between the back ends for these steps, or "".
+std::string disagreement(const std::vector<TStep>& Steps) {
+  std::vector<TPixels> pictures;
+  for (const THtCanvasClass* backEnd : kBackEnds) {
+    TCanvasProbe c(backEnd, kW, kH);
+    for (const TStep& s : Steps) s.draw(*c);
+    pictures.push_back(c.Pixels());
+  }
+  std::vector<bool> mask = EdgeMask(pictures[0], 2, 24);
+  for (size_t i = 1; i < pictures.size(); ++i) AddMask(mask, EdgeMask(pictures[i], 2, 24));
+  bool shadows = false;
+  for (const TStep& s : Steps) shadows = shadows || s.softOnGDI;
+  for (size_t i = 1; i < pictures.size(); ++i) {
+    if (shadows && kBackEnds[i] == &THtCanvasGDI::ClassType) continue;
+    const std::string diff = ComparePixels(pictures[0], pictures[i], 24, &mask);
+    if (!diff.empty()) return BackEndName(kBackEnds[i]) + " differs from " + BackEndName(kBackEnds[0]) + ": " + diff;
+  }
+  return "";
+}
+
+TEST(BackEndAgreement, RandomScenesGiveOnePicture) {
+  // A fixed seed keeps runs repeatable; TARNWICK_SEED tries another.
+  const char* other = std::getenv("TARNWICK_SEED");
+  const unsigned seed = other ? unsigned(std::strtoul(other, nullptr, 10)) : 62u;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  for (int scene = 0; scene < 12; ++scene) {
+    std::vector<TStep> steps = randomScene(rng);
+    std::string diff = disagreement(steps);
+    if (diff.empty()) continue;
+    // Shrink: drop steps while the pictures still disagree.
+    for (size_t i = steps.size(); i-- > 0 && steps.size() > 1;) {
+      std::vector<TStep> fewer = steps;
+      fewer.erase(fewer.begin() + std::ptrdiff_t(i));
+      const std::string d = disagreement(fewer);
+      if (!d.empty()) steps = std::move(fewer), diff = d;
+    }
+    std::string listing;
+    for (const TStep& s : steps) listing += "  " + s.text + "\n";
+    ADD_FAILURE() << "scene " << scene << ", shrunk to:\n" << listing << diff;
+  }
+}
+
+}  // namespace
+}  // namespace ht::testing
