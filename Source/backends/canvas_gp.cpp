@@ -116,7 +116,9 @@ float THtCanvasGPClass::MeasureString(StringView s, THtFont* Font, const THtText
   if (GlyphPlacement(font->GDIDC, run.data(), int(run.size()), cp, TextStyle.RTL) == 0) return 0;
   long sum = 0;
   for (gdi::UINT i = 0; i < cp.GR.nGlyphs; ++i) sum += cp.CharWidths[i];
-  return float(sum) * font->Height() / 1000;
+  // DrawString spaces the glyphs by the letter spacing; every character
+  // takes it, so the run after this one starts where the drawing leaves off.
+  return float(sum) * font->Height() / 1000 + TextStyle.LetterSpacing * float(ALength);
 }
 
 bool THtCanvasGPClass::PointInPath(float X, float Y, THtPath* Path) const {

@@ -74,6 +74,9 @@ TEST_F(GPText, LetterSpacingAndTheSpacingArray) {
   EXPECT_FLOAT_EQ(Canvas->FGPos[1].X, 17);
   EXPECT_FLOAT_EQ(Canvas->FGPos[2].X, 29);
   EXPECT_FLOAT_EQ(Canvas->FGPos[0].Y, 8);  // top + ascent
+  // Measured, every character takes the spacing: a run drawn after this
+  // one starts one spacing past its last glyph, as the glyphs are spaced.
+  EXPECT_FLOAT_EQ(THtCanvasGP::ClassType.MeasureString(u"XXX", f, st, 1, 1, 3), 36);
   // DrawStringEx ignores the letter spacing and adds the spacing of each
   // character after the first from the run's start in the array.
   std::unique_ptr<THtBrush> fill = Canvas->BrushClass()->Create(0xFF000000);

@@ -115,5 +115,12 @@ TEST(BrowserRegions, InlineTextMatchesWithinOnePixel) {
   expectRegions("inline-text", 4, &THtCanvasDX::ClassType);
 }
 
+// Letter-spaced spans and words: every character, the last included, takes
+// the spacing, so backgrounds and the glyphs after them keep in step.
+TEST(BrowserRegions, LetterSpacingMatchesWithinOnePixel) {
+  expectRegions("letter-spacing", 4, &THtCanvasGP::ClassType);
+  expectRegions("letter-spacing", 4, &THtCanvasDX::ClassType);
+}
+
 }  // namespace
 }  // namespace ht::testing
