@@ -8,8 +8,9 @@
 // Where this layout keeps its own rules rather than CSS's: flex-basis auto
 // and 0 both mean the content size; space-around spaces like space-evenly
 // (equal gaps before, between and after); wrap-reverse wraps like wrap;
-// text directly inside the container takes no part; order, gap,
-// align-content and baseline alignment are not read.
+// a container with text directly inside is laid out as lines instead (line
+// breaking decides), so that the text shows; order, gap, align-content and
+// baseline alignment are not read.
 #include <algorithm>
 #include <cmath>
 #include <vector>

@@ -174,6 +174,17 @@ int HtLayoutForcedBreaks() { return forcedBreaks; }
 
 namespace {
 
+// Flex layout places element children only: text directly inside the
+// container would be lost there, so such a container lays its children out
+// as lines, as it does in paged output.
+bool holdsLooseText(TElement* Owner) {
+  for (int i = 0; i < Owner->Count(); ++i) {
+    const TTextElement* t = AsTextElement(Owner->GetNodes()->Get(i));
+    if (t && !t->HasFlag(efLineBreak) && !t->Empty && !IsBlankString(t->DisplayText)) return true;
+  }
+  return false;
+}
+
 bool lineHeightPx(const TMeasure& lh, float& Px, bool* Number) {
   if (lh.GetAuto() || lh.Has(mfInitial) || lh.Has(mfInherit)) return false;
   Px = lh.ToPixels();
@@ -221,7 +232,8 @@ bool TFlow::CalcLines() {
   ContentRect.Left = std::min(ContentRect.Left, FCurX);
   if (FLines.empty()) FLines.resize(1);
   Line = 0;
-  if (owner && DisplayOf(owner) == dsFlex && !(owner->Document && owner->Document->Paged)) return CalcFlexLines();
+  if (owner && DisplayOf(owner) == dsFlex && !(owner->Document && owner->Document->Paged) && !holdsLooseText(owner))
+    return CalcFlexLines();
 
   const TWhiteSpace ws = WhiteSpaceOf(owner);
   const bool wrapAllowed = wraps(ws);
