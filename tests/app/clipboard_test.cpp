@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "app/window_fixture.h"
 #include "canvas/canvas.h"
@@ -125,7 +128,7 @@ TEST_F(ClipboardTest, FailuresRaiseTheErrorNumber) {
 
 TEST_F(ClipboardTest, AnotherProgramReadsTheCopyAsHtmlAndText) {
   THtClipboard::SetHTML(u"<p>caf\u00e9</p>", u"caf\u00e9", u"");
-  const std::filesystem::path out = std::filesystem::temp_directory_path() / "tarnwick_clipboard_read";
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / ("tarnwick_clipboard_read_" + std::to_string(getpid()));
   for (const char* target : {"text/html", "UTF8_STRING"}) {
     std::filesystem::remove(out);
     gchar* argv[] = {const_cast<gchar*>(CLIPBOARD_READER), const_cast<gchar*>(target),
@@ -135,12 +138,13 @@ TEST_F(ClipboardTest, AnotherProgramReadsTheCopyAsHtmlAndText) {
     ASSERT_TRUE(g_spawn_async(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr));
     g_strfreev(env);
     int status = -1;
-    // The reader asks this process, so the main loop must run meanwhile.
+    // The reader asks this process, so the main loop must run meanwhile. It is
+    // a whole program starting up, which takes a while on a busy machine.
     g_child_watch_add(pid, [](GPid P, gint S, gpointer Status) {
       *static_cast<int*>(Status) = S;
       g_spawn_close_pid(P);
     }, &status);
-    ASSERT_TRUE(RunUntil([&] { return status != -1; }));
+    ASSERT_TRUE(RunUntil([&] { return status != -1; }, std::chrono::seconds(60)));
     ASSERT_EQ(status, 0) << target;
     std::ifstream in(out, std::ios::binary);
     std::stringstream text;

@@ -17,8 +17,8 @@
 namespace ht::testing {
 
 // Runs the main loop until Pred holds or 5 s pass.
-inline bool RunUntil(const std::function<bool()>& Pred) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+inline bool RunUntil(const std::function<bool()>& Pred, std::chrono::seconds Limit = std::chrono::seconds(5)) {
+  const auto end = std::chrono::steady_clock::now() + Limit;
   while (!Pred()) {
     if (std::chrono::steady_clock::now() > end) return false;
     if (gtk_events_pending()) gtk_main_iteration_do(FALSE);
