@@ -1,10 +1,12 @@
 // Pointer input over the shared book page at 1280 px on the GDI+ back end:
 // what lies under a point, a move that changes nothing, and the paint
-// after a hover colour change (only the damaged boxes) beside a full frame.
+// after a hover colour change (only the damaged boxes) beside a full frame;
+// and hover over text thousands of lines long in one element.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "backends/backends_startup.h"
@@ -28,13 +30,17 @@ struct TPage {
   }
 };
 
+void initialise() {
+  static const bool ready = (ht::core::FontSystem::UseTestFonts(), ht::HtBackendsInitialize(),
+                             ht::HtPaintInitialize(), true);
+  (void)ready;
+}
+
 // The book page with a hover colour on paragraphs, painted once; repaints
 // are asked for, not drawn.
 TPage* book() {
   static std::unique_ptr<TPage> page = []() -> std::unique_ptr<TPage> {
-    static const bool ready = (ht::core::FontSystem::UseTestFonts(), ht::HtBackendsInitialize(),
-                               ht::HtPaintInitialize(), true);
-    (void)ready;
+    initialise();
     std::string bytes;
     if (!bench::LoadSharedInput("rust-book-print.html", bytes)) return nullptr;
     auto p = std::make_unique<TPage>();
@@ -49,6 +55,59 @@ TPage* book() {
   }();
   return page.get();
 }
+
+// A page laid out and painted once from Html; repaints are asked for, not
+// drawn.
+std::unique_ptr<TPage> pageOf(const ht::String& Html) {
+  initialise();
+  auto p = std::make_unique<TPage>();
+  p->Doc = std::make_unique<ht::THtDocument>(&ht::THtCanvasGP::ClassType);
+  p->Doc->Parse(Html);
+  p->Target = std::make_unique<ht::gdi::TBitmap>(kWidth, kHeight);
+  p->Doc->TargetKeepsFrame = true;
+  p->Paint();
+  p->Doc->OnRepaint = [](ht::THtObject*) {};
+  return p;
+}
+
+// Moves in and out of the hovered text, one move an iteration: what a
+// pointer crossing the text's edge costs, restyle and damage included.
+void hoverInAndOut(benchmark::State& State, TPage& Page, ht::TPoint In, ht::TPoint Out) {
+  bool in = true;
+  for (auto _ : State) {
+    const ht::TPoint p = in ? In : Out;
+    in = !in;
+    Page.Doc->OnMouseMove(p.X, p.Y, 0);
+  }
+}
+
+// One span around some 3,000 lines of text in a narrow column.
+void BM_LongSpanHover(benchmark::State& state) {
+  static std::unique_ptr<TPage> page = [] {
+    ht::String words;
+    for (int i = 0; i < 9000; ++i) words += u"lorem ipsum dolor sit amet ";
+    return pageOf(u"<style>body{margin:0} p{width:400px;margin:0} span:hover{background-color:#eeeeff}</style>"
+                  u"<p><span>" + words + u"</span></p>");
+  }();
+  hoverInAndOut(state, *page, ht::TPoint{20, 20}, ht::TPoint{900, 20});
+}
+BENCHMARK(BM_LongSpanHover)->Unit(benchmark::kMillisecond);
+
+// 200 KB of seeded random printable characters as one block of text.
+void BM_LongTextBlockHover(benchmark::State& state) {
+  static std::unique_ptr<TPage> page = [] {
+    std::mt19937 rng(3);
+    ht::String text;
+    while (text.size() < 200000) {
+      const char16_t c = char16_t(0x21 + rng() % 0x5e);
+      text += c == u'<' || c == u'&' ? u' ' : rng() % 7 == 0 ? u' ' : c;
+    }
+    return pageOf(u"<style>body{margin:0} pre{white-space:pre-wrap;width:600px;margin:0}"
+                  u" pre:hover{background-color:#eeeeff}</style><pre>" + text + u"</pre>");
+  }();
+  hoverInAndOut(state, *page, ht::TPoint{20, 20}, ht::TPoint{900, 20});
+}
+BENCHMARK(BM_LongTextBlockHover)->Unit(benchmark::kMillisecond);
 
 // Two points over different paragraphs of the first view.
 bool twoParagraphs(ht::THtDocument& Doc, ht::TPoint& A, ht::TPoint& B) {

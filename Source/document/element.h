@@ -374,6 +374,10 @@ class TElement : public TStyledHTMLNode {
   // The rectangle of the Line-th line fragment of an inline element, else
   // the border box.
   TRectF Rects(int Line) const override;
+  // Rects(0) .. Rects(EndLine() - StartLine()) from one walk over the runs:
+  // asking line by line walks them once per line, which a span over
+  // thousands of lines cannot afford.
+  virtual std::vector<TRectF> AllRects() const;
   int EndLine() const override;
   // A table cell's content offset from its vertical-align.
   virtual void UpdateVAlign();

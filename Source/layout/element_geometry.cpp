@@ -170,6 +170,64 @@ TRectF TElement::Rects(int Line) const {
   return r;
 }
 
+std::vector<TRectF> TElement::AllRects() const {
+  const int count = std::max(0, EndLine() - StartLine()) + 1;
+  if (DisplayOf(this) != dsInline || LineBlocks.Count() < 2 || IsText())
+    return std::vector<TRectF>(size_t(count), BorderRect());
+  const auto* c = static_cast<const TElement*>(Container);
+  const THtLineBlock* first = LineBlocks.First();
+  const THtLineBlock* last = LineBlocks.Last();
+  TFlow* flow = c ? c->SelfFlow.get() : nullptr;
+  const int start = StartLine();
+  if (!flow || start < 0 || start >= flow->LineCount()) return std::vector<TRectF>(size_t(count), Rects(0));
+  // Each line's horizontal extent, gathered in one pass over the runs.
+  struct TExtent {
+    float Left = 2147483648.0f, Right = 0;
+    const THtLineBlock* LastOnLine = nullptr;
+  };
+  std::vector<TExtent> extents(static_cast<size_t>(count));
+  for (const THtLineBlock* b = first; b; b = b->NextBlock()) {
+    const int i = b->Line - start;
+    if (i >= 0 && i < count && b->InFlow()) {
+      TExtent& x = extents[size_t(i)];
+      x.Left = std::min(x.Left, b->X());
+      x.Right = std::max(x.Right, b->X() + b->XSize());
+      x.LastOnLine = b;
+    }
+    if (b == last) break;
+  }
+  const int endLine = EndLine();
+  const THtLineInfo& sl = flow->FLines[size_t(start)];
+  std::vector<TRectF> out(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const int line = start + i;
+    TRectF r;
+    if (i == 0) {
+      r = first->R();
+    } else {
+      if (line >= flow->LineCount()) {
+        out[size_t(i)] = first->R();
+        continue;
+      }
+      const THtLineInfo& ll = flow->FLines[size_t(line)];
+      r.Top = ll.Y + ll.Ascent - (sl.Y + std::max(sl.Ascent, first->Ascent) - first->Top);
+      r.Bottom = r.Top + InnerHeight;
+    }
+    const TExtent& x = extents[size_t(i)];
+    float right = x.Right;
+    if (x.LastOnLine && x.LastOnLine->Has(trfSpace) && line != endLine && x.LastOnLine->XSize() > 0)
+      right -= x.LastOnLine->XSize();
+    r.Left = x.Left;
+    if (i == 0) r.Left += MarginLeft;
+    if (line == endLine) right -= MarginRight;
+    r.Right = right;
+    r.Top -= PaddingTop;
+    r.Bottom += PaddingBottom;
+    out[size_t(i)] = r;
+  }
+  return out;
+}
+
 int TElement::EndLine() const {
   // The last run that shows: hidden runs at the end (a trailing collapsed
   // space) do not start a line of their own.

@@ -420,6 +420,39 @@ TRectF TTextElement::Rects(int Line) const {
   return TRectF();
 }
 
+std::vector<TRectF> TTextElement::AllRects() const {
+  const int count = std::max(0, EndLine() - StartLine()) + 1;
+  const int runs = LineBlocks.Count();
+  std::vector<TRectF> out(static_cast<size_t>(count));
+  for (int i = 1; i < runs; ++i)
+    if (LineBlocks.Get(i)->Line < LineBlocks.Get(i - 1)->Line) {
+      // Runs out of line order: no single forward walk finds each line's.
+      for (int l = 0; l < count; ++l) out[size_t(l)] = Rects(l);
+      return out;
+    }
+  // Runs in line order: each line's piece starts at the first run at or
+  // past it, which one forward walk meets in turn.
+  const int start = StartLine();
+  int i = 0, done = -1;
+  TRectF group;
+  for (int l = 0; l < count; ++l) {
+    while (i < runs && LineBlocks.Get(i)->Line < start + l) ++i;
+    if (i == runs) break;
+    if (i != done) {
+      const THtLineBlock* b = LineBlocks.Get(i);
+      group = b->R();
+      for (int j = i + 1; j < runs; ++j) {
+        const THtLineBlock* n = LineBlocks.Get(j);
+        if (n->Line != b->Line) break;
+        group.Right = std::max(group.Right, n->X() + n->XSize());
+      }
+      done = i;
+    }
+    out[size_t(l)] = group;
+  }
+  return out;
+}
+
 }  // namespace ht
 
 namespace ht {

@@ -71,6 +71,7 @@ class TTextElement : public TElement {
   float GetRealLeft() const override;
   float GetRealTop() const override;
   TRectF Rects(int Line) const override;
+  std::vector<TRectF> AllRects() const override;
 
   // --- Positions, points and editing (text_geometry.cpp) ---------------------
   // Character positions index the display text from 1; a visible index

@@ -5,6 +5,7 @@
 // text as plain text and for HTML.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "canvas/font.h"
 #include "document/document.h"
@@ -97,9 +98,9 @@ int TTextElement::CharAtPoint(int X, int Y) {
 }
 
 int TTextElement::LineAt(int X, int Y) {
-  const int lines = EndLine() - StartLine();
-  for (int i = 0; i <= lines; ++i)
-    if (containsHalfOpen(Rects(i), X, Y)) return i;
+  const std::vector<TRectF> pieces = AllRects();
+  for (size_t i = 0; i < pieces.size(); ++i)
+    if (containsHalfOpen(pieces[i], X, Y)) return int(i);
   return -1;
 }
 

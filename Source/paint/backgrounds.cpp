@@ -118,10 +118,9 @@ void BaseFillBackground(TElement& E, const THtDrawInfo& DI) {
     TSmoothingOn smoothing(*G);
     if (brush && isInlineContent(E, *S)) {
       if (square) G->SetSmoothingMode(false);
-      const int first = E.StartLine(), last = E.EndLine();
       const bool anyBorder = S->BorderPresent();
-      for (int line = first; line <= last; ++line) {
-        TRectF ri = Moved(E.Rects(line - first), DI.CX, DI.CY);
+      for (const TRectF& piece : E.AllRects()) {
+        TRectF ri = Moved(piece, DI.CX, DI.CY);
         if (anyBorder) {
           ri.Left += E.BorderLeft / 2;
           ri.Top += E.BorderTop / 2;

@@ -5,6 +5,7 @@
 // share.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "canvas/colors.h"
 #include "document/computed_style.h"
@@ -355,9 +356,9 @@ void BaseDrawBorder(TElement& E, const THtDrawInfo& DI) {
     // edge on the last line only.
     TSmoothingOn smoothing(*G);
     if (S->BorderOneRadius(0, 0)) G->SetSmoothingMode(false);
+    const std::vector<TRectF> pieces = E.AllRects();
     for (int line = startLine; line <= endLine; ++line) {
-      TRectF b = E.Rects(line - startLine);
-      b = Moved(b, DI.CX, DI.CY);
+      const TRectF b = Moved(pieces[size_t(line - startLine)], DI.CX, DI.CY);
       w.setBox(b);
       w.wt = pixelWidth(E.BorderTop);
       w.wr = pixelWidth(E.BorderRight);

@@ -372,9 +372,8 @@ THitTestArea TElement::HitTestEx(int X, int Y) {
   const TPointF origin = PaintOrigin(*this);
   const float dx = float(X) - origin.X, dy = float(Y) - origin.Y;
   if (S && S->fDisplay == dsInline) {
-    const int lines = EndLine() - StartLine();
-    for (int l = 0; l <= lines; ++l)
-      if (contains(Rects(l), dx, dy)) return htInside;
+    for (const TRectF& piece : AllRects())
+      if (contains(piece, dx, dy)) return htInside;
     return htOutside;
   }
   const TRectF inner = InnerRect();

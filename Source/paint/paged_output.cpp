@@ -525,8 +525,7 @@ void DrawAnchors(TElement& E, const THtDrawInfo&) {
   if (!doc || !G || !doc->Paged || E.HasFlag(efDrawn)) return;
   const String& id = E.GetAttribute(u"id");
   if (id.empty()) return;
-  const int lines = std::max(1, E.EndLine() - E.StartLine() + 1);
-  for (int i = 0; i < lines; ++i) G->DrawLink(Moved(E.Rects(i), E.SurfaceLeft(), E.SurfaceTop()), id, true);
+  for (const TRectF& piece : E.AllRects()) G->DrawLink(Moved(piece, E.SurfaceLeft(), E.SurfaceTop()), id, true);
 }
 
 void DrawLinkAreas(TElement& E) {
@@ -535,8 +534,7 @@ void DrawLinkAreas(TElement& E) {
   if (!doc || !G || !doc->Paged) return;
   const String href = E.GetAttribute(u"href");
   G->BeginLink(href, E.GetAttribute(u"title"));
-  const int lines = std::max(1, E.EndLine() - E.StartLine() + 1);
-  for (int i = 0; i < lines; ++i) G->DrawLink(Moved(E.Rects(i), E.SurfaceLeft(), E.SurfaceTop()), href, false);
+  for (const TRectF& piece : E.AllRects()) G->DrawLink(Moved(piece, E.SurfaceLeft(), E.SurfaceTop()), href, false);
 }
 
 }  // namespace ht

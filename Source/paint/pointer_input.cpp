@@ -106,8 +106,7 @@ bool subtreeBounds(TElement* E, TRectF& Out, bool& Has) {
     TRectF box = S->fDisplay == dsInline ? TRectF{} : e->BorderRect();
     bool hasBox = S->fDisplay != dsInline;
     if (!hasBox)
-      for (int line = e->StartLine(); line <= e->EndLine() && line - e->StartLine() < 10000; ++line)
-        unite(box, hasBox, e->Rects(line));
+      for (const TRectF& piece : e->AllRects()) unite(box, hasBox, piece);
     if (hasBox) {
       box = Moved(box, di.CX, di.CY);
       float grow = 1;
