@@ -286,18 +286,14 @@ void THtDocument::Animate(int32_t AStep) {
       if (a->NextStep(AStep)) {
         changed = true;
         if (a->NeedRecalc) layout = true;
-        // The element's flag word belongs to the main thread: list the
-        // element for the hand-off instead of clearing its flag here.
-        if (a->ChangeStyle && a->Element) {
-          if (std::find(FAnimatedStyleElements.begin(), FAnimatedStyleElements.end(), a->Element) ==
-              FAnimatedStyleElements.end())
-            FAnimatedStyleElements.push_back(a->Element);
-          Changed = true;
-        }
+        listForRestyle(a);
         ++i;
       } else if (a->Active()) {
         ++i;
       } else {
+        // The last frame goes with the animation: the element's style is
+        // worked out again without it.
+        listForRestyle(a);
         AnimationFinished(a);
         if (a->NeedRecalc) layout = true;
         FAnimations.erase(FAnimations.begin() + ptrdiff_t(i));
@@ -310,6 +306,16 @@ void THtDocument::Animate(int32_t AStep) {
     if (layout) NeedRecalc = true;
     else ResetCache();
   }
+}
+
+void THtDocument::listForRestyle(TAbstractAnimation* A) {
+  // The element's flag word belongs to the main thread: list the element
+  // for the hand-off instead of clearing its flag here.
+  if (!A->ChangeStyle || !A->Element) return;
+  if (std::find(FAnimatedStyleElements.begin(), FAnimatedStyleElements.end(), A->Element) ==
+      FAnimatedStyleElements.end())
+    FAnimatedStyleElements.push_back(A->Element);
+  Changed = true;
 }
 
 void THtDocument::SetHasAnimatedImages(bool Value) {

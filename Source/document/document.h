@@ -819,6 +819,8 @@ class THtDocument : public TElement {
   std::atomic<bool> FHasAnimatedImages{false};
   bool FNewImageFrames = false;  // an image advanced its frame; guarded by FAnimationLock
   std::vector<TElement*> FAnimatedStyleElements;  // listed by the animation step; guarded by FAnimationLock
+  // Lists A's element for ApplyAnimatedStyles when A restyles it.
+  void listForRestyle(TAbstractAnimation* A);
   THtElementEvents FRunningEvents;  // the queue being run; guarded by FEventLock
   bool FProcessingEvents = false;
   TLiveness FLiveness;

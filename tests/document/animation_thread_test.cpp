@@ -197,6 +197,34 @@ TEST_F(AnimationThreadTest, TheThreadListsElementsToRestyleAndTheMainThreadClear
   EXPECT_FALSE(kept->StyleCalculated());
 }
 
+// The last frame of a keyframe animation goes when it ends: the element is
+// listed for a restyle with its own width, with no other change needed.
+TEST_F(AnimationThreadTest, AFinishedKeyframeAnimationGivesBackTheElementsOwnStyle) {
+  TAnimationThread& thread = Install();
+  int repaints = 0;
+  auto doc = QuietDocument(&repaints);
+  doc->Parse(u"<style>@keyframes grow { from { width: 100px } to { width: 200px } }"
+             u" #a { width: 50px; height: 10px; animation: grow 1s linear }</style><div id=a></div>");
+  doc->CalcSize(800, 600);
+  TElement* a = doc->GetElementbyId(u"a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->CalcWidth(), 100);
+  int passes = 0;
+  while (doc->AnimationCount() > 0 && passes < 1000) {
+    thread.RunPass(10);
+    doc->ApplyAnimatedStyles();
+    doc->CalcSize(800, 600);
+    ++passes;
+    if (doc->AnimationCount() > 0 && passes > 50) {
+      EXPECT_GT(a->CalcWidth(), 100);
+    }
+  }
+  EXPECT_EQ(doc->AnimationCount(), 0u);
+  doc->ApplyAnimatedStyles();
+  doc->CalcSize(800, 600);
+  EXPECT_EQ(a->CalcWidth(), 50);
+}
+
 TEST_F(AnimationThreadTest, SubscribedProceduresCountEachSubscriptionAndAThrowingOneIsDropped) {
   LogCapture log;
   TAnimationThread& thread = Install();
