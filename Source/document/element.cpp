@@ -134,12 +134,49 @@ void TElement::destroyChildren() {
 void TElement::SetParent(THtNode* Value) {
   FParent = Value;
   if (auto* p = dynamic_cast<TElement*>(Value)) {
-    Document = p->Document;
+    if (Document != p->Document) adoptDocument(p->Document);
     // Text shares the style of the element it lies in, wherever a move
     // puts it, so it never keeps the style of an element it left.
     if (IsText()) shareStyleOf(p);
   }
   StyleChanged(true);
+}
+
+namespace {
+
+// Calls Fn for Root and every element below it, pseudo-elements and their
+// content included.
+template <class F>
+void forSubtree(TElement* Root, const F& Fn) {
+  THtNode* n = Root;
+  while (n) {
+    if (auto* e = dynamic_cast<TElement*>(n)) {
+      Fn(e);
+      for (TStyledHTMLNode* pe : {e->Before, e->After})
+        if (auto* p = dynamic_cast<TElement*>(pe)) forSubtree(p, Fn);
+    }
+    if (n->GetCount() > 0) {
+      n = n->GetNode(0);
+      continue;
+    }
+    while (n && n != Root && !n->NextSibling()) n = n->Parent();
+    n = (!n || n == Root) ? nullptr : n->NextSibling();
+  }
+}
+
+}  // namespace
+
+void TElement::adoptDocument(THtDocument* D) {
+  // A subtree moved into another document is that document's all the way
+  // down, pseudo-elements and their generated text included: the one it
+  // left may be freed while the subtree lives on.
+  forSubtree(this, [D](TElement* e) { e->Document = D; });
+}
+
+void TElement::placedSubtree() {
+  // Everything below a moved element finds its container again at once:
+  // the one it had may be freed before the next style pass.
+  forSubtree(this, [](TElement* e) { e->FindContainer(); });
 }
 
 void TElement::shareStyleOf(TElement* Source) {
@@ -215,7 +252,7 @@ TElement* TElement::Add(TElement* E) {
   E->SetParent(this);
   if (E->IsText()) E->shareStyleOf(this);
   placedNumber(this, E, list->Count() - 1);
-  if (StyleCalculated()) E->FindContainer();
+  E->placedSubtree();
   return E;
 }
 
@@ -230,7 +267,7 @@ TElement* TElement::InsertAfter(TElement* EAfter, TElement* E) {
   E->SetParent(this);
   if (!E->FStyle || E->IsText()) E->shareStyleOf(this);
   placedNumber(this, E, position);
-  if (StyleCalculated()) E->FindContainer();
+  E->placedSubtree();
   return E;
 }
 
@@ -245,7 +282,7 @@ TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
   E->SetParent(this);
   if (!E->FStyle || E->IsText()) E->shareStyleOf(this);
   placedNumber(this, E, position);
-  if (StyleCalculated()) E->FindContainer();
+  E->placedSubtree();
   return E;
 }
 

@@ -642,6 +642,11 @@ class TElement : public TStyledHTMLNode {
   virtual void ApplyTextFlag(int, bool) {}
   // Takes Source's style object as a shared, unowned one.
   void shareStyleOf(TElement* Source);
+  // Document becomes D for this element and everything below it.
+  void adoptDocument(THtDocument* D);
+  // This element, just placed, and everything below it find their
+  // containers.
+  void placedSubtree();
   // Frees the children depth first without recursion.
   void destroyChildren();
   // Whether E would become its own ancestor as a child of this element.

@@ -37,10 +37,11 @@ UChar32 firstCodePoint(const THtLineBlock* r) {
 
 }  // namespace
 
-THtLineBlock::~THtLineBlock() {
-  const TElement* c = containerOf(E);
-  if (!c || !c->HasFlag(efDestroying)) RemoveFromFlow();
-}
+// A run always leaves the chain as it goes, even when its container goes
+// too: a run of an element moved out of that container since the last
+// layout is still linked to the runs freed here, and would otherwise keep
+// pointers into them. Every run unlinking itself keeps every link live.
+THtLineBlock::~THtLineBlock() { RemoveFromFlow(); }
 
 void THtLineBlock::SetNextBlock(THtLineBlock* Value) {
   if (Value == this) throw EAssertionFailed(u"Assertion failure (%s, line %d)", u"line_blocks.cpp", __LINE__);

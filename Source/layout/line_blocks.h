@@ -34,8 +34,7 @@ class THtLineBlock : public THtTextRun {
 
   THtLineBlock() = default;
   explicit THtLineBlock(TElement* AE) : E(AE) {}
-  // Leaves the chain first, unless the element's container is being
-  // destroyed with everything it holds.
+  // Leaves the chain first, whatever the state of its container.
   ~THtLineBlock() override;
   THtLineBlock(const THtLineBlock&) = delete;
   THtLineBlock& operator=(const THtLineBlock&) = delete;
