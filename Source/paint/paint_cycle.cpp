@@ -281,7 +281,11 @@ void BaseInternalPaint(THtDocument& Doc) {
   THtCanvasScene scene = surface->Scene;
   THtObject* const target = scene.Canvas;
   ++Doc.PaintCount;
-  Doc.SetHasAnimatedImages(false);
+  // Pictures mark the document animated as they paint. A paint of damaged
+  // rectangles or of what a scroll uncovered may pass over an animated
+  // picture that still shows: only a paint of the whole view may clear the
+  // mark, or the document would leave the animation thread.
+  if (scene.UpdateRects.empty() && scene.ScrollX == 0 && scene.ScrollY == 0) Doc.SetHasAnimatedImages(false);
   if (Doc.BeforePaint) Doc.BeforePaint(&Doc);
   const bool paged = Doc.Paged;
   if (!scene.Canvas && !paged) return;

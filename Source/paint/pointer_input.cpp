@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "canvas/box_shadow.h"
 #include "canvas/canvas.h"
 #include "document/computed_style.h"
 #include "document/document.h"
@@ -77,14 +78,25 @@ void unite(TRectF& Acc, bool& Has, const TRectF& R) {
                std::max(Acc.Bottom, R.Bottom)};
 }
 
+// How far a shadow reaches past what casts it: its offset and its blur,
+// which the shadow painters spread over three times the radius.
+float shadowReach(const TElementShadow& Sh) {
+  return float(ShadowPad(std::fabs(Sh.Blur.ToPixels()))) + 1 +
+         std::max(std::fabs(Sh.X.ToPixels()), std::fabs(Sh.Y.ToPixels()));
+}
+
 // The painted bounds of E's subtree on the surface (document pixels):
-// border boxes (an inline box's line pieces) grown by shadows and
-// outlines, and the content rectangles of their flows, which hold the text.
-// Each box is placed with the draw info the paint walk hands it: a child
-// laid out in its parent's flow gets the parent's content origin, one in
-// the flow that holds its parent (below an inline box) what the parent got.
-// False when a box is transformed, fixed or filtered, or lies inside a
-// transformed box, which paints it through its matrix.
+// border boxes (an inline box's line pieces) grown by box shadows and
+// outlines (with their offsets; an outline follows the border box even on
+// an inline box), and the content rectangles of their flows, which hold
+// the text, grown by text shadows. Generated boxes count as children: a
+// ::before may be placed anywhere. Each box is placed with the draw info
+// the paint walk hands it: a child laid out in its parent's flow gets the
+// parent's content origin, one in the flow that holds its parent (below an
+// inline box) what the parent got.
+// False when a box is transformed (or its style asks for a transform not
+// yet applied), fixed or filtered, or lies inside a transformed box, which
+// paints it through its matrix.
 bool subtreeBounds(TElement* E, TRectF& Out, bool& Has) {
   for (const TElement* p = E->Parent(); p; p = p->Parent())
     if (p->MJoint) return false;
@@ -100,24 +112,31 @@ bool subtreeBounds(TElement* E, TRectF& Out, bool& Has) {
     if (e->IsText()) continue;
     const TElementStyle* S = ElementStyleOf(e);
     if (!S || S->fDisplay == dsNone) continue;
-    if (e->MJoint || S->Position() == epFixed || S->Filter()) return false;
+    if (e->MJoint || S->HasTransform() || S->Position() == epFixed || S->Filter()) return false;
     THtDrawInfo di = item.DI;
     e->PrepareDrawInfo(di);
-    TRectF box = S->fDisplay == dsInline ? TRectF{} : e->BorderRect();
-    bool hasBox = S->fDisplay != dsInline;
-    if (!hasBox)
+    float textGrow = 2;
+    if (!S->NoTextShadow()) textGrow += shadowReach(S->TextShadow());
+    float grow = 1;
+    if (S->IsSet(cspBoxShadow)) {
+      const TElementShadow sh = S->BoxShadow();
+      if (!sh.IsEmpty()) grow += shadowReach(sh);
+    }
+    const bool outline = S->IsSet(cspOutline) || S->IsSet(cspOutlineStyle);
+    if (outline) {
+      float offset = 0;
+      if (PCSSValue v = S->FindOwnProp(cspOutlineOffset); v && !v->Tokens.empty()) offset = v->Tokens[0].AsFloat;
+      grow += std::fabs(S->OutlineWidthPx()) + std::max(offset, 0.0f) + 2;
+    }
+    grow = std::max(grow, textGrow);
+    if (!std::isfinite(grow)) return false;
+    TRectF box;
+    bool hasBox = false;
+    if (S->fDisplay != dsInline || outline) unite(box, hasBox, e->BorderRect());
+    if (S->fDisplay == dsInline)
       for (const TRectF& piece : e->AllRects()) unite(box, hasBox, piece);
     if (hasBox) {
       box = Moved(box, di.CX, di.CY);
-      float grow = 1;
-      if (S->IsSet(cspBoxShadow)) {
-        const TElementShadow sh = S->BoxShadow();
-        if (!sh.IsEmpty())
-          grow += std::fabs(sh.Blur.ToPixels()) +
-                  std::max(std::fabs(sh.X.ToPixels()), std::fabs(sh.Y.ToPixels()));
-      }
-      if (S->IsSet(cspOutline) || S->IsSet(cspOutlineStyle)) grow += std::fabs(S->OutlineWidthPx()) + 2;
-      if (!std::isfinite(grow)) return false;
       growBy(box, grow);
       unite(Out, Has, box);
     }
@@ -125,19 +144,21 @@ bool subtreeBounds(TElement* E, TRectF& Out, bool& Has) {
     e->LocalToDocument(inner.CX, inner.CY);
     if (const TFlow* flow = e->SelfFlow.get()) {
       TRectF content = Moved(flow->ContentRect, inner.CX, inner.CY);
-      growBy(content, 2);
+      growBy(content, textGrow);
       unite(Out, Has, content);
     }
-    for (int i = e->Count() - 1; i >= 0; --i) {
-      TElement* c = AsElement(e->GetNode(i));
-      if (!c) continue;
+    auto push = [&](TElement* c) {
+      if (!c) return;
       if (c->Container == e)
         stack.push_back({c, inner});
       else if (c->Container == e->Container)
         stack.push_back({c, item.DI});
       else
         stack.push_back({c, PaintDrawInfo(*c)});
-    }
+    };
+    push(AsElement(e->After));
+    for (int i = e->Count() - 1; i >= 0; --i) push(AsElement(e->GetNode(i)));
+    push(AsElement(e->Before));
   }
   return true;
 }
