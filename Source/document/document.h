@@ -702,6 +702,9 @@ class THtDocument : public TElement {
   // registers each footnote once and widens the bottom margin by it.
   void AddRunningElement(TElement* E);
   void AddFootNote(TElement* E);
+  // Lays a running element or footnote out at the origin and answers its
+  // height; SpansPage gives it the page's width rather than its column's.
+  float LayoutRunning(TElement* E, bool SpansPage);
   // The running elements for the current page: the last "footer" and the
   // last "heading" that match, and every element of another name (which
   // also stops later headings), from the end of the list.

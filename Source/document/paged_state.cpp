@@ -18,6 +18,53 @@ void THtDocument::AddRunningElement(TElement* E) {
     FRunningElements.push_back(E);
 }
 
+// Lays a running element (or footnote) out at the page's left edge and
+// answers its height. A header or footer is drawn from the page's left
+// edge, so it takes its width from the page's, not from its container's
+// content column (its centred text stood off centre by the left margin); a
+// footnote stands in the content's column.
+float THtDocument::LayoutRunning(TElement* E, bool SpansPage) {
+  THtDocument& D = *this;
+  const float w = E->OuterRect.Right - E->OuterRect.Left;
+  const float h = E->OuterRect.Bottom - E->OuterRect.Top;
+  struct TPageWide {
+    TStyledHTMLNode* C;
+    float Saved;
+    ~TPageWide() {
+      if (C) C->InnerWidth = Saved;
+    }
+  } pageWide{SpansPage && E->Container != E ? E->Container : nullptr, 0};
+  if (pageWide.C) {
+    pageWide.Saved = pageWide.C->InnerWidth;
+    pageWide.C->InnerWidth = PageWidthPixels;
+  }
+  E->SetFlag(efCompletelyDrawn, false, false, true);
+  E->OuterRect = TRectF{0, 0, w > 0 ? w : PageWidthPixels, h > 0 ? h : 0};
+  {
+    // A footnote's call (its ::after) stands in the text that cites the
+    // note and has its run in that text's flow: building the note's boxes
+    // would take the run out of the middle of that flow, and the text after
+    // the call would be lost.
+    struct TCallKept {
+      TElement* E;
+      TStyledHTMLNode* Call;
+      ~TCallKept() {
+        if (Call) E->After = Call;
+      }
+    } call{E, E->After && E->After->Container != E ? E->After : nullptr};
+    if (call.Call) E->After = nullptr;
+    E->CalcBlockBoxes(nullptr);
+  }
+  E->BeforeCalcLayout();
+  E->CalcLayout();
+  E->PlaceOutOfFlowElements();
+  D.Changed = false;
+  D.NeedRecalc = false;
+  const float outer = E->OuterRect.Bottom - E->OuterRect.Top;
+  const float height = std::max(E->ContentHeight + E->OuterDeltaY(), outer);
+  return std::isfinite(height) ? height : 0;
+}
+
 void THtDocument::AddFootNote(TElement* E) {
   if (!E || std::find(FFootNotes.begin(), FFootNotes.end(), E) != FFootNotes.end()) return;
   FFootNotes.push_back(E);

@@ -536,7 +536,9 @@ bool TFlow::CalcLines() {
             stop = true;
             break;
           }
-          if (e->SelfFlow) ownFlowBox = true;
+          // An inline box does not split between pages: unlike a block
+          // line, whose box breaks its own lines at the page end, the line
+          // holding it is checked against the page end as a whole.
         } else if (tabStop) {
           if (FCurX == lastTabEnd) FCurX += 2;
           const float indent = Line == 0 ? float(TextIndent) : 0.0f;
@@ -744,6 +746,29 @@ bool TFlow::CalcLines() {
     if (CalcCurrentLine(lineStart, cursor, size, lineSpace, 0, last || done, hasRTL)) result = true;
     LastBlocktoPrint = cursor->NextBlock();
     if (paged) {
+      // A block with no runs of its own (an empty box of some height) is
+      // content of the page too: what follows it must not be placed past
+      // the page end as though the page were still empty, or it is never
+      // printed.
+      if (const THtLineInfo& l = FLines[size_t(Line)]; l.IsBlock && l.FirstBox && l.FirstBox->E && !ownerFixed) {
+        TElement* q = l.FirstBox->E;
+        if ((!q->SelfFlow || !q->SelfFlow->FirstBlock) && q->OuterRect.Bottom - q->OuterRect.Top > 0 &&
+            !q->InFixedContainer())
+          doc->FPagingBreak = true;
+      }
+      // The footnotes called from the line go on this page: each is laid
+      // out so that the bottom margin grows by its height, and the lines
+      // that follow stop above the footnote area.
+      if (!ownerFixed)
+        for (THtLineBlock* x = lineStart; x; x = x->NextBlock()) {
+          TElement* n = x->E;
+          if (n && x->Has(trfOutofFlow) && n->Style() && n->Style()->Float() == fFootNote &&
+              std::find(doc->FFootNotes.begin(), doc->FFootNotes.end(), n) == doc->FFootNotes.end()) {
+            doc->LayoutRunning(n, false);
+            doc->AddFootNote(n);
+          }
+          if (x == cursor) break;
+        }
       TElement* e = cursor->E;
       if (!cursor->IsText() && e && pageBreakAfter(e) == pbAlways && !e->HasFlag(efPBAfterProcessed) &&
           owner->HasFlag(efCompletelyDrawn)) {

@@ -122,38 +122,6 @@ float pageWidthForRunning(const THtDocument& D) {
   return mm * surfaceDPI(D) / (surfaceScale(D) * 25.4f);
 }
 
-// Lays a running element (or footnote) out at the page's left edge and
-// answers its height. A header or footer is drawn from the page's left
-// edge, so it takes its width from the page's, not from its container's
-// content column (its centred text stood off centre by the left margin); a
-// footnote stands in the content's column.
-float layoutRunning(THtDocument& D, TElement* E, bool SpansPage) {
-  const float w = E->OuterRect.Right - E->OuterRect.Left;
-  const float h = E->OuterRect.Bottom - E->OuterRect.Top;
-  struct TPageWide {
-    TStyledHTMLNode* C;
-    float Saved;
-    ~TPageWide() {
-      if (C) C->InnerWidth = Saved;
-    }
-  } pageWide{SpansPage && E->Container != E ? E->Container : nullptr, 0};
-  if (pageWide.C) {
-    pageWide.Saved = pageWide.C->InnerWidth;
-    pageWide.C->InnerWidth = D.PageWidthPixels;
-  }
-  E->SetFlag(efCompletelyDrawn, false, false, true);
-  E->OuterRect = TRectF{0, 0, w > 0 ? w : D.PageWidthPixels, h > 0 ? h : 0};
-  E->CalcBlockBoxes(nullptr);
-  E->BeforeCalcLayout();
-  E->CalcLayout();
-  E->PlaceOutOfFlowElements();
-  D.Changed = false;
-  D.NeedRecalc = false;
-  const float outer = E->OuterRect.Bottom - E->OuterRect.Top;
-  const float height = std::max(E->ContentHeight + E->OuterDeltaY(), outer);
-  return std::isfinite(height) ? height : 0;
-}
-
 TElement* firstSection(THtDocument& D) {
   for (TElement* e = D.NextElement(); e; e = e->NextElement())
     if (e->Tag() == u"doc-section") return e;
@@ -209,7 +177,7 @@ void THtDocument::GetPageBounds(TCSSOrientation CustomOrientation, const String&
   if (!FRunningElements.empty()) {
     PageWidthPixels = pageWidthForRunning(*this);
     for (TElement* e : ChooseRunningElements()) {
-      const int h = RoundHalfEven(layoutRunning(*this, e, true));
+      const int h = RoundHalfEven(LayoutRunning(e, true));
       const TElementStyle* s = ElementStyleOf(e);
       if (s && s->RunningBlock() == u"heading") PageMargins[0] = std::max(PageMargins[0], h);
       else PageMargins[2] = std::max(PageMargins[2], h);
@@ -281,11 +249,11 @@ void THtDocument::CalcPageMargins() {
   PageWidthPixels = pageWidthForRunning(*this);
   float top = 0, bottom = 0;
   if (auto* section = dynamic_cast<TPageBreakElement*>(FCurrentSection)) {
-    if (TElement* h = section->Header()) top = std::max(top, layoutRunning(*this, h, true));
-    if (TElement* f = section->Footer()) bottom = std::max(bottom, layoutRunning(*this, f, true));
+    if (TElement* h = section->Header()) top = std::max(top, LayoutRunning(h, true));
+    if (TElement* f = section->Footer()) bottom = std::max(bottom, LayoutRunning(f, true));
   } else {
     for (TElement* e : ChooseRunningElements()) {
-      const float h = layoutRunning(*this, e, true);
+      const float h = LayoutRunning(e, true);
       const TElementStyle* s = ElementStyleOf(e);
       if (s && s->RunningBlock() == u"heading") top = std::max(top, h);
       else bottom = std::max(bottom, h);
@@ -388,6 +356,9 @@ bool THtDocument::NextPage(int TopOffset) {
   }
   CalcPageMargins();
   PageMargins[2] += TopOffset;
+  // Notes registered by an earlier layout (the first one lays out the
+  // whole document) belong to other pages: this page's layout finds its own.
+  FFootNotes.clear();
   const int left = PageMargins[3], right = PageMargins[1], top = PageMargins[0], bottom = PageMargins[2];
   ClientWidth = std::max(0, RoundHalfEven(PageWidthPixels - float(right + left)));
   ClientHeight = std::max(0, RoundHalfEven(PageHeightPixels));
@@ -458,7 +429,7 @@ void THtDocument::DrawFootnotes() {
   float total = 0;
   std::vector<float> heights;
   for (TElement* e : FFootNotes) {
-    const float h = float(RoundHalfEven(layoutRunning(*this, e, false)));
+    const float h = float(RoundHalfEven(LayoutRunning(e, false)));
     heights.push_back(h);
     total += h;
   }
@@ -477,7 +448,7 @@ void THtDocument::DrawFootnotes() {
 void THtDocument::DrawRunningElement(TElement* E) {
   E->SetStyleCalculated(false);
   E->CalcStyle(Styles.get());
-  layoutRunning(*this, E, true);
+  LayoutRunning(E, true);
   THtDrawInfo di{};
   E->Draw(FDocFlow.get(), di);
   E->SetFlag(efCompletelyDrawn, true, false, true);

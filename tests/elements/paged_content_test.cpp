@@ -1,0 +1,216 @@
+// Paged output loses nothing: every text run of a document reaches exactly
+// one page, in document order, whatever cuts the pages (blocks taller than
+// a page, tables with repeated headers, floats, footnotes, forced breaks,
+// break-inside: avoid); and the PDF made of the pages reads the same.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backends/canvas_gdi.h"
+#include "backends/pdf_exporter.h"
+#include "canvas/exporters.h"
+#include "canvas/meta_canvas.h"
+#include "document/document.h"
+#include "platform/core/core_fonts.h"
+#include "support/page_text.h"
+
+namespace ht::testing {
+
+namespace {
+
+class PagedContentTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { core::FontSystem::UseTestFonts(); }
+  static std::unique_ptr<THtDocument> Printed(const std::string& Html) {
+    auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
+    d->Parse(Utf8ToString(Html));
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    return d;
+  }
+};
+
+// The words each page shows, unclipped ones only.
+std::vector<std::vector<std::string>> pageWords(const THtCanvas& Surface, std::vector<std::string>* Clipped = nullptr) {
+  std::vector<std::vector<std::string>> pages;
+  for (const auto& runs : AllPageRuns(Surface)) {
+    pages.emplace_back();
+    for (const TPageRun& r : runs)
+      for (const std::string& w : WordsOf(r.Text)) {
+        if (!r.Clipped) pages.back().push_back(w);
+        else if (Clipped) Clipped->push_back(w);
+      }
+  }
+  return pages;
+}
+
+std::string describe(const std::vector<std::vector<std::string>>& Pages) {
+  std::ostringstream s;
+  for (size_t i = 0; i < Pages.size(); ++i) {
+    s << "page " << i << ":";
+    for (const std::string& w : Pages[i]) s << ' ' << w;
+    s << '\n';
+  }
+  return s.str();
+}
+
+// A seeded random document; every word of the body is "w" and a number
+// counting up in document order, header cells repeat "h" words.
+struct TRandomDoc {
+  std::mt19937 Rng;
+  int Next = 0;
+  std::ostringstream Html;
+  explicit TRandomDoc(unsigned Seed) : Rng(Seed) {}
+  int Pick(int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); }
+  std::string Words(int N) {
+    std::string s;
+    for (int i = 0; i < N; ++i) s += (i ? " w" : "w") + std::to_string(Next++);
+    return s;
+  }
+  void Item() {
+    switch (Pick(0, 8)) {
+      case 0:  // a block taller than a page, with or without text
+        Html << "<div style=\"height:" << Pick(300, 2600) << "px\">" << (Pick(0, 1) ? Words(Pick(1, 8)) : "")
+             << "</div>";
+        break;
+      case 1: {  // a table whose header repeats on every page
+        Html << "<table><thead><tr><th>h" << Pick(0, 99) << "</th></tr></thead><tbody>";
+        for (int i = Pick(3, 40); i > 0; --i) Html << "<tr><td>" << Words(Pick(1, 4)) << "</td></tr>";
+        Html << "</tbody></table>";
+        break;
+      }
+      case 2:  // a float in a paragraph
+        Html << "<p>" << Words(Pick(0, 6)) << "<span style=\"float:left;width:120px\">" << Words(Pick(1, 6))
+             << "</span>" << Words(Pick(1, 30)) << "</p>";
+        break;
+      case 3:  // a footnote
+        Html << "<p>" << Words(Pick(1, 20)) << "<span style=\"float:footnote\">" << Words(Pick(1, 5)) << "</span> "
+             << Words(Pick(0, 20)) << "</p>";
+        break;
+      case 4:  // a forced break
+        Html << "<div style=\"page-break-before:always\">" << Words(Pick(1, 10)) << "</div>";
+        break;
+      case 5:  // paragraphs kept together
+        Html << "<div style=\"page-break-inside:avoid\">";
+        for (int i = Pick(1, 4); i > 0; --i) Html << "<p>" << Words(Pick(1, 25)) << "</p>";
+        Html << "</div>";
+        break;
+      default:
+        Html << "<p>" << Words(Pick(1, 60)) << "</p>";
+    }
+  }
+};
+
+// Every body word once, on pages in document order; nothing cut off.
+void expectEveryWordOnce(const THtCanvas& Surface, int Words, const std::string& Html) {
+  std::vector<std::string> clipped;
+  const auto pages = pageWords(Surface, &clipped);
+  std::map<int, std::vector<int>> pagesOf;
+  for (size_t p = 0; p < pages.size(); ++p)
+    for (const std::string& w : pages[p])
+      if (w.size() > 1 && w[0] == 'w') pagesOf[std::stoi(w.substr(1))].push_back(int(p));
+  int lastPage = 0;
+  for (int i = 0; i < Words; ++i) {
+    const auto it = pagesOf.find(i);
+    if (it == pagesOf.end()) {
+      ADD_FAILURE() << "w" << i << " never printed\n" << describe(pages) << Html;
+      return;
+    }
+    if (it->second.size() != 1) {
+      ADD_FAILURE() << "w" << i << " printed " << it->second.size() << " times\n" << describe(pages) << Html;
+      return;
+    }
+    if (it->second[0] < lastPage) {
+      ADD_FAILURE() << "w" << i << " on page " << it->second[0] << " after page " << lastPage << "\n"
+                    << describe(pages) << Html;
+      return;
+    }
+    lastPage = it->second[0];
+  }
+  for (const std::string& w : clipped)
+    if (w[0] == 'w') {
+      ADD_FAILURE() << w << " cut off at a page edge\n" << describe(pages) << Html;
+      return;
+    }
+}
+
+// The PDF made of the pages shows each page's body words, in the same
+// order of pages.
+void expectPdfReadsTheSame(THtCanvas& Surface, unsigned Seed) {
+  RegisterPdfExporter();
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("ht_paged_" + std::to_string(::getpid()) + "_" + std::to_string(Seed) + ".pdf");
+  Surface.SavetoPDF(Utf8ToString(file.string()));
+  const auto texts = PdfPageTexts(file.string());
+  std::filesystem::remove(file);
+  THtPagedExporter::RegisterExporter(u"PDF", nullptr);
+  if (!texts) {
+    std::printf("pdftotext is not installed: the PDF is not read back\n");
+    return;
+  }
+  const auto pages = pageWords(Surface);
+  ASSERT_EQ(texts->size(), pages.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    std::vector<std::string> recorded, read;
+    for (const std::string& w : pages[i])
+      if (w[0] == 'w') recorded.push_back(w);
+    // A float's text can touch the line beside it in the PDF's reading
+    // ("w68w71"): each "w" and its digits count as a word.
+    const std::string& t = (*texts)[i];
+    for (size_t k = 0; k < t.size(); ++k)
+      if (t[k] == 'w' && k + 1 < t.size() && std::isdigit(static_cast<unsigned char>(t[k + 1]))) {
+        size_t e = k + 1;
+        while (e < t.size() && std::isdigit(static_cast<unsigned char>(t[e]))) ++e;
+        read.push_back(t.substr(k, e - k));
+        k = e - 1;
+      }
+    std::sort(recorded.begin(), recorded.end());
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, recorded) << "page " << i;
+  }
+}
+
+}  // namespace
+
+TEST_F(PagedContentTest, LineAfterATallBlockIsPrinted) {
+  auto d = Printed("<div style=height:1500px></div><p>L001</p><p>L002</p>");
+  std::vector<std::string> clipped;
+  const auto pages = pageWords(*d->Surface, &clipped);
+  for (auto& c : clipped) ADD_FAILURE() << "clipped " << c;
+  std::vector<std::string> all;
+  for (const auto& p : pages) all.insert(all.end(), p.begin(), p.end());
+  EXPECT_EQ(all, (std::vector<std::string>{"L001", "L002"})) << describe(pages);
+}
+
+
+TEST_F(PagedContentTest, FootnoteTextIsPrintedOnItsPage) {
+  auto d = Printed("<p>w0 w1<span style=\"float:footnote\">w2 w3</span> w4</p>");
+  const auto pages = pageWords(*d->Surface);
+  ASSERT_EQ(pages.size(), 1u);
+  for (const char* w : {"w0", "w2", "w3", "w4"})
+    EXPECT_NE(std::find(pages[0].begin(), pages[0].end(), w), pages[0].end()) << w << "\n" << describe(pages);
+}
+
+TEST_F(PagedContentTest, RandomDocumentsLoseNothing) {
+  for (unsigned seed = 1; seed <= 25; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TRandomDoc doc(seed);
+    for (int i = doc.Pick(4, 14); i > 0; --i) doc.Item();
+    const std::string html = doc.Html.str();
+    auto d = Printed(html);
+    expectEveryWordOnce(*d->Surface, doc.Next, html);
+    if (seed % 5 == 0) expectPdfReadsTheSame(*d->Surface, seed);
+  }
+}
+
+}  // namespace ht::testing

@@ -1,0 +1,33 @@
+#pragma once
+// The text of recorded pages, for tests of paged output: every string a
+// page's display list draws, where it lands on the page and whether the
+// page or a clip cuts it off; and the text of a PDF file read back with
+// pdftotext, where that program is installed.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "canvas/canvas.h"
+
+namespace ht::testing {
+
+struct TPageRun {
+  std::string Text;  // UTF-8
+  TRectF R;          // on the page, in the page's pixels
+  bool Clipped;      // its middle lies outside the page or the clip in force
+};
+
+// The strings of page Index of a recording surface, in drawing order; empty
+// for a surface that records nothing.
+std::vector<TPageRun> PageRuns(const THtCanvas& Surface, int Index);
+// Every page's runs, page by page.
+std::vector<std::vector<TPageRun>> AllPageRuns(const THtCanvas& Surface);
+
+// The text of each page of a PDF file (pdftotext splits pages with form
+// feeds); nullopt when pdftotext is not installed.
+std::optional<std::vector<std::string>> PdfPageTexts(const std::string& Path);
+
+// The words of Text: runs of letters and digits.
+std::vector<std::string> WordsOf(const std::string& Text);
+
+}  // namespace ht::testing
