@@ -1,5 +1,7 @@
 #include "backends/dx_pages.h"
 
+#include <memory>
+
 #include "backends/canvas_dx.h"
 #include "backends/canvas_gdi.h"
 #include "backends/gdi_images.h"
@@ -27,8 +29,14 @@ std::shared_ptr<d2d::ID2D1CommandList> THtImageCommands::CommandList() const {
 bool THtMetaCanvasDX::Print(THtObject* PrintDialog, StringView Title) {
   THtPrintMetaOptions o;
   o.PrinterCopiesToOne = true;
-  // Web fonts installed for GDI are found in print too.
-  o.Fonts = THtCanvasGDI::ClassType.SharedFontCollection();
+  // The pages are played on GDI canvases: web fonts installed for GDI are
+  // found there, and so must be the fonts the recording carries (a
+  // document's web fonts added to it with their bytes), or its text prints
+  // in the fallback face.
+  std::unique_ptr<THtFontCollection> fonts = THtCanvasGDI::ClassType.CreateFontCollection();
+  fonts->AddFontsFrom(THtCanvasGDI::ClassType.SharedFontCollection());
+  if (FontCollection()) fonts->AddFontsFrom(FontCollection());
+  o.Fonts = fonts.get();
   o.DeviceScale = true;
   return PrintMetaGDI(PrintDialog, this, Title, o);
 }

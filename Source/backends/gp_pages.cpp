@@ -140,9 +140,13 @@ bool THtCanvasGP::Print(THtObject* PrintDialog, StringView Title) {
       page->CloseRecording();
       const gdi::TPrinterOrientation o = orientationOf(float(page->WidthPx), float(page->HeightPx));
       if (o != P.Orientation) {
-        P.EndDoc();
+        if (firstSheet)
+          P.Abort();
+        else
+          P.EndDoc();
         P.Orientation = o;
         P.BeginDoc();
+        if (!P.Printing()) break;
         firstSheet = true;
       }
       if (!firstSheet) P.NewPage();
@@ -198,9 +202,15 @@ bool PrintMeta(THtObject* PrintDialog, THtMetaCanvas* Source, StringView Title) 
     if (!page || page->Disabled || !page->Meta) continue;
     const gdi::TPrinterOrientation o = orientationOf(page->WidthMM, page->HeightMM);
     if (o != P.Orientation) {
-      P.EndDoc();
+      // A document with nothing on it yet is dropped, not printed as a
+      // blank sheet of its own.
+      if (firstSheet)
+        P.Abort();
+      else
+        P.EndDoc();
       P.Orientation = o;
       P.BeginDoc();
+      if (!P.Printing()) return false;
       firstSheet = true;
     }
     if (!firstSheet) P.NewPage();
