@@ -599,6 +599,10 @@ void TColorTableOptimizer::ApplyColorTable() {
 }
 
 void TColorTableOptimizer::Optimize() {
+  // The background colour, to be found again in the new table.
+  TGIFGlobalColorTable& global = FImage->GlobalColorTable();
+  const bool hadBackground = FImage->BackgroundColorIndex() < global.Count();
+  const uint32_t background = hadBackground ? FImage->BackgroundColor() : 0;
   ProcessImage();
   for (auto& histogram : FHistogramList) {
     histogram->Prune();
@@ -609,6 +613,24 @@ void TColorTableOptimizer::Optimize() {
   MergeColors();
   CreateColorTable();
   ApplyColorTable();
+  if (hadBackground) {
+    int32_t index = global.IndexOf(background);
+    if (index < 0 && global.Count() < 256) index = global.Add(background);
+    if (index < 0) {
+      // No room: the nearest colour stands for it.
+      const TGIFColor c = GifColorOf(background);
+      int32_t best = INT32_MAX;
+      for (int32_t k = 0; k < global.Count(); ++k) {
+        const TGIFColor kc = GifColorOf(global.GetColor(k));
+        const int32_t dr = c.Red - kc.Red, dg = c.Green - kc.Green, db = c.Blue - kc.Blue;
+        if (dr * dr + dg * dg + db * db < best) {
+          best = dr * dr + dg * dg + db * db;
+          index = k;
+        }
+      }
+    }
+    if (index >= 0) FImage->SetBackgroundColorIndex(uint8_t(index));
+  }
   for (auto& histogram : FHistogramList) histogram->MapImages(FUseTransparency, FNewTransparentColorIndex);
   TGIFImageList& frames = FImage->Frames();
   for (int32_t i = 0; i < frames.Count(); ++i) {

@@ -172,12 +172,18 @@ void TGIFGlobalColorTable::BuildHistogram(THistogram& Histogram) {
   TGIFImageList& frames = FHeader->Image()->Frames();
   for (int32_t f = 0; f < frames.Count(); ++f)
     if (&frames.Frames(f)->ActiveColorTable() == this) countPixels(*frames.Frames(f), Histogram);
+  // The background colour is in use even when no pixel holds it: pruned,
+  // the background index would name another colour.
+  const int32_t background = FHeader->BackgroundColorIndex();
+  if (background < FCount) ++Histogram[size_t(background)].first;
 }
 
 void TGIFGlobalColorTable::RemapImages(const std::vector<int32_t>& Map) {
   TGIFImageList& frames = FHeader->Image()->Frames();
   for (int32_t f = 0; f < frames.Count(); ++f)
     if (&frames.Frames(f)->ActiveColorTable() == this) remapPixels(*frames.Frames(f), Map);
+  const int32_t background = FHeader->BackgroundColorIndex();
+  if (background < FCount) FHeader->SetBackgroundColorIndex(uint8_t(Map[size_t(background)]));
 }
 
 bool TGIFGlobalColorTable::Optimize() {

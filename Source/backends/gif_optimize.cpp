@@ -3,8 +3,11 @@
 // frame made transparent, transparent borders cropped and empty frames
 // dropped. Each step leaves every composited picture as it was.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "backends/gif_image.h"
+#include "platform/rtl/stream.h"
 
 namespace ht {
 
@@ -31,6 +34,59 @@ bool sameRect(const TRect& a, const TRect& b) {
 }
 
 void setTransparentFlag(TGIFGraphicControlExtension& gce) { gce.SetPackedFields(uint8_t(gce.PackedFields() | 1)); }
+
+// What the animation shows: each composited picture (as colours) with how
+// long it stays, a picture shown again straight away adding its time to the
+// one before, so that dropping a frame that changes nothing keeps it.
+struct TShown {
+  std::vector<uint32_t> Picture;
+  uint32_t Delay;
+};
+
+std::vector<TShown> shownPictures(THtGifImage& Image) {
+  std::vector<TShown> shown;
+  TGIFImageList& frames = Image.Frames();
+  Image.FreeBitmap();
+  for (int32_t i = 0; i < frames.Count(); ++i) {
+    Image.SetFrameIndex(i);
+    TGifBitmap* b = Image.Bitmap();
+    std::vector<uint32_t> picture;
+    if (b) {
+      picture.reserve(size_t(b->Width()) * b->Height());
+      const TGIFPalette& palette = b->Palette();
+      for (int32_t y = 0; y < b->Height(); ++y) {
+        const uint8_t* row = b->ScanLine(y);
+        for (int32_t x = 0; x < b->Width(); ++x) {
+          uint32_t c = 0;
+          if (b->PixelFormat() == gpf32bit) {
+            std::memcpy(&c, row + size_t(x) * 4, 4);
+          } else if (b->PixelFormat() == gpf8bit) {
+            // A single frame's picture is the frame: its palette's colours,
+            // nothing where it is clear.
+            const uint8_t v = row[x];
+            if (!(b->Transparent() && v == b->TransparentIndex) && v < palette.size())
+              c = 0xFF000000u | GifColorValue(palette[v]);
+          }
+          picture.push_back(c);
+        }
+      }
+    }
+    const uint32_t delay = frames.Count() > 1 ? rawDelay(*frames.Frames(i)) : 0;
+    if (!shown.empty() && shown.back().Picture == picture)
+      shown.back().Delay += delay;
+    else
+      shown.push_back(TShown{std::move(picture), delay});
+  }
+  Image.FreeBitmap();
+  return shown;
+}
+
+bool sameShown(const std::vector<TShown>& A, const std::vector<TShown>& B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (A[i].Delay != B[i].Delay || A[i].Picture != B[i].Picture) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -151,96 +207,121 @@ void THtGifImage::Optimize(TGIFOptimizeOptions Options, TColorReduction, TDither
   TGIFImageList& frames = *FFrames;
   if (frames.Count() == 0) return;
   FBitmap.reset();
+  // Each step is checked against what the animation showed before it; a
+  // step that would change a picture (disposal to the background fills
+  // according to the next frame's transparency, so even dropping an empty
+  // frame can) is taken back.
+  const bool modified = Modified;
+  const std::vector<TShown> shown = shownPictures(*this);
+  auto step = [&](auto&& Run) {
+    TMemoryStream saved;
+    SaveToStream(saved);
+    Run();
+    if (sameShown(shownPictures(*this), shown)) return;
+    saved.SetPosition(0);
+    LoadFromStream(saved);
+  };
 
-  if (Options.Contains(ooColorTable)) {
-    if (GlobalColorTable().Count() > 0) GlobalColorTable().Optimize();
-    for (int32_t i = 0; i < frames.Count(); ++i)
-      if (frames.Frames(i)->ColorTable().Count() > 0) frames.Frames(i)->ColorTable().Optimize();
-  }
+  if (Options.Contains(ooColorTable))
+    step([&] {
+      if (GlobalColorTable().Count() > 0) GlobalColorTable().Optimize();
+      for (int32_t i = 0; i < frames.Count(); ++i)
+        if (frames.Frames(i)->ColorTable().Count() > 0) frames.Frames(i)->ColorTable().Optimize();
+    });
 
   if (Options.Contains(ooCleanup)) {
-    for (int32_t i = 0; i < frames.Count(); ++i) {
-      THtGIFFrame* frame = frames.Frames(i);
-      if (!frame->Transparent()) continue;
-      const uint8_t t = frame->GraphicControlExtension()->TransparentColorIndex();
-      if (std::find(frame->Data().begin(), frame->Data().end(), t) == frame->Data().end()) {
-        TGIFGraphicControlExtension* gce = frame->GraphicControlExtension();
-        gce->SetPackedFields(uint8_t(gce->PackedFields() & ~1));
-        frame->FreeBitmap();
+    // A transparent index no pixel uses.
+    step([&] {
+      for (int32_t i = 0; i < frames.Count(); ++i) {
+        THtGIFFrame* frame = frames.Frames(i);
+        if (!frame->Transparent()) continue;
+        const uint8_t t = frame->GraphicControlExtension()->TransparentColorIndex();
+        if (std::find(frame->Data().begin(), frame->Data().end(), t) == frame->Data().end()) {
+          TGIFGraphicControlExtension* gce = frame->GraphicControlExtension();
+          gce->SetPackedFields(uint8_t(gce->PackedFields() & ~1));
+          frame->FreeBitmap();
+        }
       }
-    }
+    });
     // Disposing of a frame has no effect when the next, opaque frame paints
     // over all of it. A smaller next frame would leave the disposed area
     // showing, so the disposal stays then.
-    for (int32_t i = 0; i + 1 < frames.Count(); ++i) {
-      THtGIFFrame* frame = frames.Frames(i);
-      THtGIFFrame* next = frames.Frames(i + 1);
-      const int32_t disposal = disposalOf(*frame);
-      if (disposal != fdmBackground && disposal != fdmPreviousFrame) continue;
-      if (next->Transparent() || next->Empty()) continue;
-      const TRect own = frame->BoundsRect();
-      const TRect common = intersection(own, next->BoundsRect());
-      if (!isEmptyRect(common) && sameRect(common, own)) frame->GraphicControlExtension()->SetDisposal(0);
-    }
+    step([&] {
+      for (int32_t i = 0; i + 1 < frames.Count(); ++i) {
+        THtGIFFrame* frame = frames.Frames(i);
+        THtGIFFrame* next = frames.Frames(i + 1);
+        const int32_t disposal = disposalOf(*frame);
+        if (disposal != fdmBackground && disposal != fdmPreviousFrame) continue;
+        if (next->Transparent() || next->Empty()) continue;
+        const TRect own = frame->BoundsRect();
+        const TRect common = intersection(own, next->BoundsRect());
+        if (!isEmptyRect(common) && sameRect(common, own)) frame->GraphicControlExtension()->SetDisposal(0);
+      }
+    });
   }
 
-  if (Options.Contains(ooMerge)) {
-    for (int32_t b = frames.Count() - 1; b >= 1; --b) {
-      int32_t p = b - 1;
-      while (p > 0 && disposalOf(*frames.Frames(p)) == fdmPreviousFrame) --p;
-      frames.Frames(b)->Merge(frames.Frames(p));
-    }
-  }
+  if (Options.Contains(ooMerge))
+    step([&] {
+      for (int32_t b = frames.Count() - 1; b >= 1; --b) {
+        int32_t p = b - 1;
+        while (p > 0 && disposalOf(*frames.Frames(p)) == fdmPreviousFrame) --p;
+        frames.Frames(b)->Merge(frames.Frames(p));
+      }
+    });
 
   auto dropEmptyFrame = [&frames](int32_t i) {
     THtGIFFrame* frame = frames.Frames(i);
     if (frame->Data().empty() && frame->Extensions().Count() == 0) frames.Delete(i);
   };
 
-  if (Options.Contains(ooCleanup)) {
-    for (int32_t i = frames.Count() - 1; i >= 0; --i) {
-      THtGIFFrame* frame = frames.Frames(i);
-      TGIFExtensionList& extensions = frame->Extensions();
-      for (int32_t e = extensions.Count() - 1; e >= 0; --e) {
-        const TGIFExtensionClass* kind = extensions.Extensions(e)->ClassRefOf();
-        const bool optional = kind == &TGIFCommentExtension::ClassType || kind == &TGIFTextExtension::ClassType ||
-                              kind == &TGIFUnknownAppExtension::ClassType ||
-                              (kind == &TGIFAppExtNSLoop::ClassType && !(i == 0 && frames.Count() > 1));
-        if (optional) extensions.Delete(e);
+  if (Options.Contains(ooCleanup))
+    step([&] {
+      for (int32_t i = frames.Count() - 1; i >= 0; --i) {
+        THtGIFFrame* frame = frames.Frames(i);
+        TGIFExtensionList& extensions = frame->Extensions();
+        for (int32_t e = extensions.Count() - 1; e >= 0; --e) {
+          const TGIFExtensionClass* kind = extensions.Extensions(e)->ClassRefOf();
+          const bool optional = kind == &TGIFCommentExtension::ClassType || kind == &TGIFTextExtension::ClassType ||
+                                kind == &TGIFUnknownAppExtension::ClassType ||
+                                (kind == &TGIFAppExtNSLoop::ClassType && !(i == 0 && frames.Count() > 1));
+          if (optional) extensions.Delete(e);
+        }
+        dropEmptyFrame(i);
       }
-      dropEmptyFrame(i);
-    }
-  }
+    });
 
-  if (Options.Contains(ooCrop)) {
-    for (int32_t i = frames.Count() - 1; i >= 0; --i) {
-      THtGIFFrame* frame = frames.Frames(i);
-      if (frame->Data().empty() || !frame->Transparent()) continue;
-      // Disposal to the background clears the frame's whole area: a cropped
-      // frame would clear less of it.
-      if (disposalOf(*frame) == fdmBackground) continue;
-      const uint16_t delay = rawDelay(*frame);
-      frame->Crop();
-      if (!frame->Empty()) continue;
-      if (i > 0 && frames.Frames(i - 1)->Transparent()) {
-        THtGIFFrame* previous = frames.Frames(i - 1);
-        previous->SetDelay(uint16_t(std::min(rawDelay(*previous) + delay, 65535)));
+  if (Options.Contains(ooCrop))
+    step([&] {
+      for (int32_t i = frames.Count() - 1; i >= 0; --i) {
+        THtGIFFrame* frame = frames.Frames(i);
+        if (frame->Data().empty() || !frame->Transparent()) continue;
+        // Disposal to the background clears the frame's whole area: a
+        // cropped frame would clear less of it.
+        if (disposalOf(*frame) == fdmBackground) continue;
+        const uint16_t delay = rawDelay(*frame);
+        frame->Crop();
+        if (!frame->Empty()) continue;
+        if (i > 0 && frames.Frames(i - 1)->Transparent()) {
+          THtGIFFrame* previous = frames.Frames(i - 1);
+          previous->SetDelay(uint16_t(std::min(rawDelay(*previous) + delay, 65535)));
+        }
+        frames.Delete(i);
       }
-      frames.Delete(i);
-    }
-  }
+    });
 
-  if (Options.Contains(ooCleanup)) {
-    for (int32_t i = frames.Count() - 1; i >= 0; --i) {
-      THtGIFFrame* frame = frames.Frames(i);
-      TGIFGraphicControlExtension* gce = frame->GraphicControlExtension();
-      const bool single = frames.Count() == 1;
-      if (gce && (gce->Delay() == 0 || single) && !gce->Transparent() && !gce->UserInput() &&
-          (gce->Disposal() == fdmUnspecified || gce->Disposal() == fdmNoDisposal || single))
-        delete gce;  // leaves the extension list itself
-      dropEmptyFrame(i);
-    }
-  }
+  if (Options.Contains(ooCleanup))
+    step([&] {
+      for (int32_t i = frames.Count() - 1; i >= 0; --i) {
+        THtGIFFrame* frame = frames.Frames(i);
+        TGIFGraphicControlExtension* gce = frame->GraphicControlExtension();
+        const bool single = frames.Count() == 1;
+        if (gce && (gce->Delay() == 0 || single) && !gce->Transparent() && !gce->UserInput() &&
+            (gce->Disposal() == fdmUnspecified || gce->Disposal() == fdmNoDisposal || single))
+          delete gce;  // leaves the extension list itself
+        dropEmptyFrame(i);
+      }
+    });
+  Modified = modified;
   FFrameIndex = -1;
   FSavedIndex = -1;
 }
