@@ -38,23 +38,22 @@ float THtDocument::LayoutRunning(TElement* E, bool SpansPage) {
     pageWide.Saved = pageWide.C->InnerWidth;
     pageWide.C->InnerWidth = PageWidthPixels;
   }
+  // A footnote's call (its ::after) stands in the text that cites the note,
+  // with its run in that text's flow: the note's layout leaves it alone.
+  // Building the note's boxes would take the run out of the middle of that
+  // flow (the text after the call was lost), and marking the call not
+  // completely drawn would make the page after print the citing line again.
+  struct TCallKept {
+    TElement* E;
+    TStyledHTMLNode* Call;
+    ~TCallKept() {
+      if (Call) E->After = Call;
+    }
+  } call{E, E->After && E->After->Container != E ? E->After : nullptr};
+  if (call.Call) E->After = nullptr;
   E->SetFlag(efCompletelyDrawn, false, false, true);
   E->OuterRect = TRectF{0, 0, w > 0 ? w : PageWidthPixels, h > 0 ? h : 0};
-  {
-    // A footnote's call (its ::after) stands in the text that cites the
-    // note and has its run in that text's flow: building the note's boxes
-    // would take the run out of the middle of that flow, and the text after
-    // the call would be lost.
-    struct TCallKept {
-      TElement* E;
-      TStyledHTMLNode* Call;
-      ~TCallKept() {
-        if (Call) E->After = Call;
-      }
-    } call{E, E->After && E->After->Container != E ? E->After : nullptr};
-    if (call.Call) E->After = nullptr;
-    E->CalcBlockBoxes(nullptr);
-  }
+  E->CalcBlockBoxes(nullptr);
   E->BeforeCalcLayout();
   E->CalcLayout();
   E->PlaceOutOfFlowElements();

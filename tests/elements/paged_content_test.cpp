@@ -202,7 +202,10 @@ TEST_F(PagedContentTest, FootnoteTextIsPrintedOnItsPage) {
 }
 
 TEST_F(PagedContentTest, RandomDocumentsLoseNothing) {
-  for (unsigned seed = 1; seed <= 25; ++seed) {
+  // 197 and 272 put a footnote's call on the last line of a page.
+  std::vector<unsigned> seeds{197, 272};
+  for (unsigned seed = 1; seed <= 40; ++seed) seeds.push_back(seed);
+  for (unsigned seed : seeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TRandomDoc doc(seed);
     for (int i = doc.Pick(4, 14); i > 0; --i) doc.Item();
