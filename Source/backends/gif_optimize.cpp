@@ -35,11 +35,13 @@ bool sameRect(const TRect& a, const TRect& b) {
 
 void setTransparentFlag(TGIFGraphicControlExtension& gce) { gce.SetPackedFields(uint8_t(gce.PackedFields() | 1)); }
 
-// What the animation shows: each composited picture (as colours) with how
-// long it stays, a picture shown again straight away adding its time to the
-// one before, so that dropping a frame that changes nothing keeps it.
+// What the animation shows: each composited picture (as colours, kept as a
+// 64-bit digest so that a long animation costs no more memory than one
+// picture) with how long it stays, a picture shown again straight away
+// adding its time to the one before, so that dropping a frame that changes
+// nothing keeps it.
 struct TShown {
-  std::vector<uint32_t> Picture;
+  uint64_t Picture;
   uint32_t Delay;
 };
 
@@ -50,9 +52,13 @@ std::vector<TShown> shownPictures(THtGifImage& Image) {
   for (int32_t i = 0; i < frames.Count(); ++i) {
     Image.SetFrameIndex(i);
     TGifBitmap* b = Image.Bitmap();
-    std::vector<uint32_t> picture;
+    uint64_t digest = 1469598103934665603ull;  // FNV-1a over the colours
+    auto add = [&digest](uint32_t c) {
+      for (int k = 0; k < 4; ++k, c >>= 8) digest = (digest ^ (c & 0xFF)) * 1099511628211ull;
+    };
     if (b) {
-      picture.reserve(size_t(b->Width()) * b->Height());
+      add(uint32_t(b->Width()));
+      add(uint32_t(b->Height()));
       const TGIFPalette& palette = b->Palette();
       for (int32_t y = 0; y < b->Height(); ++y) {
         const uint8_t* row = b->ScanLine(y);
@@ -67,15 +73,15 @@ std::vector<TShown> shownPictures(THtGifImage& Image) {
             if (!(b->Transparent() && v == b->TransparentIndex) && v < palette.size())
               c = 0xFF000000u | GifColorValue(palette[v]);
           }
-          picture.push_back(c);
+          add(c);
         }
       }
     }
     const uint32_t delay = frames.Count() > 1 ? rawDelay(*frames.Frames(i)) : 0;
-    if (!shown.empty() && shown.back().Picture == picture)
+    if (!shown.empty() && shown.back().Picture == digest)
       shown.back().Delay += delay;
     else
-      shown.push_back(TShown{std::move(picture), delay});
+      shown.push_back(TShown{digest, delay});
   }
   Image.FreeBitmap();
   return shown;
