@@ -128,8 +128,9 @@ void TTableElement::addColDesc(TElement* Col) {
     const long long v = leadingInteger(span, &digits);
     if (digits) n = v;
   }
+  // Descriptions past the widest grid describe nothing.
+  n = std::min<long long>(n, kMaxTableColumns - 1 - ColDescCount);
   if (n <= 0) return;
-  if (ColDescCount + n >= kMaxTableColumns) throw Exception(u"Too many table columns");
   if (int(ColDesc.size()) < ColDescCount + n) ColDesc.resize(size_t(ColDescCount + n), nullptr);
   for (long long i = 0; i < n; ++i) ColDesc[size_t(ColDescCount + i)] = Col;
   ColDescCount += int(n);
@@ -211,6 +212,17 @@ void TTableElement::Prepare() {
   BuildGrid();
 }
 
+void TTableElement::hideBeyondGrid(TTableCell* Cell) {
+  // The cell stays in the document (saved and edited as before); it only
+  // takes no place in the grid, and restyling the table shows it again when
+  // the grid has room by then. Its column lies past every grid column, so
+  // no column look-up finds it.
+  if (TElementStyle* st = ElementStyleOf(Cell)) st->SetDisplay(dsNone);
+  Cell->ExcludeFlag(efVisible);
+  Cell->Col = uint16_t(kMaxTableColumns - 1);
+  dropSortKeys();
+}
+
 void TTableElement::BuildGrid() {
   ColCount = 0;
   // For each column, how many further rows a row-spanning cell still covers,
@@ -231,6 +243,10 @@ void TTableElement::BuildGrid() {
         --carry[size_t(c)];
         touched[size_t(c)] = Index;
         ++c;
+      }
+      if (c >= kMaxTableColumns - 1) {
+        hideBeyondGrid(cell);
+        continue;
       }
       if (c == ColCount) setGridColCount(c + 1);
       // A cell that changes column changes what sorting reads.

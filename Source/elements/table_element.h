@@ -74,8 +74,9 @@ class TTableElement : public TElement {
 
   // Rebuilds the row lists, sections, caption and column descriptions from
   // the children, adds an implicit tbody when there is none, then builds
-  // the grid. Raises Exception "Too many table columns" past 2047 columns
-  // (the columns counted so far stay).
+  // the grid. The grid holds at most 2047 columns: cells starting past them
+  // are hidden and col descriptions past them are dropped, the rest of the
+  // table and the page stay.
   void Prepare();
   // Places every cell of the rows and numbers the rows.
   void BuildGrid();
@@ -283,6 +284,8 @@ class TTableElement : public TElement {
 
   // Raises Exception "Too many table columns" at 2048 and above.
   void setGridColCount(int Value);
+  // Takes a cell that would start past the last grid column out of view.
+  void hideBeyondGrid(TTableCell* Cell);
   void registerRow(TElement* R, TElementList& List);
   // Frees a row the table already took out of its lists.
   void freeRow(TElement* R);

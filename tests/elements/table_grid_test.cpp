@@ -142,21 +142,40 @@ std::u16string row(int cells) {
   return s + u"</tr></table>";
 }
 
+// The grid stops at 2047 columns and keeps the page: cells starting past
+// it are hidden (still in the document), col descriptions past it describe
+// nothing, and what follows the table is laid out.
 TEST_F(TableTest, ColumnLimit) {
   EXPECT_EQ(Load(row(2047))->ColCount, 2047);
-  try {
-    Load(row(5000));
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), u"Too many table columns");
-  }
-  // The columns counted so far stay.
-  for (THtNode* n = Doc.get(); n; n = n->NextNode()) {
-    if (auto* t = dynamic_cast<TTableElement*>(n)) {
-      EXPECT_EQ(t->ColCount, 2047);
+  TTableElement* t = Load(u"<p id=before>b</p><table><tr><td id=first></td>" + row(5000).substr(11) +
+                          u"<p id=after>after</p>");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->ColCount, 2047);
+  TTableRow* r = t->Row(0);
+  ASSERT_NE(r, nullptr);
+  int shown = 0, hidden = 0;
+  for (int i = 0; i < r->Count(); ++i) {
+    auto* cell = dynamic_cast<TTableCell*>(r->GetNode(i));
+    if (!cell) continue;
+    if (cell->HasFlag(efVisible)) {
+      ++shown;
+      EXPECT_LT(cell->Col, 2047);
+    } else {
+      ++hidden;
     }
   }
-  EXPECT_THROW(Load(u"<table><col span=3000><tr><td></td></tr></table>"), Exception);
+  EXPECT_EQ(shown, 2047);
+  EXPECT_EQ(hidden, 5001 - 2047);
+  for (int c = 0; c < t->ColCount; ++c) ASSERT_TRUE(r->Cells(c) && r->Cells(c)->HasFlag(efVisible)) << c;
+  Doc->CalcSize(800, 600);
+  TElement* after = nullptr;
+  for (THtNode* n = Doc.get(); n; n = n->NextNode())
+    if (n->GetAttribute(u"id") == u"after") after = dynamic_cast<TElement*>(n);
+  ASSERT_NE(after, nullptr);
+  EXPECT_GT(after->OuterRect.Bottom, after->OuterRect.Top);
+  EXPECT_GT(after->OuterRect.Top, t->OuterRect.Top);
+  EXPECT_NO_THROW(t = Load(u"<table><col span=3000><tr><td></td></tr></table>"));
+  EXPECT_EQ(t->ColCount, 2047);
 }
 
 TEST_F(TableTest, WideAndTallSpansStayBounded) {
