@@ -772,25 +772,32 @@ int roundHalfEven(float v) {
 
 }  // namespace
 
-String TStyledHTMLNode::GetInnerText() {
+bool TStyledHTMLNode::OwnInnerText(String& Out) {
   switch (TagType) {
     case htScript:
     case htStyle:
     case htComment:
     case htDirective:
-      return String();
+      Out.clear();
+      return true;
     default:
       break;
   }
   const IElementStyleFacts* st = Style();
-  const TDisplayStyle display = st ? st->Display() : dsInline;
-  if (display == dsNone) return String();
-  String text = THtmlNode::GetInnerText();
-  if (display != dsListItem) return text;
+  if (st && st->Display() == dsNone) {
+    Out.clear();
+    return true;
+  }
+  return false;
+}
+
+void TStyledHTMLNode::FinishInnerText(String& text) {
+  const IElementStyleFacts* st = Style();
+  if (!st || st->Display() != dsListItem) return;
 
   const TBaseElementStyle* cs = computedStyle(Container);
   const TListStyleType type = cs ? cs->ListStyleType() : lstDisk;
-  if (type == lstNone) return text;
+  if (type == lstNone) return;
   String marker = u"\r\n";
   if (type == lstCircle || type == lstDisk || type == lstSquare) {
     marker += u"* ";
@@ -808,7 +815,7 @@ String TStyledHTMLNode::GetInnerText() {
   // The item's text begins with its line break, which the marker replaces;
   // text without one is kept whole.
   if (text.size() >= 2 && text[0] == u'\r' && text[1] == u'\n') text.erase(0, 2);
-  return marker + text;
+  text.insert(0, marker);
 }
 
 uint32_t TStyledHTMLNode::BackgroundColor() const {

@@ -253,7 +253,10 @@ class TStyledHTMLNode : public THtmlNode {
   // Empty for hidden (display none), script, style, comment and directive
   // nodes. A list item's text starts with a line break and its marker:
   // "* " for bullets, else the counter text and ". " (none for "none").
-  String GetInnerText() override;
+  // Scripts, styles and hidden boxes give no text; a list item's starts
+  // with its marker.
+  bool OwnInnerText(String& Out) override;
+  void FinishInnerText(String& Text) override;
   // The colour of the first background found walking up from this node;
   // the walk ends at the first node that is not inline. 0 when none.
   uint32_t BackgroundColor() const;

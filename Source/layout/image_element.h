@@ -59,7 +59,10 @@ class TImageElement : public TElement {
   void DrawBorder(const THtDrawInfo& DI) override;
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
   int AbsolutePositionDelta() override { return 1; }
-  String GetRawInnerText() override { return u" "; }
+  bool OwnRawInnerText(String& Out) override {
+    Out = u" ";
+    return true;
+  }
   THtObject* InternalObject() const override;
 
  protected:

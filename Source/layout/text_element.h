@@ -112,8 +112,8 @@ class TTextElement : public TElement {
   // The editing entry: S becomes the content with the spaces that would
   // collapse made non-breaking, so the text shows as typed.
   void SetAndPrepareContent(StringView S);
-  String GetInnerText() override;
-  String GetRawInnerText() override;
+  bool OwnInnerText(String& Out) override;
+  bool OwnRawInnerText(String& Out) override;
   void FastInnerHTML(TFastString& FS) override;
   // Sets tfInSelection, SelStart and SelEnd (the first and the last
   // selected character, both included, 1-based) from the document's

@@ -260,16 +260,22 @@ void TTextElement::SetAndPrepareContent(StringView S) {
 
 // --- Text and HTML ------------------------------------------------------------------------------
 
-String TTextElement::GetInnerText() {
-  if (HasFlag(efLineBreak)) return u"\r\n";
-  String s = !Template.empty() ? Template : HasTextFlag(tfTextPrepared) ? VisibleText() : Content();
+bool TTextElement::OwnInnerText(String& Out) {
+  if (HasFlag(efLineBreak)) {
+    Out = u"\r\n";
+    return true;
+  }
+  Out = !Template.empty() ? Template : HasTextFlag(tfTextPrepared) ? VisibleText() : Content();
   if (WhiteSpace() == wsNormal)
-    for (char16_t& c : s)
+    for (char16_t& c : Out)
       if (c == u'\r' || c == u'\n') c = u' ';
-  return s;
+  return true;
 }
 
-String TTextElement::GetRawInnerText() { return HasFlag(efLineBreak) ? String(u"\r\n") : VisibleText(); }
+bool TTextElement::OwnRawInnerText(String& Out) {
+  Out = HasFlag(efLineBreak) ? String(u"\r\n") : VisibleText();
+  return true;
+}
 
 void TTextElement::FastInnerHTML(TFastString& FS) {
   if (Document && Document->FSerializingSelection) {

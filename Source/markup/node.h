@@ -323,9 +323,20 @@ class THtmlNode : public THtNode {
   virtual String GetOuterHTML();
 
   // --- Text extraction (text_extract.cpp) ---------------------------------
+  // The walks below visit the subtree without recursion: a chain of nested
+  // elements of any depth must not run out of stack. Node kinds change
+  // what they give through the hooks that follow, not by overriding the
+  // walks for their subtree.
   virtual String GetInnerText();
-  virtual void FastInnerText(TFastString& FS);
-  virtual String GetRawInnerText();
+  void FastInnerText(TFastString& FS);
+  String GetRawInnerText();
+  // A node whose inner text does not come from its children puts it in Out
+  // and answers true; its children are not visited.
+  virtual bool OwnInnerText(String& Out) { (void)Out; return false; }
+  // Adjusts the node's inner text once its children's text is in.
+  virtual void FinishInnerText(String& Text) { (void)Text; }
+  // The same for the raw inner text.
+  virtual bool OwnRawInnerText(String& Out) { (void)Out; return false; }
   static String HTMLtoText(StringView HTML);
 
   static void SetThemeColorPrc(TThemeColorProc Proc);

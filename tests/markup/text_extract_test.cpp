@@ -47,5 +47,27 @@ TEST_F(TextExtract, FastInnerText) {
   EXPECT_EQ(root.GetRawInnerText(), u"");  // plain nodes hold no raw text of their own
 }
 
+// A chain of nested elements far deeper than the parser builds (made
+// through the node API): every text walk ends with the text at the bottom,
+// inside the blocks' line breaks, and without running out of stack.
+TEST_F(TextExtract, DeepChainsAreWalkedWithoutRecursion) {
+  constexpr int kDepth = 200000;
+  THtmlNode root(u"div");
+  THtNode* n = &root;
+  for (int i = 0; i < kDepth; ++i) {
+    n = n->AddChild(&THtmlNode::ClassType);
+    n->SetTag(i % 2 ? u"span" : u"p");
+  }
+  THtNode* text = n->AddChild(&THtmlNode::ClassType);
+  text->SetContent(u"end");
+  EXPECT_EQ(String(TrimBlanks(root.GetInnerText())), u"end");
+  TFastString fs(64);
+  root.FastInnerText(fs);
+  const String fast = fs.ToString();
+  EXPECT_TRUE(fast.starts_with(u"end\r\n"));
+  EXPECT_EQ(fast.size(), 3 + 2 * size_t(kDepth / 2 + 1));  // a line break after each p and the div
+  EXPECT_EQ(root.GetRawInnerText(), u"");
+}
+
 }  // namespace
 }  // namespace ht
