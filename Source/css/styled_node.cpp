@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "css/counter_lookup.h"
 #include "css/css_extensions.h"
 #include "css/css_section.h"
 #include "css/css_tokenizer.h"
@@ -637,19 +638,9 @@ void TStyledHTMLNode::SetCounter(StringView Name, int Value) {
 }
 
 void TStyledHTMLNode::IncrementCounter(StringView Name) {
-  auto tryIncrement = [&](THtNode* n) {
-    TStyledHTMLNode* s = asStyled(n);
-    if (!s) return false;
-    for (TCSSCounter& c : s->Counters)
-      if (c.Name == Name) {
-        ++c.Value;
-        return true;
-      }
-    return false;
-  };
-  for (THtNode* level = this; level; level = level->Parent())
-    for (THtNode* n = level; n; n = n->PreviousSibling())
-      if (tryIncrement(n)) return;
+  // A counter at the largest value stays there: the next value has no
+  // 32-bit form.
+  if (TCSSCounter* c = FindCounter(this, Name); c && c->Value < INT32_MAX) ++c->Value;
 }
 
 String TStyledHTMLNode::CounterText(TListStyleType ListType, int Value) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "css/counter_lookup.h"
 #include "css/default_style_sheet.h"
 #include "document/animation.h"
 #include "document/computed_style.h"
@@ -57,6 +58,7 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
       bool& Flag;
       ~TCalculating() { Flag = false; }
     } calculating{FCalculatingStyle}, listsKept{FChildListsKept};
+    const TCounterPass counting;
     FCalculatingStyle = true;
     if (AStyles) AStyles->TestMediaSets(Media, ClientWidth, DeviceWidth);
     // Taken before the pass: nodes the pass itself adds get a full walk

@@ -3,6 +3,7 @@
 // counter and page references in content text at paint time.
 #include <optional>
 
+#include "css/counter_lookup.h"
 #include "document/computed_style.h"
 #include "document/document.h"
 #include "markup/str_utils.h"
@@ -28,17 +29,8 @@ const TCSSCounter* counterOn(const THtNode* N, StringView Name) {
   return nullptr;
 }
 
-// The nearest counter Name: on E, its previous siblings from the nearest
-// back, then its parent and the parent's previous siblings, and so on up.
-// Found is the node holding it.
 const TCSSCounter* findCounter(const THtNode* E, StringView Name, const THtNode** Found = nullptr) {
-  for (const THtNode* level = E; level; level = level->Parent())
-    for (const THtNode* n = level; n; n = n->PreviousSibling())
-      if (const TCSSCounter* c = counterOn(n, Name)) {
-        if (Found) *Found = n;
-        return c;
-      }
-  return nullptr;
+  return FindCounter(E, Name, Found);
 }
 
 int readInt(StringView s, bool& Ok) {

@@ -129,6 +129,41 @@ TEST(GeneratedContent, CountersAttributesAndNone) {
   EXPECT_EQ(before(u"fourthx"), u"4. ");
 }
 
+// Long runs of counting siblings: each search resumes where the one
+// before it among the same siblings ended, which must find what a walk back
+// to the first sibling finds, also across a reset among them, in nested
+// lists, and again on a second pass.
+TEST(GeneratedContent, CountersOverLongSiblingRuns) {
+  String items;
+  for (int i = 1; i <= 3000; ++i) {
+    if (i == 2001) items += u"<li class=r>r</li>";
+    items += u"<li id=i" + AsciiToString(std::to_string(i)) + u">x<ol><li>a</li><li id=n" +
+             AsciiToString(std::to_string(i)) + u">b</li></ol></li>";
+  }
+  auto doc = load(u"<style>ol { counter-reset: item } li { counter-increment: item }"
+                  u" li.r { counter-reset: item 100; counter-increment: none } li::after { content: counters(item, '.') }</style><ol>" +
+                  items + u"</ol>");
+  auto after = [&](StringView id) { return static_cast<TElement*>(byId(*doc, id)->After)->Content(); };
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    EXPECT_EQ(after(u"i1"), u"1");
+    EXPECT_EQ(after(u"i2000"), u"2000");
+    EXPECT_EQ(after(u"n2000"), u"2000.2");
+    // The reset sibling starts a counter of its own within the list's.
+    EXPECT_EQ(after(u"i2001"), u"2000.101");
+    EXPECT_EQ(after(u"i3000"), u"2000.1100");
+    EXPECT_EQ(after(u"n3000"), u"2000.1100.2");
+    doc->RecalcStyles();
+  }
+}
+
+// A counter at the largest 32-bit value stays there.
+TEST(GeneratedContent, CountersSaturate) {
+  auto doc = load(u"<style>body { counter-reset: c 2147483646 } p { counter-increment: c }"
+                  u" p::before { content: counter(c) }</style><p>a</p><p>b</p><p id=last>c</p>");
+  EXPECT_EQ(static_cast<TElement*>(byId(*doc, u"last")->Before)->Content(), u"2147483647");
+}
+
 TEST(GeneratedContent, MarkerTextBecomesTheItemsContent) {
   auto doc = load(u"<style>li::marker { content: counter(list-item) ') ' }</style><ol><li>a</li><li id=b>b</li></ol>");
   EXPECT_EQ(byId(*doc, u"b")->Content(), u"2) ");
