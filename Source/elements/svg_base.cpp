@@ -27,6 +27,8 @@ const THtNodeClass TSVGClipPathElement::ClassType{"TSVGClipPathElement", &TSVGBa
                                                   CreateInstance<TSVGClipPathElement, THtNode>};
 
 thread_local int TSVGDepthGuard::Depth = 0;
+thread_local int TSVGUseScope::Depth = 0;
+thread_local int TSVGUseScope::Instances = 0;
 
 namespace {
 

@@ -327,6 +327,8 @@ void TSVGUseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   auto* target = dynamic_cast<TSVGBaseElement*>(Referenced);
   TSVGElementStyle* s = SVGStyle();
   if (!target || !G || !s || FDrawing) return;
+  const TSVGUseScope scope;
+  if (!TSVGUseScope::Take()) return;
   FDrawing = true;
   TStateRestore restore(G);
   TSVGElementStyle* ts = target->SVGStyle();
@@ -368,6 +370,8 @@ void TSVGUseElement::AddToPath(THtPath* Path) {
   ResolveReference();
   auto* target = dynamic_cast<TSVGBaseElement*>(Referenced);
   if (!target || FDrawing) return;
+  const TSVGUseScope scope;
+  if (!TSVGUseScope::Take()) return;
   FDrawing = true;
   target->AddToPath(Path);
   FDrawing = false;
@@ -378,6 +382,8 @@ bool TSVGUseElement::InternalHitTest(float X, float Y, float, float, bool, bool 
   auto* target = dynamic_cast<TSVGBaseElement*>(Referenced);
   TSVGElementStyle* s = SVGStyle();
   if (Outside || !target || !s || FDrawing) return false;
+  const TSVGUseScope scope;
+  if (!TSVGUseScope::Take()) return false;
   FDrawing = true;
   const float x = FiniteOr0(s->X.ToPixels()), y = FiniteOr0(s->Y.ToPixels());
   const TPointF p{X - x, Y - y};

@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "document/element_registry.h"
 #include "elements/svg_elements.h"
+#include "elements/svg_guard.h"
 #include "elements/svg_parse.h"
 #include "markup/str_utils.h"
 #include "platform/rtl/format.h"
@@ -209,6 +210,7 @@ void TSVGElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
 }
 
 void TSVGElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
+  const TSVGUseScope uses;  // one budget of use instances for the whole drawing
   THtCanvas* G = Document ? Document->Surface.get() : nullptr;
   TSVGElementStyle* s = SVGStyleOf(this);
   if (!G || !s) return;

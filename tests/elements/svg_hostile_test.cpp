@@ -22,8 +22,22 @@ std::u16string repeat(std::u16string_view S, int N) {
   return r;
 }
 
+// Nine levels of ten uses each: 10^9 rectangles unless the expansion is
+// bounded.
+std::u16string useExplosion() {
+  std::u16string s = u"<svg width=100 height=100><defs><rect id=l0 width=1 height=1/>";
+  for (int level = 1; level <= 9; ++level) {
+    s += u"<g id=l" + std::u16string(1, char16_t(u'0' + level)) + u">";
+    for (int i = 0; i < 10; ++i) s += u"<use href='#l" + std::u16string(1, char16_t(u'0' + level - 1)) + u"'/>";
+    s += u"</g>";
+  }
+  return s + u"</defs><use href='#l9'/><clipPath id=c><use href='#l9'/></clipPath>"
+             u"<rect clip-path='url(#c)' width=50 height=50/><g><use href='#l8'/></g></svg>";
+}
+
 std::vector<THostileCase> hostileCases() {
   return {
+      {"UseExplosion", useExplosion()},
       {"GarbageViewBox", u"<svg viewBox='x 1e38 -0 nan' width=1e38 height=-5><rect width=9 height=9/></svg>"},
       {"ZeroViewBox", u"<svg viewBox='0 0 0 0'><circle r=5/></svg>"},
       {"BrokenPaths",
