@@ -33,6 +33,7 @@ void TFlow::Reset() {
   FFloatWidth = 0;
   FirstBlock = nullptr;
   LastBlock = nullptr;
+  FLastInFlow = FInFlowTail = nullptr;
   FRunsMarked = false;
   HoldsUnkeptBoxes = false;
   HoldsPercentMargins = false;
@@ -45,10 +46,16 @@ void TFlow::Reset() {
   HitBands.clear();
 }
 
-THtLineBlock* TFlow::lastInFlow() const {
-  THtLineBlock* r = LastBlock;
-  while (r && (r->Has(trfOutofFlow) || isMarker(r))) r = r->PreviousBlock();
-  return r;
+THtLineBlock* TFlow::lastInFlow() {
+  if (!LastBlock || FInFlowTail != LastBlock) {
+    // The chain changed behind AddBlock's back (runs dropped or split):
+    // walk back once.
+    THtLineBlock* r = LastBlock;
+    while (r && (r->Has(trfOutofFlow) || isMarker(r))) r = r->PreviousBlock();
+    FLastInFlow = r;
+    FInFlowTail = LastBlock;
+  }
+  return FLastInFlow;
 }
 
 void TFlow::readElementStyle(const TElement* E) {
@@ -96,6 +103,7 @@ bool TFlow::AddBlock(THtLineBlock* B) {
   }
 
   // Append. A run from an earlier pass first leaves its old neighbours.
+  const bool inFlowKnown = LastBlock && FInFlowTail == LastBlock;
   if (B != LastBlock) B->SetPreviousBlock(nullptr);
   B->SetNextBlock(nullptr);
   if (!FirstBlock || !LastBlock) {
@@ -103,6 +111,12 @@ bool TFlow::AddBlock(THtLineBlock* B) {
   } else if (B != LastBlock) {
     LastBlock->SetNextBlock(B);
     LastBlock = B;
+  }
+  if (!B->Has(trfOutofFlow) && !isMarker(B)) {
+    FLastInFlow = B;
+    FInFlowTail = LastBlock;
+  } else if (inFlowKnown) {
+    FInFlowTail = LastBlock;
   }
 
   if (B->Has(trfLineBreak)) {

@@ -175,7 +175,14 @@ class TFlow {
   uint64_t ChildHitBandsTreeStamp = 0, ChildHitBandsStyleStamp = 0, ChildHitBandsScrollStamp = 0;
 
  private:
-  THtLineBlock* lastInFlow() const;
+  // The last run of the chain that is neither out of flow nor an inline
+  // start or end marker. Kept as runs are appended (FInFlowTail is the
+  // chain's last run it was worked out for): stepping back over every
+  // float, positioned box and empty inline for each new run made long runs
+  // of them quadratic.
+  THtLineBlock* lastInFlow();
+  THtLineBlock* FLastInFlow = nullptr;
+  THtLineBlock* FInFlowTail = nullptr;
   // Reads E's word-break and white-space into FElementWordBreak and
   // FElementWhiteSpace, unless they are E's already.
   void readElementStyle(const TElement* E);
