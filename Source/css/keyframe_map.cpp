@@ -41,11 +41,7 @@ void TCSSKeyFrameMap::AddSection(StringView Name, TCSSSection* Section, bool Own
     AddObject(list);
   }
   list->AddSection(Section);
-  if (Own) {
-    for (const auto& s : FSections)
-      if (s.get() == Section) return;
-    FSections.emplace_back(Section);
-  }
+  if (Own && FOwned.insert(Section).second) FSections.emplace_back(Section);
 }
 
 TCSSKeyFrameList* TCSSKeyFrameMap::FindList(StringView Name) const {

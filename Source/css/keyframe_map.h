@@ -2,6 +2,7 @@
 // The @keyframes rules of a style sheet: name -> the keyframe sections of
 // that rule keyed by percentage.
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "css/css_section.h"
@@ -35,6 +36,8 @@ class TCSSKeyFrameMap : public THtObjectDictionary {
  private:
   std::vector<std::unique_ptr<TCSSKeyFrameList>> FLists;
   std::vector<std::unique_ptr<TCSSSection>> FSections;
+  // The sections of FSections, so that adding one does not search them all.
+  std::unordered_set<const TCSSSection*> FOwned;
 };
 
 }  // namespace ht
