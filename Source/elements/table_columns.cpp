@@ -344,9 +344,16 @@ void TTableColumns::SetToMaxWidths(TColumnFlags Flags) {
         for (int j = i + k + 1; j <= n; ++j) p[size_t(j)] += d;
     }
   }
+  // The width of columns 0..e, summed as e grows; a range that takes more
+  // is summed again (giveRange may round what it adds).
+  float sum = 0;
   for (int e = 0; e < n; ++e) {
-    const float b = p[size_t(e) + 1] - ColRangeWidth(0, e);
-    if (b > 0) giveRange(0, e, b, Flags, true);
+    sum += Cols[size_t(e)].Pixels(base);
+    const float b = p[size_t(e) + 1] - sum;
+    if (b > 0) {
+      giveRange(0, e, b, Flags, true);
+      sum = ColRangeWidth(0, e);
+    }
   }
 }
 
@@ -360,7 +367,10 @@ void TTableColumns::SetToMinWidths(TColumnFlags Flags) {
 
 void TTableColumns::EnsureSpanMinWidths(int EndCol, TColumnFlags Flags) {
   for (int s = 0; s < EndCol && EndCol < Count(); ++s) {
+    // Only a cell spanning s..EndCol asks anything: the range is summed
+    // for those alone (summing every range made wide tables cubic).
     const float m = Cols[size_t(s)].SpanMinWidth(EndCol - s + 1);
+    if (!(m > 0)) continue;
     const float c = m - ColRangeWidth(s, EndCol);
     if (c > 0) giveRange(s, EndCol, c, Flags, false);
   }
