@@ -78,12 +78,10 @@ void THtDocument::RecalcStyles() {
   CalcStyle(Styles.get());
 }
 
-int TElement::TagIndex() const {
-  int n = 0;
-  for (const THtNode* p = PreviousSibling(); p; p = p->PreviousSibling())
-    if (p->Tag() == Tag()) ++n;
-  return n;
-}
+// One pass over the earlier siblings (stepping back sibling by sibling
+// searched the list again at each step: every list marker of a long list
+// cost the square of its place).
+int TElement::TagIndex() const { return THtNode::TagIndex(); }
 
 void TElement::InsertZLevel(int32_t Level) {
   auto it = std::lower_bound(FZLevels.begin(), FZLevels.end(), Level);
