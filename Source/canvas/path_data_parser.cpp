@@ -64,6 +64,10 @@ class TPathDataReader {
       } else if (lower(cmd) == u'z') {
         unknownCommand(c);  // Z takes no numbers
       }
+      // A figure of more steps than any drawing needs fills slowly past
+      // reason (self-crossing fills grow faster than the point count):
+      // what follows the last step allowed is dropped.
+      if (++steps > kMaxPathDataSteps) break;
       carryOut();
     }
     flush();
@@ -249,6 +253,7 @@ class TPathDataReader {
   TStringParser p;
   double curX = 0, curY = 0;   // the current point
   float startX = 0, startY = 0;  // the figure's start, the target of Z
+  int steps = 0;                // commands carried out so far
   char16_t cmd = 0;             // the command being repeated
   TPointFArray buf;             // curve points not yet handed over
   TPointF runStart;             // the current point when the command began

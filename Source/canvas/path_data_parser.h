@@ -8,11 +8,15 @@
 // control points for S and T, elliptical arcs with radii scaled up when too
 // small, and a figure after Z continuing from the closed figure's start.
 // Missing numbers read as 0; commas, "+" signs and stray units between
-// numbers are skipped.
+// numbers are skipped. At most kMaxPathDataSteps points are read (a move,
+// line end, curve point or arc each counting one); the rest of the data is
+// dropped.
 #include "canvas/path.h"
 #include "platform/rtl/string.h"
 
 namespace ht {
+
+constexpr int kMaxPathDataSteps = 32768;
 
 // Appends the figures of s to Path. An unknown command letter, or a number
 // with no command to repeat (data starting with a number, numbers after Z),

@@ -141,5 +141,18 @@ TEST(PathDataParse, AddQBeziers) {
   EXPECT_EQ(DumpPath(q), "M0,0 L1,0 C3,2 5,2 7,0");
 }
 
+// Path data of more points than any drawing needs stops at the limit: the
+// figure keeps the points before it.
+TEST(PathDataParse, PointsAreBounded) {
+  String data = u"M0 0";
+  for (int i = 0; i < kMaxPathDataSteps + 5000; ++i) data += i % 2 ? u"L5 9" : u"L9 5";
+  data += u"Z";
+  const std::string text = calls(data);
+  size_t lines = 0;
+  for (size_t at = text.find(" L "); at != std::string::npos; at = text.find(" L ", at + 1)) ++lines;
+  EXPECT_EQ(lines, size_t(kMaxPathDataSteps - 1));  // the move is the first point
+  EXPECT_EQ(text.find('Z'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ht
