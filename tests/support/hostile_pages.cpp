@@ -1,0 +1,109 @@
+#include "hostile_pages.h"
+
+#include <cmath>
+#include <functional>
+
+namespace ht::testing {
+
+namespace {
+
+std::u16string u16(const std::string& S) { return std::u16string(S.begin(), S.end()); }
+std::u16string num(long long N) { return u16(std::to_string(N)); }
+
+std::u16string repeat(std::u16string_view S, int N) {
+  std::u16string r;
+  r.reserve(S.size() * size_t(N));
+  for (int i = 0; i < N; ++i) r += S;
+  return r;
+}
+
+struct TMaker {
+  const char* Name;
+  int Count;  // at scale 1
+  std::function<std::u16string(int)> Make;
+};
+
+const std::vector<TMaker>& makers() {
+  static const std::vector<TMaker> list = {
+      {"empty-inlines", 40000,
+       [](int n) { return u"<div>a" + repeat(u"<span></span>", n) + u"b</div><p>after</p>"; }},
+      {"floats", 20000,
+       [](int n) {
+         return u"<div>" + repeat(u"<div style='float:left;width:3px;height:3px'></div>", n) + u"text</div>";
+       }},
+      {"absolute-boxes", 20000,
+       [](int n) {
+         return u"<div style='position:relative'>" +
+                repeat(u"<div style='position:absolute;left:1px;top:1px;width:2px;height:2px'></div>", n) +
+                u"text</div>";
+       }},
+      // Unclosed elements far past the parser's depth cap.
+      {"deep-spans", 50000, [](int n) { return u"<p>" + repeat(u"<span>", n) + u"x"; }},
+      {"deep-groups", 50000,
+       [](int n) { return u"<svg width=50 height=50>" + repeat(u"<g>", n) + u"<rect width=5 height=5/>"; }},
+      {"counters", 10000,
+       [](int n) {
+         return u"<style>body{counter-reset:c} p{counter-increment:c} p::before{content:counter(c)}</style>" +
+                repeat(u"<p>x</p>", n);
+       }},
+      {"nested-counters", 5000,
+       [](int n) {
+         return u"<style>ol{counter-reset:i} li{counter-increment:i} li::before{content:counters(i,'.')}</style>"
+                u"<ol>" + repeat(u"<li>x<ol><li>y</li></ol></li>", n) + u"</ol>";
+       }},
+      {"keyframes", 50000,
+       [](int n) {
+         std::u16string css = u"<style>@keyframes k{";
+         for (int i = 0; i < n; ++i) css += num(int(100LL * i / n)) + u"%{left:" + num(i % 97) + u"px}";
+         return css + u"} div{position:relative;animation:k 1s}</style><div>x</div>";
+       }},
+      {"wide-tables", 2000,
+       [](int n) {
+         const std::u16string table = u"<table><tr>" + repeat(u"<td>x</td>", n) + u"</tr></table>";
+         return repeat(table, 10);
+       }},
+      // Past the grid's 2047 columns: the page stays.
+      {"too-wide-table", 3000,
+       [](int n) { return u"<table><tr>" + repeat(u"<td>x</td>", n) + u"</tr></table><p>after</p>"; }},
+      {"spanning-table", 1000,
+       [](int n) {
+         std::u16string rows;
+         for (int r = 0; r < 4; ++r) rows += u"<tr>" + repeat(u"<td colspan=2>xx</td>", n / 2) + u"</tr>";
+         return u"<table>" + rows + u"<tr>" + repeat(u"<td>x</td>", n) + u"</tr></table>";
+       }},
+      // Nine levels of ten uses: 10^9 rectangles unbounded.
+      {"use-explosion", 10,
+       [](int n) {
+         std::u16string s = u"<svg width=100 height=100><defs><rect id=l0 width=1 height=1/>";
+         for (int level = 1; level <= 9; ++level) {
+           s += u"<g id=l" + num(level) + u">";
+           for (int i = 0; i < n; ++i) s += u"<use href='#l" + num(level - 1) + u"'/>";
+           s += u"</g>";
+         }
+         return s + u"</defs><use href='#l9'/></svg>";
+       }},
+      {"self-crossing-path", 50000,
+       [](int n) {
+         std::u16string d = u"M0 0";
+         for (long long i = 0; i < n; ++i) d += u"L" + num(i * 7919 % 400) + u" " + num(i * 104729 % 400);
+         return u"<svg width=400 height=400><path fill=red d='" + d + u"Z'/></svg>";
+       }},
+  };
+  return list;
+}
+
+}  // namespace
+
+std::vector<THostilePage> GeneratedHostilePages(double Scale) {
+  std::vector<THostilePage> pages;
+  for (const TMaker& m : makers()) pages.push_back({m.Name, m.Make(std::max(1, int(std::lround(m.Count * Scale))))});
+  return pages;
+}
+
+THostilePage GeneratedHostilePage(const std::string& Name, double Scale) {
+  for (const TMaker& m : makers())
+    if (Name == m.Name) return {m.Name, m.Make(std::max(1, int(std::lround(m.Count * Scale))))};
+  return {Name, {}};
+}
+
+}  // namespace ht::testing
