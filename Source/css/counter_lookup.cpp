@@ -21,7 +21,6 @@ struct TResume {
 
 struct TPassState {
   int Depth = 0;
-  uint64_t Stamp = 0;  // the children lists the resume points were taken on
   std::unordered_map<const THtNode*, std::vector<TResume>> Resume;
 };
 
@@ -37,10 +36,6 @@ TCSSCounter* counterOn(const THtNode* N, StringView Name) {
 
 TResume* resumeFor(const THtNode* Parent, StringView Name) {
   if (gPass.Depth == 0) return nullptr;
-  if (gPass.Stamp != ChildListChangeStamp()) {
-    gPass.Resume.clear();
-    gPass.Stamp = ChildListChangeStamp();
-  }
   std::vector<TResume>& v = gPass.Resume[Parent];
   for (TResume& r : v)
     if (r.Name == Name) return &r;
@@ -64,10 +59,7 @@ int indexIn(const THtNodeList& List, const THtNode* N, const THtNode* Parent) {
 }  // namespace
 
 TCounterPass::TCounterPass() {
-  if (gPass.Depth++ == 0) {
-    gPass.Resume.clear();
-    gPass.Stamp = ChildListChangeStamp();
-  }
+  if (gPass.Depth++ == 0) gPass.Resume.clear();
 }
 
 TCounterPass::~TCounterPass() {
@@ -90,7 +82,9 @@ TCSSCounter* FindCounter(const THtNode* From, StringView Name, const THtNode** H
     TResume* r = resumeFor(parent, Name);
     // Siblings before the last start point were searched then; only the
     // ones since (and that start point, which may have set its counter
-    // after its own search) are looked at again.
+    // after its own search) are looked at again. The pass adds nodes (its
+    // generated content) as it goes: a start point no longer where it was
+    // means the list changed before it, and the search starts over.
     const bool resume = r && r->Last >= 0 && r->Last <= at && list->Get(r->Last) == r->LastNode;
     const int stop = resume ? r->Last : 0;
     int hit = -1;
