@@ -7,7 +7,7 @@
 //   floats, absolute-boxes  20k out-of-flow boxes in one flow
 //   deep-spans, deep-groups 50k unclosed elements past the depth cap
 //   counters          counter-increment on 10k siblings
-//   nested-counters   counters() in ::after of 5k items with nested lists
+//   nested-counters   counters() in ::before of 3k items with nested lists
 //   keyframes         50k keyframe steps
 //   wide-tables       ten tables of 2,000 columns (column range widths)
 //   spanning-table    1,000 columns under cells spanning two

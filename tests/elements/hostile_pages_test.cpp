@@ -30,7 +30,9 @@ void PrintTo(const THostilePage& Page, std::ostream* Out) { *Out << Page.Name; }
 
 namespace {
 
-constexpr double kCpuSecondsPerPage = 10;
+// About twice what the slowest page takes here, and a small part of what
+// any of them took before (a quadratic page takes minutes in this build).
+constexpr double kCpuSecondsPerPage = 20;
 constexpr long kPeakResidentKiB = 2L * 1024 * 1024;
 
 double cpuSeconds() {

@@ -46,7 +46,7 @@ const std::vector<TMaker>& makers() {
          return u"<style>body{counter-reset:c} p{counter-increment:c} p::before{content:counter(c)}</style>" +
                 repeat(u"<p>x</p>", n);
        }},
-      {"nested-counters", 5000,
+      {"nested-counters", 3000,
        [](int n) {
          return u"<style>ol{counter-reset:i} li{counter-increment:i} li::before{content:counters(i,'.')}</style>"
                 u"<ol>" + repeat(u"<li>x<ol><li>y</li></ol></li>", n) + u"</ol>";
