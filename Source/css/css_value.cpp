@@ -127,6 +127,11 @@ bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section) {
   Value.PropRec = FindCSSProp(Value.Name);
   if (!Value.PropRec) Value.PropRec = FindCSSProp(u"unknown");
   Value.ApplyProc = applyProcOf(Value);
+  Value.Unset = Value.Tokens.size() == 1 && first.CType == ctIdent && SameTextAscii(first.Name, u"unset");
+  if (Value.Unset) {
+    Value.ApplyProc = capNone;
+    return true;
+  }
   if (Value.Inherit) {
     first.SetCompiled(InheritMarker);
     return true;

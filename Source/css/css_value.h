@@ -30,6 +30,10 @@ struct TCSSValue {
   bool Important = false;
   bool Dashed = false;   // the name begins with "-": kept, never compiled into longhands
   bool Inherit = false;  // the first token is "inherit"
+  // The value is "unset": the property takes the value it would have if it
+  // were not declared (the parent's for an inherited one, else its
+  // initial value), and lighter declarations of it are still overridden.
+  bool Unset = false;
   TCSSApplyProc ApplyProc = capNone;
   TMeasure Measure;   // the first length of a length property
   TMeasure Measure2;  // the second length (two-value properties)

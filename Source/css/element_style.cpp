@@ -185,6 +185,8 @@ void TBaseElementStyle::LoadProps(const TCSSWeightList& List, bool Append) {
   const int32_t count = List.Count();
   size_t written = 0;
   if (!Append) {
+    FSubstitutedBefore = std::move(FSubstituted);
+    FSubstituted.clear();
     FProps.assign(size_t(count), nullptr);
     PropertySet.reset();
     if (count == 0) {
@@ -194,25 +196,32 @@ void TBaseElementStyle::LoadProps(const TCSSWeightList& List, bool Append) {
   } else {
     FProps.insert(FProps.begin(), size_t(count), nullptr);
   }
-  // Heaviest first; the last item of each property in the list is its winner.
-  std::vector<bool> winner(size_t(count), false);
+  // Heaviest first; the last item of each property in the list is its
+  // winner. A winner that leaves its property undeclared ("unset") still
+  // keeps the lighter declarations out.
+  std::vector<PCSSValue> winners(size_t(count), nullptr);
   TCSSproperties seen;
   for (int32_t i = count - 1; i >= 0; --i) {
     PCSSValue v = List.ValueAt(i);
     const TCSSProperty id = v->PropRec ? v->PropRec->Id : cspUnknown;
-    winner[size_t(i)] = !seen.test(id);
+    const bool winner = !seen.test(id);
     seen.set(id);
-    if (!Append && PropertySet.test(id)) continue;
+    if (winner) v = winners[size_t(i)] = cascadedValue(v);
+    if (!v || (!Append && (PropertySet.test(id) || !winner))) continue;
     FProps[written++] = v;
     PropertySet.set(id);
   }
-  if (!Append) FProps.resize(written);
+  if (!Append) {
+    FProps.resize(written);
+  } else {
+    FProps.erase(std::remove(FProps.begin(), FProps.begin() + count, nullptr), FProps.begin() + count);
+  }
   // Only winners are applied: a lighter declaration of the same property
   // must leave no trace (a counter it would count, an animation it would
   // start).
   for (int32_t i = 0; i < count; ++i) {
-    if (!winner[size_t(i)]) continue;
-    PCSSValue v = List.ValueAt(i);
+    PCSSValue v = winners[size_t(i)];
+    if (!v) continue;
     const TCSSProperty id = v->PropRec ? v->PropRec->Id : cspUnknown;
     if (isLength(v->PropRec) && !isMargin(id) && !v->Measure.Has(mfNotAuto))
       PropertySet.reset(id);

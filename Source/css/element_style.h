@@ -99,6 +99,10 @@ class TBaseElementStyle : public TMeasureContext {
   float IntFontSize = 0;  // font size in pixels before zoom; set by the node after each load
   std::unique_ptr<TElementBackground> FBackground;
   std::vector<PCSSValue> FProps;  // the winning declarations, heaviest first
+  // Winning declarations whose var() calls were substituted: FProps points
+  // at these copies. The previous load's copies stay alive until the next
+  // load, as the values saved for change detection still point at them.
+  std::vector<std::unique_ptr<TCSSValue>> FSubstituted, FSubstitutedBefore;
   std::vector<TCSSPropValueRec> FLastProps;
   TCSSGeneralProperties GeneralProps = 0;
   TCSSGeneralProperties RelativeProps = 0;
@@ -152,6 +156,9 @@ class TBaseElementStyle : public TMeasureContext {
   virtual void ApplyProp(PCSSValue Value, TCSSTokenSequence& Seq);
   virtual bool IsSameStyle(TBaseElementStyle& Other, bool Force);
   virtual void ResolveVariables(TCSSTokenSequence& Seq);
+  // The tokens of the custom property Name ("--x"), or null when it is
+  // not declared.
+  virtual const TCSSTokens* VariableTokens(StringView Name) const;
   virtual void Inherit(const TBaseElementStyle& s);
   virtual void Reset();
   virtual String FontFamily() const;
@@ -320,6 +327,11 @@ class TBaseElementStyle : public TMeasureContext {
  protected:
   bool FElementStyle = false;  // set by TElementStyle
   const TBaseElementStyle* parentStyle() const;
+  // The value a winning declaration takes part in the cascade with: V
+  // itself, a copy with its var() calls substituted, or null when it leaves
+  // the property as if undeclared ("unset", or a var() without a value).
+  PCSSValue cascadedValue(PCSSValue V);
+  bool substituteVariables(const TCSSTokens& In, TCSSTokens& Out, std::vector<String>& Resolving) const;
   const TCSSTransition* findTransition(TCSSProperty PropID) const;
   uint32_t readColor(PCSSValue Value) const;
   void applyFontWeight(PCSSValue Value, TCSSTokenSequence& Seq);

@@ -102,7 +102,7 @@ class TCompiler {
           copy();
           return;
         }
-        if (decl.Inherit && !rec->SubProps.empty() && rec->Id != cspTextDecoration) {
+        if ((decl.Inherit || decl.Unset) && !rec->SubProps.empty() && rec->Id != cspTextDecoration) {
           for (const TCSSPropRec* sub : rec->SubProps) add(sub->Name, t[0]);
           return;
         }

@@ -85,6 +85,14 @@ void TElementStyle::ResolveVariables(TCSSTokenSequence& Seq) {
   if (isFunctionToken(Seq.T, u"var")) ResolveVariables(Seq);
 }
 
+const TCSSTokens* TElementStyle::VariableTokens(StringView Name) const {
+  THtDocument* doc = Document();
+  TCSSVariable* var = nullptr;
+  if (Name.size() < 2 || !doc || !doc->Styles || !doc->Styles->Variables) return nullptr;
+  if (!doc->Styles->Variables->TryGetValue(Name.substr(2), var) || !var) return nullptr;
+  return &var->Tokens;
+}
+
 // --- Fonts and brushes --------------------------------------------------------------------
 
 String TElementStyle::FontFamily() const {

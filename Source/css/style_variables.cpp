@@ -1,0 +1,107 @@
+// var() in declared values: every winning declaration has its var() calls
+// replaced by the custom property's tokens before its value is compiled,
+// so a length, a keyword or a shorthand's part reads a variable like any
+// value written out.
+#include <algorithm>
+
+#include "css/element_style.h"
+
+namespace ht {
+
+namespace {
+
+bool isVarFunction(const TCSSToken& T) { return T.CType == ctFunction && SameTextAscii(T.Name, u"var"); }
+
+bool holdsVar(const TCSSTokens& Tokens) { return std::any_of(Tokens.begin(), Tokens.end(), isVarFunction); }
+
+// The parts of the var() call whose function token stands at I: the name,
+// the fallback tokens (after the first comma), whether there is a comma,
+// and the index of the closing parenthesis (the last token when it is
+// missing).
+struct TVarCall {
+  String Name;
+  TCSSTokens Fallback;
+  bool HasFallback = false;
+  size_t End = 0;
+};
+
+TVarCall readVarCall(const TCSSTokens& In, size_t I) {
+  TVarCall call;
+  size_t j = I + 1;
+  if (j < In.size() && In[j].CType == ctOpenPar) ++j;
+  int depth = 0;
+  bool named = false;
+  for (; j < In.size(); ++j) {
+    const TCSSToken& t = In[j];
+    if (t.CType == ctClosePar && depth == 0) break;
+    if (t.CType == ctOpenPar || t.CType == ctFunction) {
+      if (t.CType == ctOpenPar) ++depth;
+    } else if (t.CType == ctClosePar) {
+      --depth;
+    }
+    if (call.HasFallback) {
+      call.Fallback.push_back(t);
+    } else if (t.CType == ctComma && depth == 0) {
+      call.HasFallback = true;
+    } else if (!named && t.CType != ctSpace) {
+      call.Name = t.Name;
+      named = true;
+    }
+  }
+  call.End = std::min(j, In.size() - 1);
+  return call;
+}
+
+}  // namespace
+
+const TCSSTokens* TBaseElementStyle::VariableTokens(StringView) const { return nullptr; }
+
+bool TBaseElementStyle::substituteVariables(const TCSSTokens& In, TCSSTokens& Out,
+                                            std::vector<String>& Resolving) const {
+  // A variable's value can be long and nest var() deeply; beyond this a
+  // chain is taken as a cycle rather than followed.
+  constexpr size_t kMaxDepth = 64;
+  for (size_t i = 0; i < In.size(); ++i) {
+    const TCSSToken& t = In[i];
+    if (!isVarFunction(t)) {
+      // Declared values are compiled without whitespace; a variable's own
+      // tokens keep theirs.
+      if (t.CType != ctSpace) Out.push_back(t);
+      continue;
+    }
+    const TVarCall call = readVarCall(In, i);
+    i = call.End;
+    const size_t mark = Out.size();
+    const bool cycle = Resolving.size() >= kMaxDepth ||
+                       std::find(Resolving.begin(), Resolving.end(), call.Name) != Resolving.end();
+    const TCSSTokens* value = cycle ? nullptr : VariableTokens(call.Name);
+    bool done = false;
+    if (value) {
+      Resolving.push_back(call.Name);
+      done = substituteVariables(*value, Out, Resolving) && Out.size() > mark;
+      Resolving.pop_back();
+    }
+    if (done) continue;
+    // A missing variable, one in a cycle and one that is empty all take
+    // the fallback; without one the declaration has no value.
+    Out.resize(mark);
+    if (!call.HasFallback || !substituteVariables(call.Fallback, Out, Resolving)) return false;
+  }
+  return true;
+}
+
+PCSSValue TBaseElementStyle::cascadedValue(PCSSValue V) {
+  if (!V || V->Unset) return nullptr;
+  if (V->Dashed || !holdsVar(V->Tokens)) return V;
+  auto copy = std::make_unique<TCSSValue>(*V);
+  copy->Tokens.clear();
+  std::vector<String> resolving;
+  // A value whose variables give nothing is invalid when it is computed,
+  // and the property then acts as if it were unset.
+  if (!substituteVariables(V->Tokens, copy->Tokens, resolving) || copy->Tokens.empty()) return nullptr;
+  if (!PrepareCSSValue(*copy, nullptr) || copy->Unset) return nullptr;
+  FSubstituted.push_back(std::move(copy));
+  return FSubstituted.back().get();
+}
+
+}  // namespace ht
