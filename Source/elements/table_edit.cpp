@@ -400,8 +400,9 @@ void TTableElement::ParseAttribute(StringView Param, StringView Value) {
     if (readInteger(Value, v)) CellPadding = int(std::clamp<long long>(v, -100000, 100000));
   } else if (SameTextAscii(Param, u"border")) {
     if (Value == u"0") return;
-    if (Value.empty()) v = 1;
-    else if (!readInteger(Value, v)) return;
+    // A bare "border" reaches here with its own name as the value, as do
+    // other words: all mean the plain one-pixel border.
+    if (Value.empty() || !readInteger(Value, v)) v = 1;
     const int w = int(std::clamp<long long>(v, -100000, 100000));
     CellBorderWidth = w;
     AddVirtualCSS2(u"border-width", Format(u"%dpx", w));
