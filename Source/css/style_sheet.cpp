@@ -170,6 +170,10 @@ void TCSSStyleSheet::Assign(TCSSStyleSheet& Source) {
       }
     }
   }
+  // The imports go along: a sheet shared between documents is parsed once,
+  // and each document that takes it fetches what it imports.
+  for (const String& import : Source.fImports)
+    fImports.push_back(URL.empty() || !Source.URL.empty() ? import : CombineURL(URL, import));
   if (Source.Variables) {
     int32_t position = 0;
     for (THtObject* o = Source.Variables->NextObject(position); o; o = Source.Variables->NextObject(position)) {

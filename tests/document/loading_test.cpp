@@ -148,6 +148,25 @@ TEST_F(DocumentTest, StyleAndLinkElementsFeedTheSheet) {
   EXPECT_EQ(css.find(u"q"), String::npos);
 }
 
+TEST_F(DocumentTest, StyleElementImportsAreFetchedWithSharedSheets) {
+  // Shared or not, and whether the shared sheet was parsed for this document
+  // or an earlier one, every document fetches what its style text imports.
+  for (const bool shared : {true, true, false}) {
+    SCOPED_TRACE(shared);
+    THtDocument doc(&TTraceCanvas::ClassType);
+    doc.SharedStyles = shared;
+    std::vector<String> fetched;
+    doc.OnGetUrl = [&](THtDocument*, const String& url, TElement*) {
+      fetched.push_back(url);
+      return String(u".from-import{color:#123456}");
+    };
+    doc.Parse(u"<style>@import 'imported-by-style.css'; b{color:red}</style><p>x</p>");
+    ASSERT_EQ(fetched.size(), 1u);
+    EXPECT_EQ(fetched[0], u"imported-by-style.css");
+    EXPECT_NE(doc.Styles->AsString().find(u"from-import"), String::npos);
+  }
+}
+
 TEST_F(DocumentTest, SharedStyleTextIsParsedOnce) {
   const String html = u"<style>.shared-once{color:red}</style><p>x";
   auto a = parsed(html);
