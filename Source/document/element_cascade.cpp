@@ -33,6 +33,14 @@ bool outOfFlow(const TBaseElementStyle& S) {
 
 TElementStyle* styleOf(const TStyledHTMLNode* E) { return E && E->OwnsStyle() ? ElementStyleOf(E) : nullptr; }
 
+// Whether Class is the class named Name or derives from it (the table
+// classes live above this unit, so they are known by name).
+bool derivesFrom(const THtNodeClass* Class, std::string_view Name) {
+  for (const auto* c = static_cast<const TClassRef<THtNode>*>(Class); c; c = c->ClassParent())
+    if (c->ClassName() == Name) return true;
+  return false;
+}
+
 bool rawTokenType(THTMLTokenType t) { return t == htScript || t == htStyle || t == htComment || t == htDirective; }
 
 constexpr TCSSPseudoSet kStructural = PseudoBit(pcFirstChild) | PseudoBit(pcLastChild) | PseudoBit(pcOnlyChild) |
@@ -334,6 +342,16 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
                        (!Parent() || Parent()->HasFlag(efVisible)) && (doc->Paged || st->Position() != epRunning);
   if (visible) IncludeFlag(efVisible);
   else ExcludeFlag(efVisible);
+  // The pseudo-elements took their visibility from this element's flag
+  // before it was known for this pass: on the first pass it is still clear,
+  // and a block or inline-block ::before would keep its room unpainted.
+  for (TStyledHTMLNode* n : {Before, After}) {
+    auto* pe = static_cast<TElement*>(n);
+    TElementStyle* ps = styleOf(pe);
+    if (!ps || pe->Content() == u"none") continue;
+    if (visible && ps->Display() != dsNone && ps->Visibility != cvHidden) pe->IncludeFlag(efVisible);
+    else pe->ExcludeFlag(efVisible);
+  }
   if (changed) UpdateStyleFlags();
   changed = CalcChildStyles(Styles) || changed;
   if (doc->Paged && st->Position() == epRunning) doc->AddRunningElement(this);
@@ -375,6 +393,16 @@ void TElement::PrepareStacking() {
   TElementStyle* cs = container && container != this ? styleOf(container) : nullptr;
   if (st->Display() == dsTableRowGroup && cs && cs->Display() != dsTable && cs->Display() != dsInlineTable)
     st->SetDisplay(dsBlock);
+  // Rows and cells are laid out by the table elements alone. Any other
+  // element with a table display would be sized by neither, leaving its
+  // content without height, so a table or row of divs is laid out as a block
+  // (an inline table as an inline block) and its cells as inline blocks: the
+  // content keeps its size and cells stand side by side.
+  if (!derivesFrom(ClassRefOf(), "TTableElement") && !derivesFrom(ClassRefOf(), "TTableRow")) {
+    const TDisplayStyle d = st->Display();
+    if (d == dsTable || d == dsTableRow) st->SetDisplay(dsBlock);
+    else if (d == dsInlineTable) st->SetDisplay(dsInlineBlock);
+  }
   if (st->Display() == dsTableCell && std::string_view(ClassRefOf()->ClassName()) != "TTableCell") {
     st->SetDisplay(dsInlineBlock);
     IncludeFlag(efTableCell);
