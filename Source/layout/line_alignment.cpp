@@ -290,8 +290,14 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     }
     if (cleared > FCurY)
       FCurY = std::max(FCurY, cleared - std::max(0.0f, Q->MarginTop));
-    else if (Q->MarginTop > 0 || afterEmpty)
+    else if (Q->MarginTop > 0 || afterEmpty) {
       FCurY -= float(Q->CollapseTopMargin(this, int(std::lround(Q->MarginTop))));
+      // The empty block's line reached down by its bottom margin, which now
+      // lies in the margin this block collapsed with: the content ends no
+      // lower than where this line starts, plus what this line adds.
+      if (afterEmpty && FHeight <= before->Y + before->Height + before->BottomMargin + 0.01f)
+        FHeight = std::max(before->Y, std::min(FHeight, FCurY));
+    }
     L->Y = FCurY;
     if (Q->IsBlockContainer()) {
       floatEdges(Owner, FCurY, FCurY + std::max(L->Height, Q->CalcHeight()), L->LeftOffset, L->RightOffset);
@@ -344,7 +350,10 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     ContentWidth = std::max(ContentWidth, int(std::ceil(cw)));
     Q->FLayoutMemo.FlowContentWidth = std::max(widthBefore, int(std::ceil(cw)));
     const TRectF br = Q->BorderRect();
-    L->Height = std::max(L->Height, (HasFlagVertical(Q) ? br.Right - br.Left : br.Bottom - br.Top) +
+    // In a flow that is turned afterwards a turned box's width lies along
+    // the lines' height; in an upright flow its height does.
+    const bool turned = HasFlagVertical(Q) && HasFlagVertical(Owner);
+    L->Height = std::max(L->Height, (turned ? br.Right - br.Left : br.Bottom - br.Top) +
                                         std::max(0.0f, Q->MarginTop) + std::max(0.0f, Q->MarginBottom));
     blockRun->SetXSize(Q->CalcWidth());
     blockRun->SetYSize(Q->CalcHeight());

@@ -161,7 +161,10 @@ void TFlow::TurnLines(TCSSWritingMode Mode) {
   else
     for (int i = 0; i <= last; ++i) turnLine(i);
   if (Owner) {
-    Owner->InnerHeight = float(ContentWidth);
+    // A height that was given is the length of the columns the lines were
+    // broken to; without one the box is as tall as its longest line.
+    float given = 0;
+    if (!SetHeightOf(Owner, given)) Owner->InnerHeight = float(ContentWidth);
     Owner->InnerWidth = std::max(0.0f, finite(FHeight));
   }
   const int width = int(std::lround(std::max(0.0f, finite(FHeight))));
@@ -808,7 +811,7 @@ bool TFlow::CalcLines() {
   }
 
   if (const float c = LastMarginThrough(); c > 0) {
-    FLines[size_t(Line)].Height -= c;
+    FLines[size_t(Line)].Height = std::max(0.0f, FLines[size_t(Line)].Height - c);
     FHeight -= c;
   }
   return result;
@@ -820,8 +823,28 @@ float TFlow::LastMarginThrough() {
   const THtLineInfo& lastLine = FLines[size_t(Line)];
   float ownerHeight = 0;
   if (lastLine.IsBlock && lastLine.FirstBox && lastLine.FirstBox->E && Owner &&
-      !(Owner->SizeFlags & (sfHeightFixed | sfHeightDefinite)) && !SetHeightOf(Owner, ownerHeight))
-    return std::min(float(lastLine.FirstBox->E->CollapseBottomMargin(this)), Owner->MarginBottom);
+      !(Owner->SizeFlags & (sfHeightFixed | sfHeightDefinite)) && !SetHeightOf(Owner, ownerHeight)) {
+    TElement* last = lastLine.FirstBox->E;
+    // Empty blocks at the end let the margins before them through: the
+    // last of them carries the largest of their margins and the bottom
+    // margin of the block before them, which its line already reaches.
+    float through = last->MarginBottom;
+    if (IsEmptyCollapsible(last)) {
+      for (int i = Line; i >= 0; --i) {
+        const THtLineInfo& l = FLines[size_t(i)];
+        TElement* e = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
+        if (!e) break;
+        through = std::max(through, e->MarginBottom);
+        if (!IsEmptyCollapsible(e)) break;
+        through = std::max(through, e->MarginTop);
+      }
+    }
+    const float own = last->MarginBottom;
+    last->MarginBottom = through;
+    const float c = float(last->CollapseBottomMargin(this));
+    last->MarginBottom = own;
+    return std::min(c, Owner->MarginBottom);
+  }
   return 0;
 }
 
