@@ -186,7 +186,12 @@ bool TElement::CalcContentLayout(bool ResetFloats, bool UpdateHeight) {
             InnerHeight = std::max(InnerHeight, StyledParent()->InnerHeight - InnerDeltaY() - OuterDeltaY());
         }
       } else if (isCell(this) && SetHeightOf(this, h)) {
-        InnerHeight = std::max(ContentHeight, h - InnerDeltaY());
+        // A cell's height sizes the box that its box-sizing names, the
+        // content box unless told otherwise; the content may make it taller.
+        const TBoxSizing sizing = BoxSizingOf(this);
+        if (sizing == bsBorderbox) h -= InnerDeltaY() + BorderTop + BorderBottom;
+        else if (sizing == bsPaddingbox) h -= InnerDeltaY();
+        InnerHeight = std::max(ContentHeight, h);
       }
       InnerHeight = std::max(std::min(InnerHeight, MaxHeight()), MinHeight());
       InnerHeight = std::max(0.0f, FiniteOr0(InnerHeight));

@@ -175,7 +175,11 @@ void TElement::PlaceAbsoluteBox() {
   if (!std::isfinite(cbw)) cbw = 0;
   if (!std::isfinite(cbh)) cbh = 0;
 
-  CalcBoxSize(InnerDeltaX() + OuterDeltaX(), InnerDeltaY() + OuterDeltaY(), MinWidth(), MaxWidth());
+  // A table took its size from its columns when it was laid out; sizing it
+  // again as a box would stretch it over all the width its container offers.
+  const TDisplayStyle display = DisplayOf(this);
+  if (display != dsTable && display != dsInlineTable)
+    CalcBoxSize(InnerDeltaX() + OuterDeltaX(), InnerDeltaY() + OuterDeltaY(), MinWidth(), MaxWidth());
   const float* wBase = c && c != this ? &c->InnerWidth : nullptr;
   const float* hBase = c && c != this ? &c->InnerHeight : nullptr;
   float v = 0;

@@ -1,5 +1,6 @@
-// The layout fixtures: every tests/data/layout/<topic>/<name>.html is laid out
-// at 800 x 600 and its dump must equal <name>.txt beside it. The fixtures of
+// The layout fixtures: every tests/data/layout/<topic>/<name>.html but those
+// of tables/ is laid out at 800 x 600 and its dump must equal <name>.txt
+// beside it. The fixtures of
 // css/ were checked against a browser with tools/browser_layout.py; those of
 // departures/ pin where this engine differs from CSS on purpose (each says
 // why in a comment). They run twice: on the Ahem-metric trace canvas and on
@@ -46,13 +47,17 @@ bool runPending() {
   return v && *v == '1';
 }
 
-// "topic/name" of every fixture page, sorted.
+// "topic/name" of every fixture page, sorted. The pages of tables/ need the
+// table elements, which this suite does not link; the elements suite runs
+// them.
 std::vector<std::string> allFixtureNames() {
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(layoutDataDir(), ec), end; !ec && it != end; it.increment(ec))
-    if (it->path().extension() == ".html")
-      names.push_back(it->path().lexically_relative(layoutDataDir()).replace_extension().generic_string());
+    if (it->path().extension() == ".html") {
+      std::string name = it->path().lexically_relative(layoutDataDir()).replace_extension().generic_string();
+      if (!name.starts_with("tables/")) names.push_back(std::move(name));
+    }
   std::sort(names.begin(), names.end());
   return names;
 }
