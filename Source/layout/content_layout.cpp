@@ -244,7 +244,19 @@ bool TElement::CalcContentLayout(bool ResetFloats, bool UpdateHeight) {
         if (r->Has(trfSpace) && r->LogicalWidth < 0) r->LogicalWidth = -r->LogicalWidth;
       }
       retakePercentMargins(*flow);
+      flow->ContentWidth = 0;  // the widest line is measured again
       flow->CalcLines();
+      // The scroll range covers the content as it is now laid out: taller
+      // for the narrower lines, and no wider than its widest new line.
+      if (UpdateHeight) {
+        ContentHeight = flow->FHeight;
+        if (!Style() || Style()->OverflowX() != eoHidden) ContentWidth = float(flow->ContentWidth);
+      }
+      // The bars are chosen again from the whole box, as the first time:
+      // a horizontal bar the wide lines called for may no longer be wanted.
+      InnerHeight += float(HScrollBarHeight());
+      UpdateOverflow();
+      CalcRects();
     }
   }
 

@@ -215,4 +215,25 @@ TEST_F(OverflowTest, ABarComingIntoUseBreaksTheLinesAgain) {
   EXPECT_TRUE(bar);
 }
 
+TEST_F(OverflowTest, TheScrollRangeCoversTheContentAsReBrokenBesideTheBar) {
+  // Five 10 px lines at 100 px; beside the 16 px bar each "aaaaa bbb" (90
+  // px) takes two lines: 90 px of content, the widest line 50 px.
+  Doc->Control = &Host;
+  Doc->Parse(u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem}</style>"
+             u"<div id=e style='width:100px;height:30px;overflow:auto'>"
+             u"aaaaa bbb aaaaa bbb aaaaa bbb aaaaa bbb aaaaa</div>");
+  Doc->CalcSize(800, 600);
+  TElement* e = nullptr;
+  for (THtNode* n = Doc.get(); n; n = n->NextNode())
+    if (n->GetAttribute(u"id") == u"e") e = static_cast<TElement*>(n);
+  ASSERT_TRUE(e && e->FOverflowData && e->SelfFlow);
+  ASSERT_EQ(e->SelfFlow->LineCount(), 9);
+  EXPECT_TRUE(e->FOverflowData->VVisible);
+  EXPECT_EQ(VBar(e)->Max(), 90);
+  EXPECT_EQ(VBar(e)->PageSize(), 30);
+  EXPECT_EQ(e->CalcHeight(), 30);
+  EXPECT_FALSE(e->FOverflowData->HVisible);
+  EXPECT_EQ(e->ContentHeight, 90);
+}
+
 }  // namespace ht::testing
