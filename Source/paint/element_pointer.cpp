@@ -171,7 +171,7 @@ bool BaseMouseMove(TElement& E, int X, int Y, TShiftState State, bool Outside, c
 
   if (S->ZIndex == DI.ZIndex) {
     if (!doc->Event.Target && S->PointerEvents() != peNone && S->fDisplay != dsTable &&
-        S->fDisplay != dsTableRowGroup && E.InternalHitTest(p.X, p.Y, di.CX, di.CY, true, Outside))
+        S->fDisplay != dsTableRowGroup && E.InternalHitTest(float(X), float(Y), di.CX, di.CY, true, Outside))
       doc->Event.Target = &E;
     proposeSizing(E, S, X, Y, State, Outside, di);
   }

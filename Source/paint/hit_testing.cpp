@@ -39,6 +39,66 @@ int32_t zIndexOf(const TElement* E) {
   return S ? S->ZIndex : 0;
 }
 
+// The level a run's element is painted at: text at its element's.
+int32_t paintZ(const TElement* E) {
+  if (E && E->IsText()) E = E->Parent();
+  return zIndexOf(E);
+}
+
+TElementPosition positionOf(const TElement& E);
+
+// How two elements under one point are painted over each other. Each is
+// represented, in the nearest stacking context holding both, by itself or
+// by the outermost stacking context around it below that one; their levels
+// decide, then tree order for positioned boxes (the later on top) and the
+// content over its own box. Boxes of the normal flow at one level tie: the
+// searches keep the order they find them in.
+enum class TPaintOrder { Above, Below, Tie };
+
+bool stacks(const TElement& E) { return E.HasFlag(efStackingContext); }
+
+bool positioned(const TElement& E) { return !E.IsText() && positionOf(E) != epStatic; }
+
+// E, or the outermost stacking context above E and strictly below Top.
+const TElement* representative(const TElement* E, const TElement* Top) {
+  const TElement* r = E;
+  for (const TElement* p = E->Parent(); p && p != Top; p = p->Parent())
+    if (stacks(*p)) r = p;
+  return r;
+}
+
+TPaintOrder paintOrder(const TElement* A, const TElement* B) {
+  if (A == B) return TPaintOrder::Tie;
+  std::vector<const TElement*> chainA, chainB;  // root first
+  for (const TElement* e = A; e; e = e->Parent()) chainA.insert(chainA.begin(), e);
+  for (const TElement* e = B; e; e = e->Parent()) chainB.insert(chainB.begin(), e);
+  size_t common = 0;
+  while (common < chainA.size() && common < chainB.size() && chainA[common] == chainB[common]) ++common;
+  if (common == 0) return TPaintOrder::Tie;
+  const TElement* lca = chainA[common - 1];
+  if (lca == B || lca == A) {
+    // One holds the other: the content is painted over its holder's box,
+    // unless, in a holder that is no stacking context, its level is lower.
+    const bool aInside = lca == B;
+    const TElement* holder = aInside ? B : A;
+    const TElement* inner = aInside ? A : B;
+    bool innerAbove = true;
+    if (!stacks(*holder)) innerAbove = paintZ(representative(inner, holder)) >= zIndexOf(holder);
+    return innerAbove == aInside ? TPaintOrder::Above : TPaintOrder::Below;
+  }
+  const TElement* context = lca;
+  while (context->Parent() && !stacks(*context)) context = context->Parent();
+  const TElement* a = representative(A, context);
+  const TElement* b = representative(B, context);
+  const int32_t za = paintZ(a), zb = paintZ(b);
+  if (za != zb) return za > zb ? TPaintOrder::Above : TPaintOrder::Below;
+  const bool placed = positioned(*a) || positioned(*b) || stacks(*a) || stacks(*b);
+  if (!placed) return TPaintOrder::Tie;
+  // The later in tree order is painted later.
+  const int ia = chainA[common]->ChildIndex(), ib = chainB[common]->ChildIndex();
+  return ia > ib ? TPaintOrder::Above : TPaintOrder::Below;
+}
+
 TElementOverflow overflowX(const TElement& E) { return E.Style() ? E.Style()->OverflowX() : eoVisible; }
 TElementOverflow overflowY(const TElement& E) { return E.Style() ? E.Style()->OverflowY() : eoVisible; }
 
@@ -427,12 +487,32 @@ void CollectElementsAtPointOnce(TElement& Root, float X, float Y, const std::vec
   collectHits(Root, X, Y, false, THtDrawInfo{}, bands, hits);
   // An element is listed in the pass of the highest level it reaches.
   std::vector<bool> listed(hits.size());
+  std::vector<TElement*> order;
   for (auto level = Levels.rbegin(); level != Levels.rend(); ++level)
     for (size_t i = 0; i < hits.size(); ++i)
       if (!listed[i] && zIndexOf(hits[i]) >= *level) {
         listed[i] = true;
-        List.Add(hits[i]);
+        order.push_back(hits[i]);
       }
+  // An element below every level of the root (a negative z-index in a
+  // nested stacking context) is still painted, and hit.
+  for (size_t i = 0; i < hits.size(); ++i)
+    if (!listed[i]) order.push_back(hits[i]);
+  // Levels of different stacking contexts do not compare.
+  OrderByPainting(order);
+  for (TElement* e : order) List.Add(e);
+}
+
+void OrderByPainting(std::vector<TElement*>& Elements) {
+  for (size_t i = 1; i < Elements.size(); ++i) {
+    TElement* e = Elements[i];
+    size_t j = i;
+    while (j > 0 && paintOrder(e, Elements[j - 1]) == TPaintOrder::Above) {
+      Elements[j] = Elements[j - 1];
+      --j;
+    }
+    Elements[j] = e;
+  }
 }
 
 // --- The run under a point --------------------------------------------------------------------
@@ -507,7 +587,7 @@ void TElement::GetLineBlockAt(float X, float Y, StringView ATag, StringView ASty
         // A dragged element is looked through: the search goes on with the
         // runs after this one.
         if (found->E->HasFlag(efDragMoved)) continue;
-        if (!Res || zIndexOf(found->E) >= zIndexOf(Res->E)) Res = found;
+        if (!Res || paintOrder(Res->E, found->E) != TPaintOrder::Above) Res = found;
         return;
       }
       if (b->Has(trfText) || b->Has(trfInlineStart) || b->Has(trfInlineEnd)) continue;
@@ -515,7 +595,9 @@ void TElement::GetLineBlockAt(float X, float Y, StringView ATag, StringView ASty
       b->E->GetLineBlockAt(p.X, p.Y, ATag, AStyleClass, Res, content, Outside || !inside);
     }
   }
-  if (Res && zIndexOf(Res->E) >= zIndexOf(this)) return;
+  // What was found stays unless this box is painted over it; in the
+  // normal flow the first found stays.
+  if (Res && paintOrder(this, Res->E) != TPaintOrder::Above) return;
   if (!Outside && contains(Moved(OuterRect, di.CX, di.CY), p.X, p.Y) && !Tag().empty() &&
       matches(*this, false, ATag, AStyleClass) && !HasFlag(efDragMoved))
     Res = FirstRun();

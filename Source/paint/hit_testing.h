@@ -23,8 +23,16 @@ THtLineBlock* BaseGetNearestLineBlockAt(TElement& E, float X, float Y);
 // the first: innermost and topmost first within a level, each element once,
 // in the pass of the highest level its z-index reaches. One walk serves
 // every level, and runs of children whose boxes all lie above or below the
-// point are passed over.
+// point are passed over. The list is then put in painting order
+// (OrderByPainting).
 void CollectElementsAtPointOnce(TElement& Root, float X, float Y, const std::vector<int32_t>& Levels,
                                 THtNodeList& List);
+
+// Moves each element of Elements up past every one it is painted over, so
+// the list starts with the topmost painted element; elements whose order
+// painting does not decide (boxes of the normal flow at one level) keep
+// theirs. Levels of different stacking contexts are compared through the
+// contexts that hold them.
+void OrderByPainting(std::vector<TElement*>& Elements);
 
 }  // namespace ht

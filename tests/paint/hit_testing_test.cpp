@@ -4,6 +4,7 @@
 // and document points, absolute character positions and the view tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -19,6 +20,7 @@
 #include "layout/overflow_data.h"
 #include "layout/text_element.h"
 #include "markup/node_list.h"
+#include "paint/hit_testing.h"
 #include "support/ahem_canvas.h"
 
 namespace ht::testing {
@@ -186,7 +188,8 @@ TEST_F(HitTestingTest, ElementsFromPointTopmostFirstEachOnce) {
 
 // The elements under a point are found in one walk that passes over runs
 // of children beside the point; every point of a long, varied page lists
-// what the walk of every level through every element lists.
+// what the walk of every level through every element lists, in painting
+// order.
 TEST_F(HitTestingTest, ElementsFromPointMatchesTheWholeWalk) {
   String body;
   for (int i = 0; i < 200; ++i) {
@@ -229,13 +232,24 @@ TEST_F(HitTestingTest, ElementsFromPointMatchesTheWholeWalk) {
   };
   auto wholeWalk = [&](float X, float Y) {
     THtNodeList list(false, true);
-    const std::vector<int32_t> levels = Doc->FZLevels.empty() ? std::vector<int32_t>{0} : Doc->FZLevels;
+    // Every level of the page, so that boxes below the root's lowest one,
+    // which are painted and hit all the same, are walked too.
+    std::vector<int32_t> levels = Doc->FZLevels.empty() ? std::vector<int32_t>{0} : Doc->FZLevels;
+    for (THtNode* n = Doc.get(); n; n = n->NextNode())
+      if (const TElementStyle* s = AsElement(n) && !AsElement(n)->IsText() ? ElementStyleOf(AsElement(n)) : nullptr)
+        if (std::find(levels.begin(), levels.end(), s->ZIndex) == levels.end()) levels.push_back(s->ZIndex);
+    std::sort(levels.begin(), levels.end());
     for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
       THtDrawInfo di;
       di.ZIndex = *it;
       Doc->CollectElementsAtPoint(X, Y, *it, false, list, di);
     }
-    return names(list);
+    std::vector<TElement*> order;
+    for (int i = 0; i < list.Count(); ++i) order.push_back(AsElement(list.GetNode(i)));
+    OrderByPainting(order);
+    THtNodeList ordered(false, true);
+    for (TElement* e : order) ordered.Add(e);
+    return names(ordered);
   };
   auto check = [&](const char* what) {
     int deep = 0;
