@@ -41,6 +41,17 @@ struct TStateRestore {
 
 bool containsF(const TRectF& R, float X, float Y) { return X >= R.Left && Y >= R.Top && X < R.Right && Y < R.Bottom; }
 
+// What defs hold gets no boxes from the drawing's layout, yet shapes take
+// their radii and text its runs when boxes are built: a use target kept
+// there builds them when it is used.
+void prepareUseTarget(TSVGBaseElement& Target) {
+  for (TElement* p = Target.Parent(); p && !dynamic_cast<TSVGElement*>(p); p = p->Parent())
+    if (dynamic_cast<TSVGDefsElement*>(p)) {
+      Target.CalcBoxes(nullptr);
+      return;
+    }
+}
+
 }  // namespace
 
 // --- Text ----------------------------------------------------------------------------------
@@ -178,7 +189,11 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
       t->TextStyle.Opacity = fillOpacity;
       if (t->LineBlocks.Count() == 0 || !t->Font) continue;
       const THtLineBlock* b = t->LineBlocks.Get(0);
-      const TRectF r{b->Left, b->Top, std::max(OuterRect.Right, b->Left + b->LogicalWidth), b->Top + b->LogicalHeight};
+      // The run's box holds the line height's leading above the glyphs,
+      // which are drawn from the box's top: the first baseline stays at y.
+      const float lead = std::max(0.0f, b->Ascent - t->Font->Ascent);
+      const TRectF r{b->Left, b->Top + lead, std::max(OuterRect.Right, b->Left + b->LogicalWidth),
+                     b->Top + lead + b->LogicalHeight};
       if (brush && brush->Kind == hbSolid) brush->SetColor(brushColor);
       const String& text = t->DisplayText.empty() ? t->Content() : t->DisplayText;
       G->DrawStringEx(text, r, t->Font, t->TextStyle, DXList, brush, pen, 1, int(text.size()));
@@ -363,6 +378,7 @@ void TSVGUseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
     }
     if (s->IsSet(cspStroke)) ts->Stroke = s->Stroke;
   }
+  prepareUseTarget(*target);
   target->Draw(Flow, DI);
 }
 
@@ -387,6 +403,7 @@ bool TSVGUseElement::InternalHitTest(float X, float Y, float, float, bool, bool 
   FDrawing = true;
   const float x = FiniteOr0(s->X.ToPixels()), y = FiniteOr0(s->Y.ToPixels());
   const TPointF p{X - x, Y - y};
+  prepareUseTarget(*target);
   const bool hit = target->HitTest(p.X, p.Y, false, false);
   FDrawing = false;
   return hit;

@@ -37,7 +37,7 @@ size_t numberLength(StringView s, size_t i) {
 
 }  // namespace
 
-std::vector<float> ReadSVGNumbers(StringView Text) {
+std::vector<float> ReadSVGNumbers(StringView Text, bool SkipUnits) {
   std::vector<float> out;
   size_t i = 0;
   while (i < Text.size()) {
@@ -56,6 +56,10 @@ std::vector<float> ReadSVGNumbers(StringView Text) {
     std::from_chars(first, ascii.c_str() + ascii.size(), v);
     out.push_back(float(v));
     i += n;
+    if (SkipUnits)
+      while (i < Text.size() && ((Text[i] >= u'a' && Text[i] <= u'z') || (Text[i] >= u'A' && Text[i] <= u'Z') ||
+                                 Text[i] == u'%'))
+        ++i;
   }
   return out;
 }
@@ -96,7 +100,7 @@ std::vector<TSVGTransformItem> ParseSVGTransformList(StringView Text) {
     if (i >= Text.size() || Text[i] != u'(') break;
     const size_t close = Text.find(u')', i);
     if (close == StringView::npos) break;
-    item.Args = ReadSVGNumbers(Text.substr(i + 1, close - i - 1));
+    item.Args = ReadSVGNumbers(Text.substr(i + 1, close - i - 1), true);
     for (float& a : item.Args)
       if (!std::isfinite(a)) a = 0;
     out.push_back(std::move(item));

@@ -9,7 +9,9 @@ namespace ht {
 // Numbers separated by blanks and single commas, read in order. Reading
 // ends at the end of the text or at the first place where no number can be
 // read; what was read before stays.
-std::vector<float> ReadSVGNumbers(StringView Text);
+// With SkipUnits, a unit written after a number ("10px", "45deg") is
+// passed over, as a transform written as a declaration allows.
+std::vector<float> ReadSVGNumbers(StringView Text, bool SkipUnits = false);
 
 // An attribute length as CSS text: a bare number gets "px".
 String SVGLengthText(StringView Value);

@@ -12,6 +12,7 @@
 #include "elements/svg_parse.h"
 #include "markup/str_utils.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/numeric.h"
 
 namespace ht {
 
@@ -109,7 +110,20 @@ void TSVGElement::PrepareChildren() {
   TFlow* flow = EnsureSelfFlow();
   CalcChildBoxes(flow);
   for (THtLineBlock* b = flow->FirstBlock; b; b = b->NextBlock())
-    if (b->E && std::string_view(b->E->ClassRefOf()->ClassName()) == "TSVGForeignObject") b->E->CalcLayout();
+    if (b->E && b->E->ClassRefOf() == &TSVGForeignObject::ClassType) {
+      TElement& f = *b->E;
+      f.CalcLayout();
+      // The drawing's layout, which places its positioned children, ran
+      // before they had boxes: the content is put at its x and y here, so
+      // it stands there from the first paint.
+      const TElementStyle* fs = ElementStyleOf(&f);
+      if (!fs) continue;
+      const float w = f.OuterRect.Right - f.OuterRect.Left, h = f.OuterRect.Bottom - f.OuterRect.Top;
+      const float x = isSet(fs->Left()) ? FiniteOr0(fs->Left().ToPixels()) : f.OuterRect.Left;
+      const float y = isSet(fs->Top()) ? FiniteOr0(fs->Top().ToPixels()) : f.OuterRect.Top;
+      f.OuterRect = TRectF{x, y, x + w, y + h};
+      f.CalcRects();
+    }
 }
 
 bool TSVGElement::GetIntrinsicSize(float& W, float& H, bool& KeepAspect) {
@@ -260,6 +274,14 @@ void TSVGElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
   for (int i = 0; i < Count(); ++i) {
     TElement* c = GetChild(i);
     if (!c || c->IsText() || !c->Style() || c->Style()->Display() == dsNone) continue;
+    // HTML in a foreignObject is positioned, at a level of its own: the
+    // drawing paints it in its place among the shapes.
+    if (c->ClassRefOf() == &TSVGForeignObject::ClassType) {
+      THtDrawInfo foreign = child;
+      if (const TElementStyle* fs = ElementStyleOf(c)) foreign.ZIndex = fs->ZIndex;
+      c->Draw(flow, foreign);
+      continue;
+    }
     c->Draw(flow, child);
   }
 }

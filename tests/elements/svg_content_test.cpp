@@ -1,0 +1,88 @@
+// What an SVG drawing shows where content comes from elsewhere or is
+// styled in more than one way: HTML in a foreignObject, shapes and text
+// kept in defs and drawn by use, the baseline of text under an inherited
+// line height and transforms written with units. Read back as pixels of
+// the GDI+ back end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "elements/svg_fixture.h"
+
+namespace ht::testing {
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu, kRed = 0xFFFF0000u;
+
+class SVGContentTest : public SVGPixelTest {};
+
+TEST_F(SVGContentTest, ForeignObjectContentIsPaintedAtItsPlace) {
+  Paint(u"<svg width=200 height=100><foreignObject x=20 y=30 width=100 height=50>"
+        u"<div style='width:40px;height:10px;background:red'></div></foreignObject></svg>");
+  EXPECT_EQ(Px(25, 35), kRed);
+  EXPECT_EQ(Px(58, 38), kRed);
+  EXPECT_EQ(Px(5, 5), kWhite);    // not at the svg origin
+  EXPECT_EQ(Px(25, 45), kWhite);  // below the div
+}
+
+TEST_F(SVGContentTest, UseDrawsShapesAndTextKeptInDefs) {
+  struct {
+    const char* Defined;
+    int X, Y;  // a point inside the drawn shape, the use's shift included
+  } const cases[] = {
+      {"<circle id=s cx=10 cy=10 r=8 fill=red/>", 60, 30},
+      {"<ellipse id=s cx=10 cy=10 rx=9 ry=5 fill=red/>", 60, 30},
+      {"<rect id=s x=5 y=5 width=10 height=10 fill=red/>", 60, 30},
+  };
+  for (const auto& c : cases) {
+    Paint(u"<svg width=200 height=100><defs>" + Utf8ToString(c.Defined) + u"</defs><use href='#s' x=50 y=20/></svg>");
+    EXPECT_EQ(Px(c.X, c.Y), kRed) << c.Defined;
+    EXPECT_EQ(Px(10, 10), kWhite) << c.Defined;  // nothing where defs would stand
+  }
+  // Text: some of its glyphs' pixels turn dark.
+  Paint(u"<svg width=200 height=100><defs><text id=s x=0 y=20 font-size=20 fill=black>HHHH</text></defs>"
+        u"<use href='#s' x=50 y=40/></svg>");
+  int dark = 0;
+  for (int y = 40; y < 62; ++y)
+    for (int x = 50; x < 110; ++x) dark += (Px(x, y) & 0xFF) < 0x80;
+  EXPECT_GT(dark, 50);
+}
+
+TEST_F(SVGContentTest, TextBaselineLiesAtYWhateverTheLineHeight) {
+  // The first dark row of the glyphs, under each inherited line height.
+  auto top = [&](const char* LineHeight) {
+    Paint(u"<div style='line-height:" + Utf8ToString(LineHeight) +
+          u"'><svg width=200 height=100><text x=10 y=60 font-size=30 fill=black>HH</text></svg></div>");
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x)
+        if ((Px(x, y) & 0xFF) < 0x80) return y;
+    return -1;
+  };
+  const int normal = top("normal");
+  ASSERT_GT(normal, 30);  // a capital 30 px high standing on y 60
+  EXPECT_LT(normal, 45);
+  EXPECT_EQ(top("2"), normal);
+  EXPECT_EQ(top("80px"), normal);
+  EXPECT_EQ(top("0.5"), normal);
+}
+
+TEST_F(SVGContentTest, TransformArgumentsWithUnits) {
+  struct {
+    const char* Transform;
+    int InX, InY, OutX, OutY;
+  } const cases[] = {
+      {"translate(10px, 5px)", 12, 7, 12, 2},
+      {"translate(10px 5px)", 12, 7, 12, 2},
+      {"translate(10, 5)", 12, 7, 12, 2},
+      {"rotate(90deg, 5, 5)", 2, 8, 40, 40},
+  };
+  for (const auto& c : cases) {
+    Paint(u"<svg width=200 height=100><rect transform='" + Utf8ToString(c.Transform) +
+          u"' width=10 height=10 fill=red/></svg>");
+    EXPECT_EQ(Px(c.InX, c.InY), kRed) << c.Transform;
+    EXPECT_EQ(Px(c.OutX, c.OutY), kWhite) << c.Transform;
+  }
+}
+
+}  // namespace
+}  // namespace ht::testing
