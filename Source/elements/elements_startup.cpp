@@ -6,6 +6,7 @@
 #include "elements/form_elements.h"
 #include "elements/svg_elements.h"
 #include "elements/table_element.h"
+#include "paint/paint_cycle.h"
 #include "paint/paint_startup.h"
 
 namespace ht {
@@ -21,6 +22,13 @@ const T* as(const TElement& E) {
 
 bool isRow(const TElement& E) { return as<TTableRow>(E) != nullptr; }
 bool isCell(const TElement& E) { return as<TTableCell>(E) != nullptr; }
+
+// The table a cell being sized belongs to, so its resize hint can show
+// the cell's share of the table.
+TElement* cellTableOf(const TElement& E) {
+  const auto* c = as<TTableCell>(E);
+  return c ? c->Table() : nullptr;
+}
 
 TElement* tableOf(const TElement& E) {
   if (const auto* r = as<TTableRow>(E)) return r->Table;
@@ -132,6 +140,7 @@ void HtElementsInitialize() {
   hooks.SelectedColumn = selectedColumnOf;
   hooks.ElementDeleted = forgetInTable;
   HtPointerServices().Ungroup = ungroupTable;
+  CellTableHook() = cellTableOf;
   paintHitWithinBoxes = HtPointerServices().HitWithinBoxes;
   HtPointerServices().HitWithinBoxes = hitWithinBoxes;
 }
@@ -140,6 +149,7 @@ void HtElementsFinalize() {
   if (startCount == 0 || --startCount > 0) return;
   HtTableHooks() = HtDefaultTableHooks();
   HtPointerServices().Ungroup = NeutralPointerServices().Ungroup;
+  CellTableHook() = nullptr;
   HtPointerServices().HitWithinBoxes = paintHitWithinBoxes;
   HtSVGFinalize();
   UnregisterFormElementClasses();

@@ -473,8 +473,22 @@ int TTableCell::GetRowSpan() const {
   if (!HasAttribute(u"rowspan")) return 1;
   long long v = leadingInteger(GetAttribute(u"rowspan"));
   if (v <= 0) v = 1;
-  if (TTableRow* r = parentRow(); r && r->Table) v = std::min<long long>(v, std::max(1, r->Table->RowCount - r->Row));
-  return int(std::min<long long>(v, 65535));
+  TTableRow* r = parentRow();
+  if (r && r->Table) v = std::min<long long>(v, std::max(1, r->Table->RowCount - r->Row));
+  v = std::min<long long>(v, 65535);
+  // A group row spans the whole table: a cell's rows end above it.
+  if (v > 1 && r && r->Table) {
+    const TTableElement& t = *r->Table;
+    const int rows = t.HeaderCount() + t.BodyCount();
+    for (int i = 1; i < v && r->Row + i < rows; ++i) {
+      const TTableRow* next = t.Row(r->Row + i);
+      if (next && next->GetAttribute(u"class") == u"group") {
+        v = i;
+        break;
+      }
+    }
+  }
+  return int(v);
 }
 
 TTableCell* TTableCell::GetNextRowCell() const {

@@ -7,6 +7,7 @@
 #include "document/document.h"
 #include "elements/table_fixture.h"
 #include "platform/rtl/string.h"
+#include "paint/paint_cycle.h"
 
 namespace ht::testing {
 
@@ -91,6 +92,21 @@ TEST_F(TableResize, TablesSharingAnIdFollow) {
   EXPECT_EQ(second->ColDesc[0]->GetAttribute(u"width"), u"90");
 }
 
-}  // namespace
 
+// The hint of a percentage cell being sized shows its share of the table,
+// with nothing but the elements unit started.
+TEST_F(TableResize, ResizeHintOfAPercentageCellShowsItsShare) {
+  Layout(u"<table style='width:300px'><tr><td id=a style='width:33.33%'>a</td><td id=b>b</td></tr></table>");
+  TElement* a = Cell(u"a");
+  ASSERT_TRUE(a);
+  a->IncludeFlag(efHSizeTracking);
+  EXPECT_EQ(ResizeHintText(*a), u"33.3%");
+  a->ExcludeFlag(efHSizeTracking);
+  TElement* b = Cell(u"b");
+  b->IncludeFlag(efHSizeTracking);
+  EXPECT_EQ(ResizeHintText(*b).back(), u'x');  // pixels: no percentage width
+  b->ExcludeFlag(efHSizeTracking);
+}
+
+}  // namespace
 }  // namespace ht::testing

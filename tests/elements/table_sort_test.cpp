@@ -146,6 +146,25 @@ TEST_F(TableSort, GroupAndUngroup) {
   EXPECT_EQ(t->HeaderCell(1), Cell(u"hk"));
 }
 
+// A cell spanning rows that grouping parts ends above the group row, which
+// keeps its place and its whole width.
+TEST_F(TableSort, GroupRowsCutRowSpans) {
+  TTableElement* t = Load(
+      u"<table><thead><tr><th>K</th><th>V</th><th>S</th></tr></thead>"
+      u"<tr><td>a</td><td>1</td><td id=s rowspan=2>span</td></tr><tr><td>b</td><td>2</td></tr>"
+      u"<tr><td>b</td><td>3</td><td>c</td></tr></table>");
+  EXPECT_EQ(Cell(u"s")->GetRowSpan(), 2);
+  t->Group(0);
+  Doc->CalcSize(800, 600);
+  EXPECT_EQ(Column(t, 0), "[a],a,[b],b,b");
+  EXPECT_EQ(Cell(u"s")->GetRowSpan(), 1);
+  auto* group = static_cast<TElement*>(t->Body->Get(2));
+  TElement* groupCell = group->GetChild(0);
+  ASSERT_TRUE(groupCell);
+  EXPECT_EQ(dynamic_cast<TTableCell*>(groupCell)->Col, 0);
+  EXPECT_LE(Cell(u"s")->RealTop() + Cell(u"s")->OuterRect.Bottom, groupCell->RealTop() + groupCell->OuterRect.Top + 1);
+}
+
 TEST_F(TableSort, MovingColumnsKeepsTheSortColumnAndColElements) {
   TTableElement* t = Load(
       u"<table><col id=c0><col id=c1><col id=c2><thead><tr><th>A</th><th>B</th><th id=hc>C</th></tr></thead>"
