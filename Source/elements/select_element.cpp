@@ -106,6 +106,8 @@ void TSelectElement::AfterParse() {
     FItems.push_back(html ? html->GetInnerHTML() : String());
     if (n->HasAttribute(u"selected")) FSelectedIndex = int(FItems.size()) - 1;
   }
+  // A drop-down always shows a choice: without a selected option, its first.
+  if (FIsCombo && FSelectedIndex == -1 && !FItems.empty()) FSelectedIndex = 0;
 }
 
 void TSelectElement::AddString(StringView AName, StringView AKey) {

@@ -282,8 +282,14 @@ TEST_F(FormControlsTest, SelectCombosListsAndValues) {
        u"<select id=c><option value=a>A</option><option selected>B</option><option value=c><b>C</b></option></select>"
        u"<select id=l size=3 multiple><option value=1 selected>one</option><option value=2>two</option>"
        u"<option value=3 selected>three</option></select>"
-       u"<select id=x size=x><option>p</option></select>",
+       u"<select id=x size=x><option>p</option></select>"
+       u"<select id=f><option>one</option><option>two</option></select>",
        true);
+  // A drop-down with no selected option shows and answers its first.
+  auto* f = ById<TSelectElement>(u"f");
+  ASSERT_NE(f->FComboBox, nullptr);
+  EXPECT_EQ(f->FComboBox->ItemIndex(), 0);
+  EXPECT_EQ(f->GetValue(), u"one");
   auto* c = ById<TSelectElement>(u"c");
   ASSERT_NE(c->FComboBox, nullptr);
   EXPECT_EQ(c->FComboBox->DropDownCount(), 20);

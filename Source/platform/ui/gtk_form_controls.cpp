@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -81,10 +82,21 @@ class TGtkPart {
                      Control);
     gtk_widget_add_events(FInput, GDK_POINTER_MOTION_MASK);
     g_signal_connect(FInput, "motion-notify-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEventMotion* E, gpointer Self) -> gboolean {
+                     G_CALLBACK(+[](GtkWidget* W, GdkEventMotion* E, gpointer Self) -> gboolean {
                        auto* c = static_cast<TFormControl*>(Self);
                        Guard([&] {
-                         if (c->OnMouseMove) c->OnMouseMove(0, int(E->x), int(E->y));
+                         if (!c->OnMouseMove) return;
+                         // From the widget's corner: the event's own window
+                         // may be an inner part of the editor.
+                         gint ox = 0, oy = 0;
+                         gdk_window_get_origin(gtk_widget_get_window(W), &ox, &oy);
+                         if (!gtk_widget_get_has_window(W)) {
+                           GtkAllocation a;
+                           gtk_widget_get_allocation(W, &a);
+                           ox += a.x;
+                           oy += a.y;
+                         }
+                         c->OnMouseMove(0, int(std::floor(E->x_root)) - ox, int(std::floor(E->y_root)) - oy);
                        });
                        return FALSE;
                      }),
@@ -248,7 +260,26 @@ class TGtkNumberBox : public TGtkEntryControl<TNumberBox> {
  public:
   explicit TGtkNumberBox(TCustomPanel& Panel)
       : TGtkEntryControl<TNumberBox>(Panel, gtk_spin_button_new_with_range(-1e9, 1e9, 1)) {
+    // A new spin button holds its range's minimum, which it would show the
+    // first time it updates; it starts at 0 like the engine's value.
+    quietly([&] { gtk_spin_button_set_value(spin(), 0); });
     syncRange();
+  }
+  // The spin button shows its own value whenever it updates (focus,
+  // steps, a new range): it follows the text the engine writes.
+  void SetText(StringView Value) override {
+    TGtkEntryControl<TNumberBox>::SetText(Value);
+    const std::string text = StringToUtf8(Value);
+    const char* first = text.c_str();
+    while (*first == ' ') ++first;
+    if (*first == '+') ++first;
+    double v = 0;
+    const auto r = std::from_chars(first, text.c_str() + text.size(), v);
+    if (r.ec != std::errc() || !std::isfinite(v)) return;
+    quietly([&] {
+      gtk_spin_button_set_value(spin(), v);
+      gtk_entry_set_text(entry(), text.c_str());
+    });
   }
   GtkSpinButton* spin() const { return GTK_SPIN_BUTTON(Input()); }
   void SetMode(TNumberBoxMode Value) override {
