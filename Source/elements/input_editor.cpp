@@ -47,6 +47,7 @@ void TInputElement::CreateControl() {
   c.OnChange = [this] { ControlChange(); };
   c.OnEnter = [this] { ControlEnter(); };
   c.OnExit = [this] { ControlExit(); };
+  c.OnMouseMove = [this](TShiftState Shift, int X, int Y) { ControlMouseMove(Shift, X, Y); };
   TElementStyle* st = ElementStyleOf(this);
   auto* number = dynamic_cast<ui::TNumberBox*>(&c);
   auto* picker = dynamic_cast<ui::TDateTimePicker*>(&c);
@@ -118,10 +119,16 @@ void TInputElement::UpdateScrollBars() {
   // A pixel of difference is rounding: moving back and forth would flicker.
   if (std::abs(x - c.Left()) > 1 || std::abs(y - c.Top()) > 1 || std::abs(c.Width() - w) > 1)
     c.SetBounds(x, y, w, c.Height());
-  // The box reaches down to the editor's real height.
-  OuterRect.Bottom = InnerRect().Top + float(c.Height()) / FControlScale + PaddingBottom + MarginBottom + BorderBottom;
   if (Visible() && !c.Visible()) c.SetVisible(true);
   else if (!Visible() && c.Visible()) c.SetVisible(false);
+  // Shown in its window, the editor may have taken more height than the
+  // layout gave its box: the page is laid out again before it is painted.
+  if (FLaidOutHeight != 0 && c.Height() != FLaidOutHeight && Document) {
+    FLaidOutHeight = c.Height();
+    Document->NeedRecalc = true;
+  }
+  // The box reaches down to the editor's real height.
+  OuterRect.Bottom = InnerRect().Top + float(c.Height()) / FControlScale + PaddingBottom + MarginBottom + BorderBottom;
 }
 
 void TInputElement::HideControls() {
@@ -146,5 +153,11 @@ void TInputElement::setFocusState(bool Add, StringView Event) {
 void TInputElement::ControlEnter() { setFocusState(true, u"focus"); }
 
 void TInputElement::ControlExit() { setFocusState(false, u"blur"); }
+
+void TInputElement::ControlMouseMove(TShiftState Shift, int X, int Y) {
+  // The editor stands in the host control's client area, where the
+  // document's own pointer points are measured.
+  if (Document && FControl) Document->OnMouseMove(FControl->Left() + X, FControl->Top() + Y, Shift);
+}
 
 }  // namespace ht

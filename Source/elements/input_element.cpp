@@ -94,8 +94,10 @@ bool TInputElement::CalcStyle(TCSSStyleSheet* Styles) {
 void TInputElement::CalcBoxes(TFlow* Flow) {
   // A replaced element laid out inline is an inline block.
   if (OwnsStyle() && DisplayOf(this) == dsInline) setStyleDisplay(dsInlineBlock);
-  TBaseInputElement::CalcBoxes(Flow);
+  // The editor first: its height is the box's height from the first
+  // layout on, so the line does not change under it at the next one.
   CreateControl();
+  TBaseInputElement::CalcBoxes(Flow);
   THtLineBlock* run = FirstRun();
   if (!run) return;
   if (InputType == itText) {
@@ -126,6 +128,7 @@ bool TInputElement::GetIntrinsicSize(float& W, float& H, bool& KeepAspect) {
   }
   if (FControl) {
     const TElementStyle* st = ElementStyleOf(this);
+    FLaidOutHeight = FControl->Height();
     H = float(std::lround(float(FControl->Height()) / SceneScaleOf(Document))) + (st && st->BorderPresent() ? 4 : 0);
   } else {
     H = float(FontSizeInPixels(this) + 4);

@@ -68,6 +68,11 @@ class TInputElement : public TBaseInputElement {
   void ControlChange();
   void ControlEnter();
   void ControlExit();
+  // A pointer move over the editor (X, Y from its corner) goes on to the
+  // document, so hover keeps working over the edit box.
+  void ControlMouseMove(TShiftState Shift, int X, int Y);
+  // The editor's height the last layout gave the box (0 before one).
+  int FLaidOutHeight = 0;
 
  private:
   void setFocusState(bool Add, StringView Event);

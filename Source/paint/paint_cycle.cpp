@@ -346,7 +346,16 @@ void BaseInternalPaint(THtDocument& Doc) {
     scene.Canvas = Doc.B->Canvas();
     scene.Bitmap = Doc.B.get();
   }
-  if (!paged) Doc.UpdateScrollBars();
+  if (!paged) {
+    Doc.UpdateScrollBars();
+    // A control shown for the first time may have changed its height: the
+    // page is laid out again and the controls placed anew before anything
+    // is painted, so no frame shows the old places.
+    if (Doc.NeedRecalc) {
+      Doc.Recalc();
+      Doc.UpdateScrollBars();
+    }
+  }
   const float savedScale = surface->Scene.Scale, savedX = Doc.FDocOffsetX, savedY = Doc.FDocOffsetY;
   if (surface->Cached() && !paged) {
     const float scale = savedScale;

@@ -64,6 +64,17 @@ class TGtkPart {
   // Connects the focus signals of the input widget to Control.
   void ConnectFocus(TFormControl* Control) {
     FData = Control;
+    // An entry is given at least the height its font and theme need, which
+    // are known only once it shows in its window: the control's height
+    // follows what GTK gives it, and the engine lays the page out anew.
+    if (GTK_IS_ENTRY(FOuter))
+      g_signal_connect(FOuter, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle* A, gpointer Self) {
+                         auto* c = static_cast<TFormControl*>(Self);
+                         Guard([&] {
+                           if (A->height > c->Height()) c->TFormControl::SetBounds(c->Left(), c->Top(), c->Width(), A->height);
+                         });
+                       }),
+                       Control);
     g_signal_connect(FInput, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer Self) -> gboolean {
                        auto* c = static_cast<TFormControl*>(Self);
                        Guard([&] {
@@ -119,14 +130,37 @@ class TGtkPart {
   }
   int NaturalHeight() const {
     int minimum = 0, natural = 0;
-    gtk_widget_get_preferred_height(FOuter, &minimum, &natural);
-    return std::max(natural, 1);
+    preferredHeight(minimum, natural);
+    return std::max({natural, minimum, 1});
+  }
+  // The least height GTK gives the widget, whatever is asked for.
+  int MinimumHeight() const {
+    int minimum = 0, natural = 0;
+    preferredHeight(minimum, natural);
+    return std::max(minimum, 1);
   }
 
   TCustomPanel& FPanel;
   GtkWidget* FOuter;
   GtkWidget* FInput;
   GtkCssProvider* FCss = nullptr;
+
+ private:
+  // A hidden widget asks for no room at all, and a control is made hidden:
+  // it is measured as it will show, so layout gives its box the right
+  // height from the first frame (shown and hidden again before the loop
+  // draws anything).
+  void preferredHeight(int& Minimum, int& Natural) const {
+    const bool hidden = !gtk_widget_get_visible(FOuter);
+    if (hidden) gtk_widget_set_visible(FOuter, TRUE);
+    // A style change made while hidden is taken in at the next lookup.
+    GtkBorder border;
+    gtk_style_context_get_border(gtk_widget_get_style_context(FOuter), GTK_STATE_FLAG_NORMAL, &border);
+    gtk_widget_get_preferred_height(FOuter, &Minimum, &Natural);
+    if (hidden) gtk_widget_set_visible(FOuter, FALSE);
+  }
+
+ public:
   void* FData = nullptr;
   bool FSetting = false;  // the engine is writing: no OnChange
 };
@@ -145,6 +179,9 @@ class TGtkControl : public Base {
   GtkWidget* Input() const { return FPart.FInput; }
 
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
+    // An entry is given at least its minimum height whatever is asked:
+    // the control's height is the one that shows, which layout gives its box.
+    if (GTK_IS_ENTRY(FPart.FOuter)) AHeight = std::max(AHeight, FPart.MinimumHeight());
     if (AHeight != this->Height()) FAutoHeight = false;
     Base::SetBounds(ALeft, ATop, AWidth, AHeight);
     FPart.Place(this->Left(), this->Top(), this->Width(), this->Height());
