@@ -2,6 +2,7 @@
 // read from the control and written back into the options.
 #include "elements/select_element.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -207,18 +208,30 @@ void TSelectElement::CreateControl() {
     const int l = int(std::lround(SurfaceLeft() + inner.Left));
     const float t = SurfaceTop() + inner.Top;
     const int width = int(std::lround(std::fmin(ContentWidth, float(ui::MaxControlExtent))));
-    if (FComboBox) {
-      c.SetBounds(l, int(std::lround(t)) + f / 4, width, c.Height());
-    } else {
-      // A size that is not a whole positive number leaves the platform's height.
-      int size = 0;
-      const int height = TryStrToInt(GetAttribute(u"size"), size) && size > 0
-                             ? ScaleToDevice(doc, float(f) * float(size))
-                             : c.Height();
+    if (FComboBox) c.SetBounds(l, int(std::lround(t)) + f / 4, width, c.Height());
+    // A size that is not a whole positive number leaves the platform's height.
+    int size = 0;
+    if (!TryStrToInt(GetAttribute(u"size"), size) || size <= 0) size = 0;
+    if (!FComboBox) {
+      const int height = size > 0 ? ScaleToDevice(doc, float(f) * float(size)) : c.Height();
       c.SetBounds(l, int(std::lround(t + float(f) / 4)), width, height);
     }
     if (GetAttribute(u"border") == u"0") c.SetBorderStyle(ui::bsNone);
     FillControl();
+    if (FListBox && FListDrawing && size > 0) {
+      // The list shows that many rows as its items are drawn, each as tall
+      // as its own HTML; a row without an item takes a line of the font.
+      const int line = ScaleToDevice(doc, float(f));
+      const int shown = std::min(size, FListBox->Count());
+      int64_t total = int64_t(size - shown) * line;
+      for (int i = 0; i < shown; ++i) {
+        int h = line;
+        FListDrawing->MeasureItem(i, h);
+        total += h;
+      }
+      total = std::clamp<int64_t>(total, c.Height(), ui::MaxControlExtent);
+      if (total != c.Height()) c.SetHeight(int(total));
+    }
     if (doc->AfterControlCreated) doc->AfterControlCreated(this, Control.get());
   }
   if (Control) {

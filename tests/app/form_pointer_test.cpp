@@ -51,7 +51,7 @@ const std::vector<String> kForm = {
     u"<p><input id=day type=date value=2021-03-05> <input id=count type=number value=3></p>",
     u"<p id=radios><label><input type=radio name=s> Small</label> <label><input type=radio name=s checked> Large</label></p>",
     u"<p><select id=plain><option>one</option><option>two</option></select>",
-    u" <select id=list size=3><option>a<option>b<option>c</select></p>",
+    u" <select id=list size=3><option>alpha</option><option><b>bold</b> beta</option><option>gamma</option></select></p>",
     u"<p><textarea id=note cols=30 rows=3>note</textarea></p>",
     u"<div id=box style='padding:10px'><input id=hover value=h></div>",
     u"<div class=col><input id=wide value=w></div>",
@@ -148,10 +148,16 @@ TEST_F(FormPointerTest, ControlsStandWhereLayoutPutsThemFromTheFirstFrame) {
   EXPECT_LE(name.y + name.height, int(line->RealTop() + line->OuterRect.Bottom) + 1);
   // A width of 100% in a flex column of 300 px.
   EXPECT_GT(allocation(*control(u"wide")).width, 280);
-  // The list shows its three rows.
+  // The list shows its three rows as they are drawn.
   auto* list = dynamic_cast<TSelectElement*>(byId(u"list"));
   ASSERT_NE(list->FListBox, nullptr);
-  EXPECT_GE(allocation(*list->Control).height, 3 * list->FListBox->ItemHeight());
+  int rows = 0;
+  for (int i = 0; i < 3; ++i) {
+    int h = 0;
+    list->FListDrawing->MeasureItem(i, h);
+    rows += h;
+  }
+  EXPECT_GE(allocation(*list->Control).height, std::max(rows, 3 * 16));
 
   const std::string before = places();
   const std::vector<uint32_t> first = screenPixels(*Panel);
