@@ -54,7 +54,7 @@ const std::vector<String> kForm = {
     u" <select id=list size=3><option>alpha</option><option><b>bold</b> beta</option><option>gamma</option></select></p>",
     u"<p><textarea id=note cols=30 rows=3>note</textarea></p>",
     u"<div id=box style='padding:10px'><input id=hover value=h></div>",
-    u"<div class=col><input id=wide value=w></div>",
+    u"<div class=col><input id=wide value=w></div><p><input id=narrow style='width:60px'> after</p>",
     u"<p id=titled title='the title' style='width:200px'>a paragraph with a title</p>",
     u"</body></html>"};
 
@@ -146,6 +146,10 @@ TEST_F(FormPointerTest, ControlsStandWhereLayoutPutsThemFromTheFirstFrame) {
   const GtkAllocation name = allocation(*control(u"name"));
   EXPECT_GE(name.y, int(line->RealTop() + line->OuterRect.Top) - 1);
   EXPECT_LE(name.y + name.height, int(line->RealTop() + line->OuterRect.Bottom) + 1);
+  // An edit box is as wide as its content box, not wider.
+  for (const char16_t* id : {u"name", u"day", u"hover", u"wide", u"narrow"})
+    EXPECT_LE(std::abs(allocation(*control(id)).width - int(std::lround(byId(id)->InnerWidth))), 1)
+        << StringToUtf8(String(id));
   // A width of 100% in a flex column of 300 px.
   EXPECT_GT(allocation(*control(u"wide")).width, 280);
   // The list shows its three rows as they are drawn.

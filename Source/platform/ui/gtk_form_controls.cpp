@@ -50,6 +50,10 @@ class TGtkPart {
       gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(FCss),
                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     gtk_fixed_put(GTK_FIXED(FPanel.ChildLayer()), FOuter, 0, 0);
+    // An entry asks for 150 px and more by default, and GTK gives it that
+    // whatever width layout gave its box (it then covered its neighbours
+    // and the box's padding): it takes the width it is given.
+    if (GTK_IS_ENTRY(FInput)) gtk_entry_set_width_chars(GTK_ENTRY(FInput), 0);
   }
   ~TGtkPart() {
     g_signal_handlers_disconnect_matched(FInput, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, FData);
