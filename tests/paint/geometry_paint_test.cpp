@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,8 +77,12 @@ TEST_P(GeometryPaint, PaintedBoxesAreTheReportedBorderBoxes) {
   ASSERT_FALSE(html.empty());
   // A background of its own for every box with an id.
   std::vector<std::string> ids;
-  const std::regex idAttr("id=\"([^\"]+)\"");
-  for (std::sregex_iterator it(html.begin(), html.end(), idAttr), end; it != end; ++it) ids.push_back((*it)[1]);
+  for (size_t at = html.find("id=\""); at != std::string::npos; at = html.find("id=\"", at)) {
+    at += 4;
+    const size_t close = html.find('"', at);
+    if (close == std::string::npos) break;
+    if (close > at) ids.push_back(html.substr(at, close - at));
+  }
   std::string sheet = "<style>";
   for (size_t i = 0; i < ids.size(); ++i) {
     char colour[16];
@@ -135,7 +138,9 @@ TEST_P(GeometryPaint, PaintedBoxesAreTheReportedBorderBoxes) {
     ++checked;
   }
   // A page whose boxes all escaped the check would prove nothing.
-  if (untransformed > 0) EXPECT_GT(checked, 0u) << name;
+  if (untransformed > 0) {
+    EXPECT_GT(checked, 0u) << name;
+  }
 }
 
 std::string testName(const ::testing::TestParamInfo<std::string>& Info) {
