@@ -90,6 +90,10 @@ class THtImage : public TBaseHtImage {
   bool Animated = false;
   int FrameTime = 0;       // total of all frames, ms
   std::atomic<uint8_t> LoadState{0};  // 0 not requested, 1 queued, 2 loaded, 3 failed
+  // Queued or being decoded: the loader thread owns every other field
+  // (size, pixels, frames, the recorded picture) until it publishes the
+  // state, so nothing else reads or draws the image meanwhile.
+  bool InLoader() const { return LoadState.load() == 1; }
   uint8_t Kind = hikUnknown;
   String Url;
 

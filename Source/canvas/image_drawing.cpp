@@ -41,7 +41,7 @@ std::unique_ptr<TElementBackground> ResolvedBackground(const TElementBackground&
 }
 
 void BaseDrawImage(THtCanvas& Canvas, THtImage* Image, const TRectF& R, float Opacity) {
-  if (!Image || !Image->IsVector) return;
+  if (!Image || Image->InLoader() || !Image->IsVector) return;
   Canvas.SaveState();
   try {
     Canvas.IntersectClip(R);

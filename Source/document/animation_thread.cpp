@@ -276,7 +276,7 @@ void THtDocument::Animate(int32_t AStep) {
     if (FHasAnimatedImages && FImages)
       for (int32_t i = 0; i < FImages->Count(); ++i) {
         auto* image = static_cast<THtImage*>(FImages->GetObject(i));
-        if (image && image->Animated && image->NextFrame(AStep)) {
+        if (image && !image->InLoader() && image->Animated && image->NextFrame(AStep)) {
           FNewImageFrames = true;
           changed = true;
         }
@@ -340,7 +340,8 @@ void THtDocument::ApplyAnimatedStyles() {
     listed.swap(FAnimatedStyleElements);
     if (FNewImageFrames && FImages)
       for (int32_t i = 0; i < FImages->Count(); ++i)
-        if (auto* image = static_cast<THtImage*>(FImages->GetObject(i)); image && image->Animated) image->SelectFrame();
+        if (auto* image = static_cast<THtImage*>(FImages->GetObject(i)); image && !image->InLoader() && image->Animated)
+          image->SelectFrame();
     FNewImageFrames = false;
   }
   for (TElement* E : listed) E->StyleChanged(false);

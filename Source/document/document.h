@@ -564,7 +564,8 @@ class THtDocument : public TElement {
   // Runs on the animation thread when an animation ends: it may only post
   // to the main thread's dispatcher.
   std::function<void(THtDocument* Sender, TAbstractAnimation* Animation)> OnAnimationEnd;
-  bool SubscribedtoAnimation = false;  // guarded by FAnimationLock
+  // Set under FAnimationLock; painting reads it without the lock.
+  std::atomic<bool> SubscribedtoAnimation{false};
   // Registers the document with the animation thread once.
   void SubscribetoAnimation();
   // The one step of the animation list, on the animation thread (or a

@@ -252,7 +252,7 @@ void TSVGImageElement::LoadImage() {
 void TSVGImageElement::CalcContentSize() {
   const TSVGElementStyle* s = SVGStyle();
   if (!s) return;
-  const bool loaded = HI && HI->IsLoaded() && HI->Width > 0 && HI->Height > 0;
+  const bool loaded = HI && !HI->InLoader() && HI->IsLoaded() && HI->Width > 0 && HI->Height > 0;
   if (loaded) {
     ContentWidth = std::nearbyint(float(HI->Width) * s->Zoom);
     ContentHeight = std::nearbyint(float(HI->Height) * s->Zoom);
@@ -294,7 +294,7 @@ void TSVGImageElement::DrawImage(const TRectF& R) {
     LoadImage();
     CalcContentSize();
   }
-  if (!HI) return;
+  if (!HI || HI->InLoader()) return;
   if (!HI->IsLoaded() && !G->GetFlags().Contains(hcfSupportsImageRef)) return;
   G->DrawImage(HI, TRectF{R.Left, R.Top, R.Left + ContentWidth, R.Top + ContentHeight}, s->CalculatedOpacity);
 }

@@ -187,7 +187,7 @@ void DrawBackgroundImage(TElement& E, TRectF R, TBaseElementStyle& Style, bool P
   if (!Previous && t != 1) DrawBackgroundImage(E, R, Style, true, Opacity);
   THtImage* image = Previous ? bg.PreviousImage : bg.LoadedImage;
   const float opacity = Previous ? Opacity * (1 - t) : Opacity * t;
-  if (!image) return;
+  if (!image || image->InLoader()) return;
 
   TRectF b;
   if (IsRootLike(E)) {

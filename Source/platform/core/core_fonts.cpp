@@ -163,7 +163,11 @@ void TCoreFontFace::Shape(StringView Text, bool RTL, const std::vector<std::stri
                           std::vector<TShapedGlyph>& Out) const {
   Out.clear();
   if (Text.empty()) return;
-  thread_local hb_buffer_t* buf = hb_buffer_create();
+  // One buffer a thread, freed with the thread (the image loader's thread
+  // lays out SVG pictures and ends before the process does).
+  thread_local const std::unique_ptr<hb_buffer_t, void (*)(hb_buffer_t*)> owned(hb_buffer_create(),
+                                                                               hb_buffer_destroy);
+  hb_buffer_t* buf = owned.get();
   hb_buffer_clear_contents(buf);
   hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(Text.data()), int(Text.size()), 0, int(Text.size()));
   hb_buffer_set_direction(buf, RTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
