@@ -104,6 +104,10 @@ void TInputElement::ApplyControlStyle() {
     // The engine draws the CSS border around a borderless editor.
     c.SetBorderStyle(ui::bsNone);
     c.SetHeight(c.FontHeight() + 4);
+  } else if (st->IsSet(cspBorder) || st->IsSet(cspBorderStyle) || st->IsSet(cspBorderTopStyle)) {
+    // A border the page's style takes away is not drawn by the editor
+    // either.
+    c.SetBorderStyle(ui::bsNone);
   } else if (GetAttribute(u"border") != u"0") {
     c.SetBorderStyle(ui::bsSingle);
   }

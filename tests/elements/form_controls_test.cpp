@@ -194,8 +194,11 @@ TEST_F(FormControlsTest, EditorKindsAndSetUp) {
        u"<input id=p type=password maxlength=5 disabled border=0>"
        u"<input id=n type=number maxvalue=x minvalue=3 valuetype=float decimaldigits=q>"
        u"<input id=n2 type=number><input id=D type=Date><input id=d type=date value=2021-03-05>"
-       u"<input id=bad type=date value=yesterday><input id=tm type=time value=07:08>",
+       u"<input id=bad type=date value=yesterday><input id=tm type=time value=07:08>"
+       u"<input id=nb style='border:none'>",
        true);
+  // A border the style takes away: the editor draws none either.
+  EXPECT_EQ(dynamic_cast<ui::TEdit*>(Input(u"nb")->FControl.get())->BorderStyle(), ui::bsNone);
   auto* t = dynamic_cast<ui::TEdit*>(Input(u"t")->FControl.get());
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->Text(), u"hi");
