@@ -1,5 +1,6 @@
 #include "document/document.h"
 #include "document/animation_thread.h"
+#include "document/children_changes.h"
 
 #include <algorithm>
 
@@ -275,6 +276,7 @@ void purge(std::vector<TElement*>& List, TElement* E) { List.erase(std::remove(L
 
 void THtDocument::ElementDeleted(TElement* E) {
   FRelayoutRoots = 2;
+  if (TElement* p = E->Parent(); p && !p->HasFlag(efDestroying)) NoteChildrenChanged(p);
   if (FWidestBox == E) FWidestBox = nullptr, FWidestAt = -1;
   if (FLowestBox == E) FLowestBox = nullptr, FLowestAt = -1;
   if (std::any_of(FUncoveredBoxes.begin(), FUncoveredBoxes.end(),

@@ -5,6 +5,7 @@
 #include "canvas/canvas.h"
 #include "css/default_style_sheet.h"
 #include "document/document.h"
+#include "document/children_changes.h"
 #include "document/element_registry.h"
 #include "document/paint_services.h"
 #include "document/pointer_services.h"
@@ -192,8 +193,17 @@ bool TElement::wouldContain(const TElement* E) const { return E == this || (E->G
 void TElement::detach() {
   if (FParent) {
     if (THtNodeList* list = FParent->ChildNodeList()) list->RemoveItem(this);
+    if (auto* p = dynamic_cast<TElement*>(FParent)) NoteChildrenChanged(p);
   }
   FParent = nullptr;
+}
+
+void NoteChildrenChanged(TElement* P) {
+  // Text the style pass generates for pseudo-elements is no edit.
+  if (!P || P->HasFlag(efDestroying) || !P->Document || P->Document->FCalculatingStyle) return;
+  P->StyleChanged(true);
+  P->Document->NeedRecalc = true;
+  P->Document->FFullRecalcRequest = true;
 }
 
 // --- Tree edits ------------------------------------------------------------------------
@@ -202,6 +212,7 @@ const THtNodeClass* TElement::GetElementClass(StringView Tag, THtNode*) { return
 
 THtNode* TElement::AddChild(const THtNodeClass* ElementClass) {
   THtNode* node = TStyledHTMLNode::AddChild(ElementClass);
+  NoteChildrenChanged(this);
   auto* child = dynamic_cast<TElement*>(node);
   if (!child) return node;
   if (Document) child->Index = int64_t(Document->GenIndex()) * kIndexStep;
@@ -245,10 +256,9 @@ TElement* TElement::Add(TElement* E) {
   if (!E) return nullptr;
   if (wouldContain(E)) throw Exception(u"Element can not contain itself");
   THtNodeList* list = GetNodes();
-  if (E->FParent) {
-    if (THtNodeList* old = E->FParent->ChildNodeList()) old->RemoveItem(E);
-  }
+  E->detach();
   list->Add(E);
+  NoteChildrenChanged(this);
   E->SetParent(this);
   if (E->IsText()) E->shareStyleOf(this);
   placedNumber(this, E, list->Count() - 1);
@@ -264,6 +274,7 @@ TElement* TElement::InsertAfter(TElement* EAfter, TElement* E) {
   THtNodeList* list = GetNodes();
   const int32_t position = EAfter ? list->IndexOf(EAfter) + 1 : 0;
   list->Insert(position, E);
+  NoteChildrenChanged(this);
   E->SetParent(this);
   if (!E->FStyle || E->IsText()) E->shareStyleOf(this);
   placedNumber(this, E, position);
@@ -279,6 +290,7 @@ TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
   THtNodeList* list = GetNodes();
   const int32_t position = list->IndexOf(EBefore);
   list->Insert(position, E);
+  NoteChildrenChanged(this);
   E->SetParent(this);
   if (!E->FStyle || E->IsText()) E->shareStyleOf(this);
   placedNumber(this, E, position);
@@ -288,12 +300,15 @@ TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
 
 void TElement::MoveChildrentoParent(bool ABefore) {
   TStyledHTMLNode::MoveChildrentoParent(ABefore);
+  NoteChildrenChanged(this);
+  NoteChildrenChanged(Parent());
   // The moved children kept the numbers they had in this element.
   if (Document) Document->FIndexesDirty = true;
 }
 
 THtmlNode* TElement::AddHTML(StringView HTML) {
   THtmlNode* first = TStyledHTMLNode::AddHTML(HTML);
+  NoteChildrenChanged(this);
   if (Document) {
     Document->FIndexesDirty = true;
     Document->RecalcStyles();
@@ -319,6 +334,7 @@ void TElement::SetInnerHTML(StringView s) {
   ExcludeFlag(efSelfStyleProcessed);
   TStyledHTMLNode::SetInnerHTML(s);
   if (SelfFlow) SelfFlow->Reset();
+  NoteChildrenChanged(this);
   if (Document) {
     Document->NeedRecalc = true;
     Document->NeedRepaint = true;
@@ -328,6 +344,7 @@ void TElement::SetInnerHTML(StringView s) {
 
 void TElement::SetInnerText(StringView Value) {
   TStyledHTMLNode::SetInnerText(Value);
+  NoteChildrenChanged(this);
   // The text child made or kept shares this element's style.
   if (FNodes)
     for (int32_t i = 0; i < FNodes->Count(); ++i)
@@ -347,6 +364,7 @@ void TElement::SetOuterHTML(StringView s) {
   if (FStyle && OwnsStyle()) FStyle->Reset();
   TStyledHTMLNode::SetOuterHTML(s);
   StyleChanged(true);
+  NoteChildrenChanged(Parent());
   if (Document) {
     Document->NeedRecalc = true;
     Document->NeedRepaint = true;

@@ -204,9 +204,13 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   const uint32_t oldPC = st->CurrentPC;
   // The document's own counter (footnotes) is bookkeeping, not content:
   // it does not restyle the whole tree on every pass.
-  if (HasFlag(efHasCounters) && this != doc)
+  // Its children count again on every pass, so it resets its counters
+  // again first: restyled itself, it takes its counter-reset anew.
+  if (HasFlag(efHasCounters) && this != doc) {
+    ExcludeFlag(efStyleCalculated);
     for (int i = 0; i < Count(); ++i)
       if (auto* s = dynamic_cast<TStyledHTMLNode*>(GetNode(i))) s->SetFlag(efStyleCalculated, false, false, true);
+  }
   if (StyleCalculated()) {
     if (Parent() && !Parent()->StyleCalculated()) ExcludeFlag(efStyleCalculated);
     // Nothing below went stale since the last pass, no node was added or

@@ -228,6 +228,10 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     replacedInlineBoxes(*this, Flow);
     return;
   }
+  // An inline element lays out nothing of its own: a flow left from when it
+  // was a block container would still chain its content's runs, which the
+  // walks across nested flows would visit a second time.
+  SelfFlow.reset();
   THtLineBlock* open = reusedRun(this, 0);
   open->Bidi = bdNeutral;
   open->VAlign = VAlignOf(this);

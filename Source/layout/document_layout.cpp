@@ -46,6 +46,8 @@ void THtDocument::ReachScrollArea(const TScrollReach& R) {
 void THtDocument::LayoutPass() {
   if (!FDocFlow) FDocFlow = std::make_unique<TFlow>(this);
   else FDocFlow->Reset();
+  // The last pass may have grown them by margins collapsing through.
+  TakeStyleMargins();
   int w = ClientWidth;
   if (int sw = 0; styleLengthPx(this, true, sw)) w = sw;
   InnerWidth = float(w) - OuterDeltaX() - InnerDeltaX();

@@ -1,0 +1,14 @@
+#pragma once
+// An element's children list changed (a child added, moved in or out,
+// deleted, or new inner markup): the element (its :empty, its ::after's
+// place) and every child (their places among their siblings, for the
+// structural pseudo-classes and sibling combinators) restyle on the next
+// pass, and the next layout starts from scratch, since the runs of the
+// children that came or went sit in flows no restyle marks.
+namespace ht {
+
+class TElement;
+
+void NoteChildrenChanged(TElement* Parent);
+
+}  // namespace ht

@@ -1,0 +1,120 @@
+// Restyles that edits bring (a display changed back, children added or
+// removed, new inner markup): the document lays out as the same markup
+// loaded fresh.
+#include <gtest/gtest.h>
+
+#include "edit_fixture.h"
+
+namespace ht::testing {
+
+// An element that goes back to display:inline from any other display is
+// laid out as one loaded inline.
+TEST_F(DocumentEditsTest, AnElementBecomingInlineAgain) {
+  const struct {
+    const char16_t *Css, *Body, *Id, *Attr, *Value;
+  } cases[] = {
+      {u"", u"<p id=t>tt <i id=i style='display:inline-block'>ib</i></p>", u"i", u"style", u""},
+      {u"", u"<p id=t>tt <i id=i style='display:block'>ib</i> uu</p>", u"i", u"style", u""},
+      {u"", u"<p id=t>tt <i id=i style='float:left'>ib</i> uu</p>", u"i", u"style", u""},
+      {u"", u"<p id=t>tt <i id=i style='position:absolute'>ib</i> uu</p>", u"i", u"style", u""},
+      {u"", u"<p id=t>tt <i id=i style='display:inline-flex'>ib</i> uu</p>", u"i", u"style", u""},
+      {u".k{display:inline-block}", u"<p id=t>tt <i id=i class=k>ib <b>bb</b></i> uu</p>", u"i", u"class", u""},
+      {u".w div ~ span{display:inline-block}", u"<div id=w class=w><div>dd</div><span id=i>ss <b>bb</b></span></div>",
+       u"w", u"class", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Body, c.Body + String(c.Body).size()));
+    Load(c.Css, c.Body);
+    Id(c.Id)->SetAttribute(c.Attr, c.Value);
+    EXPECT_EQ(Laid(), Fresh());
+    Doc->RecalcStyles();
+    EXPECT_EQ(Laid(), Fresh());
+  }
+  // Moved out of a flex container, where it was blockified.
+  Load(u"", u"<div id=f style='display:flex'><span id=i>ss <b>bb</b></span></div><p id=t>tt</p>");
+  Id(u"t")->Add(Id(u"i"));
+  EXPECT_EQ(Laid(), Fresh());
+  // The smallest case, checked against what it should be.
+  Load(u"", u"<p id=t>tt <i id=i style='display:inline-block'>ib</i></p>");
+  Id(u"i")->SetAttribute(u"style", u"");
+  const std::string laid = Laid();
+  EXPECT_NE(laid.find("line 0,10 50\xC3\x97" "12"), std::string::npos) << laid;
+}
+
+// Counters start again from their resets on every pass that recounts them,
+// whatever else the pass restyles.
+TEST_F(DocumentEditsTest, CountersRestartAfterAPartialRestyle) {
+  Load(u"ol{counter-reset:n} li{counter-increment:n} li::before{content:counter(n) '. '}",
+       u"<ol id=o><li>aa</li><li>bb</li></ol><p id=p>pp</p>");
+  for (const char16_t* css : {u"height:20px", u"", u"color:red"}) {
+    Id(u"p")->SetAttribute(u"style", css);
+    const std::string laid = Laid();
+    EXPECT_NE(laid.find("\"1. \""), std::string::npos) << laid;
+    EXPECT_NE(laid.find("\"2. \""), std::string::npos) << laid;
+    EXPECT_EQ(laid.find("\"3. \""), std::string::npos) << laid;
+  }
+}
+
+// An element's ::after stays when its last child moves away.
+TEST_F(DocumentEditsTest, AfterStaysWhenTheLastChildMovesAway) {
+  Load(u"[data-t]::after{content:'<' attr(data-t) '>'}", u"<p id=p data-t=q>tt <i id=i>ib</i></p><p id=o></p>");
+  Id(u"o")->Add(Id(u"i"));
+  const std::string laid = Laid();
+  EXPECT_EQ(laid, Fresh());
+  EXPECT_NE(laid.find("<q>"), std::string::npos) << laid;
+}
+
+// Layout twice with nothing changed between gives the same layout.
+TEST_F(DocumentEditsTest, ASecondLayoutChangesNothing) {
+  for (const char16_t* page : {u"<p>x</p>", u"<div><p>x</p></div>", u"<p style='margin:20px'>x</p><p>y</p>"}) {
+    SCOPED_TRACE(std::string(page, page + String(page).size()));
+    Doc = std::make_unique<THtDocument>(Doc->CanvasClass, false);
+    Doc->Parse(page);
+    const std::string once = Laid();
+    EXPECT_EQ(Laid(), once);
+  }
+}
+
+// The siblings of an element whose parent's children change are restyled:
+// structural pseudo-classes and sibling combinators read them.
+TEST_F(DocumentEditsTest, ChildrenChangesRestyleTheSiblings) {
+  const char16_t* const css =
+      u"p:only-child{height:40px} p:first-child{padding-left:3px} p:last-child{padding-right:5px}"
+      u" p:nth-child(2){border-left:2px solid} div:empty{height:6px} i+p{margin-left:7px}";
+  const struct {
+    const char16_t* Name;
+    void (*Edit)(DocumentEditsTest&);
+  } edits[] = {
+      {u"delete", [](DocumentEditsTest& t) { t.Id(u"d")->DeleteChild(t.Id(u"a")); }},
+      {u"move away", [](DocumentEditsTest& t) { t.Id(u"e")->Add(t.Id(u"a")); }},
+      {u"move in", [](DocumentEditsTest& t) { t.Id(u"d")->Add(t.Id(u"f")); }},
+      {u"add", [](DocumentEditsTest& t) { static_cast<TElement*>(t.Id(u"d")->AddChild(&TElement::ClassType))->SetTag(u"p"); }},
+      {u"inner html", [](DocumentEditsTest& t) { t.Id(u"d")->SetInnerHTML(u"<p id=a>aa</p>"); }},
+      {u"inner text", [](DocumentEditsTest& t) { t.Id(u"e")->SetInnerText(u"ee"); }},
+      {u"outer html", [](DocumentEditsTest& t) { t.Id(u"a")->SetOuterHTML(u"<i>ii</i><p>qq</p><p>rr</p>"); }},
+      {u"insert html", [](DocumentEditsTest& t) { t.Id(u"e")->InsertHTML(u"<p>ss</p>"); }},
+  };
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(std::string(edit.Name, edit.Name + String(edit.Name).size()));
+    Load(css, u"<div id=d><p id=a>aa</p><p id=b>bb</p><p id=c>cc</p></div><div id=e></div><p id=f>ff</p>");
+    edit.Edit(*this);
+    EXPECT_EQ(Laid(), Fresh());
+  }
+  // The smallest case: the one left is an only child.
+  Load(u"p:only-child{height:40px}", u"<div id=d><p id=a>aa</p><p id=b>bb</p></div>");
+  Id(u"d")->DeleteChild(Id(u"a"));
+  Doc->CalcSize(800, 600);
+  TElement* b = Id(u"b");
+  EXPECT_EQ(b->OuterRect.Bottom - b->OuterRect.Top - b->MarginTop - b->MarginBottom, 40);
+}
+
+// New inner markup restyles the element itself: it may no longer be empty.
+TEST_F(DocumentEditsTest, InnerMarkupRestylesTheElement) {
+  Load(u"div:empty{height:6px;border:1px solid}", u"<div id=d></div>");
+  Id(u"d")->SetInnerHTML(u"<b>b</b>");
+  EXPECT_EQ(Laid(), Fresh());
+  Id(u"d")->SetInnerHTML(u"");
+  EXPECT_EQ(Laid(), Fresh());
+}
+
+}  // namespace ht::testing
