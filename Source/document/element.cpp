@@ -177,7 +177,20 @@ void TElement::adoptDocument(THtDocument* D) {
 void TElement::placedSubtree() {
   // Everything below a moved element finds its container again at once:
   // the one it had may be freed before the next style pass.
-  forSubtree(this, [](TElement* e) { e->FindContainer(); });
+  TElement* p = Parent();
+  if (!p || p->StyleCalculated()) {
+    forSubtree(this, [](TElement* e) { e->FindContainer(); });
+    return;
+  }
+  // Under a parent not yet styled the search would climb every unstyled
+  // ancestor (a chain built child by child would cost its length squared):
+  // the parent, live, stands in until the style pass, which restyles the
+  // moved subtree, finds the real one.
+  if (GetCount() == 0 && !Before && !After) {
+    Container = p;
+    return;
+  }
+  forSubtree(this, [p](TElement* e) { e->Container = p; });
 }
 
 void TElement::shareStyleOf(TElement* Source) {
