@@ -25,6 +25,7 @@
 #include "platform/core/core_image.h"
 #include "platform/core/core_surface.h"
 #include "platform/gdi/gdi_canvas.h"
+#include "support/page_text.h"
 
 namespace ht::testing {
 
@@ -278,18 +279,7 @@ TEST_F(PagedTest, SectionHeaderAndFooterReferences) {
 
 // --- PDF ---------------------------------------------------------------------------------
 
-std::string run(const std::string& Cmd) {
-  std::string out;
-  FILE* p = ::popen(Cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
-bool havePoppler() { return run("command -v pdfinfo").find("pdfinfo") != std::string::npos; }
+bool havePoppler() { return CommandOutput("command -v pdfinfo").find("pdfinfo") != std::string::npos; }
 
 TEST_F(PagedTest, WithoutExporterTheFileIsKept) {
   HtDefaultCanvasClass = &THtCanvasGDI::ClassType;
@@ -340,11 +330,11 @@ TEST_F(PagedTest, PdfPagesSizesAndLinks) {
   meta.EndPaging();
   const fs::path file = fs::temp_directory_path() / ("ht_pages_" + std::to_string(::getpid()) + ".pdf");
   meta.SavetoPDF(Utf8ToString(file.string()));
-  const std::string info = run("pdfinfo -f 1 -l 3 '" + file.string() + "'");
+  const std::string info = CommandOutput("pdfinfo -f 1 -l 3 '" + file.string() + "'");
   EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
   EXPECT_NE(info.find("Page    1 size:  595.5 x 842.25 pts"), std::string::npos) << info;
   EXPECT_NE(info.find("Page    3 size:  842.25 x 595.5 pts"), std::string::npos) << info;
-  const std::string txt = run("pdftotext '" + file.string() + "' -");
+  const std::string txt = CommandOutput("pdftotext '" + file.string() + "' -");
   EXPECT_NE(txt.find("first of 3"), std::string::npos) << txt;
   EXPECT_NE(txt.find("third"), std::string::npos) << txt;
   // The link is an annotation of the first page.
@@ -364,7 +354,7 @@ TEST_F(PagedTest, HtmlToPdfBytes) {
   EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
   const fs::path file = fs::temp_directory_path() / ("ht_html_" + std::to_string(::getpid()) + ".pdf");
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()), std::streamsize(pdf.size()));
-  const std::string info = run("pdfinfo '" + file.string() + "'");
+  const std::string info = CommandOutput("pdfinfo '" + file.string() + "'");
   EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
   EXPECT_NE(info.find("595.5 x 842.25 pts (A4)"), std::string::npos) << info;
   fs::remove(file);
@@ -388,12 +378,12 @@ TEST_F(PagedTest, FixtureToPdfFileReadsBack) {
   ASSERT_FALSE(html.empty());
   const fs::path file = fs::temp_directory_path() / ("ht_book_" + std::to_string(::getpid()) + ".pdf");
   THtDocument::HTMLtoPDFFile(html, Utf8ToString(file.string()));
-  const std::string info = run("pdfinfo -f 1 -l 3 '" + file.string() + "'");
+  const std::string info = CommandOutput("pdfinfo -f 1 -l 3 '" + file.string() + "'");
   EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
   EXPECT_NE(info.find("Page    1 size:  595.5 x 842.25 pts"), std::string::npos) << info;
   EXPECT_NE(info.find("Page    2 size:  595.5 x 842.25 pts"), std::string::npos) << info;
   EXPECT_NE(info.find("Page    3 size:  842.25 x 595.5 pts"), std::string::npos) << info;
-  const std::string txt = run("pdftotext -layout '" + file.string() + "' -");
+  const std::string txt = CommandOutput("pdftotext -layout '" + file.string() + "' -");
   EXPECT_NE(txt.find("First chapter"), std::string::npos) << txt;
   EXPECT_NE(txt.find("Third chapter"), std::string::npos) << txt;
   EXPECT_NE(txt.find("Page 1 of 3"), std::string::npos) << txt;

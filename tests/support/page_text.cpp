@@ -21,17 +21,6 @@ TRectF intersect(const TRectF& A, const TRectF& B) {
                 std::min(A.Bottom, B.Bottom)};
 }
 
-std::string capture(const std::string& Cmd) {
-  std::string out;
-  FILE* p = ::popen(Cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
 }  // namespace
 
 std::vector<TPageRun> PageRuns(const THtCanvas& Surface, int Index) {
@@ -73,8 +62,8 @@ std::vector<std::vector<TPageRun>> AllPageRuns(const THtCanvas& Surface) {
 }
 
 std::optional<std::vector<std::string>> PdfPageTexts(const std::string& Path) {
-  if (capture("command -v pdftotext").find("pdftotext") == std::string::npos) return std::nullopt;
-  const std::string text = capture("pdftotext -q '" + Path + "' - 2>/dev/null");
+  if (CommandOutput("command -v pdftotext").find("pdftotext") == std::string::npos) return std::nullopt;
+  const std::string text = CommandOutput("pdftotext -q '" + Path + "' - 2>/dev/null");
   std::vector<std::string> pages;
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i)
@@ -84,6 +73,17 @@ std::optional<std::vector<std::string>> PdfPageTexts(const std::string& Path) {
     }
   if (start < text.size()) pages.push_back(text.substr(start));
   return pages;
+}
+
+std::string CommandOutput(const std::string& Cmd) {
+  std::string out;
+  FILE* p = ::popen(Cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
 }
 
 std::vector<std::string> WordsOf(const std::string& Text) {

@@ -27,6 +27,9 @@ std::vector<std::vector<TPageRun>> AllPageRuns(const THtCanvas& Surface);
 // feeds); nullopt when pdftotext is not installed.
 std::optional<std::vector<std::string>> PdfPageTexts(const std::string& Path);
 
+// What a shell command writes to standard output; empty when it cannot start.
+std::string CommandOutput(const std::string& Cmd);
+
 // The words of Text: runs of letters and digits.
 std::vector<std::string> WordsOf(const std::string& Text);
 
