@@ -14,32 +14,14 @@
 #include "document/document.h"
 #include "layout/box_dump.h"
 #include "support/ahem_canvas.h"
+#include "support/layout_pages.h"
 
 namespace ht::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path tablePagesDir() {
-  const char* src = std::getenv("TARNWICK_SOURCE_DIR");
-  return fs::path(src && *src ? src : ".") / "tests" / "data" / "layout" / "tables";
-}
-
-std::vector<std::string> tablePages() {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(tablePagesDir(), ec), end; !ec && it != end; it.increment(ec))
-    if (it->path().extension() == ".html") names.push_back(it->path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string readFile(const fs::path& P) {
-  std::ifstream in(P, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+fs::path tablePagesDir() { return LayoutPagesDir("tables"); }
 
 class TableFixtures : public ::testing::TestWithParam<std::string> {};
 
@@ -50,18 +32,11 @@ TEST_P(TableFixtures, AhemMetrics) {
   THtDocument doc(&TAhemCanvas::ClassType);
   doc.LoadfromFile(Utf8ToString(page.string()));
   doc.CalcSize(800, 600);
-  EXPECT_EQ(LayoutDump(doc), readFile(expectedFile)) << GetParam();
-}
-
-std::string testName(const ::testing::TestParamInfo<std::string>& Info) {
-  std::string s = Info.param;
-  for (char& c : s)
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  return s;
+  EXPECT_EQ(LayoutDump(doc), ReadTextFile(expectedFile)) << GetParam();
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TableFixtures);
-INSTANTIATE_TEST_SUITE_P(Tables, TableFixtures, ::testing::ValuesIn(tablePages()), testName);
+INSTANTIATE_TEST_SUITE_P(Tables, TableFixtures, ::testing::ValuesIn(LayoutPageNames("tables")), PageTestName);
 
 }  // namespace
 }  // namespace ht::testing

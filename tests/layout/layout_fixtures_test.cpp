@@ -21,6 +21,7 @@
 #include "layout/box_dump.h"
 #include "platform/core/core_fonts.h"
 #include "support/ahem_canvas.h"
+#include "support/layout_pages.h"
 
 namespace ht::testing {
 
@@ -37,10 +38,7 @@ const std::map<std::string, std::string>& pendingFixtures() {
   return pending;
 }
 
-fs::path layoutDataDir() {
-  const char* src = std::getenv("TARNWICK_SOURCE_DIR");
-  return fs::path(src && *src ? src : ".") / "tests" / "data" / "layout";
-}
+fs::path layoutDataDir() { return LayoutPagesDir(); }
 
 bool runPending() {
   const char* v = std::getenv("TARNWICK_RUN_PENDING");
@@ -52,13 +50,8 @@ bool runPending() {
 // them.
 std::vector<std::string> allFixtureNames() {
   std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(layoutDataDir(), ec), end; !ec && it != end; it.increment(ec))
-    if (it->path().extension() == ".html") {
-      std::string name = it->path().lexically_relative(layoutDataDir()).replace_extension().generic_string();
-      if (!name.starts_with("tables/")) names.push_back(std::move(name));
-    }
-  std::sort(names.begin(), names.end());
+  for (std::string& name : LayoutPageNames())
+    if (!name.starts_with("tables/")) names.push_back(std::move(name));
   return names;
 }
 
@@ -68,20 +61,6 @@ std::vector<std::string> fixtureNames() {
   for (const std::string& n : allFixtureNames())
     if (runPending() || !pendingFixtures().count(n)) names.push_back(n);
   return names;
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string testName(const ::testing::TestParamInfo<std::string>& Info) {
-  std::string s = Info.param;
-  for (char& c : s)
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  return s;
 }
 
 // The first line where the dumps differ, 1-based; 0 when equal.
@@ -102,7 +81,7 @@ class LayoutFixtures : public ::testing::TestWithParam<std::string> {
     const fs::path page = layoutDataDir() / (name + ".html");
     const fs::path expectedFile = layoutDataDir() / (name + ".txt");
     ASSERT_TRUE(fs::exists(expectedFile)) << expectedFile << " is missing";
-    const std::string expected = readFile(expectedFile);
+    const std::string expected = ReadTextFile(expectedFile);
     THtDocument doc(CanvasClass);
     doc.LoadfromFile(Utf8ToString(page.string()));
     doc.CalcSize(800, 600);
@@ -120,7 +99,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LayoutFixturesGP);
 
 TEST_P(LayoutFixtures, AhemMetrics) { Check(&TAhemCanvas::ClassType); }
 
-INSTANTIATE_TEST_SUITE_P(Layout, LayoutFixtures, ::testing::ValuesIn(fixtureNames()), testName);
+INSTANTIATE_TEST_SUITE_P(Layout, LayoutFixtures, ::testing::ValuesIn(fixtureNames()), PageTestName);
 
 // The same fixtures measured by a real back end: the GDI+ canvas shaping the
 // Ahem font through harfbuzz and cairo.
@@ -135,7 +114,7 @@ class LayoutFixturesGP : public LayoutFixtures {
 
 TEST_P(LayoutFixturesGP, AhemFont) { Check(&THtCanvasGP::ClassType); }
 
-INSTANTIATE_TEST_SUITE_P(Layout, LayoutFixturesGP, ::testing::ValuesIn(fixtureNames()), testName);
+INSTANTIATE_TEST_SUITE_P(Layout, LayoutFixturesGP, ::testing::ValuesIn(fixtureNames()), PageTestName);
 
 TEST(LayoutFixtureList, Pending) {
   const std::vector<std::string> names = allFixtureNames();

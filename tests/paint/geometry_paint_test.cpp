@@ -17,6 +17,7 @@
 
 #include "document/computed_style.h"
 #include "document/document.h"
+#include "support/layout_pages.h"
 #include "support/trace_canvas.h"
 
 namespace ht::testing {
@@ -24,27 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path cssPagesDir() {
-  const char* src = std::getenv("TARNWICK_SOURCE_DIR");
-  return fs::path(src && *src ? src : ".") / "tests" / "data" / "layout" / "css";
-}
-
-std::vector<std::string> pageNames() {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(cssPagesDir(), ec), end; !ec && it != end; it.increment(ec))
-    if (it->path().extension() == ".html")
-      names.push_back(it->path().lexically_relative(cssPagesDir()).replace_extension().generic_string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string readFile(const fs::path& P) {
-  std::ifstream in(P, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+fs::path cssPagesDir() { return LayoutPagesDir("css"); }
 
 // A colour no page uses, one per box.
 uint32_t boxColour(size_t I) { return 0xFF000000u | 0x00A50000u | uint32_t((I * 37) & 0xFFFF); }
@@ -73,7 +54,7 @@ class GeometryPaint : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GeometryPaint, PaintedBoxesAreTheReportedBorderBoxes) {
   const std::string name = GetParam();
-  std::string html = readFile(cssPagesDir() / (name + ".html"));
+  std::string html = ReadTextFile(cssPagesDir() / (name + ".html"));
   ASSERT_FALSE(html.empty());
   // A background of its own for every box with an id.
   std::vector<std::string> ids;
@@ -143,14 +124,7 @@ TEST_P(GeometryPaint, PaintedBoxesAreTheReportedBorderBoxes) {
   }
 }
 
-std::string testName(const ::testing::TestParamInfo<std::string>& Info) {
-  std::string s = Info.param;
-  for (char& c : s)
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  return s;
-}
-
-INSTANTIATE_TEST_SUITE_P(CssPages, GeometryPaint, ::testing::ValuesIn(pageNames()), testName);
+INSTANTIATE_TEST_SUITE_P(CssPages, GeometryPaint, ::testing::ValuesIn(LayoutPageNames("css")), PageTestName);
 
 }  // namespace
 }  // namespace ht::testing
