@@ -33,8 +33,10 @@ namespace {
 
 // Decoded core pixels (premultiplied, top-down) into a new bitmap.
 std::unique_ptr<gdi::TBitmap> bitmapOf(const core::TCoreImage& Img, bool& HasAlpha) {
+  core::TPixelBytes scratch;
+  const uint8_t* src = Img.FramePixels(0, scratch);
+  if (!src) return nullptr;
   auto bmp = std::make_unique<gdi::TBitmap>(Img.Width, Img.Height);
-  const uint8_t* src = Img.Frames[0].Bits.data();
   HasAlpha = false;
   for (int y = 0; y < Img.Height; ++y) {
     const uint8_t* row = src + size_t(y) * size_t(Img.Width) * 4;
@@ -190,7 +192,10 @@ std::unique_ptr<THtBitmapData> CoreImageConverter::decode(const THtBytes& ABytes
   if (!core::DecodeImage(ABytes.data(), ABytes.size(), img) || img.Frames.empty() || img.Width <= 0 ||
       img.Height <= 0)
     return nullptr;
-  std::vector<uint8_t> rows(img.Frames[0].Bits.begin(), img.Frames[0].Bits.end());
+  core::TPixelBytes scratch;
+  const uint8_t* first = img.FramePixels(0, scratch);
+  if (!first) return nullptr;
+  std::vector<uint8_t> rows(first, first + size_t(img.Width) * size_t(img.Height) * 4);
   // The converter hands straight colours.
   for (size_t i = 0; i + 3 < rows.size(); i += 4) {
     const unsigned a = rows[i + 3];

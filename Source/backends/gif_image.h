@@ -672,6 +672,8 @@ class THtGifImage : public THtObject {
   // 0 repeats for ever; otherwise how many times the animation is shown.
   int32_t LoopCount() const;
   void FreeBitmap() { FBitmap.reset(); }
+  // Bytes the composed picture and the pixels kept under a frame take.
+  size_t PictureBytes() const { return (FBitmap ? FBitmap->Data().capacity() : 0) + FSavedPixels.capacity(); }
   // While loading: counts a frame's pixels against the file's budget,
   // raising "Image is too large" beyond it.
   void ReserveLoadPixels(int64_t Pixels);

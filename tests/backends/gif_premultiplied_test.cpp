@@ -66,20 +66,27 @@ TEST(GifPremultiplied, DisposedAreasAreTransparentBlack) {
     core::TCoreImage img;
     ASSERT_TRUE(core::DecodeImage(bytes.data(), bytes.size(), img)) << c.name;
     ASSERT_EQ(img.Frames.size(), c.frames.size()) << c.name;
-    for (size_t f = 0; f < img.Frames.size(); ++f)
+    core::TPixelBytes scratch;
+    for (size_t f = 0; f < img.Frames.size(); ++f) {
+      const uint8_t* bits = img.FramePixels(f, scratch);
+      ASSERT_NE(bits, nullptr) << c.name << " frame " << f;
       for (int y = 0; y < img.Height; ++y)
         for (int x = 0; x < img.Width; ++x) {
-          const uint8_t* p = img.Row(f, y) + x * 4;
+          const uint8_t* p = bits + (size_t(y) * img.Width + x) * 4;
           ASSERT_TRUE(p[0] <= p[3] && p[1] <= p[3] && p[2] <= p[3])
               << c.name << " frame " << f << " at " << x << "," << y << ": " << int(p[0]) << "," << int(p[1]) << ","
               << int(p[2]) << "," << int(p[3]);
         }
+    }
   }
   // The blue square of the second frame is whole and opaque.
   const std::vector<uint8_t> bytes = gifBytes(20, 10, 0, cases[0].frames);
   core::TCoreImage img;
   ASSERT_TRUE(core::DecodeImage(bytes.data(), bytes.size(), img));
-  const uint8_t* p = img.Row(1, 2) + 2 * 4;
+  core::TPixelBytes scratch;
+  const uint8_t* bits = img.FramePixels(1, scratch);
+  ASSERT_NE(bits, nullptr);
+  const uint8_t* p = bits + (2 * size_t(img.Width) + 2) * 4;
   EXPECT_EQ(p[0], 255);
   EXPECT_EQ(p[3], 255);
 }

@@ -27,6 +27,21 @@ Bytes threeFrameGif(uint16_t d0, uint16_t d1, uint16_t d2) {
   return b;
 }
 
+// A Side x Side screen with Count one-pixel frames on its diagonal, frame k
+// at (k, k) in colour k % 4 of red, green, blue, white; no disposal, so
+// each picture keeps every earlier pixel.
+Bytes diagonalGif(int Side, int Count) {
+  Bytes b = {'G', 'I', 'F', '8', '9', 'a', uint8_t(Side), uint8_t(Side >> 8), uint8_t(Side), uint8_t(Side >> 8),
+             0x81, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  for (int k = 0; k < Count; ++k) {
+    b.insert(b.end(), {0x21, 0xF9, 4, 1 << 2, 5, 0, 0, 0});
+    // Codes of 3 bits: clear (4), the index, end (5).
+    b.insert(b.end(), {0x2C, uint8_t(k), 0, uint8_t(k), 0, 1, 0, 1, 0, 0, 2, 2, uint8_t(4 | (k % 4) << 3 | 0x40), 1, 0});
+  }
+  b.push_back(0x3B);
+  return b;
+}
+
 // A W x H PNG of one premultiplied colour.
 Bytes solidPNG(int W, int H, uint32_t Argb) {
   std::vector<uint32_t> px(size_t(W) * H, Argb);
@@ -98,6 +113,33 @@ TEST_F(GPImages, GifFramesDelaysAndNextFrame) {
   EXPECT_TRUE(a->NextFrame(500));
   EXPECT_TRUE(a->NextFrame(330));
   EXPECT_EQ(a->Frame(), 0);
+}
+
+TEST_F(GPImages, AnimationFramesAreComposedWhenShownWithinOneFramesMemory) {
+  // 65 pictures of 1024 x 1024 would pass the pixel budget together; one
+  // composed at a time fits, whatever the frame count.
+  const int side = 1024, count = 65;
+  auto a = Load(diagonalGif(side, count));
+  ASSERT_TRUE(a->IsLoaded());
+  EXPECT_EQ(a->Width, side);
+  ASSERT_EQ(a->FrameCount(), count);
+  const size_t frameBytes = size_t(side) * side * 4;
+  const uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  size_t mostHeld = 0;
+  // Twice round, as a looping animation is shown.
+  for (int step = 0; step < 2 * count; ++step) {
+    const int f = step % count;
+    a->FFrame = f;
+    a->SelectFrame();
+    core::TCoreSurface* s = a->FImage->Surface();
+    ASSERT_NE(s, nullptr);
+    for (int k : {0, f / 2, f, std::min(f + 1, count - 1)}) {
+      ASSERT_EQ(s->Pixel(k, k), k <= f ? colours[k % 4] : 0u) << "frame " << f << " pixel " << k;
+    }
+    mostHeld = std::max(mostHeld, a->FImage->PixelBytesHeld());
+  }
+  // The frame shown and the decoder's working picture, never more.
+  EXPECT_LE(mostHeld, 2 * frameBytes);
 }
 
 TEST_F(GPImages, BitmapResizeKeepsTheTopLeft) {

@@ -2,7 +2,8 @@
 // arbitrary bytes, then the same bytes through the GDI back end's image
 // (with the core converter registered) and the Direct2D back end's image,
 // composing every frame of an animation. A decode either fails or yields
-// frames of exactly width x height pixels within the budget; a GDI image
+// frames of exactly width x height pixels within the budget (held, or
+// composed on request); a GDI image
 // either stays not loaded or has its bitmap's size; a crash, a hang or a
 // read past a buffer is a finding.
 #include <cstddef>
@@ -26,9 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (gdiImage.IsLoaded() && (!gdiImage.Bitmap || gdiImage.Bitmap->Width() != gdiImage.Width)) std::abort();
   ht::core::TCoreImage img;
   if (ht::core::DecodeImage(data, size, img)) {
-    if (!ht::core::WithinPixelBudget(img.Width, img.Height, int64_t(img.Frames.size()))) std::abort();
-    for (const auto& f : img.Frames)
-      if (f.Bits.size() != size_t(img.Width) * size_t(img.Height) * 4) std::abort();
+    // Frames held count against the budget together; frames composed on
+    // request one at a time, and each is composed here as a viewer would.
+    const int64_t held = img.Composer ? 1 : int64_t(img.Frames.size());
+    if (!ht::core::WithinPixelBudget(img.Width, img.Height, held)) std::abort();
+    ht::core::TPixelBytes scratch;
+    for (size_t i = 0; i < img.Frames.size(); ++i) {
+      if (img.Composer ? !img.Frames[i].Bits.empty()
+                       : img.Frames[i].Bits.size() != size_t(img.Width) * size_t(img.Height) * 4)
+        std::abort();
+      if (img.FramePixels(i, scratch) && img.Composer && scratch.size() != size_t(img.Width) * size_t(img.Height) * 4)
+        std::abort();
+    }
   }
   ht::THtImageDX dx;
   try {

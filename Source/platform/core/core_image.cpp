@@ -24,6 +24,21 @@ bool TCoreImage::AddFrame(int Count, bool Clear) {
   return true;
 }
 
+const uint8_t* TCoreImage::FramePixels(size_t Index, TPixelBytes& Scratch) const {
+  if (Index >= Frames.size()) return nullptr;
+  const size_t n = size_t(Width) * size_t(Height) * 4;
+  if (!Composer) return Frames[Index].Bits.size() == n ? Frames[Index].Bits.data() : nullptr;
+  if (!WithinPixelBudget(Width, Height)) return nullptr;
+  Scratch.resize(n);
+  return Composer->Compose(Index, Scratch.data()) ? Scratch.data() : nullptr;
+}
+
+size_t TCoreImage::PixelBytesHeld() const {
+  size_t n = Composer ? Composer->BytesHeld() : 0;
+  for (const TCoreImageFrame& f : Frames) n += f.Bits.capacity();
+  return n;
+}
+
 // ---------------------------------------------------------------- registry
 
 std::shared_ptr<TCoreImageDecoder> CreatePNGDecoder();

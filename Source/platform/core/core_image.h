@@ -1,14 +1,20 @@
 #pragma once
 // Image decoding behind one interface. A decoder turns encoded bytes into
 // frames of 32-bit premultiplied BGRA rows (top-down, stride 4 x width),
-// each with its delay and disposal; animated formats hand every frame
-// already composited. Decoders are registered in one process-wide list and
-// tried in order: PNG, JPEG, TIFF, WebP, BMP and ICO are built in; the back
-// ends add GIF (the platform includes no engine code).
+// each with its delay and disposal. Decoders are registered in one
+// process-wide list and tried in order: PNG, JPEG, TIFF, WebP, BMP and ICO
+// are built in; the back ends add GIF (the platform includes no engine code).
+//
+// An animation may hand its frames composed when they are shown rather than
+// all at once (a long screencast would otherwise hold every frame as 32-bit
+// pixels): its frames then carry delays and disposals only, and a composer
+// makes a frame's pixels on request (FramePixels), so memory follows the
+// screen size, not the frame count.
 //
 // A pixel budget refuses hostile sizes before anything is allocated: no
 // side over HtMaxImageSide and no more than HtMaxImagePixels pixels over all
-// frames. Bytes that no decoder reads give false, never an exception.
+// frames held (over one frame for an animation composed when shown). Bytes
+// that no decoder reads give false, never an exception.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,10 +62,32 @@ struct TCoreImageFrame {
   TCoreDisposal Disposal = cdUnspecified;
 };
 
+// Composes the frames of an animation on request. Implementations are safe
+// to call from any thread (one image may be shown and printed at once) and
+// are fastest when frames are asked for in order.
+class TCoreFrameComposer {
+ public:
+  virtual ~TCoreFrameComposer() = default;
+  // Writes frame Index composed, as premultiplied BGRA rows of the image's
+  // size, into Bits; false (Bits unspecified) when it cannot.
+  virtual bool Compose(size_t Index, uint8_t* Bits) = 0;
+  // Bytes of pixels the composer keeps between calls (its working picture).
+  virtual size_t BytesHeld() const = 0;
+};
+
 struct TCoreImage {
   int Width = 0, Height = 0;
   std::vector<TCoreImageFrame> Frames;
   std::string Format;  // the decoder's name
+  // Set when frames are composed on request: Frames then hold no pixels.
+  std::shared_ptr<TCoreFrameComposer> Composer;
+  // The pixels of frame Index (4 x Width x Height bytes): the frame's own,
+  // or, for an image composed on request, the frame composed into Scratch
+  // (resized as needed). Null for a frame that is not there or cannot be
+  // composed. Only the caller's Scratch holds a composed frame.
+  const uint8_t* FramePixels(size_t Index, TPixelBytes& Scratch) const;
+  // Bytes of pixels the image keeps: its frames' and its composer's.
+  size_t PixelBytesHeld() const;
   // Allocates one frame after checking the budget for Count frames; false
   // (nothing allocated) when it does not fit. Clear false leaves the bytes
   // for a decoder that writes every row.

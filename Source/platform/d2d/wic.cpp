@@ -63,21 +63,24 @@ class TCoreFrameMetadata : public IWICMetadataQueryReader {
   int FW, FH, FDelay;
 };
 
-// The frames of the core's decoders, already premultiplied.
+// The frames of the core's decoders, already premultiplied. Frames the
+// image holds become surfaces at once; an animation composed on request is
+// composed when a frame is fetched.
 class TCoreWICDecoder : public IWICBitmapDecoder {
  public:
   TCoreWICDecoder(core::TCoreImage&& Image, GUID_ContainerFormat Format) : FFormat(Format) {
     const bool animated = Image.Frames.size() > 1;
     for (core::TCoreImageFrame& f : Image.Frames) {
       FReaders.push_back(animated ? std::make_shared<TCoreFrameMetadata>(Image.Width, Image.Height, f.Delay) : nullptr);
-      auto s = std::make_shared<core::TCoreSurface>(Image.Width, Image.Height);
-      for (int y = 0; y < Image.Height; ++y)
-        std::memcpy(s->ScanLine(y), f.Bits.data() + size_t(y) * size_t(Image.Width) * 4, size_t(Image.Width) * 4);
-      s->MarkDirty();
+      if (Image.Composer) {
+        FFrames.push_back(nullptr);
+        continue;
+      }
+      FFrames.push_back(surfaceOf(f.Bits.data(), Image.Width, Image.Height));
       f.Bits.clear();
       f.Bits.shrink_to_fit();
-      FFrames.push_back(std::move(s));
     }
+    if (Image.Composer) FImage = std::move(Image);
   }
   HRESULT GetContainerFormat(GUID_ContainerFormat* Format) override {
     *Format = FFormat;
@@ -90,7 +93,14 @@ class TCoreWICDecoder : public IWICBitmapDecoder {
   HRESULT GetFrame(UINT Index, std::shared_ptr<IWICBitmapFrameDecode>* Frame) override {
     Frame->reset();
     if (Index >= FFrames.size()) return E_INVALIDARG;
-    *Frame = std::make_shared<TWICMemoryFrame>(FFrames[Index], FReaders[Index]);
+    std::shared_ptr<core::TCoreSurface> s = FFrames[Index];
+    if (!s) {
+      core::TPixelBytes scratch;
+      const uint8_t* bits = FImage.FramePixels(Index, scratch);
+      if (!bits) return WINCODEC_ERR_FRAMEMISSING;
+      s = surfaceOf(bits, FImage.Width, FImage.Height);
+    }
+    *Frame = std::make_shared<TWICMemoryFrame>(std::move(s), FReaders[Index]);
     return S_OK;
   }
   HRESULT GetMetadataQueryReader(std::shared_ptr<IWICMetadataQueryReader>* Reader) override {
@@ -99,9 +109,18 @@ class TCoreWICDecoder : public IWICBitmapDecoder {
   }
 
  private:
+  static std::shared_ptr<core::TCoreSurface> surfaceOf(const uint8_t* Bits, int W, int H) {
+    auto s = std::make_shared<core::TCoreSurface>(W, H);
+    for (int y = 0; y < H; ++y) std::memcpy(s->ScanLine(y), Bits + size_t(y) * size_t(W) * 4, size_t(W) * 4);
+    s->MarkDirty();
+    return s;
+  }
+
   GUID_ContainerFormat FFormat;
+  // Null for a frame composed when fetched.
   std::vector<std::shared_ptr<core::TCoreSurface>> FFrames;
   std::vector<std::shared_ptr<IWICMetadataQueryReader>> FReaders;
+  core::TCoreImage FImage;  // kept only when it composes its frames
 };
 
 GUID_ContainerFormat containerOf(std::string_view Name) {

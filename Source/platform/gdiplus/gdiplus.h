@@ -287,13 +287,18 @@ class Image {
   bool FlippedY() const { return FFlipY; }
   // The pixels of the active frame; null without any.
   core::TCoreSurface* Surface() const { return FSurface.get(); }
+  // Bytes of pixels the image keeps: an animation composed when shown keeps
+  // one composed frame here and the decoder's working picture.
+  size_t PixelBytesHeld() const;
 
  protected:
   Image() = default;
   void wrap(uint8_t* Top, int W, int H, int Stride);
+  Status selectFrame(unsigned Index);
   std::shared_ptr<core::TCoreImage> FData;
   std::unique_ptr<core::TCoreSurface> FSurface;
-  std::vector<uint8_t> FOwn;
+  // A bitmap's own pixels, or the composed active frame of an animation.
+  core::TPixelBytes FOwn;
   int FWidth = 0, FHeight = 0;
   unsigned FFrame = 0;
   bool FFlipY = false;

@@ -61,9 +61,25 @@ std::unique_ptr<Image> Image::FromBytes(const uint8_t* Bytes, size_t Size) {
   img->FData = std::move(data);
   img->FWidth = img->FData->Width;
   img->FHeight = img->FData->Height;
-  img->wrap(img->FData->Frames[0].Bits.data(), img->FWidth, img->FHeight, img->FWidth * 4);
+  if (img->selectFrame(0) != Ok) {
+    img->FData.reset();
+    img->FWidth = img->FHeight = 0;
+    img->FStatus = InvalidParameter;
+  }
   return img;
 }
+
+// The active frame's pixels: a frame the image holds is shown where it lies;
+// an animation composed on request is composed into the image's one buffer.
+Status Image::selectFrame(unsigned Index) {
+  const uint8_t* bits = FData->FramePixels(Index, FOwn);
+  if (!bits) return GenericError;
+  wrap(const_cast<uint8_t*>(bits), FWidth, FHeight, FWidth * 4);
+  FFrame = Index;
+  return Ok;
+}
+
+size_t Image::PixelBytesHeld() const { return FOwn.capacity() + (FData ? FData->PixelBytesHeld() : 0); }
 
 void Image::wrap(uint8_t* Top, int W, int H, int Stride) {
   FSurface = std::make_unique<core::TCoreSurface>(Top, W, H, Stride);
@@ -76,9 +92,7 @@ unsigned Image::GetFrameCount() const {
 
 Status Image::SelectActiveFrame(unsigned Index) {
   if (FStatus != Ok || !FData || Index >= FData->Frames.size()) return InvalidParameter;
-  FFrame = Index;
-  wrap(FData->Frames[Index].Bits.data(), FWidth, FHeight, FWidth * 4);
-  return Ok;
+  return selectFrame(Index);
 }
 
 Status Image::GetPropertyItem(unsigned Tag, std::vector<uint32_t>& Values) const {
