@@ -175,7 +175,8 @@ TEST_F(FormPointerTest, ControlsStandWhereLayoutPutsThemFromTheFirstFrame) {
 }
 
 // Values show as written; a drop-down without a selected option shows its
-// first; a click into an edit box takes the keys there.
+// first; a click into an edit box or a text area takes the keys there, and
+// one on a list picks its row.
 TEST_F(FormPointerTest, ValuesShowAndAClickTakesTheKeys) {
   Show();
   EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(ui::FormControlInputWidget(*control(u"count")))), "3");
@@ -195,6 +196,21 @@ TEST_F(FormPointerTest, ValuesShowAndAClickTakesTheKeys) {
   fakeType(XK_x);
   auto* name = dynamic_cast<TInputElement*>(byId(u"name"));
   ASSERT_TRUE(RunUntil([&] { return name->GetValue().find(u'x') != String::npos; }));
+  // A text area sits in a scrolled window: the click reaches its text view.
+  clickInto(u"note");
+  EXPECT_FALSE(control(u"name")->Focused());
+  fakeType(XK_y);
+  auto* note = dynamic_cast<TTextAreaElement*>(byId(u"note"));
+  ASSERT_TRUE(RunUntil([&] { return note->GetValue().find(u'y') != String::npos; }));
+  EXPECT_EQ(name->GetValue().find(u'y'), String::npos);
+  // So do a list's rows: the click picks the row under the pointer.
+  auto* list = dynamic_cast<TSelectElement*>(byId(u"list"));
+  ASSERT_NE(list->FListBox, nullptr);
+  const GtkAllocation rows = allocation(*list->Control);
+  fakeMove(screen(rows.x + rows.width / 2, rows.y + rows.height - 4));
+  fakeClick();
+  ASSERT_TRUE(RunUntil([&] { return list->Control->Focused(); }));
+  EXPECT_EQ(list->FListBox->ItemIndex(), 2);
 }
 
 // Over an edit box the document still learns where the pointer is: the

@@ -89,6 +89,31 @@ struct TPanelSignals {
     const int factor = gtk_widget_get_scale_factor(GTK_WIDGET(W));
     Guard([&] { p->ScaleFactorChanged(factor); });
   }
+  // The child layer takes pointer input over its controls' windows only,
+  // so the client area below gets the rest. A pass-through layer would
+  // do the same for one level of windows, but the toolkit then carries
+  // the point into deeper windows at the wrong offset: a click into a
+  // control with a window of its own (a text area's scrolled window)
+  // reached no widget at all.
+  // (The toolkit's own gdk_window_set_child_input_shapes leaks the region
+  // it makes.)
+  static void childLayerShaped(GtkWidget* Layer, gpointer Overlay) {
+    GdkWindow* w = gtk_widget_get_window(Layer);
+    if (!w || w == gtk_widget_get_window(GTK_WIDGET(Overlay))) return;
+    cairo_region_t* shape = cairo_region_create();
+    for (GList* l = gdk_window_peek_children(w); l; l = l->next) {
+      GdkWindow* child = GDK_WINDOW(l->data);
+      if (!gdk_window_is_visible(child)) continue;
+      cairo_rectangle_int_t r{0, 0, 0, 0};
+      gdk_window_get_geometry(child, &r.x, &r.y, &r.width, &r.height);
+      cairo_region_union_rectangle(shape, &r);
+    }
+    gdk_window_input_shape_combine_region(w, shape, 0, 0);
+    cairo_region_destroy(shape);
+  }
+  static void childLayerAllocated(GtkWidget* Layer, GdkRectangle*, gpointer Overlay) {
+    childLayerShaped(Layer, Overlay);
+  }
   static gboolean draw(GtkWidget* W, cairo_t* Cr, gpointer Self) {
     auto* p = static_cast<TCustomPanel*>(Self);
     Guard([&] { p->draw(Cr, gtk_widget_get_allocated_width(W), gtk_widget_get_allocated_height(W)); });
@@ -463,8 +488,10 @@ TCustomPanel::TCustomPanel() {
   gtk_widget_set_size_request(FArea, 1, 1);
   gtk_container_add(GTK_CONTAINER(FOverlay), FArea);
   gtk_overlay_add_overlay(GTK_OVERLAY(FOverlay), FFixed);
-  // Pointer input reaches the client area through the empty child layer.
-  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(FOverlay), FFixed, TRUE);
+  // Pointer input reaches the client area where the child layer holds no
+  // control; shown, hidden and moved controls reallocate the layer.
+  g_signal_connect_after(FFixed, "map", G_CALLBACK(TPanelSignals::childLayerShaped), FOverlay);
+  g_signal_connect_after(FFixed, "size-allocate", G_CALLBACK(TPanelSignals::childLayerAllocated), FOverlay);
   gtk_grid_attach(GTK_GRID(grid), FOverlay, 0, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), FVBar, 1, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), FHBar, 0, 1, 1, 1);
