@@ -9,8 +9,11 @@
 // and 0 both mean the content size; space-around spaces like space-evenly
 // (equal gaps before, between and after); wrap-reverse wraps like wrap;
 // a container with text directly inside is laid out as lines instead (line
-// breaking decides), so that the text shows; order, gap, align-content and
-// baseline alignment are not read.
+// breaking decides), so that the text shows; order, align-content and
+// baseline alignment are not read. Auto margins work as in CSS: along the
+// main axis they share the free space left after flexing (justify-content
+// then has none to give); across it they place the item in its line
+// instead of align-self, and the item is not stretched.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -45,8 +48,30 @@ bool positionedOut(const TElement* E) {
   return p == epAbsolute || p == epFixed;
 }
 
+// Which margins of a flex item are auto: its own style's margin-left,
+// -right, -top and -bottom.
+struct TAutoMargins {
+  bool Left = false, Right = false, Top = false, Bottom = false;
+};
+
+TAutoMargins autoMarginsOf(const TBaseElementStyle* S) {
+  if (!S) return {};
+  return {S->MarginLeft().GetAuto(), S->MarginRight().GetAuto(), S->MarginTop().GetAuto(),
+          S->MarginBottom().GetAuto()};
+}
+
+// The share of the free cross space that goes before an item whose
+// margins on that axis are auto: all of it, half or none; -1 when neither
+// margin is auto (align-self places the item).
+float autoCrossShare(bool Before, bool After) {
+  if (Before && After) return 0.5f;
+  if (Before) return 1.0f;
+  return After ? 0.0f : -1.0f;
+}
+
 struct TFlexItem {
   TElement* E = nullptr;
+  TAutoMargins Auto;
   float Main = 0;    // outer size along the main axis
   float Grow = 0, Shrink = 0;
   bool Percent = false;  // the basis is a percentage
@@ -134,7 +159,12 @@ bool TFlow::CalcFlexLines() {
     TElement* e = it.E;
     const float h = e->CalcHeight();
     bool stretched = false;
-    switch (alignOf(e)) {
+    // Auto margins take the room the item leaves in its line; an item
+    // taller than its line starts at the line's top.
+    const float autoShare = autoCrossShare(it.Auto.Top, it.Auto.Bottom);
+    if (autoShare >= 0) {
+      e->OffsetRects(0, Top + std::max(0.0f, Height - h) * autoShare - e->OuterRect.Top);
+    } else switch (alignOf(e)) {
       case aiFlexStart:
         e->OffsetRects(0, Top - e->OuterRect.Top);
         break;
@@ -188,6 +218,7 @@ bool TFlow::CalcFlexLines() {
       const TBaseElementStyle* cs = baseStyleOf(c);
       TFlexItem it;
       it.E = c;
+      it.Auto = autoMarginsOf(cs);
       float basis = 0;
       if (cs) {
         const TMeasure m = cs->FlexBasis();
@@ -299,9 +330,21 @@ bool TFlow::CalcFlexLines() {
 
     // --- Main axis ------------------------------------------------------------------------
     float resolved = 0;
-    for (size_t k = first; k < items.size(); ++k) resolved += items[k].Main;
+    int autoMargins = 0;
+    for (size_t k = first; k < items.size(); ++k) {
+      resolved += items[k].Main;
+      const TAutoMargins& a = items[k].Auto;
+      autoMargins += column ? int(a.Top) + int(a.Bottom) : int(a.Left) + int(a.Right);
+    }
     float p = s;
     if (justify == jcFlexStart && reverse) p = lineB - resolved;
+    // Auto margins share the space the flexed items leave; with none left
+    // they count as 0 and justify-content places the items.
+    float autoUnit = 0;
+    if (autoMargins > 0 && lineB - resolved > 0) {
+      autoUnit = (lineB - resolved) / float(autoMargins);
+      p = g = 0;
+    }
     L->FirstBox = items[first + (reverse ? n - 1 : 0)].E->FirstRun();
     float widest = 0;
     for (size_t k = 0; k < n; ++k) {
@@ -309,6 +352,9 @@ bool TFlow::CalcFlexLines() {
       TElement* e = it.E;
       THtLineBlock* run = e->FirstRun();
       if (run) run->Line = Line;
+      // The margins before and after the box on the main axis are its left
+      // and right (top and bottom) ones in either direction.
+      if (column ? it.Auto.Top : it.Auto.Left) p += autoUnit;
       if (!column) {
         e->OffsetRects(p - e->OuterRect.Left, FCurY - e->OuterRect.Top);
         e->OuterRect.Right = p + it.Main;
@@ -338,6 +384,7 @@ bool TFlow::CalcFlexLines() {
         widest = std::max(widest, e->CalcWidth());
       }
       p += it.Main + g;
+      if (column ? it.Auto.Bottom : it.Auto.Right) p += autoUnit;
     }
     if (column) columnEnd = std::max(columnEnd, p - g);
 
@@ -351,6 +398,14 @@ bool TFlow::CalcFlexLines() {
         continue;
       }
       const float w = e->CalcWidth();
+      if (const float share = autoCrossShare(it.Auto.Left, it.Auto.Right); share >= 0) {
+        // A single column spans the container's width.
+        const float band = wraps ? widest : std::max(widest, sane(owner->InnerWidth));
+        e->OffsetRects(crossPos + std::max(0.0f, band - w) * share - e->OuterRect.Left, 0);
+        e->CalcRects();
+        syncRun(e);
+        continue;
+      }
       switch (alignOf(e)) {
         case aiNormal:
         case aiStretch:
