@@ -10,7 +10,10 @@ output has the form of tools/layout_dump without its line and run entries:
 "viewport WxH", then "tag#id.class x,y w×h" per box, the border box from
 getBoundingClientRect in document pixels, indented two spaces per level of
 box nesting. A box is an element that is rendered (it has client rects),
-except br and wbr, which this engine treats as text.
+except br and wbr, which this engine treats as text. A ::before or ::after
+that is not inline and whose content is a string is a box too, named
+"::before" or "::after": it is measured as an element put in its place with
+its computed style and text.
 
 With --check each page's box lines are compared with the fixture <page>.txt
 beside it; the differences are printed and the exit status is 1 when any.
@@ -42,11 +45,37 @@ MEASURE = r"""
   const face = new FontFace('Ahem', Uint8Array.from(atob('%FONT%'), c => c.charCodeAt(0)));
   document.fonts.add(await face.load());
   await document.fonts.ready;
+  // A ::before or ::after that is not inline becomes a real element with the
+  // pseudo-element's computed style and text, so its box can be measured;
+  // the dump names it "::before" or "::after". Only plain string contents.
+  const pseudoTags = {'tw-before': '::before', 'tw-after': '::after'};
+  const made = [];
+  for (const e of document.querySelectorAll('*')) {
+    for (const which of ['before', 'after']) {
+      const cs = getComputedStyle(e, '::' + which);
+      if (cs.display === 'inline' || cs.display === 'none') continue;
+      const m = cs.content.match(/^"((?:[^"\\]|\\.)*)"$/);
+      if (!m) continue;
+      const x = document.createElement('tw-' + which);
+      for (let i = 0; i < cs.length; i++) x.style.setProperty(cs[i], cs.getPropertyValue(cs[i]));
+      x.textContent = m[1].replace(/\\(.)/g, '$1');
+      made.push([e, which, x]);
+    }
+  }
+  const off = document.createElement('style');
+  off.textContent = '[data-tw-before]::before, [data-tw-after]::after { content: none !important }';
+  document.head.appendChild(off);
+  for (const [e, which, x] of made) {
+    e.setAttribute('data-tw-' + which, '');
+    if (which === 'before') e.insertBefore(x, e.firstChild);
+    else e.appendChild(x);
+  }
   const num = v => {
     const r = Math.round(v * 100) / 100;
     return Object.is(r, -0) ? '0' : String(r);
   };
   const name = e => {
+    if (pseudoTags[e.localName]) return pseudoTags[e.localName];
     let s = e.localName;
     if (e.id) s += '#' + e.id;
     for (const c of e.classList) s += '.' + c;

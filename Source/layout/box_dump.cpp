@@ -60,6 +60,14 @@ bool isBox(TElement* E, const THtDocument& Doc) {
   return E->LineBlocks.Count() > 0;
 }
 
+// A ::before or ::after that is a box of its own (not inline, whose text
+// shows among its owner's runs), else null.
+TElement* pseudoBox(TStyledHTMLNode* P, const THtDocument& Doc) {
+  auto* e = AsElement(P);
+  if (!e || !isBox(e, Doc) || e->Style()->Display() == dsInline || e->Content() == u"none") return nullptr;
+  return e;
+}
+
 // The border box in document pixels; an inline box answers the union of its
 // line fragments.
 TRectF boxRect(TElement* E) {
@@ -150,11 +158,16 @@ std::string LayoutDump(THtDocument& Doc) {
     auto [e, depth] = stack.back();
     stack.pop_back();
     const std::string indent(size_t(depth) * 2, ' ');
-    out += indent + boxName(e) + " " + rectText(boxRect(e)) + "\n";
+    out += indent + (e->Parent() && e == e->Parent()->Before  ? std::string("::before")
+                     : e->Parent() && e == e->Parent()->After ? std::string("::after")
+                                                              : boxName(e)) +
+           " " + rectText(boxRect(e)) + "\n";
     if (e->SelfFlow) dumpLines(e, e->SelfFlow.get(), indent + "  ", out);
     const size_t mark = stack.size();
+    if (auto* b = pseudoBox(e->Before, Doc)) stack.emplace_back(b, depth + 1);
     for (int i = 0; i < e->Count(); ++i)
       if (auto* child = AsElement(e->GetNode(i)); child && isBox(child, Doc)) stack.emplace_back(child, depth + 1);
+    if (auto* a = pseudoBox(e->After, Doc)) stack.emplace_back(a, depth + 1);
     std::reverse(stack.begin() + std::ptrdiff_t(mark), stack.end());
   }
   return out;

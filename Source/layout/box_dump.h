@@ -15,8 +15,9 @@
 // "tag#id.class x,y w×h", the border box in document pixels (what a browser's
 // getBoundingClientRect answers; for an inline box the union of its line
 // fragments). A box is an element, not text, displayed, with at least one
-// run; the document itself is always listed. Pseudo-elements are not boxes,
-// their text shows among the runs.
+// run; the document itself is always listed. A ::before or ::after that is
+// not inline is listed as "::before" or "::after" among its owner's child
+// boxes; an inline one is no box, its text shows among the runs.
 //
 // Under a box whose own flow holds lines, before its child boxes: each line
 // that does not hold a block-level box, "line x,y w×h" (the start and width

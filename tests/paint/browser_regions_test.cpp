@@ -122,5 +122,12 @@ TEST(BrowserRegions, LetterSpacingMatchesWithinOnePixel) {
   expectRegions("letter-spacing", 4, &THtCanvasDX::ClassType);
 }
 
+// Generated boxes that are not inline paint their text over their
+// background.
+TEST(BrowserRegions, PseudoElementTextMatchesWithinOnePixel) {
+  expectRegions("pseudo-text", 4, &THtCanvasGP::ClassType);
+  expectRegions("pseudo-text", 4, &THtCanvasDX::ClassType);
+}
+
 }  // namespace
 }  // namespace ht::testing
