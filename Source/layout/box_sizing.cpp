@@ -38,9 +38,15 @@ bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWi
   const TDisplayStyle d = Style()->Display();
   const TElementPosition pos = Style()->Position();
   const bool isRoot = !Container || Container == this;
+  // An absolute or fixed box takes its room, and its percentages, from its
+  // containing block, which need not be its parent.
+  const bool outOfFlow = !isRoot && isAbsoluteOrFixed(pos);
+  float cbw = 0, cbh = 0;
+  if (outOfFlow) AbsoluteContainingSize(this, cbw, cbh);
+  const float* base = outOfFlow ? &cbw : nullptr;
   float styleWidth = 0;
   bool percent = false;
-  const bool widthSet = SetWidthOf(this, styleWidth, &percent);
+  const bool widthSet = SetWidthOf(this, styleWidth, &percent, base);
   const TBoxSizing sizing = BoxSizingOf(this);
   const float paddings = hasGroup(this, IElementStyleFacts::TEdgeGroup::Padding) ? FPaddingLeft + FPaddingRight : 0.0f;
   const float borders = hasGroup(this, IElementStyleFacts::TEdgeGroup::Border) ? BorderLeft + BorderRight : 0.0f;
@@ -54,9 +60,8 @@ bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWi
   // The width this box may take from its container.
   float available = InnerWidth;
   if (!isRoot) {
-    if (isAbsoluteOrFixed(pos)) {
-      // Insets count from the container's padding box, so that is the room.
-      available = Container->InnerWidth + Container->InnerDeltaX();
+    if (outOfFlow) {
+      available = cbw;
     } else {
       available = Container->InnerWidth;
       if (OwnFloatContext() && !IsFloated(this) && Container->FloatMapIfAny()) {
@@ -65,7 +70,8 @@ bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWi
       }
     }
   }
-  const bool containerDefinite = isRoot || (Container->SizeFlags & sfWidthDefinite);
+  const bool containerDefinite =
+      isRoot || (outOfFlow ? AbsoluteContainingWidthDefinite(this) : bool(Container->SizeFlags & sfWidthDefinite));
 
   float w = 0;
   bool definite = false;
@@ -73,7 +79,7 @@ bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWi
   if (widthSet && (containerDefinite || !percent)) {
     w = styleWidth - float(VScrollBarWidth());
     definite = true;
-  } else if (isAbsoluteOrFixed(pos) && containerDefinite && SetInsetOf(this, 3, left) && SetInsetOf(this, 1, right)) {
+  } else if (outOfFlow && containerDefinite && SetInsetOf(this, 3, left, base) && SetInsetOf(this, 1, right, base)) {
     w = available - left - right - float(VScrollBarWidth());
     definite = true;
   } else if (d == dsTable && containerDefinite) {
@@ -130,16 +136,22 @@ bool TElement::ResolveHeight() {
     return true;
   }
   const TElementPosition pos = Style()->Position();
+  // An absolute or fixed box measures against its containing block, whose
+  // height is settled by the time such boxes are placed.
+  const bool outOfFlow = isAbsoluteOrFixed(pos);
+  float cbw = 0, cbh = 0;
+  if (outOfFlow) AbsoluteContainingSize(this, cbw, cbh);
+  const float* base = outOfFlow ? &cbh : nullptr;
   float styleHeight = 0, top = 0, bottom = 0;
   bool percent = false;
   float h = 0;
   bool definite = false;
-  if (SetHeightOf(this, styleHeight, &percent) &&
-      ((Container->SizeFlags & sfHeightDefinite) || pos == epFixed || !percent)) {
+  if (SetHeightOf(this, styleHeight, &percent, base) &&
+      ((Container->SizeFlags & sfHeightDefinite) || outOfFlow || !percent)) {
     h = styleHeight;
     definite = true;
-  } else if (isAbsoluteOrFixed(pos) && SetInsetOf(this, 0, top) && SetInsetOf(this, 2, bottom)) {
-    h = Container->InnerHeight + Container->InnerDeltaY() - top - bottom;
+  } else if (outOfFlow && SetInsetOf(this, 0, top, base) && SetInsetOf(this, 2, bottom, base)) {
+    h = cbh - top - bottom;
     definite = true;
   } else if (Document && Document->BodyElement == this && StyledParent()) {
     // The body fills its parent's height.

@@ -82,9 +82,12 @@ bool TElement::CalcLayout() {
   float sw = 0;
   if (!isRoot && !(SizeFlags & sfWidthDefinite) && (positioned || IsFloated(this)) && SetWidthOf(this, sw)) {
     float l = 0, r = 0;
-    const bool hasL = SetInsetOf(this, 3, l), hasR = SetInsetOf(this, 1, r);
+    float cbw = 0, cbh = 0;
+    if (positioned) AbsoluteContainingSize(this, cbw, cbh);
+    const float* base = positioned ? &cbw : nullptr;
+    const bool hasL = SetInsetOf(this, 3, l, base), hasR = SetInsetOf(this, 1, r, base);
     if (!(hasL && hasR)) {
-      float w = Container->InnerWidth - hd;
+      float w = (positioned ? cbw : Container->InnerWidth) - hd;
       if (positioned) w -= (hasL ? l : 0) + (hasR ? r : 0);
       w = std::min(w, MaxContentWidth());
       w = std::min(w, MaxWidth());

@@ -52,20 +52,6 @@ bool bothAuto(const TElement* E, int SideA, int SideB) {
   return !SetInsetOf(E, SideA, v) && !SetInsetOf(E, SideB, v);
 }
 
-// The box whose padding-box corner an absolute box's insets count from when
-// it is painted: the nearest container that is positioned, floated or
-// transformed, else the document. The geometry answers where the box is
-// painted.
-const TElement* insetOrigin(const TElement* E) {
-  const auto* c = static_cast<const TElement*>(E->Container);
-  for (int guard = 0; c && guard < 1000000; ++guard) {
-    if (c->IsAbsoluteContainer()) return c;
-    if (c->Container == c) break;
-    c = static_cast<const TElement*>(c->Container);
-  }
-  return c;
-}
-
 // Container chains can be far deeper than any stack frame budget: the
 // static positions are summed along the chain without recursion.
 float staticLeft(const TElement* E);
@@ -85,7 +71,7 @@ float TElement::GetRealLeft() const {
     if (bothAuto(this, 3, 1)) {
       if (const TElement* a = blockAncestor(this)) return a->RealLeft() + a->InnerRect().Left;
     } else {
-      const TElement* o = insetOrigin(this);
+      const TElement* o = AbsoluteContainer(this);
       return o->RealLeft() + o->OuterRect.Left + o->MarginLeft + o->BorderLeft;
     }
   }
@@ -102,11 +88,21 @@ float TElement::GetRealTop() const {
     if (bothAuto(this, 0, 2)) {
       if (const TElement* a = blockAncestor(this)) return a->RealTop() + a->InnerRect().Top + a->VDelta;
     } else {
-      const TElement* o = insetOrigin(this);
+      const TElement* o = AbsoluteContainer(this);
       return o->RealTop() + o->OuterRect.Top + o->MarginTop + o->BorderTop;
     }
   }
   return staticTop(this);
+}
+
+const TElement* AbsoluteContainer(const TElement* E) {
+  const auto* c = static_cast<const TElement*>(E->Container);
+  for (int guard = 0; c && guard < 1000000; ++guard) {
+    if (c->IsAbsoluteContainer()) return c;
+    if (c->Container == c) break;
+    c = static_cast<const TElement*>(c->Container);
+  }
+  return c;
 }
 
 namespace {

@@ -45,6 +45,21 @@ struct TLayoutDepth {
   TLayoutDepth& operator=(const TLayoutDepth&) = delete;
 };
 
+// The box whose padding-box corner an absolute box's insets count from: the
+// nearest container that is positioned, floated or transformed, else the
+// root.
+const TElement* AbsoluteContainer(const TElement* E);
+
+// The size of an absolute or fixed box's containing block: the padding box
+// of its absolute container (the viewport, less the root's margins, for the
+// root), or the viewport for a fixed box. Widths, heights and insets in
+// percentages are shares of it, and the insets of both sides leave the rest
+// of it to the box. Placement counts a right or bottom inset from the
+// document's client size when the container is the body (ClientForBody).
+void AbsoluteContainingSize(const TElement* E, float& W, float& H, bool ClientForBody = false);
+// Whether that width is known before the box's content is laid out.
+bool AbsoluteContainingWidthDefinite(const TElement* E);
+
 // A new value for THtDocument::BoxPrepareEpoch, unique across documents.
 uint64_t NextBoxPrepareEpoch();
 

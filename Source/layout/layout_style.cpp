@@ -45,11 +45,12 @@ int TextIndentOf(const TStyledHTMLNode* N) {
   return indent;
 }
 
-bool SetWidthOf(const TStyledHTMLNode* N, float& Px, bool* Percent) {
+bool SetWidthOf(const TStyledHTMLNode* N, float& Px, bool* Percent, const float* Base) {
   const TBaseElementStyle* s = styleOf(N);
   if (!s) return false;
-  const TMeasure w = s->Width();
+  TMeasure w = s->Width();
   if (w.GetAuto()) return false;
+  if (Base && w.FMUnit == muPercent) w.Parent = Base;
   Px = w.ToPixels();
   if (!std::isfinite(Px)) return false;
   if (Percent) *Percent = w.FMUnit == muPercent;
@@ -61,22 +62,24 @@ TBoxSizing BoxSizingOf(const TStyledHTMLNode* N) {
   return s ? s->BoxSizing() : bsContentbox;
 }
 
-bool SetHeightOf(const TStyledHTMLNode* N, float& Px, bool* Percent) {
+bool SetHeightOf(const TStyledHTMLNode* N, float& Px, bool* Percent, const float* Base) {
   const TBaseElementStyle* s = styleOf(N);
   if (!s) return false;
-  const TMeasure h = s->Height();
+  TMeasure h = s->Height();
   if (h.GetAuto()) return false;
+  if (Base && h.FMUnit == muPercent) h.Parent = Base;
   Px = h.ToPixels();
   if (!std::isfinite(Px)) return false;
   if (Percent) *Percent = h.FMUnit == muPercent;
   return true;
 }
 
-bool SetInsetOf(const TStyledHTMLNode* N, int Side, float& Px) {
+bool SetInsetOf(const TStyledHTMLNode* N, int Side, float& Px, const float* Base) {
   const TBaseElementStyle* s = styleOf(N);
   if (!s) return false;
-  const TMeasure m = Side == 0 ? s->Top() : Side == 1 ? s->Right() : Side == 2 ? s->Bottom() : s->Left();
+  TMeasure m = Side == 0 ? s->Top() : Side == 1 ? s->Right() : Side == 2 ? s->Bottom() : s->Left();
   if (m.GetAuto()) return false;
+  if (Base && m.FMUnit == muPercent) m.Parent = Base;
   Px = m.ToPixels();
   return std::isfinite(Px);
 }

@@ -36,7 +36,8 @@ TCSSFlexDirection FlexDirectionOf(const TStyledHTMLNode* N);  // fdRow
 // first line of a list item.
 int TextIndentOf(const TStyledHTMLNode* N);
 // The width when set (not auto), in pixels; Percent tells a percentage.
-bool SetWidthOf(const TStyledHTMLNode* N, float& Px, bool* Percent = nullptr);
+// A percentage is a share of Base when given, else of the container's width.
+bool SetWidthOf(const TStyledHTMLNode* N, float& Px, bool* Percent = nullptr, const float* Base = nullptr);
 // The line height in whole pixels when set (neither auto nor initial).
 bool SetLineHeightOf(const TStyledHTMLNode* N, int& Px);
 int TabIntervalOf(const TStyledHTMLNode* N);
@@ -44,10 +45,12 @@ int TabIntervalOf(const TStyledHTMLNode* N);
 bool FixedMaxWidthOf(const TStyledHTMLNode* N, float& Px);
 // box-sizing; content-box without a style.
 TBoxSizing BoxSizingOf(const TStyledHTMLNode* N);
-// The height when set (not auto), in pixels; Percent tells a percentage.
-bool SetHeightOf(const TStyledHTMLNode* N, float& Px, bool* Percent = nullptr);
-// An inset (0 top, 1 right, 2 bottom, 3 left) in pixels when set.
-bool SetInsetOf(const TStyledHTMLNode* N, int Side, float& Px);
+// The height when set (not auto), in pixels; Percent tells a percentage
+// (of Base when given).
+bool SetHeightOf(const TStyledHTMLNode* N, float& Px, bool* Percent = nullptr, const float* Base = nullptr);
+// An inset (0 top, 1 right, 2 bottom, 3 left) in pixels when set; a
+// percentage of Base when given.
+bool SetInsetOf(const TStyledHTMLNode* N, int Side, float& Px, const float* Base = nullptr);
 bool HasTabStops(const TStyledHTMLNode* N);
 // max-width / max-height in pixels when set (not auto), whatever the unit.
 bool SetMaxWidthOf(const TStyledHTMLNode* N, float& Px);

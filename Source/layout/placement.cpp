@@ -142,46 +142,61 @@ void TElement::PlaceFloat(TFlow* Flow) {
   if (THtLineBlock* run = LineBlocks.First()) run->SetY(y);
 }
 
-void TElement::PlaceAbsoluteBox() {
-  TElement* c = static_cast<TElement*>(Container);
-  const TElementPosition pos = Style()->Position();
-  float cbw = 0, cbh = 0, cbBottom = 0;
-  THtDocument* doc = Document;
-  if (pos == epFixed || pos == epRunning || !c || c == this) {
+void AbsoluteContainingSize(const TElement* E, float& W, float& H, bool ClientForBody) {
+  W = H = 0;
+  const THtDocument* doc = E->Document;
+  const TElementPosition pos = E->Style() ? E->Style()->Position() : epStatic;
+  const TElement* c = E->Container && E->Container != E ? AbsoluteContainer(E) : nullptr;
+  if (pos == epFixed || pos == epRunning || !c || c == E) {
     if (doc) {
-      cbw = doc->FViewPort.Right - doc->FViewPort.Left;
-      cbh = doc->FViewPort.Bottom - doc->FViewPort.Top;
-      cbBottom = cbh;
+      W = doc->FViewPort.Right - doc->FViewPort.Left;
+      H = doc->FViewPort.Bottom - doc->FViewPort.Top;
     }
-    if (pos == epRunning)
-      if (THtLineBlock* run = LineBlocks.First()) run->SetY(0);
   } else {
     const TElementPosition cp = c->Style() ? c->Style()->Position() : epStatic;
     const bool rootLike = !c->Parent() && cp == epStatic && !IsFloated(c) && !(c->Style() && c->Style()->HasTransform());
     if (rootLike && doc) {
-      cbw = doc->FViewPort.Right - doc->FViewPort.Left - c->MarginLeft;
-      cbh = doc->FViewPort.Bottom - doc->FViewPort.Top - c->MarginTop;
+      W = doc->FViewPort.Right - doc->FViewPort.Left - c->MarginLeft;
+      H = doc->FViewPort.Bottom - doc->FViewPort.Top - c->MarginTop;
     } else {
-      const TRectF pr = c->PaddingRect();
-      cbw = pr.Right - pr.Left;
-      cbh = pr.Bottom - pr.Top;
+      // The padding box from the content size, which is settled before
+      // the box's own rectangle is.
+      W = c->InnerWidth + c->PaddingLeft() + c->PaddingRight();
+      H = c->InnerHeight + c->PaddingTop + c->PaddingBottom;
     }
-    if (doc && doc->BodyElement == c) {
-      cbw = float(doc->ScaledClientWidth);
-      cbh = float(doc->ScaledClientHeight);
+    if (ClientForBody && doc && doc->BodyElement == c) {
+      W = float(doc->ScaledClientWidth);
+      H = float(doc->ScaledClientHeight);
     }
-    cbBottom = cbh;
   }
-  if (!std::isfinite(cbw)) cbw = 0;
-  if (!std::isfinite(cbh)) cbh = 0;
+  if (!std::isfinite(W)) W = 0;
+  if (!std::isfinite(H)) H = 0;
+}
+
+bool AbsoluteContainingWidthDefinite(const TElement* E) {
+  const TElementPosition pos = E->Style() ? E->Style()->Position() : epStatic;
+  if (pos != epAbsolute) return true;
+  const TElement* c = E->Container && E->Container != E ? AbsoluteContainer(E) : nullptr;
+  return !c || c == E || !c->Container || c->Container == c || (c->SizeFlags & sfWidthDefinite);
+}
+
+void TElement::PlaceAbsoluteBox() {
+  TElement* c = static_cast<TElement*>(Container);
+  const TElementPosition pos = Style()->Position();
+  if (pos == epRunning)
+    if (THtLineBlock* run = LineBlocks.First()) run->SetY(0);
+  float cbw = 0, cbh = 0, pw = 0, ph = 0;
+  AbsoluteContainingSize(this, cbw, cbh, true);
+  AbsoluteContainingSize(this, pw, ph);
+  const float cbBottom = cbh;
 
   // A table took its size from its columns when it was laid out; sizing it
   // again as a box would stretch it over all the width its container offers.
   const TDisplayStyle display = DisplayOf(this);
   if (display != dsTable && display != dsInlineTable)
     CalcBoxSize(InnerDeltaX() + OuterDeltaX(), InnerDeltaY() + OuterDeltaY(), MinWidth(), MaxWidth());
-  const float* wBase = c && c != this ? &c->InnerWidth : nullptr;
-  const float* hBase = c && c != this ? &c->InnerHeight : nullptr;
+  const float* wBase = c && c != this ? &pw : nullptr;
+  const float* hBase = c && c != this ? &ph : nullptr;
   float v = 0;
   float left = OuterRect.Left, top = OuterRect.Top;
   const float ow = CalcWidth(), oh = CalcHeight();
