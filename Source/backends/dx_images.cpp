@@ -200,14 +200,7 @@ uint32_t queryValue(IWICMetadataQueryReader* Reader, std::string_view Name, bool
 void THtImageDX::LoadFromBytes(const THtBytes& ABytes, bool InLoader) {
   THtImage::LoadFromBytes(ABytes, InLoader);
   FSourceStream = std::make_unique<TMemoryStream>(ABytes.data(), ABytes.size());
-  FDecoded.reset();
-  FFrameBitmap.reset();
-  FFrameBuffer.reset();
-  FPicture.reset();
-  FDecoder.reset();
-  FStream.reset();
-  FGif.reset();
-  FFrames.clear();
+  dropDecoded();
   FFrameCount = 0;
   FLoopCount = 0;
   FFirstDelay = 10;
@@ -221,6 +214,21 @@ void THtImageDX::LoadFromBytes(const THtBytes& ABytes, bool InLoader) {
   Width = Height = 0;
   if (Kind == hikSVG) return;
   std::shared_ptr<IWICImagingFactory> wic = D2DHelper().WICFactory();
+  core::TPixelChargeScope charging(FPixelCharge);
+  // Past the shared budget of decoded pictures the picture is not kept.
+  struct TWithinBudget {
+    THtImageDX& Image;
+    ~TWithinBudget() {
+      if (!Image.Loaded) {
+        Image.FPixelCharge.Release();
+        return;
+      }
+      if (Image.FPixelCharge.Cover(int64_t(Image.Width) * Image.Height * 4)) return;
+      Image.dropDecoded();
+      Image.Loaded = Image.Animated = false;
+      Image.Width = Image.Height = 0;
+    }
+  } withinBudget{*this};
   if (Kind == hikBMP) {
     // Through a platform bitmap, whose alpha the picture does not keep.
     core::TCoreImage img;
@@ -242,14 +250,22 @@ void THtImageDX::LoadFromBytes(const THtBytes& ABytes, bool InLoader) {
     decode(*wic);
   } catch (const EHtGIFException&) {
     // The codec read the blocks but cannot compose them: nothing reads it.
-    FDecoded.reset();
-    FDecoder.reset();
-    FStream.reset();
-    FGif.reset();
-    FFrames.clear();
+    dropDecoded();
     Loaded = Animated = false;
     Width = Height = 0;
   }
+}
+
+void THtImageDX::dropDecoded() {
+  FDecoded.reset();
+  FFrameBitmap.reset();
+  FFrameBuffer.reset();
+  FPicture.reset();
+  FDecoder.reset();
+  FStream.reset();
+  FGif.reset();
+  FFrames.clear();
+  FPixelCharge.Release();
 }
 
 void THtImageDX::decode(IWICImagingFactory& WIC) {

@@ -95,6 +95,8 @@ class THtImageDX : public THtImage {
   // codec's picture, as do the frame bitmaps made from it.
   const std::shared_ptr<d2d::IWICBitmap>& FrameBuffer() const { return FFrameBuffer; }
 
+  // Declared first, so it is given back after the pixels are freed.
+  core::TPixelCharge FPixelCharge;                 // the decoded pixels, in the shared budget
   std::shared_ptr<d2d::IWICBitmap> FDecoded;       // the first frame (whole picture of a still image)
   std::shared_ptr<d2d::ID2D1Bitmap> FFrameBitmap;  // composed frame, or the device-sized bitmap
   uint64_t FTargetVersion = 0;                     // the canvas target FFrameBitmap was made for
@@ -103,6 +105,8 @@ class THtImageDX : public THtImage {
   // Everything after the bytes are kept: decoder, size, frames.
   void decode(d2d::IWICImagingFactory& WIC);
   void readFrameTable();
+  // Frees the decoded pictures, frames and decoder, and their charge.
+  void dropDecoded();
 
   int FFirstDelay = 10;
   uint32_t FFrameCount = 0;

@@ -148,6 +148,7 @@ void THtImageGDI::LoadFromBytes(const THtBytes& ABytes, bool InLoader) {
   THtImage::LoadFromBytes(ABytes, InLoader);
   if (ABytes.size() < 10) return;
   try {
+    core::TPixelChargeScope charging(PixelCharge);
     FSourceStream = std::make_unique<TMemoryStream>(ABytes.data(), ABytes.size());
     std::unique_ptr<gdi::TBitmap> made;
     bool alpha = false;
@@ -176,12 +177,18 @@ void THtImageGDI::LoadFromBytes(const THtBytes& ABytes, bool InLoader) {
         break;
     }
     if (!made && data) made = bitmapOf(*data, Kind == hikPNG, alpha);
+    // Past the shared budget of decoded pictures the picture is not kept.
+    if (made && !PixelCharge.Cover(int64_t(made->Width()) * made->Height() * 4)) made.reset();
     if (made) {
       Bitmap = std::move(made);
       AlphaPremultiplied = alpha;
     }
   } catch (...) {
   }
+  // A failed load keeps the picture before it; its charge stays, whatever
+  // the failed decode took goes back.
+  if (Bitmap) PixelCharge.TrimTo(int64_t(Bitmap->Width()) * Bitmap->Height() * 4);
+  else PixelCharge.Release();
   Loaded = Bitmap != nullptr;
   Width = Bitmap ? Bitmap->Width() : 0;
   Height = Bitmap ? Bitmap->Height() : 0;

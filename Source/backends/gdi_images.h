@@ -12,6 +12,7 @@
 #include "canvas/exporters.h"
 #include "canvas/image.h"
 #include "canvas/meta_canvas.h"
+#include "platform/core/core_image.h"
 #include "platform/gdi/gdi_canvas.h"
 #include "platform/gdi/gdi_meta.h"
 
@@ -33,6 +34,8 @@ class THtImageGDI : public THtImage {
   bool NextFrame(int ElapsedMs) override;
 
   std::unique_ptr<TMemoryStream> FSourceStream;
+  // Declared first, so it is given back after the pixels are freed.
+  core::TPixelCharge PixelCharge;        // the decoded pixels, in the shared budget
   std::unique_ptr<gdi::TBitmap> Bitmap;  // premultiplied pixels
   // The pixels carry alpha (blended when drawn).
   bool AlphaPremultiplied = false;

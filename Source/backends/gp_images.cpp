@@ -31,6 +31,7 @@ void THtImageGP::LoadFromBytes(const THtBytes& ABytes, bool InLoader) {
   THtImage::LoadFromBytes(ABytes, InLoader);
   FSourceStream = std::make_unique<TMemoryStream>(ABytes.data(), ABytes.size());
   FImage.reset();
+  FPixelCharge.Release();
   FDelays.clear();
   FFrameCount = 0;
   FActiveFrame = 0;
@@ -44,10 +45,16 @@ void THtImageGP::LoadFromBytes(const THtBytes& ABytes, bool InLoader) {
     Loaded = true;
     return;
   }
-  FImage = gdiplus::Image::FromBytes(ABytes.data(), ABytes.size());
-  if (FImage->GetLastStatus() != gdiplus::Ok) {
-    // Nothing could read the bytes: report a failed load, not an empty image.
+  {
+    core::TPixelChargeScope charging(FPixelCharge);
+    FImage = gdiplus::Image::FromBytes(ABytes.data(), ABytes.size());
+  }
+  // Nothing could read the bytes, or the shared budget of decoded pictures
+  // is spent: report a failed load, not an empty image.
+  if (FImage->GetLastStatus() != gdiplus::Ok ||
+      !FPixelCharge.Cover(int64_t(FImage->GetWidth()) * FImage->GetHeight() * 4)) {
     FImage.reset();
+    FPixelCharge.Release();
     Loaded = false;
     return;
   }

@@ -13,6 +13,7 @@
 #include "canvas/image.h"
 #include "canvas/page.h"
 #include "platform/gdi/gdi.h"
+#include "platform/core/core_image.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/rtl/stream.h"
 
@@ -43,6 +44,8 @@ class THtImageGP : public THtImage {
   // Delays in hundredths of a second, one per frame of an animation.
   const std::vector<uint32_t>& Delays() const { return FDelays; }
 
+  // Declared first, so it is given back after the pixels are freed.
+  core::TPixelCharge FPixelCharge;  // the decoded pixels, in the shared budget
   std::unique_ptr<gdiplus::Image> FImage;
   int FFrameCount = 0;
   int FActiveFrame = 0;

@@ -20,6 +20,7 @@
 #include "backends/pdf_exporter.h"
 #include "document/document.h"
 #include "platform/core/core_fonts.h"
+#include "platform/core/core_image.h"
 #include "platform/gdi/gdi_canvas.h"
 #include "platform/rtl/string.h"
 #include "support/hostile_pages.h"
@@ -73,8 +74,16 @@ class HostilePages : public ::testing::TestWithParam<THostilePage> {
   static void SetUpTestSuite() {
     core::FontSystem::UseTestFonts();
     RegisterPdfExporter();
+    // A quarter of the usual budget of decoded pictures: the page of many
+    // large pictures passes it with one of them, where filling the usual
+    // budget takes this build longer than a page may.
+    savedBudget_ = core::SetDecodedPixelBudget(core::HtDecodedPixelBytesDefault / 4);
   }
-  static void TearDownTestSuite() { THtPagedExporter::RegisterExporter(u"PDF", nullptr); }
+  static void TearDownTestSuite() {
+    core::SetDecodedPixelBudget(savedBudget_);
+    THtPagedExporter::RegisterExporter(u"PDF", nullptr);
+  }
+  static inline int64_t savedBudget_ = 0;
   // PDF goes through the GDI back end, as the PDF print sink writes it.
   void SetUp() override {
     saved_ = HtDefaultCanvasClass;

@@ -1,6 +1,8 @@
 #include "hostile_pages.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 namespace ht::testing {
@@ -15,6 +17,35 @@ std::u16string repeat(std::u16string_view S, int N) {
   r.reserve(S.size() * size_t(N));
   for (int i = 0; i < N; ++i) r += S;
   return r;
+}
+
+std::u16string base64(const std::string& Bytes) {
+  static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::u16string r;
+  for (size_t i = 0; i < Bytes.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, Bytes.size() - i);
+    uint32_t v = 0;
+    for (size_t k = 0; k < 3; ++k) v = v << 8 | (k < n ? uint8_t(Bytes[i + k]) : 0);
+    for (size_t k = 0; k < 4; ++k) r += k <= n ? char16_t(digits[v >> (18 - 6 * k) & 63]) : u'=';
+  }
+  return r;
+}
+
+// An 8000 x 8000 picture in a few dozen bytes: an RLE8 bitmap of two
+// palette colours that ends at once (the rest is colour 0). Seed makes the
+// first colour, so every picture is a distinct one.
+std::u16string hugePicture(int Seed) {
+  std::string b;
+  auto le = [&b](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b += char(v >> (8 * i) & 0xFF);
+  };
+  const uint32_t side = 8000, offset = 14 + 40 + 8;
+  b += "BM";
+  le(offset + 2, 4), le(0, 4), le(offset, 4);
+  le(40, 4), le(side, 4), le(side, 4), le(1, 2), le(8, 2), le(1, 4), le(2, 4), le(0, 4), le(0, 4), le(2, 4), le(0, 4);
+  le(uint32_t(Seed) * 2654435761u & 0xFFFFFF, 4), le(0xFFFFFF, 4);
+  b += std::string("\0\1", 2);  // end of bitmap
+  return u"data:image/bmp;base64," + base64(b);
 }
 
 struct TMaker {
@@ -81,6 +112,14 @@ const std::vector<TMaker>& makers() {
            s += u"</g>";
          }
          return s + u"</defs><use href='#l9'/></svg>";
+       }},
+      // Distinct pictures, each within the size budget, together far past
+      // any memory: decoded, they share one budget.
+      {"many-large-pictures", 20,
+       [](int n) {
+         std::u16string s = u"<p>before</p>";
+         for (int i = 0; i < n; ++i) s += u"<img style='width:40px;height:40px' src='" + hugePicture(i) + u"'>";
+         return s + u"<p>after</p>";
        }},
       {"self-crossing-path", 50000,
        [](int n) {

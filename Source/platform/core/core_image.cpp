@@ -2,6 +2,7 @@
 #include "platform/core/core_image.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -13,10 +14,57 @@ bool WithinPixelBudget(int64_t W, int64_t H, int64_t Frames) {
   return W * H * Frames <= HtMaxImagePixels;
 }
 
+// ---------------------------------------------------------------- shared budget
+
+namespace {
+
+std::atomic<int64_t> decodedBudget{HtDecodedPixelBytesDefault};
+std::atomic<int64_t> decodedInUse{0};
+thread_local TPixelCharge* chargeInScope = nullptr;
+
+}  // namespace
+
+int64_t SetDecodedPixelBudget(int64_t Bytes) { return decodedBudget.exchange(std::max<int64_t>(Bytes, 0)); }
+int64_t DecodedPixelBudget() { return decodedBudget.load(); }
+int64_t DecodedPixelBytesInUse() { return decodedInUse.load(); }
+
+TPixelCharge& TPixelCharge::operator=(TPixelCharge&& Other) noexcept {
+  if (this != &Other) {
+    Release();
+    FBytes = std::exchange(Other.FBytes, 0);
+  }
+  return *this;
+}
+
+bool TPixelCharge::Add(int64_t Bytes) {
+  if (Bytes <= 0) return true;
+  // Several loader threads may charge at once: the budget holds for all.
+  int64_t used = decodedInUse.load();
+  do {
+    if (Bytes > decodedBudget.load() - used) return false;
+  } while (!decodedInUse.compare_exchange_weak(used, used + Bytes));
+  FBytes += Bytes;
+  return true;
+}
+
+void TPixelCharge::TrimTo(int64_t Bytes) {
+  if (Bytes >= 0 && Bytes < FBytes) {
+    decodedInUse.fetch_sub(FBytes - Bytes);
+    FBytes = Bytes;
+  }
+}
+
+void TPixelCharge::Release() { TrimTo(0); }
+
+TPixelChargeScope::TPixelChargeScope(TPixelCharge& Charge) : FPrevious(chargeInScope) { chargeInScope = &Charge; }
+TPixelChargeScope::~TPixelChargeScope() { chargeInScope = FPrevious; }
+TPixelCharge* TPixelChargeScope::Current() { return chargeInScope; }
+
 bool TCoreImage::AddFrame(int Count, bool Clear) {
   if (!WithinPixelBudget(Width, Height, int64_t(Frames.size()) + Count)) return false;
-  Frames.emplace_back();
   const size_t n = size_t(Width) * size_t(Height) * 4;
+  if (TPixelCharge* charge = chargeInScope; charge && !charge->Add(int64_t(n))) return false;
+  Frames.emplace_back();
   if (Clear)
     Frames.back().Bits.assign(n, 0);
   else
@@ -99,6 +147,9 @@ std::vector<std::string> ImageDecoderNames() {
 bool DecodeImage(const uint8_t* Data, size_t Size, TCoreImage& Image) {
   Image = TCoreImage();
   if (!Data || Size == 0) return false;
+  // What a failed attempt charged goes back with its frames.
+  TPixelCharge* charge = TPixelChargeScope::Current();
+  const int64_t charged = charge ? charge->Bytes() : 0;
   for (auto& d : snapshot()) {
     if (!d->CanRead(Data, Size)) continue;
     bool ok = false;
@@ -112,6 +163,7 @@ bool DecodeImage(const uint8_t* Data, size_t Size, TCoreImage& Image) {
       return true;
     }
     Image = TCoreImage();
+    if (charge) charge->TrimTo(charged);
   }
   return false;
 }

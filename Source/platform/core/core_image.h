@@ -32,6 +32,54 @@ constexpr int64_t HtMaxImagePixels = int64_t(1) << 26;  // 256 MB of 32-bit pixe
 // sizes only).
 bool WithinPixelBudget(int64_t W, int64_t H, int64_t Frames = 1);
 
+// Decoded pictures share one process-wide budget of pixel bytes, so a page
+// of many large pictures (each within the size budget above) cannot take
+// all the memory together: a picture that would pass it is not decoded.
+constexpr int64_t HtDecodedPixelBytesDefault = int64_t(1) << 30;
+// Sets the shared budget and gives the one it replaces.
+int64_t SetDecodedPixelBudget(int64_t Bytes);
+int64_t DecodedPixelBudget();
+// The bytes the living charges hold.
+int64_t DecodedPixelBytesInUse();
+
+// The pixel bytes one picture holds against the shared budget, given back
+// when the charge is released or destroyed. Move-only.
+class TPixelCharge {
+ public:
+  TPixelCharge() = default;
+  TPixelCharge(TPixelCharge&& Other) noexcept : FBytes(std::exchange(Other.FBytes, 0)) {}
+  TPixelCharge& operator=(TPixelCharge&& Other) noexcept;
+  TPixelCharge(const TPixelCharge&) = delete;
+  TPixelCharge& operator=(const TPixelCharge&) = delete;
+  ~TPixelCharge() { Release(); }
+  // Takes Bytes more; false (nothing taken) when the budget cannot.
+  bool Add(int64_t Bytes);
+  // Takes what the charge lacks of Bytes in all.
+  bool Cover(int64_t Bytes) { return Bytes <= FBytes || Add(Bytes - FBytes); }
+  // Gives back what it holds past Bytes.
+  void TrimTo(int64_t Bytes);
+  void Release();
+  int64_t Bytes() const { return FBytes; }
+
+ private:
+  int64_t FBytes = 0;
+};
+
+// While one lives, the frames decoded on this thread (TCoreImage::AddFrame)
+// are charged to Charge, and a frame past the shared budget is refused
+// before it is allocated. A failed decode gives back what it took.
+class TPixelChargeScope {
+ public:
+  explicit TPixelChargeScope(TPixelCharge& Charge);
+  ~TPixelChargeScope();
+  TPixelChargeScope(const TPixelChargeScope&) = delete;
+  TPixelChargeScope& operator=(const TPixelChargeScope&) = delete;
+  static TPixelCharge* Current();
+
+ private:
+  TPixelCharge* FPrevious;
+};
+
 enum TCoreDisposal : uint8_t { cdUnspecified, cdNone, cdBackground, cdPrevious };
 
 // Leaves new bytes uninitialised on resize: a decoder that writes every
