@@ -411,6 +411,21 @@ class THtDocument : public TElement {
   std::vector<TElement*> FTransitionElements;
   std::vector<TElement*> FRunningElements;
   std::vector<TElement*> FFootNotes;
+  // Paged output: boxes without content of their own cut at a page end, and
+  // how much of each earlier pages and this page show; the rest continues
+  // on the next page. Emptied when paging begins and ends.
+  struct TPageSlice {
+    int Page = 0;
+    float Full = 0;  // the content height before the first cut
+    float Before = 0, Here = 0;
+  };
+  std::unordered_map<const TElement*, TPageSlice> FPageSlices;
+  // The content height E has on this page: Height for a box never cut, the
+  // rest after what earlier pages showed for one that was.
+  float SlicedRest(const TElement* E, float Height);
+  // This page shows Shown of E's content height Height before its end (0:
+  // E ends on this page).
+  void SetSliced(const TElement* E, float Shown, float Height);
 
   // --- Locks ------------------------------------------------------------------------
   std::recursive_mutex FLayoutLock;

@@ -64,6 +64,25 @@ float THtDocument::LayoutRunning(TElement* E, bool SpansPage) {
   return std::isfinite(height) ? height : 0;
 }
 
+// A slice counts towards what earlier pages showed once its page is over,
+// so laying one page out again does not count it twice.
+float THtDocument::SlicedRest(const TElement* E, float Height) {
+  if (FPageSlices.empty()) return Height;
+  auto it = FPageSlices.find(E);
+  if (it == FPageSlices.end()) return Height;
+  TPageSlice& s = it->second;
+  if (s.Page < Page) s = TPageSlice{Page, s.Full, s.Before + s.Here, 0};
+  return std::max(0.0f, s.Full - s.Before);
+}
+
+void THtDocument::SetSliced(const TElement* E, float Shown, float Height) {
+  // The layout before the first page (Page -1) places nothing on paper.
+  if (Page < 0 || (Shown <= 0 && !FPageSlices.count(E))) return;
+  auto [it, made] = FPageSlices.try_emplace(E, TPageSlice{Page, Height, 0, 0});
+  if (!made) SlicedRest(E, Height);
+  it->second.Here = std::max(0.0f, Shown);
+}
+
 void THtDocument::AddFootNote(TElement* E) {
   if (!E || std::find(FFootNotes.begin(), FFootNotes.end(), E) != FFootNotes.end()) return;
   FFootNotes.push_back(E);

@@ -201,6 +201,9 @@ bool TElement::CalcContentLayout(bool ResetFloats, bool UpdateHeight) {
     }
   }
 
+  // A box cut at an earlier page end shows the rest of its height.
+  if (Document && Document->Paged && !Document->FPageSlices.empty())
+    InnerHeight = Document->SlicedRest(this, InnerHeight);
   OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
   if (HasFlag(efVertical)) OuterRect.Right = OuterRect.Left + InnerWidth + InnerDeltaX() + OuterDeltaX();
   CalcRects();

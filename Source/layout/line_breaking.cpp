@@ -753,11 +753,29 @@ bool TFlow::CalcLines() {
       // content of the page too: what follows it must not be placed past
       // the page end as though the page were still empty, or it is never
       // printed.
+      bool sliced = false;
       if (const THtLineInfo& l = FLines[size_t(Line)]; l.IsBlock && l.FirstBox && l.FirstBox->E && !ownerFixed) {
         TElement* q = l.FirstBox->E;
         if ((!q->SelfFlow || !q->SelfFlow->FirstBlock) && q->OuterRect.Bottom - q->OuterRect.Top > 0 &&
-            !q->InFixedContainer())
+            !q->InFixedContainer()) {
           doc->FPagingBreak = true;
+          // Such a box passing the page end is cut there, as paper cuts it:
+          // this page shows its content down to the page end, and the rest of
+          // its height continues at the top of the next page.
+          const TRectF inner = q->InnerRect();
+          const float shown = pageLimit - inner.Top;
+          if (columns == 1 && !avoidInside && shown >= 1 && inner.Bottom > pageLimit + 0.5f && !owner->OutofFlow() &&
+              !owner->IsReplacedElement() && !owner->InPositionedContainer() && !q->IsReplacedElement()) {
+            doc->SetSliced(q, shown, q->InnerHeight);
+            q->InnerHeight = shown;
+            q->OuterRect.Bottom = q->OuterRect.Top + q->InnerHeight + q->InnerDeltaY() + q->OuterDeltaY();
+            q->CalcRects();
+            continuesLater(q);
+            sliced = true;
+          } else {
+            doc->SetSliced(q, 0, q->InnerHeight);
+          }
+        }
       }
       // The footnotes called from the line go on this page: each is laid
       // out so that the bottom margin grows by its height, and the lines
@@ -790,7 +808,7 @@ bool TFlow::CalcLines() {
         TElement* q = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
         if (avoidInside && pageHadContent && (pageHasContent || doc->FPagingBreak))
           LastBlocktoPrint = FirstNonPrintedBlock;
-        else if (q && q->SelfFlow && q->SelfFlow->FirstBlocktoPrint == q->SelfFlow->LastBlocktoPrint)
+        else if (q && q->SelfFlow && q->SelfFlow->FirstBlocktoPrint == q->SelfFlow->LastBlocktoPrint && !sliced)
           LastBlocktoPrint = l.FirstBox;
         break;
       }

@@ -364,7 +364,9 @@ void pagedRunWalk(const TTextWalk& W, bool Merge, TElement& Owner, TFlow& Flow) 
       continue;
     }
     const TElementStyle* st = ElementStyleOf(b->E);
-    if (!b->E->HasFlag(efCompletelyDrawn) && b->E->SelfFlow && st && st->fPosition != epAbsolute &&
+    // A box with runs left, or one cut at the page end, starts the next page.
+    const bool continues = b->E->SelfFlow || (b->E->Document && b->E->Document->FPageSlices.count(b->E));
+    if (!b->E->HasFlag(efCompletelyDrawn) && continues && st && st->fPosition != epAbsolute &&
         st->fPosition != epRunning)
       unfinished = true;
   }

@@ -285,6 +285,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   Media = cmPrint;
   FitInOnePage = AFitInOnePage;
   Page = -1;
+  FPageSlices.clear();
   ForcedPage = 0;
   FSavedForcedPage = 0;
   PageWidthMM = saneMM(APageWidthMM);
@@ -383,6 +384,7 @@ bool THtDocument::NextPage(int TopOffset) {
 }
 
 void THtDocument::EndPaging() {
+  FPageSlices.clear();
   if (Surface) Surface->EndPaging();
 }
 

@@ -192,6 +192,27 @@ TEST_F(PagedContentTest, LineAfterATallBlockIsPrinted) {
   EXPECT_EQ(all, (std::vector<std::string>{"L001", "L002"})) << describe(pages);
 }
 
+TEST_F(PagedContentTest, TheRestOfATallBlockContinuesOnTheNextPages) {
+  // Each page shows the block down to its end; what follows the block
+  // stands where it would after a block of the height the last page still
+  // shows.
+  const std::string style = "<style>body{margin:0} p{margin:0}</style>";
+  auto lineTop = [](const THtDocument& D, int Page) {
+    for (const TPageRun& r : PageRuns(*D.Surface, Page))
+      if (r.Text.find("L001") != std::string::npos) return r.R.Top;
+    return -1.0f;
+  };
+  auto block = [](int Height) { return "<div style=\"height:" + std::to_string(Height) + "px\"></div>"; };
+  for (const int height : {1500, 2500, 4000}) {
+    auto d = Printed(style + block(height) + "<p>L001</p>");
+    const int perPage = int(std::round(d->PageHeightPixels - float(d->PageMargins[0] + d->PageMargins[2])));
+    const int pages = height / perPage + 1;
+    ASSERT_EQ(d->Surface->PageCount(), pages) << height;
+    auto rest = Printed(style + block(height - (pages - 1) * perPage) + "<p>L001</p>");
+    ASSERT_EQ(rest->Surface->PageCount(), 1) << height;
+    EXPECT_NEAR(lineTop(*d, pages - 1), lineTop(*rest, 0), 1.0f) << height;
+  }
+}
 
 TEST_F(PagedContentTest, FootnoteTextIsPrintedOnItsPage) {
   auto d = Printed("<p>w0 w1<span style=\"float:footnote\">w2 w3</span> w4</p>");
