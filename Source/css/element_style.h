@@ -239,6 +239,9 @@ class TBaseElementStyle : public TMeasureContext {
   TMeasure TabInterval() const;
   TMeasure ColumnWidth() const;
   TMeasure ColumnGap() const;
+  // A flex container's gap between its lines (Row) or between the items of
+  // a row: "normal" or nothing is 0, not the em of ColumnGap.
+  TMeasure FlexGap(bool Row) const;
   TMeasure LetterSpacing() const;
   TMeasure WordSpacing() const;
   TMeasure BackgroundPositionX() const;

@@ -371,6 +371,12 @@ TMeasure TBaseElementStyle::ColumnGap() const {
   return m;
 }
 
+TMeasure TBaseElementStyle::FlexGap(bool Row) const {
+  TMeasure m = Row ? length(cspRowGap, ownH(), false) : length(cspColumnGap, ownW(), false);
+  if (!m.Has(mfNotAuto) || m.Has(mfInitial)) m.SetPixels(0);
+  return m;
+}
+
 TMeasure TBaseElementStyle::LetterSpacing() const { return length(cspLetterSpacing, &IntFontSize, true); }
 TMeasure TBaseElementStyle::WordSpacing() const { return length(cspWordSpacing, &IntFontSize, true); }
 TMeasure TBaseElementStyle::BackgroundPositionX() const { return length(cspBackgroundPositionX, ownW(), false); }

@@ -22,7 +22,7 @@
 namespace ht {
 
 #include "css/css_property_ids.def"
-static_assert(EnumCount<TCSSProperty>() == 165, "TCSSProperty ids are stored; their number is fixed");
+static_assert(EnumCount<TCSSProperty>() == 167, "TCSSProperty ids are stored; their number is fixed");
 
 // How a declaration's value of the property is compiled.
 #define HT_CSS_PROPERTY_TYPE_VALUES(X) X(cptLength) X(cptNumber) X(cptColor) X(cptString) X(cptEnum) X(cptComplex)

@@ -10,7 +10,8 @@
 // (equal gaps before, between and after); wrap-reverse wraps like wrap;
 // a container with text directly inside is laid out as lines instead (line
 // breaking decides), so that the text shows; order, align-content and
-// baseline alignment are not read. Auto margins work as in CSS: along the
+// baseline alignment are not read. Gaps (row-gap, column-gap) stand between
+// the items of a line and between lines as in CSS. Auto margins work as in CSS: along the
 // main axis they share the free space left after flexing (justify-content
 // then has none to give); across it they place the item in its line
 // instead of align-self, and the item is not stretched.
@@ -124,6 +125,10 @@ bool TFlow::CalcFlexLines() {
   const bool wraps = wrap == fwWrap || wrap == fwReverse;
   const bool ownerHeightDefinite = heightDefinite(owner);
   const bool ownerWidthFixed = owner->SizeFlags & sfWidthFixed;
+  // Between the items of a line and between lines; a row's items are
+  // apart by column-gap, a column's by row-gap.
+  const float mainGap = os ? sane(os->FlexGap(column).ToPixels()) : 0.0f;
+  const float crossGap = os ? sane(os->FlexGap(!column).ToPixels()) : 0.0f;
 
   // The main size lines wrap at.
   float b = 0;
@@ -238,7 +243,8 @@ bool TFlow::CalcFlexLines() {
         it.Main = std::max(c->MinContentWidth(), basis) + c->InnerDeltaX() + c->OuterDeltaX();
       }
       it.Main = sane(it.Main);
-      if (items.size() > first && wraps && total + it.Main > b + 0.1f) break;
+      const float gaps = mainGap * float(items.size() - first);
+      if (items.size() > first && wraps && total + gaps + it.Main > b + 0.1f) break;
       it.Line = Line;
       growSum += it.Grow;
       shrinkSum += it.Shrink;
@@ -252,6 +258,17 @@ bool TFlow::CalcFlexLines() {
       if (first == 0) return true;
       break;
     }
+    // Lines after the first stand a gap from the one before.
+    if (first > 0) {
+      if (column) {
+        crossPos += crossGap;
+      } else {
+        FCurY += crossGap;
+        L->Y = FCurY;
+      }
+    }
+    // The items' gaps are no free space.
+    total += mainGap * float(n - 1);
 
     // A column of indefinite height spreads over its content's size within
     // its min- and max-height, not over its max-height.
@@ -329,7 +346,7 @@ bool TFlow::CalcFlexLines() {
     if (overflow != 0) resolve(false);
 
     // --- Main axis ------------------------------------------------------------------------
-    float resolved = 0;
+    float resolved = mainGap * float(n - 1);
     int autoMargins = 0;
     for (size_t k = first; k < items.size(); ++k) {
       resolved += items[k].Main;
@@ -383,10 +400,10 @@ bool TFlow::CalcFlexLines() {
         L->Height = std::max(L->Height, e->CalcHeight());
         widest = std::max(widest, e->CalcWidth());
       }
-      p += it.Main + g;
+      p += it.Main + g + mainGap;
       if (column ? it.Auto.Bottom : it.Auto.Right) p += autoUnit;
     }
-    if (column) columnEnd = std::max(columnEnd, p - g);
+    if (column) columnEnd = std::max(columnEnd, p - g - mainGap);
 
     // --- Cross axis -----------------------------------------------------------------------
     bool stretchedLine = false;
@@ -449,6 +466,7 @@ bool TFlow::CalcFlexLines() {
       const float extra = (target - FHeight) / float(stretchedLines);
       float y = 0;
       for (THtLineInfo& l : FLines) {
+        if (&l != &FLines.front()) y += crossGap;
         l.Height += extra;
         l.Y = y;
         y += l.Height;

@@ -87,6 +87,7 @@ TEST_F(PropertyRegistry, ShorthandsListTheirLonghandsInOrder) {
   EXPECT_EQ(names(u"border-radius"),
             u"border-top-left-radius;border-top-right-radius;border-bottom-right-radius;border-bottom-left-radius;");
   EXPECT_EQ(names(u"outline"), u"outline-style;outline-color;outline-width;");
+  EXPECT_EQ(names(u"gap"), u"row-gap;column-gap;");
   EXPECT_EQ(names(u"color"), u"");
 
   TCSSPropRec probe;
