@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ht {
 
@@ -93,13 +94,23 @@ namespace {
 
 // A running sum in which every column adds Own(k), and the sum up to a
 // column is raised to the width a span ending there needs from its start.
+// Each start column hands its spans' needs forward once (a column without
+// an entry for a span needs nothing of it, which the running maximum of the
+// sums before covers), so the sum stays linear in columns and spans.
 template <class Own>
 float spannedSum(const std::vector<TTableColumn>& Cols, Own own) {
   const int n = int(Cols.size());
   std::vector<float> p(size_t(n) + 1, 0.0f);
+  std::vector<float> need(size_t(n) + 1, -std::numeric_limits<float>::infinity());
+  float before = -std::numeric_limits<float>::infinity();  // the largest p[j], j < k
   for (int k = 0; k < n; ++k) {
-    float s = p[size_t(k)] + own(Cols[size_t(k)]);
-    for (int j = 0; j < k; ++j) s = std::max(s, p[size_t(j)] + Cols[size_t(j)].SpanMaxWidth(k - j + 1));
+    const TTableColumn& c = Cols[size_t(k)];
+    const int longest = int(std::max(c.fSpanWidths.size(), c.fSpanContentWidths.size()));
+    for (int s = 2; s <= longest && k + s <= n; ++s)
+      need[size_t(k + s)] = std::max(need[size_t(k + s)], p[size_t(k)] + c.SpanMaxWidth(s));
+    float s = p[size_t(k)] + own(c);
+    if (k > 0) s = std::max(s, std::max(before, need[size_t(k) + 1]));
+    before = std::max(before, p[size_t(k)]);
     p[size_t(k) + 1] = s;
   }
   return p[size_t(n)];
@@ -171,6 +182,12 @@ float TTableColumns::ColLeft(int Col, int Span) const {
   if (BorderCollapse && TableRightBorder > 0) x += TableRightBorder / 2 - 0.5f;
   for (int i = n + 1; i < Count(); ++i) x += Cols[size_t(i)].UsedWidth(WidthBase);
   return x;
+}
+
+float TTableColumns::TLefts::Left(int Col, int Span) {
+  if (C.RightToLeft || Col < fNext) return C.ColLeft(Col, Span);
+  for (; fNext < Col && fNext < C.Count(); ++fNext) fSum += C.Cols[size_t(fNext)].UsedWidth(C.WidthBase);
+  return (C.BorderCollapse ? 0 : float(Col + 1) * C.HSpacing) + fSum;
 }
 
 bool TTableColumns::AllWidthsSet() const {
@@ -277,8 +294,7 @@ void TTableColumns::ShrinkColumns(float Delta, TColumnFlags Flags) {
       const float loss = std::min(u - c.MinWidth, (Delta + excess) * u / total);
       if (loss > 0) c.Width = pixels(u - loss);
     }
-  if (!FixedLayout)
-    for (int i = 0; i < Count(); ++i) EnsureSpanMinWidths(i, kAllColumns);
+  if (!FixedLayout) ensureAllSpanMinWidths(kAllColumns, false);
   UpdateFlags();
 }
 
@@ -357,16 +373,31 @@ void TTableColumns::SetToMaxWidths(TColumnFlags Flags) {
   }
 }
 
-void TTableColumns::SetToMinWidths(TColumnFlags Flags) {
+void TTableColumns::SetToMinWidths(TColumnFlags Flags) { ensureAllSpanMinWidths(Flags, true); }
+
+int TTableColumns::longestMinSpan() const {
+  size_t longest = 1;
+  for (const auto& c : Cols) longest = std::max(longest, c.fSpanMinWidths.size());
+  return int(longest);
+}
+
+void TTableColumns::ensureAllSpanMinWidths(TColumnFlags Flags, bool ToMinWidths) {
+  const int longest = longestMinSpan();
   for (int i = 0; i < Count(); ++i) {
     TTableColumn& c = Cols[size_t(i)];
-    if (meets(c, Flags)) c.Width = pixels(c.MinWidth);
-    EnsureSpanMinWidths(i, Flags);
+    if (ToMinWidths && meets(c, Flags)) c.Width = pixels(c.MinWidth);
+    ensureSpanMinWidths(i, Flags, longest);
   }
 }
 
 void TTableColumns::EnsureSpanMinWidths(int EndCol, TColumnFlags Flags) {
-  for (int s = 0; s < EndCol && EndCol < Count(); ++s) {
+  ensureSpanMinWidths(EndCol, Flags, longestMinSpan());
+}
+
+void TTableColumns::ensureSpanMinWidths(int EndCol, TColumnFlags Flags, int Longest) {
+  // A span longer than any cell's asks nothing: only the start columns
+  // within the longest span of EndCol are looked at.
+  for (int s = std::max(0, EndCol - Longest + 1); s < EndCol && EndCol < Count(); ++s) {
     // Only a cell spanning s..EndCol asks anything: the range is summed
     // for those alone (summing every range made wide tables cubic).
     const float m = Cols[size_t(s)].SpanMinWidth(EndCol - s + 1);

@@ -86,6 +86,21 @@ class TTableColumns {
   float ColRangeWidth(int StartCol, int EndCol) const;
   float ColSpanWidth(int Col, int Span) const;
   float ColLeft(int Col, int Span) const;
+
+  // ColLeft for the cells of one row met left to right: the widths before
+  // a cell are summed on from the cell before it, so a row costs its
+  // columns once rather than once per cell. Cells out of order (and right
+  // to left tables) are measured by ColLeft.
+  class TLefts {
+   public:
+    explicit TLefts(const TTableColumns& Columns) : C(Columns) {}
+    float Left(int Col, int Span);
+
+   private:
+    const TTableColumns& C;
+    int fNext = 0;     // the widths of columns before it are in fSum
+    float fSum = 0;
+  };
   bool AllWidthsSet() const;
   void UpdateFlags();
 
@@ -112,6 +127,12 @@ class TTableColumns {
 
  private:
   bool meets(const TTableColumn& c, TColumnFlags Flags) const { return (c.fFlag & Flags) != 0; }
+  // The most columns a cell spans (1 without spanning cells).
+  int longestMinSpan() const;
+  // EnsureSpanMinWidths for every column in turn, each column first set
+  // to its minimum when ToMinWidths and it meets Flags.
+  void ensureAllSpanMinWidths(TColumnFlags Flags, bool ToMinWidths);
+  void ensureSpanMinWidths(int EndCol, TColumnFlags Flags, int Longest);
   // Shares b over columns 0..EndCol (or StartCol..EndCol) that meet Flags;
   // whatever no rule takes goes to the first column of the range, so the
   // loop always ends.

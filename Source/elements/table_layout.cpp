@@ -5,6 +5,7 @@
 // sections around their rows.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "document/computed_style.h"
 #include "document/document.h"
@@ -104,6 +105,8 @@ bool TTableRow::CalcLayout() {
   }
   if (Row != 0) tb = 0;
   bool first = true;
+  std::optional<TTableColumns::TLefts> lefts;
+  if (cols) lefts.emplace(*cols);
   for (int k = 0; k < Count(); ++k) {
     THtNode* n = GetNode(k);
     if (!exactCell(n)) continue;
@@ -117,7 +120,7 @@ bool TTableRow::CalcLayout() {
     }
     if (first) result = false;
     first = false;
-    float left = cols ? cols->ColLeft(cell->Col, cell->ColSpan) : 0.0f;
+    float left = lefts ? lefts->Left(cell->Col, cell->ColSpan) : 0.0f;
     float right = left + (cols ? cols->ColSpanWidth(cell->Col, cell->ColSpan) : 0.0f);
     if (collapse) {
       left -= (f + g) / 2;
