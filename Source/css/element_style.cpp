@@ -46,6 +46,7 @@ const TBaseElementStyle* TBaseElementStyle::parentStyle() const {
 // ---- storage and reads ----
 
 PCSSValue TBaseElementStyle::FindOwnProp(TCSSProperty PropID) const {
+  if (size_t(PropID) < FOwnPropSet.size() && !FOwnPropSet.test(size_t(PropID))) return nullptr;
   for (PCSSValue v : FProps)
     if (v->PropRec && v->PropRec->Id == PropID) return v;
   return nullptr;
@@ -189,6 +190,7 @@ void TBaseElementStyle::LoadProps(const TCSSWeightList& List, bool Append) {
     FSubstituted.clear();
     FProps.assign(size_t(count), nullptr);
     PropertySet.reset();
+    FOwnPropSet.reset();
     if (count == 0) {
       UpdateGeneralProps();
       return;
@@ -210,6 +212,7 @@ void TBaseElementStyle::LoadProps(const TCSSWeightList& List, bool Append) {
     if (!v || (!Append && (PropertySet.test(id) || !winner))) continue;
     FProps[written++] = v;
     PropertySet.set(id);
+    FOwnPropSet.set(id);
   }
   if (!Append) {
     FProps.resize(written);

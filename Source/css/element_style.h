@@ -122,6 +122,10 @@ class TBaseElementStyle : public TMeasureContext {
   std::unique_ptr<std::map<String, std::unique_ptr<TCSSTransition>>> Transitions;
   std::unique_ptr<TCSSAnimation> Animation;
   TCSSproperties PropertySet;
+  // The properties FProps may hold (those deleted since may stay): a
+  // property not among them is known missing without a scan, as most
+  // look-ups of a layout pass are.
+  TCSSproperties FOwnPropSet;
 
   TDisplayStyle Display() const { return fDisplay; }
   void SetDisplay(TDisplayStyle Value) { fDisplay = Value; }

@@ -657,14 +657,18 @@ bool TTableElement::CalcLayout() {
     SelfFlow->ContentRect = TRectF(-room, -room, CalcWidth() + room, CalcHeight() + room);
   }
   if (paged) fLastBodyRow -= h;
-  // Whether painting must move scroll bars inside the table.
+  // Whether painting must move scroll bars inside the table. An element
+  // with scroll state marks its ancestors: a table left unmarked has none
+  // inside, and its subtree is not walked.
   fScrollingDescendants = false;
-  const THtNode* after = Last()->NextNode();  // the first node past the table's subtree
-  for (THtNode* n = NextNode(); n && n != after; n = n->NextNode())
-    if (auto* e = AsElement(n); e && e->FOverflowData) {
-      fScrollingDescendants = true;
-      break;
-    }
+  if (HasFlag(efHasOverflow)) {
+    const THtNode* after = Last()->NextNode();  // the first node past the table's subtree
+    for (THtNode* n = NextNode(); n && n != after; n = n->NextNode())
+      if (auto* e = AsElement(n); e && e->FOverflowData) {
+        fScrollingDescendants = true;
+        break;
+      }
+  }
   return result;
 }
 

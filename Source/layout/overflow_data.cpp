@@ -127,6 +127,8 @@ void TElement::UpdateOverflow() {
   }
   TOverflowData* od = FOverflowData.get();
   if (!od) return;
+  // Moved under other ancestors since it was made: they are marked too.
+  if (TStyledHTMLNode* p = StyledParent(); p && !p->HasFlag(efHasOverflow)) SetFlag(efHasOverflow, true, true, false);
   od->VVisible = false;
   od->HVisible = false;
   ui::TScrollBar* v = od->VBar.get();
