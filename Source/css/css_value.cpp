@@ -138,6 +138,10 @@ bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section) {
   }
   const TCSSPropRec* rec = Value.PropRec;
   if (!rec) return true;
+  // A value with var() is checked once its variables are substituted, when
+  // an element's style takes it.
+  for (const TCSSToken& t : Value.Tokens)
+    if (t.CType == ctFunction && SameTextAscii(t.Name, u"var")) return true;
   switch (rec->Kind) {
     case cptColor: return prepareColor(Value);
     case cptEnum: return prepareKeyword(Value, *rec);

@@ -34,6 +34,10 @@ struct TCSSValue {
   // were not declared (the parent's for an inherited one, else its
   // initial value), and lighter declarations of it are still overridden.
   bool Unset = false;
+  // Set on a longhand that stands for its share of this shorthand's value,
+  // which holds var(): the value is the shorthand's, and the share is taken
+  // once its variables are substituted (the parts are not known before).
+  const TCSSPropRec* Shorthand = nullptr;
   TCSSApplyProc ApplyProc = capNone;
   TMeasure Measure;   // the first length of a length property
   TMeasure Measure2;  // the second length (two-value properties)

@@ -74,6 +74,20 @@ TCSSToken identToken(StringView text) {
   return t;
 }
 
+bool holdsVar(const TCSSTokens& t) {
+  for (const TCSSToken& x : t)
+    if (x.CType == ctFunction && SameTextAscii(x.Name, u"var")) return true;
+  return false;
+}
+
+// The longhands a shorthand sets in the end, through shorthands of its own.
+void leafLonghands(const TCSSPropRec& Rec, std::vector<const TCSSPropRec*>& Out, int Depth = 0) {
+  for (const TCSSPropRec* sub : Rec.SubProps) {
+    if (sub->SubProps.empty() || Depth > 4) Out.push_back(sub);
+    else leafLonghands(*sub, Out, Depth + 1);
+  }
+}
+
 class TCompiler {
  public:
   explicit TCompiler(TCSSSection& s) : s_(s) {}
@@ -82,6 +96,17 @@ class TCompiler {
     d_ = &decl;
     const TCSSPropRec* rec = decl.PropRec;
     const TCSSTokens& t = decl.Tokens;
+    // Which part of the value goes where is only known once its variables
+    // are substituted: every longhand holds the whole value until then.
+    if (!rec->SubProps.empty() && !decl.Inherit && !decl.Unset && holdsVar(t)) {
+      std::vector<const TCSSPropRec*> leaves;
+      leafLonghands(*rec, leaves);
+      // "font" sets the line height too, after a slash.
+      if (rec->Id == cspFont)
+        if (const TCSSPropRec* lh = FindCSSProp(u"line-height")) leaves.push_back(lh);
+      for (const TCSSPropRec* leaf : leaves) pending(*leaf);
+      return;
+    }
     switch (rec->Kind) {
       case cptLength:
       case cptColor:
@@ -145,6 +170,16 @@ class TCompiler {
     v.Important = d_->Important;
     v.Section = &s_;
     if (PrepareCSSValue(v, &s_)) s_.CompiledValues.push_back(std::move(v));
+  }
+  void pending(const TCSSPropRec& Leaf) {
+    TCSSValue v = *d_;
+    v.Token.Name = Leaf.Name;
+    v.Name = Leaf.Name;
+    v.PropRec = const_cast<TCSSPropRec*>(&Leaf);
+    v.Shorthand = d_->PropRec;
+    v.ApplyProc = capNone;
+    v.Section = &s_;
+    s_.CompiledValues.push_back(std::move(v));
   }
   void copy() {
     const TCSSPropRec* rec = d_->PropRec;

@@ -4,6 +4,7 @@
 // value written out.
 #include <algorithm>
 
+#include "css/css_section.h"
 #include "css/element_style.h"
 
 namespace ht {
@@ -50,6 +51,36 @@ TVarCall readVarCall(const TCSSTokens& In, size_t I) {
   }
   call.End = std::min(j, In.size() - 1);
   return call;
+}
+
+// The declaration that sets Leaf when Whole (a shorthand with its variables
+// substituted) is expanded, through the shorthands it expands to; null when
+// the value leaves Leaf out or is not valid. Kept in Scratch.
+const TCSSValue* shareOf(const TCSSValue& Whole, const TCSSPropRec& Leaf,
+                         std::vector<std::unique_ptr<TCSSSection>>& Scratch) {
+  const TCSSValue* from = &Whole;
+  for (int depth = 0; depth < 4; ++depth) {
+    auto& section = Scratch.emplace_back(std::make_unique<TCSSSection>());
+    section->AddValue(*from);
+    section->Compile();
+    const TCSSValue* next = nullptr;
+    for (const TCSSValue& v : section->CompiledValues) {
+      if (v.PropRec == &Leaf) return &v;
+      // A part that is a shorthand of its own holding the leaf.
+      if (v.PropRec && v.PropRec != from->PropRec && !v.PropRec->SubProps.empty() && !next) {
+        std::vector<const TCSSPropRec*> stack(v.PropRec->SubProps.begin(), v.PropRec->SubProps.end());
+        while (!stack.empty() && !next) {
+          const TCSSPropRec* r = stack.back();
+          stack.pop_back();
+          if (r == &Leaf) next = &v;
+          else stack.insert(stack.end(), r->SubProps.begin(), r->SubProps.end());
+        }
+      }
+    }
+    if (!next) return nullptr;
+    from = next;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -99,6 +130,19 @@ PCSSValue TBaseElementStyle::cascadedValue(PCSSValue V) {
   // A value whose variables give nothing is invalid when it is computed,
   // and the property then acts as if it were unset.
   if (!substituteVariables(V->Tokens, copy->Tokens, resolving) || copy->Tokens.empty()) return nullptr;
+  if (V->Shorthand) {
+    // The whole shorthand expanded as if written out; this longhand takes
+    // its part, and a longhand the value leaves out its initial value.
+    TCSSValue whole = *copy;
+    whole.Token.Name = V->Shorthand->Name;
+    whole.Shorthand = nullptr;
+    if (!PrepareCSSValue(whole, nullptr) || whole.Unset || whole.Inherit) return nullptr;
+    std::vector<std::unique_ptr<TCSSSection>> scratch;
+    const TCSSValue* share = shareOf(whole, *V->PropRec, scratch);
+    if (!share) return nullptr;
+    *copy = *share;
+    copy->Section = V->Section;
+  }
   if (!PrepareCSSValue(*copy, nullptr) || copy->Unset) return nullptr;
   FSubstituted.push_back(std::move(copy));
   return FSubstituted.back().get();
