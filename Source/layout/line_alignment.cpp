@@ -388,12 +388,16 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
       if (r->InFlow()) {
         const float h = r->LogicalHeight;
         float top = L->Y;
+        // An inline block's run is its border box; its margins sit around
+        // it (placement puts the top margin above the run).
+        const bool boxLike = !r->IsText() && e && IsInlineBlockLike(DisplayOf(e));
+        const float marginTop = boxLike ? e->MarginTop : 0.0f, marginBottom = boxLike ? e->MarginBottom : 0.0f;
         switch (r->VAlign) {
           case vaTop:
-            top = L->Y - L->TopMargin;
+            top = L->Y - L->TopMargin + marginTop;
             break;
           case vaBottom:
-            top = L->Y + std::max(-L->TopMargin, L->Height + L->BottomMargin - h);
+            top = L->Y + std::max(-L->TopMargin + marginTop, L->Height + L->BottomMargin - h - marginBottom);
             break;
           case vaMiddle:
             if (fontPx < 0) fontPx = ownerFontPx(Owner);
@@ -413,8 +417,9 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
             top = L->Y + L->Ascent + LineSize.Descent - h;
             break;
           default:
+            // An inline block's run ascent counts from its border box, whose
+            // top this is; its placement puts the top margin above it.
             top = L->Y + L->Ascent - r->Ascent;
-            if (!r->IsText() && e && IsInlineBlockLike(DisplayOf(e))) top -= e->MarginTop;
             break;
         }
         r->SetY(top);
