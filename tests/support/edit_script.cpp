@@ -1,0 +1,252 @@
+#include "support/edit_script.h"
+
+#include <memory>
+#include <sstream>
+
+#include "document/document.h"
+#include "layout/box_dump.h"
+#include "markup/str_utils.h"
+
+namespace ht::testing {
+
+namespace {
+
+const char16_t* const kSheet =
+    u"body{margin:0;font:10px/1 Ahem} p{margin:4px 0} .k{display:inline-block} .b{display:block;padding:2px}"
+    u" .f{float:left;width:40px} .a{position:absolute;left:5px} .x{display:flex} p:only-child{height:30px}"
+    u" div>:first-child{padding-left:3px} :last-child{margin-right:2px} li:nth-child(2n){color:red}"
+    u" div:empty{height:6px;border:1px solid} i+b{margin-left:7px} .w span~b{display:inline-block}"
+    u" ol{counter-reset:n} li{counter-increment:n} li::before{content:counter(n) '. '}"
+    u" [data-t]::after{content:'<' attr(data-t) '>'}";
+
+const char16_t* const kTags[] = {u"div", u"p", u"span", u"b", u"i", u"ul", u"ol", u"li"};
+const char16_t* const kClasses[] = {u"", u"k", u"b", u"f", u"a", u"x", u"w", u"k w"};
+const char16_t* const kStyles[] = {u"",           u"width:120px",   u"display:inline", u"display:block",
+                                   u"float:left", u"height:20px",   u"margin:6px",     u"display:none",
+                                   u"padding:3px", u"display:inline-block"};
+const char16_t* const kMarkup[] = {u"", u"aa <b>bb</b>", u"<p>cc</p><p>dd</p>", u"<li>ee</li><li>ff</li>",
+                                   u"<span class=k>gg</span> hh", u"<i>ii</i><b>jj</b>"};
+const char16_t* const kOuter[] = {u"<p>kk</p>", u"<span>ll</span>", u"<div class=f>mm</div>", u"<b data-t=z>nn</b>",
+                                  u"<li>oo</li>"};
+const char16_t* const kTexts[] = {u"", u"qq", u"rr ss tt", u"uu vv ww xx yy zz"};
+
+std::string narrow(StringView s) { return StringToUtf8(String(s)); }
+
+template <size_t N>
+const char16_t* pick(const char16_t* const (&Table)[N], uint32_t I) {
+  return Table[I % N];
+}
+
+bool structural(StringView Tag) {
+  return Tag == u"html" || Tag == u"head" || Tag == u"body" || Tag == u"style" || Tag.empty();
+}
+
+// The elements of the body (text excluded) in document order.
+std::vector<TElement*> elementsOf(THtDocument& Doc) {
+  std::vector<TElement*> out;
+  for (THtNode* n = &Doc; n; n = n->NextNode())
+    if (auto* e = AsElement(n); e && !e->IsText() && !structural(e->Tag()) && e->Document == &Doc) out.push_back(e);
+  return out;
+}
+
+std::vector<TElement*> textsOf(THtDocument& Doc) {
+  std::vector<TElement*> out;
+  for (THtNode* n = &Doc; n; n = n->NextNode())
+    if (auto* e = AsElement(n); e && e->IsText() && e->Parent() && e->Parent()->Tag() != u"style") out.push_back(e);
+  return out;
+}
+
+// A parent for new or moved content: an element of the body, or the body.
+TElement* parentPick(THtDocument& Doc, uint32_t I) {
+  std::vector<TElement*> all = elementsOf(Doc);
+  if (I % (all.size() + 1) == all.size() || all.empty()) return Doc.BodyElement;
+  return all[I % all.size()];
+}
+
+}  // namespace
+
+String RandomEditPage(std::mt19937& Rng) {
+  String body;
+  int id = 0;
+  // Nested blocks of inlines and text, three levels at most.
+  std::function<void(int)> content = [&](int Depth) {
+    const int n = 1 + int(Rng() % 3);
+    for (int i = 0; i < n; ++i) {
+      const uint32_t r = Rng() % 10;
+      if (r < 3 || Depth >= 3) {
+        body += pick(kTexts, Rng() % 3 + 1);
+        body += u" ";
+        continue;
+      }
+      const char16_t* tag = pick(kTags, Rng());
+      body += u"<" + String(tag) + u" id=e" + AsciiToString(std::to_string(id++));
+      if (const char16_t* c = pick(kClasses, Rng()); *c) body += u" class='" + String(c) + u"'";
+      if (Rng() % 5 == 0) body += u" data-t=q";
+      body += u">";
+      content(Depth + 1);
+      body += u"</" + String(tag) + u">";
+    }
+  };
+  content(0);
+  return u"<!DOCTYPE html><html><head><style>" + String(kSheet) + u"</style></head><body>" + body +
+         u"</body></html>";
+}
+
+TEditSteps RandomEdits(std::mt19937& Rng, int Count) {
+  TEditSteps steps;
+  for (int i = 0; i < Count; ++i)
+    steps.push_back({TEditKind(Rng() % uint32_t(TEditKind::ekCount)), uint32_t(Rng()), uint32_t(Rng()),
+                     uint32_t(Rng())});
+  return steps;
+}
+
+TEditSteps EditsFromBytes(const uint8_t* Data, size_t Size) {
+  TEditSteps steps;
+  for (size_t i = 0; i + 3 < Size; i += 4)
+    steps.push_back({TEditKind(Data[i] % uint8_t(TEditKind::ekCount)), Data[i + 1], Data[i + 2], Data[i + 3]});
+  return steps;
+}
+
+std::string ApplyEdit(THtDocument& Doc, THtDocument& Other, const TEditStep& S) {
+  std::vector<TElement*> all = elementsOf(Doc);
+  TElement* target = all.empty() ? nullptr : all[S.A % all.size()];
+  std::ostringstream d;
+  const std::string id = target ? narrow(target->GetAttribute(u"id")) : std::string();
+  switch (S.Kind) {
+    case TEditKind::ekInsert: {
+      TElement* p = parentPick(Doc, S.A);
+      auto e = Doc.CreateElement(pick(kTags, S.B));
+      TElement* made = e.release();
+      p->Add(made);
+      made->SetInnerText(pick(kTexts, S.C));
+      d << "insert under " << narrow(p->GetAttribute(u"id"));
+      break;
+    }
+    case TEditKind::ekMove: {
+      if (!target) break;
+      TElement* p = parentPick(Doc, S.B);
+      if (p == target || p->HasAsParent(target)) break;
+      if (S.C % 2 && p->Count() > 0) {
+        auto* before = AsElement(p->GetNode(int(S.C % uint32_t(p->Count()))));
+        if (before && before != target) p->InsertBefore(before, target);
+        else p->Add(target);
+      } else {
+        p->Add(target);
+      }
+      d << "move " << id;
+      break;
+    }
+    case TEditKind::ekMoveAcross:
+      if (!target) break;
+      parentPick(Other, S.B)->Add(target);
+      d << "move " << id << " across";
+      break;
+    case TEditKind::ekDelete:
+      if (!target || !target->Parent()) break;
+      target->Parent()->DeleteChild(target);
+      d << "delete " << id;
+      break;
+    case TEditKind::ekAttribute:
+      if (!target) break;
+      target->SetAttribute(u"data-t", S.B % 2 ? u"r" : u"");
+      d << "attribute " << id;
+      break;
+    case TEditKind::ekClass:
+      if (!target) break;
+      target->SetAttribute(u"class", pick(kClasses, S.B));
+      d << "class " << id;
+      break;
+    case TEditKind::ekStyle:
+      if (!target) break;
+      target->SetAttribute(u"style", pick(kStyles, S.B));
+      d << "style " << id;
+      break;
+    case TEditKind::ekInnerHTML:
+      if (!target) break;
+      target->SetInnerHTML(pick(kMarkup, S.B));
+      d << "inner html " << id;
+      break;
+    case TEditKind::ekOuterHTML:
+      if (!target) break;
+      target->SetOuterHTML(pick(kOuter, S.B));
+      d << "outer html " << id;
+      break;
+    case TEditKind::ekText: {
+      std::vector<TElement*> texts = textsOf(Doc);
+      if (S.B % 2 && !texts.empty()) {
+        texts[S.A % texts.size()]->SetContent(pick(kTexts, S.C));
+        d << "text content";
+      } else if (target) {
+        target->SetInnerText(pick(kTexts, S.C));
+        d << "inner text " << id;
+      }
+      break;
+    }
+    case TEditKind::ekCount: break;
+  }
+  return d.str();
+}
+
+std::string DescribeEdits(const TEditSteps& Steps) {
+  std::ostringstream out;
+  out << "{";
+  for (const TEditStep& s : Steps)
+    out << "{TEditKind(" << int(s.Kind) << ")," << s.A << "u," << s.B << "u," << s.C << "u},";
+  out << "}";
+  return out.str();
+}
+
+std::string CheckEdits(const THtCanvasClass* Canvas, const String& Page, const TEditSteps& Steps) {
+  auto doc = std::make_unique<THtDocument>(Canvas, false);
+  auto other = std::make_unique<THtDocument>(Canvas, false);
+  doc->Parse(Page);
+  other->Parse(Page);
+  doc->CalcSize(800, 600);
+  other->CalcSize(800, 600);
+  for (const TEditStep& s : Steps) {
+    ApplyEdit(*doc, *other, s);
+    // Now and then a layout between steps, so edits meet laid-out trees.
+    if (s.C % 3 == 0) doc->CalcSize(800, 600);
+  }
+  doc->CalcSize(800, 600);
+  const std::string once = LayoutDump(*doc);
+  doc->CalcSize(800, 600);
+  const std::string twice = LayoutDump(*doc);
+  // The other document goes first: what moved across must not need it.
+  other.reset();
+  doc->RecalcStyles();
+  doc->CalcSize(800, 600);
+  THtDocument fresh(Canvas, false);
+  fresh.Parse(doc->GetOuterHTML());
+  fresh.CalcSize(800, 600);
+  const std::string expected = LayoutDump(fresh);
+  auto diff = [](const std::string& What, const std::string& A, const std::string& B) {
+    size_t i = 0;
+    while (i < A.size() && i < B.size() && A[i] == B[i]) ++i;
+    const size_t from = A.rfind('\n', i) == std::string::npos ? 0 : A.rfind('\n', i) + 1;
+    return What + ":\n  got:      " + A.substr(from, A.find('\n', i) - from) + "\n  expected: " +
+           B.substr(from, B.find('\n', i) - from);
+  };
+  if (once != twice) return diff("a second layout differs", twice, once);
+  const std::string after = LayoutDump(*doc);
+  if (after != expected) return diff("the edited document differs from a fresh parse", after, expected);
+  return std::string();
+}
+
+TEditSteps ShrinkEdits(TEditSteps Steps, const std::function<bool(const TEditSteps&)>& Fails) {
+  for (bool cut = true; cut;) {
+    cut = false;
+    for (size_t i = 0; i < Steps.size(); ++i) {
+      TEditSteps fewer = Steps;
+      fewer.erase(fewer.begin() + long(i));
+      if (Fails(fewer)) {
+        Steps = std::move(fewer);
+        cut = true;
+        --i;
+      }
+    }
+  }
+  return Steps;
+}
+
+}  // namespace ht::testing

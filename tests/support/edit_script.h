@@ -1,0 +1,66 @@
+#pragma once
+// Seeded random edit sequences on small documents, for differential tests
+// and fuzzing: an edited document must lay out as a fresh parse of the
+// markup it writes back, and a second layout must change nothing. Steps
+// hold raw numbers resolved against the tree when applied, so any prefix
+// or subset of a sequence is a valid sequence: a failing one shrinks by
+// dropping steps.
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/string.h"
+
+namespace ht {
+class THtDocument;
+class THtCanvasClass;
+}  // namespace ht
+
+namespace ht::testing {
+
+enum class TEditKind : uint8_t {
+  ekInsert,       // a new element with text under an element
+  ekMove,         // an element to another parent (before a sibling or last)
+  ekMoveAcross,   // an element into the other document
+  ekDelete,       // an element
+  ekAttribute,    // a data attribute (read by generated content and selectors)
+  ekClass,        // the class attribute
+  ekStyle,        // the style attribute
+  ekInnerHTML,    // new inner markup
+  ekOuterHTML,    // new outer markup
+  ekText,         // a text element's content, or an element's inner text
+  ekCount
+};
+
+struct TEditStep {
+  TEditKind Kind = TEditKind::ekInsert;
+  uint32_t A = 0, B = 0, C = 0;  // picks: target, place or value, value
+};
+
+using TEditSteps = std::vector<TEditStep>;
+
+// A small page over the Ahem font: a style sheet with structural
+// pseudo-classes, sibling combinators, counters and generated content, and
+// a body of nested blocks, inlines, floats, positioned, flex and list boxes.
+String RandomEditPage(std::mt19937& Rng);
+TEditSteps RandomEdits(std::mt19937& Rng, int Count);
+// One step from raw bytes (fuzzing): four bytes a step.
+TEditSteps EditsFromBytes(const uint8_t* Data, size_t Size);
+
+// Applies Step to Doc; Other receives cross-document moves. Steps whose
+// target is missing do nothing. The step's description in C++ table-row
+// form.
+std::string ApplyEdit(THtDocument& Doc, THtDocument& Other, const TEditStep& Step);
+std::string DescribeEdits(const TEditSteps& Steps);
+
+// What a run of Steps on Page gives: empty when the edited document lays
+// out as a fresh parse of its markup and a second layout changes nothing;
+// else the first difference.
+std::string CheckEdits(const THtCanvasClass* Canvas, const String& Page, const TEditSteps& Steps);
+
+// The fewest steps (greedy, one step at a time) for which Fails still holds.
+TEditSteps ShrinkEdits(TEditSteps Steps, const std::function<bool(const TEditSteps&)>& Fails);
+
+}  // namespace ht::testing
