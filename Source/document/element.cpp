@@ -355,6 +355,14 @@ void TElement::SetInnerHTML(StringView s) {
   }
 }
 
+bool HasContentNodes(THtNode& N) {
+  for (int32_t i = 0; i < N.GetCount(); ++i) {
+    THtNode* c = N.GetNodes()->Get(i);
+    if (!c->Tag().empty() || !c->Content().empty()) return true;
+  }
+  return false;
+}
+
 void TElement::SetInnerText(StringView Value) {
   TStyledHTMLNode::SetInnerText(Value);
   NoteChildrenChanged(this);

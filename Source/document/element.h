@@ -674,6 +674,12 @@ inline TElement* AsElement(THtNode* N) {
   return dynamic_cast<TElement*>(N);
 }
 
+// Whether N has a child that holds anything. A text child left empty (an
+// emptied inner text keeps its text node) counts as no child at all, so
+// the element matches selectors and lays out as the same element written
+// with no content.
+bool HasContentNodes(THtNode& N);
+
 // A counter that moves whenever any element's style is worked out again
 // (CalcStyle past its "already calculated" shortcut). Facts cached from
 // styles stay valid while it holds; it starts at 1, so a stored 0 never

@@ -247,7 +247,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Styles->GetElementPseudoClasses(*this, facts, FPseudoElements);
   }
   st->CurrentPC &= ~PseudoBit(pcEmpty);
-  if (Content().empty() && Count() == 0) st->CurrentPC |= PseudoBit(pcEmpty);
+  if (Content().empty() && !HasContentNodes(*this)) st->CurrentPC |= PseudoBit(pcEmpty);
 
   TCSSWeightList& wl = *doc->FWeights;
   wl.Clear();

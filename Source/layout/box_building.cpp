@@ -200,7 +200,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
       run->Flags.Include(trfBreakAfter);
     }
     float a = 0;
-    if (!IsReplacedElement() && d != dsInlineTable && Count() > 0)
+    if (!IsReplacedElement() && d != dsInlineTable && HasContentNodes(*this))
       a = run->LogicalHeight - PaddingBottom - MarginBottom - BorderBottom - MarginTop;
     else
       a = run->LogicalHeight - BorderTop - MarginTop;
@@ -235,7 +235,7 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
   THtLineBlock* open = reusedRun(this, 0);
   open->Bidi = bdNeutral;
   open->VAlign = VAlignOf(this);
-  if (Count() > 0) {
+  if (HasContentNodes(*this)) {
     THtFont* font = nullptr;
     if (auto* t = AsTextElement(GetNodes()->Get(0))) {
       // The text child takes its font in its own box building, after this:

@@ -9,6 +9,15 @@
 
 namespace ht::testing {
 
+namespace {
+
+String pageOfSeed(uint32_t Seed) {
+  std::mt19937 rng(Seed);
+  return RandomEditPage(rng);
+}
+
+}  // namespace
+
 TEST(EditSequences, RandomEditsLayOutAsAFreshParse) {
   for (uint32_t seed = 1; seed <= 80; ++seed) {
     std::mt19937 rng(seed);
@@ -21,6 +30,25 @@ TEST(EditSequences, RandomEditsLayOutAsAFreshParse) {
     });
     ADD_FAILURE() << "seed " << seed << ": " << failure << "\n  fewest steps: " << DescribeEdits(fewest);
   }
+}
+
+// Each row: the seed of the page and the fewest steps that once gave a
+// layout other than the fresh parse's.
+TEST(EditSequences, SequencesThatOnceFailed) {
+  struct Case {
+    const char* Fault;
+    uint32_t PageSeed;
+    TEditSteps Steps;
+  };
+  const Case cases[] = {
+      {"an inserted element with empty text is a 10 px line", 11,
+       {{TEditKind(0), 3164687441u, 2715853915u, 2888409496u}}},
+      {"emptied inner text of an inserted inline", 2,
+       {{TEditKind(0), 1376693511u, 1418777250u, 663257521u}, {TEditKind(9), 2083814687u, 1146014426u, 2717587860u}}},
+      {"a div with empty text is still :empty", 64, {{TEditKind(0), 4110108892u, 720149864u, 3056197436u}}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, pageOfSeed(c.PageSeed), c.Steps), "") << c.Fault;
 }
 
 }  // namespace ht::testing
