@@ -212,14 +212,6 @@ std::string CheckEdits(const THtCanvasClass* Canvas, const String& Page, const T
   const std::string once = LayoutDump(*doc);
   doc->CalcSize(800, 600);
   const std::string twice = LayoutDump(*doc);
-  // The other document goes first: what moved across must not need it.
-  other.reset();
-  doc->RecalcStyles();
-  doc->CalcSize(800, 600);
-  THtDocument fresh(Canvas, false);
-  fresh.Parse(doc->GetOuterHTML());
-  fresh.CalcSize(800, 600);
-  const std::string expected = LayoutDump(fresh);
   auto diff = [](const std::string& What, const std::string& A, const std::string& B) {
     size_t i = 0;
     while (i < A.size() && i < B.size() && A[i] == B[i]) ++i;
@@ -228,6 +220,19 @@ std::string CheckEdits(const THtCanvasClass* Canvas, const String& Page, const T
            B.substr(from, B.find('\n', i) - from);
   };
   if (once != twice) return diff("a second layout differs", twice, once);
+  // The other document goes first: what moved across must not need it.
+  other.reset();
+  doc->RecalcStyles();
+  doc->CalcSize(800, 600);
+  const String markup = doc->GetOuterHTML();
+  THtDocument fresh(Canvas, false);
+  fresh.Parse(markup);
+  fresh.CalcSize(800, 600);
+  // Edits can build trees that markup cannot say: a list inside a
+  // paragraph, an item inside an item. The parser closes the open element
+  // there, so the fresh tree is another tree and no oracle for this one.
+  if (fresh.GetOuterHTML() != markup) return std::string();
+  const std::string expected = LayoutDump(fresh);
   const std::string after = LayoutDump(*doc);
   if (after != expected) return diff("the edited document differs from a fresh parse", after, expected);
   return std::string();
