@@ -276,6 +276,11 @@ bool TStyledHTMLNode::SetAttribute(StringView Name, StringView Value) {
 void TStyledHTMLNode::SetOuterHTML(StringView Value) {
   ClearSelfStyleSheet();
   THtmlNode::SetOuterHTML(Value);
+  // The class list is the new markup's, or empty: one kept from the
+  // replaced element would go on matching that element's rules.
+  if (GetAttribute(u"class").find(u' ') != String::npos) IncludeFlag(efMultiClass);
+  else ExcludeFlag(efMultiClass);
+  rebuildClassList();
 }
 
 void TStyledHTMLNode::CSS(StringView Value) { AddVirtualCSS(Value); }

@@ -46,6 +46,10 @@ TEST(EditSequences, SequencesThatOnceFailed) {
       {"emptied inner text of an inserted inline", 2,
        {{TEditKind(0), 1376693511u, 1418777250u, 663257521u}, {TEditKind(9), 2083814687u, 1146014426u, 2717587860u}}},
       {"a div with empty text is still :empty", 64, {{TEditKind(0), 4110108892u, 720149864u, 3056197436u}}},
+      {"outer markup without a class keeps the replaced element's classes", 39,
+       {{TEditKind(8), 950722662u, 1058862538u, 170609506u}}},
+      {"outer markup keeps the replaced element's counters", 59,
+       {{TEditKind(8), 3994603907u, 4047637913u, 2326897450u}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, pageOfSeed(c.PageSeed), c.Steps), "") << c.Fault;
