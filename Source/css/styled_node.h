@@ -143,6 +143,7 @@ class TCSSCounters {
     if (!FList) FList = std::make_unique<std::vector<TCSSCounter>>();
     FList->push_back(std::move(Counter));
   }
+  void clear() { FList.reset(); }
 
  private:
   std::unique_ptr<std::vector<TCSSCounter>> FList;

@@ -99,9 +99,14 @@ void TElement::InsertZLevel(int32_t Level) {
 bool TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   bool changed = false, restyledBelow = false, markedBelow = false;
   FChildNeedsStyle = false;
+  // Siblings after one that resets counters count again on every pass,
+  // with everything below them: the reset starts its counters afresh.
+  bool afterCounters = false;
   for (int i = 0; i < Count(); ++i)
     if (auto* e = AsElement(GetNode(i))) {
+      if (afterCounters) e->SetFlag(efStyleCalculated, false, false, true);
       changed |= e->CalcStyle(Styles);
+      afterCounters |= e->HasFlag(efHasCounters);
       restyledBelow |= e->FRestyledBelow || e->RestyledEveryPass() || e->HasFlag(efHasCounters);
       markedBelow |= e->FChildNeedsStyle;
     }
@@ -219,6 +224,13 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     if (StyleCalculated()) return CalcChildStyles(Styles) || changed;
   }
   NoteStyleChange();
+  // Counters come from this pass's counter-reset alone: one the element no
+  // longer resets (its class, its style or its markup changed) must not go
+  // on counting its siblings and descendants.
+  if (HasFlag(efHasCounters) && this != doc) {
+    Counters.clear();
+    ExcludeFlag(efHasCounters);
+  }
   if (Tag() == u"a" && HasAttribute(u"href")) st->CurrentPC |= PseudoBit(pcLink);
   if (Tag() == u"body" && doc->BodyElement != this && !(Parent() && Parent()->Tag() == u"foreignobject"))
     SetTag(u"xbody");
