@@ -1,11 +1,14 @@
 #include "support/edit_script.h"
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 
 #include "document/document.h"
 #include "layout/box_dump.h"
 #include "markup/str_utils.h"
+#include "platform/rtl/number_text.h"
 
 namespace ht::testing {
 
@@ -61,6 +64,47 @@ TElement* parentPick(THtDocument& Doc, uint32_t I) {
   std::vector<TElement*> all = elementsOf(Doc);
   if (I % (all.size() + 1) == all.size() || all.empty()) return Doc.BodyElement;
   return all[I % all.size()];
+}
+
+// A text line of a layout dump: '<indent>"text" x,y w×h'.
+struct TTextPiece {
+  std::string Indent, Text;
+  double X = 0, Y = 0, W = 0, H = 0;
+};
+
+bool textPiece(const std::string& Line, TTextPiece& P) {
+  const size_t open = Line.find_first_not_of(' ');
+  const size_t close = Line.rfind('"');
+  if (open == std::string::npos || Line[open] != '"' || close <= open) return false;
+  P.Indent = Line.substr(0, open);
+  P.Text = Line.substr(open + 1, close - open - 1);
+  const std::string box = Line.substr(close + 1);
+  const size_t times = box.find("\u00D7");
+  return times != std::string::npos && std::sscanf(box.c_str(), " %lf,%lf %lf", &P.X, &P.Y, &P.W) == 3 &&
+         std::sscanf(box.c_str() + times + 2, "%lf", &P.H) == 1;
+}
+
+// Text nodes side by side on a line, as one. Edits leave neighbouring
+// text nodes ("a " and "b") that markup writes as one text ("a b"), which
+// a fresh parse reads as one node: the dump would list them apart where
+// nothing on the page differs.
+std::string joinNeighbourTexts(const std::string& Dump) {
+  std::istringstream in(Dump);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) {
+    TTextPiece a, b;
+    if (!lines.empty() && textPiece(lines.back(), a) && textPiece(l, b) && a.Indent == b.Indent && a.Y == b.Y &&
+        a.H == b.H && std::abs(a.X + a.W - b.X) < 0.01) {
+      auto num = [](double v) { return StringToUtf8(FastFloatToStr(v, 2)); };
+      lines.back() = a.Indent + "\"" + a.Text + b.Text + "\" " + num(a.X) + "," + num(a.Y) + " " + num(a.W + b.W) +
+                     "\u00D7" + num(a.H);
+      continue;
+    }
+    lines.push_back(l);
+  }
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
 }
 
 }  // namespace
@@ -232,8 +276,8 @@ std::string CheckEdits(const THtCanvasClass* Canvas, const String& Page, const T
   // paragraph, an item inside an item. The parser closes the open element
   // there, so the fresh tree is another tree and no oracle for this one.
   if (fresh.GetOuterHTML() != markup) return std::string();
-  const std::string expected = LayoutDump(fresh);
-  const std::string after = LayoutDump(*doc);
+  const std::string expected = joinNeighbourTexts(LayoutDump(fresh));
+  const std::string after = joinNeighbourTexts(LayoutDump(*doc));
   if (after != expected) return diff("the edited document differs from a fresh parse", after, expected);
   return std::string();
 }
