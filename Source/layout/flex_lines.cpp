@@ -143,7 +143,14 @@ bool TFlow::CalcFlexLines() {
   const float ownerMaxMain = column ? sane(owner->MaxHeight()) : NoSizeLimit;
 
   std::vector<TFlexItem> items;
-  const int childCount = owner->Count();
+  // The items: ::before, the children, ::after (generated boxes are items
+  // like any child; left out, they kept whatever place they had before).
+  std::vector<TElement*> kids;
+  if (TElement* b = AsElement(owner->Before)) kids.push_back(b);
+  for (int i = 0; i < owner->Count(); ++i)
+    if (TElement* c = AsElement(owner->GetNodes()->Get(i))) kids.push_back(c);
+  if (TElement* a = AsElement(owner->After)) kids.push_back(a);
+  const int childCount = int(kids.size());
   int child = 0;
   float crossPos = 0;    // column directions: left edge of the current column
   float columnEnd = 0;   // column directions: the largest end of a column's items
@@ -211,8 +218,7 @@ bool TFlow::CalcFlexLines() {
 
     // --- Gather the line's items ------------------------------------------------------
     for (; child < childCount; ++child) {
-      TElement* c = AsElement(owner->GetNodes()->Get(child));
-      if (!c) continue;
+      TElement* c = kids[size_t(child)];
       if (c->IsText() || DisplayOf(c) == dsNone || positionedOut(c)) {
         if (!c->IsText() && DisplayOf(c) != dsNone && positionedOut(c)) layOut(c);
         continue;
