@@ -50,6 +50,8 @@ TEST(EditSequences, SequencesThatOnceFailed) {
        {{TEditKind(8), 950722662u, 1058862538u, 170609506u}}},
       {"outer markup keeps the replaced element's counters", 59,
        {{TEditKind(8), 3994603907u, 4047637913u, 2326897450u}}},
+      {"an absolute box given float:left is placed as a float from its old place", 231,
+       {{TEditKind(0), 2056892401u, 2652233125u, 2298524549u}, {TEditKind(6), 2975706254u, 3435288264u, 2784034063u}}},
       {"::after of a flex list keeps the place its loose text gave it", 17,
        {{TEditKind(4), 2051412994u, 2411662380u, 2253446070u}, {TEditKind(7), 3257299954u, 1255493499u, 758130647u}}},
   };
