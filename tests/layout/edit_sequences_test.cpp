@@ -19,7 +19,7 @@ String pageOfSeed(uint32_t Seed) {
 }  // namespace
 
 TEST(EditSequences, RandomEditsLayOutAsAFreshParse) {
-  for (uint32_t seed = 1; seed <= 80; ++seed) {
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
     std::mt19937 rng(seed);
     const String page = RandomEditPage(rng);
     const TEditSteps steps = RandomEdits(rng, 6);
