@@ -61,6 +61,12 @@ printf '\1<g id=a><use href="#b"/></g><g id=b><use href="#a"/></g><clipPath id=c
 printf '\1%s<circle r=5 cx=5 cy=5/>' "$(repeat '<g transform="rotate(1)">' 10000)" | seed svg_render_fuzz deep-groups
 printf '\1<text x="1 2 3" dx="1e38 nan" text-anchor=middle>ab<tspan dx=5>c</tspan></text><image href="x.png" width=9 height=9/><foreignObject x=5 y=5 width=20 height=20><p>x</p></foreignObject>' | seed svg_render_fuzz text
 
+# Edit sequences: bytes 0-3 seed the page, then four bytes a step (kind and
+# three picks): moves, outer markup, inline styles and text, sixteen times.
+{ printf '\x07\x01\x00\x00'
+  for i in $(seq 1 16); do printf '\x01\x05\x09\x03\x08\x11\x21\x06\x06\x31\x41\x09\x09\x51\x61\x03'; done; } |
+  seed edit_sequence_fuzz steps
+
 # Pointer input: byte 0 of a step picks press (0), release (1), move (2, 3),
 # wheel (4), scale (5), offset (6) or paint (7); x and y are offset by 20.
 { printf '<div class=table-group-box style="height:20px"></div><table><thead><tr><th field=a>A</th><th field=b>B</th></tr></thead>'
