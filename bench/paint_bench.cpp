@@ -1,6 +1,7 @@
 // Painting the shared book page at 1280 px: the paint walk alone (onto a
 // recording canvas that records nothing), viewports of its boxes and text
-// painted by the GDI+ back end on cairo beside replaying each one's
+// painted by the GDI+ back end on cairo (the first paint after a layout
+// pass beside repaints) beside replaying each one's
 // recording on the same back end (the argument is the band: the viewport
 // scrolled down by that many heights), also onto a cleared target, and the
 // stacking passes of a page with thousands of z levels.
@@ -75,6 +76,24 @@ void BM_PaintViewportOnCairo(benchmark::State& state) {
   for (auto _ : state) doc->Draw(&target.Canvas(), view, view, 0, offsetY, 0);
 }
 BENCHMARK(BM_PaintViewportOnCairo)->Apply(bands)->Unit(benchmark::kMicrosecond);
+
+// The first paint after a layout pass, as a window shows a page once laid
+// out (or again after a resize): the work before the drawing must not grow
+// with the page, so this stays near the repaint of band 0 above. Each
+// iteration lays the book out again untimed, hence the fixed count.
+void BM_FirstViewportPaintAfterLayout(benchmark::State& state) {
+  ht::THtDocument* doc = book();
+  if (!doc) return state.SkipWithError("shared input missing");
+  ht::gdi::TBitmap target(kWidth, kHeight);
+  const ht::TRect view(0, 0, kWidth, kHeight);
+  for (auto _ : state) {
+    state.PauseTiming();
+    doc->CalcSize(kWidth, kHeight);
+    state.ResumeTiming();
+    doc->Draw(&target.Canvas(), view, view, 0, 0, 0);
+  }
+}
+BENCHMARK(BM_FirstViewportPaintAfterLayout)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 // The same viewport recorded once, then played back on the GDI+ canvas: the
 // cost of the drawing calls alone, the floor the walk is measured against.

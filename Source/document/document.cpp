@@ -260,6 +260,30 @@ void THtDocument::SetScrollTop(int Value) {
 }
 
 
+// --- Elements with scroll pass work ----------------------------------------------------------
+
+void THtDocument::NoteScrollSubject(TElement* E) {
+  if (!E || E->FScrollSubject || E == this) return;
+  E->FScrollSubject = true;
+  FScrollSubjectAt[E] = FScrollSubjects.size();
+  FScrollSubjects.push_back(E);
+}
+
+void THtDocument::ForgetScrollSubject(TElement* E) {
+  if (!E || !E->FScrollSubject) return;
+  E->FScrollSubject = false;
+  const auto at = FScrollSubjectAt.find(E);
+  if (at == FScrollSubjectAt.end()) return;
+  FScrollSubjects[at->second] = nullptr;
+  FScrollSubjectAt.erase(at);
+  // Holes are swept once they are half the list: deleting many elements
+  // costs a constant each, not a search of the list.
+  if (++FScrollSubjectHoles < 32 || FScrollSubjectHoles * 2 < FScrollSubjects.size()) return;
+  std::erase(FScrollSubjects, nullptr);
+  FScrollSubjectHoles = 0;
+  for (size_t i = 0; i < FScrollSubjects.size(); ++i) FScrollSubjectAt[FScrollSubjects[i]] = i;
+}
+
 // --- Element deletion ------------------------------------------------------------------------
 
 namespace {
@@ -296,6 +320,7 @@ void THtDocument::ElementDeleted(TElement* E) {
   if (FPressedElement == E) FPressedElement = nearestLiveAncestor(E);
   if (Event.Target == E) Event.Target = nullptr;
   if (BodyElement == E) BodyElement = this;
+  if (E->FScrollSubject) ForgetScrollSubject(E);
   purge(FHoverElements, E);
   purge(FTransitionElements, E);
   purge(FRunningElements, E);

@@ -367,16 +367,21 @@ class THtDocument : public TElement {
   // The highlight rectangles of the pass being painted, by Top ascending.
   std::vector<TRectF> FSelectionRects;
   std::vector<THtScrollRepaintEntry> ScrollRepaintList;
-  // The scroll bar pass before each paint (TElement::UpdateScrollBars):
-  // for an element it went into, the children it went on into, kept while
-  // the tree, the styles and every idle mark stay as they were, so the
-  // next pass skips the idle children without looking at each of them.
-  struct TScrollPassEntry {
-    uint64_t Tree = 0, Style = 0, Marks = 0;
-    std::vector<TElement*> Busy;
-  };
-  std::unordered_map<const TElement*, TScrollPassEntry> FScrollPass;
-  uint64_t FScrollPassMarks = 1;  // moves when an element loses its idle mark
+  // The scroll bar pass before each paint (TElement::UpdateScrollBars)
+  // goes to the elements listed here: those that made overflow data or a
+  // hosted control, noted as they make it, so a paint never walks the whole
+  // tree to find them. A deleted element leaves a hole, swept once holes
+  // are many; the order is the order of noting.
+  void NoteScrollSubject(TElement* E);
+  void ForgetScrollSubject(TElement* E);
+  std::vector<TElement*> FScrollSubjects;
+  std::unordered_map<const TElement*, size_t> FScrollSubjectAt;
+  size_t FScrollSubjectHoles = 0;
+  // A text took a selection mark: the next pass walks the whole tree so
+  // that every text the selection has left loses it.
+  bool FScrollWalkDue = false;
+  // The listed elements' part of the pass (TElement::UpdateScrollBars).
+  void UpdateScrollSubjects();
   int DocOffsetX() const;
   int DocOffsetY() const;
 

@@ -171,7 +171,15 @@ void TElement::adoptDocument(THtDocument* D) {
   // A subtree moved into another document is that document's all the way
   // down, pseudo-elements and their generated text included: the one it
   // left may be freed while the subtree lives on.
-  forSubtree(this, [D](TElement* e) { e->Document = D; });
+  forSubtree(this, [D](TElement* e) {
+    // Its scroll pass work goes along: the document left must not keep it
+    // listed, as it may outlive the element.
+    const bool subject = e->FScrollSubject;
+    if (subject && e->Document && !e->Document->Destroying) e->Document->ForgetScrollSubject(e);
+    e->FScrollSubject = false;
+    e->Document = D;
+    if (subject && D) D->NoteScrollSubject(e);
+  });
 }
 
 void TElement::placedSubtree() {

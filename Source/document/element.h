@@ -68,10 +68,10 @@ class TElement : public TStyledHTMLNode {
   // Some element below restyles on every pass whatever changed (see
   // RestyledEveryPass): the pass always walks this one's children.
   bool FRestyledBelow = false;
+  // Listed with the document as having scroll pass work of its own (see
+  // THtDocument::NoteScrollSubject).
+  bool FScrollSubject = false;
   std::vector<int32_t> FZLevels;
-  // The tree change stamp at which this subtree last had nothing for
-  // UpdateScrollBars to do; 0 while it has or may have.
-  uint64_t FScrollIdleStamp = 0;
   // The font of the element's style as layout last asked for it, kept
   // until the element's next style pass (FLayoutFontKept).
   THtFont* FLayoutFont = nullptr;  // not owned
@@ -329,13 +329,14 @@ class TElement : public TStyledHTMLNode {
   // (only with a host control) and sets its bars' ranges.
   void UpdateOverflow();
   // Before a paint: moves this element's bars, then those of every
-  // displayed descendant. A subtree found with nothing to move (no bars,
-  // no hosted controls, no selection under way) is passed over on later
-  // paints until the node tree changes, a layout pass runs, a bar is made
-  // or a text joins a selection. Only this base version marks a subtree so: an
-  // override with work of its own does not call it (or, like a text's,
-  // only has work while a selection is under way).
+  // displayed descendant. Called on the document, it goes only to the
+  // elements listed as having work (bars, hosted controls), unless a
+  // selection is under way or has just been: then every text must find
+  // its selected range again, and the whole displayed tree is walked.
   virtual void UpdateScrollBars();
+  // Whether the pass goes on into this element's children: not where an
+  // override has all the work (a hosted control) or knows there is none.
+  virtual bool ScrollPassEntersChildren() const { return true; }
   // The width (height) of the vertical (horizontal) bar in use; 0 without.
   int VScrollBarWidth() const override;
   int HScrollBarHeight() const override;

@@ -41,6 +41,7 @@ class TInputElement : public TBaseInputElement {
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
   void FillBackground(const THtDrawInfo& DI) override;
   void UpdateScrollBars() override;
+  bool ScrollPassEntersChildren() const override { return false; }
   void HideControls() override;
   void CalcBoxes(TFlow* Flow) override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;

@@ -54,6 +54,7 @@ class TSelectElement : public TBaseInputElement {
   bool GetIntrinsicSize(float& W, float& H, bool& KeepAspect) override;
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
   void UpdateScrollBars() override;
+  bool ScrollPassEntersChildren() const override { return false; }
   void HideControls() override;
   void CalcBoxes(TFlow* Flow) override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;

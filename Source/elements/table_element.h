@@ -237,6 +237,7 @@ class TTableElement : public TElement {
   // Only a table holding scrolling boxes walks its rows: a window's paint
   // does not grow with the table.
   void UpdateScrollBars() override;
+  bool ScrollPassEntersChildren() const override { return fScrollingDescendants; }
   // Cell backgrounds of the grid rows First .. Last, before any row's
   // content.
   void DrawRowBackgrounds(int First, int Last, const THtDrawInfo& DI);

@@ -26,6 +26,7 @@ class TTextAreaElement : public TBaseInputElement {
 
   bool GetIntrinsicSize(float& W, float& H, bool& KeepAspect) override;
   void UpdateScrollBars() override;
+  bool ScrollPassEntersChildren() const override { return false; }
   void HideControls() override;
   void CalcBoxes(TFlow* Flow) override;
   void Focus() override;

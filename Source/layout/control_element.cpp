@@ -124,6 +124,7 @@ void TControlElement::CreateControl() {
     }
   }
   if (!Control) return;
+  doc->NoteScrollSubject(this);  // placed before each paint
   // 4. A control without a parent belongs to the element until shown.
   if (!Control->Parent()) {
     if (!FOwnsControl && Control->Owner()) {

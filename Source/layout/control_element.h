@@ -31,6 +31,7 @@ class TControlElement : public TElement {
   void CalcBoxes(TFlow* Flow) override;
   bool GetIntrinsicSize(float& Width, float& Height, bool& KeepAspect) override;
   void UpdateScrollBars() override;
+  bool ScrollPassEntersChildren() const override { return false; }
   void HideControls() override;
   void ParseAttribute(StringView Param, StringView Value) override;
   void FastInnerHTML(TFastString& FS) override;

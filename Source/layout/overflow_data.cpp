@@ -123,7 +123,8 @@ void TElement::UpdateOverflow() {
   if ((scrolls(ox) || scrolls(oy)) && !FOverflowData && Document && Document->Control) {
     FOverflowData = std::make_unique<TOverflowData>(this);
     SetFlag(efHasOverflow, true, true, false);
-    NoteTreeChange();  // its ancestors may have been passed over as idle
+    Document->NoteScrollSubject(this);
+    NoteTreeChange();  // caches kept against the tree see the new bars
   }
   TOverflowData* od = FOverflowData.get();
   if (!od) return;
@@ -172,62 +173,57 @@ void TElement::UpdateOverflow() {
 }
 
 void TElement::UpdateScrollBars() {
-  // While a selection is under way every text must recompute its range, so
-  // nothing is passed over and nothing is marked idle.
-  const TDocSelection* sel = Document ? &Document->Selection : nullptr;
-  const bool selecting = sel && Document->EnableSelection && sel->StartElement() && sel->EndElement();
-  const uint64_t stamp = TreeChangeStamp();
-  // Overflow data without bars (a document drawn off screen) has nothing
-  // to place, and no bars come to it later: that box is idle as well.
-  const TOverflowData* od = FOverflowData.get();
-  bool idle = (!od || !od->HBar || !od->VBar) && !selecting;
-  if (FOverflowData) FOverflowData->Updatepos();
-  // A child is passed over while idle at this tree; a hidden child has
-  // nothing to move (showing it again takes a layout pass, which moves the
-  // stamp, so it does not keep this subtree busy).
-  auto visit = [&](TElement* c) {
-    if (!c || (!selecting && c->FScrollIdleStamp == stamp)) return false;
-    if (c->Style() && c->Style()->Display() == dsNone) return false;
-    c->UpdateScrollBars();
-    if (c->FScrollIdleStamp != stamp) idle = false;
-    return true;
-  };
-  // A long list of children, most of them idle, is read once per tree: the
-  // children still busy after the pass went into them are kept, and every
-  // later pass goes over them alone, dropping those that went idle. A child
-  // skipped then stays skipped until the tree or a style changes or some
-  // element loses its idle mark, and each of these reads the whole list
-  // again. Entries are only written, never erased, during a pass: a parent
-  // may be going over its own.
+  // While a selection is under way every text must recompute its range,
+  // and once one ended every text must drop its mark: the whole displayed
+  // tree is walked then. Otherwise the document goes to its listed
+  // elements alone.
   THtDocument* doc = Document;
-  if (doc && !selecting && Count() > 0) {
-    const uint64_t style = StyleChangeStamp();
-    // The document's own pass starts every walk: entries of an older tree
-    // (some for elements since freed) go there.
-    if (doc == this)
-      if (auto own = doc->FScrollPass.find(this); own != doc->FScrollPass.end() && own->second.Tree != stamp)
-        doc->FScrollPass.clear();
-    THtDocument::TScrollPassEntry& entry = doc->FScrollPass[this];
-    const auto stillBusy = [&](TElement* c) { return visit(c) && c->FScrollIdleStamp != stamp; };
-    if (entry.Tree == stamp && entry.Style == style && entry.Marks == doc->FScrollPassMarks) {
-      std::vector<TElement*>& busy = entry.Busy;
-      busy.erase(std::remove_if(busy.begin(), busy.end(), [&](TElement* c) { return !stillBusy(c); }), busy.end());
-    } else {
-      std::vector<TElement*> busy;
-      for (int i = 0; i < Count(); ++i) {
-        TElement* c = AsElement(FNodes->Get(i));
-        if (stillBusy(c)) busy.push_back(c);
-      }
-      entry.Busy = std::move(busy);
-      entry.Tree = stamp;
-      entry.Style = style;
-      entry.Marks = doc->FScrollPassMarks;
-    }
-  } else {
-    for (int i = 0; i < Count(); ++i) visit(AsElement(FNodes->Get(i)));
+  const TDocSelection* sel = doc ? &doc->Selection : nullptr;
+  const bool selecting = sel && doc->EnableSelection && sel->StartElement() && sel->EndElement();
+  if (doc == this) {
+    if (!selecting && !doc->FScrollWalkDue) return doc->UpdateScrollSubjects();
+    doc->FScrollWalkDue = false;
   }
-  if (!idle && FScrollIdleStamp == stamp && doc) ++doc->FScrollPassMarks;
-  FScrollIdleStamp = idle ? stamp : 0;
+  if (FOverflowData) FOverflowData->Updatepos();
+  // A hidden child has nothing to move (showing it again takes a layout
+  // pass before the next paint).
+  for (int i = 0; i < Count(); ++i) {
+    TElement* c = AsElement(FNodes->Get(i));
+    if (!c || (c->Style() && c->Style()->Display() == dsNone)) continue;
+    c->UpdateScrollBars();
+  }
+}
+
+namespace {
+
+// Whether the whole-tree pass from Doc would reach E: E stands in Doc's
+// tree, neither E nor an ancestor is hidden, and every ancestor goes on
+// into its children.
+bool reachedByPass(const THtDocument* Doc, const TElement* E) {
+  for (const TElement* e = E; e != Doc; e = e->Parent()) {
+    if (!e || e->Document != Doc) return false;
+    if (e != E && !e->ScrollPassEntersChildren()) return false;
+    if (IElementStyleFacts* style = e->Style(); style && style->Display() == dsNone) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void THtDocument::UpdateScrollSubjects() {
+  if (FOverflowData) FOverflowData->Updatepos();
+  if (FScrollSubjects.empty()) return;
+  // Moving a bar or a control calls out to the host, which may delete
+  // elements: the list is copied, and each one is looked up again before
+  // it is touched.
+  const std::vector<TElement*> subjects = FScrollSubjects;
+  for (TElement* e : subjects) {
+    if (!e || !FScrollSubjectAt.contains(e) || !reachedByPass(this, e)) continue;
+    // Where the whole-tree pass would have gone on into the children, the
+    // children listed have their own turn: only the element's own bars.
+    if (!e->ScrollPassEntersChildren()) e->UpdateScrollBars();
+    else if (e->FOverflowData) e->FOverflowData->Updatepos();
+  }
 }
 
 int TElement::VScrollBarWidth() const {

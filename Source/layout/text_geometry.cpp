@@ -297,8 +297,10 @@ void TTextElement::GetSelectionRange() {
     return;
   }
   SetOwnTextFlag(tfInSelection, true);
-  // The flag must be cleared again once the selection ends, so no subtree
-  // holding this text may stay passed over as idle.
+  // The flag must be cleared again once the selection ends: the next
+  // scroll bar pass walks every text, and caches kept against the tree
+  // see the change.
+  if (Document) Document->FScrollWalkDue = true;
   NoteTreeChange();
   SelStart = 1;
   SelEnd = int(DisplayText.size());

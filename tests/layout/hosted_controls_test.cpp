@@ -196,6 +196,40 @@ TEST_F(HostedControlsTest, ControlShownFromAHiddenBoxIsUpdated) {
   EXPECT_EQ(c->Control->Width(), 30);
 }
 
+// The document's pass goes to the elements with controls alone: one moved
+// into another document is that one's to place and leaves the first one's
+// pass, so freeing it there leaves nothing behind; deleting many at once
+// leaves the rest placed.
+TEST_F(HostedControlsTest, ControlsMovedAwayOrDeletedLeaveThePass) {
+  String many;
+  for (int i = 0; i < 40; ++i) many += u"<control type=TFakeEdit style='width:5px;height:5px'></control>";
+  Load(u"<div id=m>" + many + u"</div><div><control id=c type=TFakeEdit style='width:30px;height:40px'></control></div>"
+       u"<control id=d type=TFakeEdit style='width:20px;height:10px'></control>");
+  TControlElement* c = Id<TControlElement>(u"c");
+  TControlElement* d = Id<TControlElement>(u"d");
+  ASSERT_TRUE(c && c->Control && d && d->Control);
+  auto other = std::make_unique<THtDocument>(&TAhemCanvas::ClassType, false);
+  other->Control = &Host;
+  other->Parse(u"<!DOCTYPE html><div id=t></div>");
+  TElement* t = nullptr;
+  for (THtNode* n = other.get(); n && !t; n = n->NextNode())
+    if (auto* e = AsElement(n); e && e->GetId() == u"t") t = e;
+  ASSERT_NE(t, nullptr);
+  t->Add(c);
+  other->CalcSize(800, 600);
+  c->HideControls();
+  other->UpdateScrollBars();
+  EXPECT_TRUE(c->Control->Visible());
+  other.reset();  // frees c and its control
+  TElement* m = Id<TElement>(u"m");
+  m->Parent()->DeleteChild(m);
+  Doc->CalcSize(800, 600);
+  d->HideControls();
+  Doc->UpdateScrollBars();
+  EXPECT_TRUE(d->Control->Visible());
+  EXPECT_EQ(d->Control->Width(), 20);
+}
+
 TEST_F(HostedControlsTest, SavingWritesPropertiesBackWithADecimalPoint) {
   Load(u"<control id=c type=TFakeEdit ratio=1 align=alnone caption=a></control>");
   TControlElement* c = Id<TControlElement>(u"c");
