@@ -1,8 +1,9 @@
 #include "markup/node_pool.h"
 
-#include <mutex>
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <new>
-#include <vector>
 
 namespace ht {
 
@@ -21,19 +22,36 @@ constexpr bool kPooled = true;
 #endif
 
 constexpr size_t kGrain = 16;
-constexpr size_t kLargest = 1024;
+// A text node is just over 1 KB: it is pooled with the other nodes.
+constexpr size_t kLargest = 1088;
 constexpr size_t kClasses = kLargest / kGrain + 1;
 constexpr size_t kChunk = 256 * 1024;
+// Chunks are cut from slabs of one huge page, which the kernel is asked to
+// back as such: building a large tree then takes one page fault per 2 MB
+// instead of one per 4 KB page, and faults were most of its cost.
+constexpr size_t kSlab = 2 * 1024 * 1024;
 
 struct FreeBlock {
   FreeBlock* Next;
 };
 
-// Every chunk ever made, so they stay reachable after their thread ends.
-std::mutex chunksLock;
-std::vector<void*>& chunks() {
-  static auto* list = new std::vector<void*>();
-  return *list;
+// A slab of kSlab bytes aligned to kSlab; null when the system has none.
+// Slabs are mapped, not taken from the heap: kept for the life of the
+// process, they are no leak to a checker when their thread ends.
+char* newSlab() {
+  void* p = mmap(nullptr, 2 * kSlab, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  // The aligned slab is kept, the rest of the mapping around it returned.
+  const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (start + kSlab - 1) & ~uintptr_t(kSlab - 1);
+  if (aligned > start) munmap(p, aligned - start);
+  if (const uintptr_t end = start + 2 * kSlab; end > aligned + kSlab)
+    munmap(reinterpret_cast<void*>(aligned + kSlab), end - aligned - kSlab);
+  char* slab = reinterpret_cast<char*>(aligned);
+#ifdef MADV_HUGEPAGE
+  madvise(slab, kSlab, MADV_HUGEPAGE);  // a hint only: refused, small pages serve
+#endif
+  return slab;
 }
 
 // Each size class carves its own chunks, so blocks of one class lie side
@@ -44,16 +62,26 @@ struct ThreadPool {
   FreeBlock* Free[kClasses] = {};
   char* Next[kClasses] = {};  // unused rest of each class's current chunk
   char* End[kClasses] = {};
+  char* SlabNext = nullptr;  // unused rest of the thread's current slab
+  char* SlabEnd = nullptr;
+
+  char* chunk() {
+    if (SlabNext == SlabEnd) {
+      SlabNext = newSlab();
+      if (!SlabNext) throw std::bad_alloc();
+      SlabEnd = SlabNext + kSlab;
+    }
+    char* c = SlabNext;
+    SlabNext += kChunk;
+    return c;
+  }
 
   void* carve(size_t c) {
     const size_t bytes = c * kGrain;
     if (size_t(End[c] - Next[c]) < bytes) {
       // The rest of the old chunk is dropped: less than one block.
-      char* chunk = static_cast<char*>(::operator new(kChunk));
-      Next[c] = chunk;
-      End[c] = chunk + kChunk;
-      std::lock_guard<std::mutex> lock(chunksLock);
-      chunks().push_back(chunk);
+      Next[c] = chunk();
+      End[c] = Next[c] + kChunk;
     }
     void* p = Next[c];
     Next[c] += bytes;

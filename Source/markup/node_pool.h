@@ -6,7 +6,9 @@
 // Ownership is unchanged: owners create and delete these objects as
 // always; the classes only route their operator new and delete here.
 // Blocks are carved from 256 KB chunks into size classes of 16 bytes (up
-// to 1 KB; larger objects use the general heap) and return to a per-thread
+// to just over 1 KB, a text node; larger objects use the general heap),
+// the chunks from 2 MB slabs backed by huge pages where the system lets
+// it, and blocks return to a per-thread
 // free list of their class when deleted, so a long-lived document that
 // deletes and adds nodes reuses the same memory instead of growing. Chunks
 // are kept for the life of the process. A block may be freed on another
