@@ -126,6 +126,12 @@ class TCSSStyleMaps : public THtObject {
 // for an element's style attribute. Important declarations rank above every
 // normal one, then by their own weight, the inline style's on top.
 constexpr uint32_t InlineStyleWeight = 0xFF000000u;
+// An element's presentational declarations (from attributes such as width,
+// bgcolor or fill) weigh 0 like the built-in sheet's rules but come after
+// all of them: they beat the built-in sheet and lose to the style attribute
+// and to every author rule whose selector has any specificity.
+constexpr uint32_t PresentationalWeight = 0;
+constexpr uint32_t PresentationalOrder = 0xFFFFFFFFu;
 constexpr uint32_t ImportantWeight(uint32_t Weight) {
   return Weight >= InlineStyleWeight ? 0xFFFFFFFFu : InlineStyleWeight + 1 + (Weight < 0x00FFFFFDu ? Weight : 0x00FFFFFDu);
 }

@@ -331,9 +331,16 @@ void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL) const {
   const TCSSSelectors* list = Main.TagMap->Find(universalHash, u"*");
   if (!list || list->Count() == 0) return;
   const TCSSSelector* s = list->First();
+  GetAllSelectors(WL, uint32_t(s->Weight), uint32_t(orderOf(*s)));
+}
+
+void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL, uint32_t Weight, uint32_t Order) const {
+  const TCSSSelectors* list = Main.TagMap->Find(universalHash, u"*");
+  if (!list || list->Count() == 0) return;
+  const TCSSSelector* s = list->First();
   if (!s->Section) return;
   for (TCSSValue& v : s->Section->CompiledValues)
-    if (v.PropRec && v.PropRec->Id != cspUnknown && !v.Dashed) WL.AddDeclaration(uint32_t(s->Weight), uint32_t(orderOf(*s)), v);
+    if (v.PropRec && v.PropRec->Id != cspUnknown && !v.Dashed) WL.AddDeclaration(Weight, Order, v);
 }
 
 void TCSSStyleSheet::GetElementPseudoClasses(const THtNode& E, const ICSSNodeFacts& Facts,

@@ -86,6 +86,9 @@ class TCSSStyleSheet : public THtObject, public ICSSSectionSink {
   // The declarations of the first universal rule of Main (an inline style
   // sheet's one rule), with that rule's weight and order.
   void GetAllSelectors(TCSSWeightList& WL) const;
+  // The same declarations with the given weight and order in place of the
+  // rule's own.
+  void GetAllSelectors(TCSSWeightList& WL, uint32_t Weight, uint32_t Order) const;
   // Adds pcBefore, pcAfter and pcMarker to APseudo for each pseudo-element
   // index holding a selector whose rightmost compound accepts E.
   void GetElementPseudoClasses(const THtNode& E, const ICSSNodeFacts& Facts, TCSSPseudoSet& APseudo) const;

@@ -25,6 +25,7 @@ const THtNodeClass TStyledHTMLNode::ClassType{"TStyledHTMLNode", &THtmlNode::Cla
 struct TStyledHTMLNode::TExtras {
   std::unique_ptr<TBlockFloats> FloatMap;
   String VirtualSelfStyle;
+  std::unique_ptr<TCSSStyleSheet> PresentationalSheet;  // VirtualSelfStyle parsed; made on first use
 };
 
 TStyledHTMLNode::TStyledHTMLNode() = default;
@@ -169,8 +170,9 @@ void TStyledHTMLNode::CollectDeclarations(std::span<TCSSStyleSheet* const> Sheet
     sheet->GetElementSelectors(*this, facts, WL, map, APseudo);
   }
   if (APseudo & PseudoElementBits) return;
+  if (TCSSStyleSheet* p = PresentationalStyleSheet()) p->GetAllSelectors(WL, PresentationalWeight, PresentationalOrder);
   // Most elements declare nothing of their own: no sheet is made for them.
-  if (!FSelfStyleSheet && VirtualSelfStyle().empty() && IsBlankString(GetAttribute(u"style"))) return;
+  if (!FSelfStyleSheet && IsBlankString(GetAttribute(u"style"))) return;
   if (TCSSStyleSheet* own = EnsureSelfStyleSheet()) own->GetAllSelectors(WL);
 }
 
@@ -300,8 +302,8 @@ void TStyledHTMLNode::setSelfStyleSheet(TCSSStyleSheet* Sheet) {
 TCSSStyleSheet* TStyledHTMLNode::EnsureSelfStyleSheet() {
   if (FSelfStyleSheet && HasFlag(efSelfStyleProcessed)) return FSelfStyleSheet;
   ClearSelfStyleSheet();
-  // Presentational declarations first, so inline ones override them.
-  std::unique_ptr<TCSSStyleSheet> sheet = sheetFromRule(VirtualSelfStyle(), InlineStyleWeight);
+  // Presentational declarations have a rule of their own, of less weight.
+  auto sheet = std::make_unique<TCSSStyleSheet>();
   const String& inlineStyle = GetAttribute(u"style");
   if (!IsBlankString(inlineStyle)) sheet->Parse(u"*{" + inlineStyle + u"}", InlineStyleWeight, false);
   FSelfStyleSheet = sheet.release();
@@ -340,6 +342,25 @@ const String& TStyledHTMLNode::VirtualSelfStyle() const {
 
 String& TStyledHTMLNode::virtualSelfStyle() { return extras().VirtualSelfStyle; }
 
+TCSSStyleSheet* TStyledHTMLNode::PresentationalStyleSheet() {
+  if (!FExtras || IsBlankString(FExtras->VirtualSelfStyle)) return nullptr;
+  if (!FExtras->PresentationalSheet) FExtras->PresentationalSheet = sheetFromRule(FExtras->VirtualSelfStyle, -1);
+  return FExtras->PresentationalSheet.get();
+}
+
+void TStyledHTMLNode::presentationalChanged() {
+  if (FExtras) FExtras->PresentationalSheet.reset();
+  if (FSelfStyleSheet) {
+    // Styled before: the change may start transitions.
+    if (FStyle) FStyle->SaveLastPropsOnce();
+    StyleChanged(true);
+    if (FStyle) FStyle->Reset();
+  } else {
+    ExcludeFlag(efSelfStyleProcessed);
+    StyleChanged(true);
+  }
+}
+
 void TStyledHTMLNode::AddVirtualCSS(StringView css) {
   if (IsBlankString(css)) return;
   String& own = virtualSelfStyle();
@@ -352,12 +373,7 @@ void TStyledHTMLNode::AddVirtualCSS(StringView css) {
   }
   own += css;
   if (own.empty() || own.back() != u';') own += u';';
-  if (FSelfStyleSheet) {
-    AddCSS(css, false, 0);
-  } else {
-    ExcludeFlag(efSelfStyleProcessed);
-    StyleChanged(true);
-  }
+  presentationalChanged();
 }
 
 void TStyledHTMLNode::AddVirtualCSS2(StringView CSSName, StringView CSSValue) {
@@ -369,22 +385,29 @@ void TStyledHTMLNode::AddVirtualCSS2(StringView CSSName, StringView CSSValue) {
     own = scratch->AsInlineString();
     if (!own.empty() && own.back() != u';') own += u';';
   }
-  const String decl = String(CSSName) + u":" + String(CSSValue) + u";";
-  own += decl;
-  if (FSelfStyleSheet) {
-    AddCSS(decl, false, InlineStyleWeight);
-  } else {
-    ExcludeFlag(efSelfStyleProcessed);
-    StyleChanged(true);
-  }
+  own += String(CSSName) + u":" + String(CSSValue) + u";";
+  presentationalChanged();
 }
 
 void TStyledHTMLNode::ClearCSS(StringView PropName, bool UpdateStyleAttr) {
-  if (!FSelfStyleSheet || FSelfStyleSheet->ValuebyName(PropName).empty()) return;
+  const bool own = FSelfStyleSheet && !FSelfStyleSheet->ValuebyName(PropName).empty();
+  TCSSStyleSheet* presentational = PresentationalStyleSheet();
+  const bool declared = presentational && !presentational->ValuebyName(PropName).empty();
+  if (!own && !declared) return;
   if (FStyle) FStyle->SaveLastPropsOnce();
-  UniqueSelfStyle();
-  FSelfStyleSheet->DeleteProperty(PropName);
-  if (UpdateStyleAttr) SetAttr(u"style", FSelfStyleSheet->AsInlineString());
+  if (own) {
+    UniqueSelfStyle();
+    FSelfStyleSheet->DeleteProperty(PropName);
+    if (UpdateStyleAttr) SetAttr(u"style", FSelfStyleSheet->AsInlineString());
+  }
+  if (declared) {
+    // A width given by an attribute goes too, or it would show again.
+    presentational->DeleteProperty(PropName);
+    String& text = virtualSelfStyle();
+    text = presentational->AsInlineString();
+    if (!text.empty() && text.back() != u';') text += u';';
+    FExtras->PresentationalSheet.reset();
+  }
   StyleChanged(true);
   if (FStyle) FStyle->Reset();
 }

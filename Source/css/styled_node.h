@@ -218,17 +218,21 @@ class TStyledHTMLNode : public THtmlNode {
   void CSS(StringView Value) override;
   // Presentational declarations: "name:value;" each.
   const String& VirtualSelfStyle() const;
+  // The presentational declarations as one rule, made on first use; null
+  // when there are none. The cascade weighs it with PresentationalWeight.
+  TCSSStyleSheet* PresentationalStyleSheet();
   void AddVirtualCSS(StringView css);
   // Adds one presentational declaration. CSSValue is taken as one value:
   // text that would end the declaration or the rule is refused.
   void AddVirtualCSS2(StringView CSSName, StringView CSSValue);
   void AddCSS(StringView css, bool UpdateStyleAttr, uint32_t AWeight);
   void UniqueSelfStyle();
+  // Removes the property from the own sheet and from the presentational
+  // declarations.
   void ClearCSS(StringView PropName, bool UpdateStyleAttr);
   void ClearCSSRecursive(StringView PropName, bool UpdateStyleAttr);
   virtual void ClearSelfStyleSheet();
-  // Builds the own sheet from the presentational and inline declarations
-  // when it is missing.
+  // Builds the own sheet from the inline declarations when it is missing.
   TCSSStyleSheet* EnsureSelfStyleSheet();
   TCSSStyleSheet* SelfStyleSheet() const { return FSelfStyleSheet; }
   virtual void ParseAttribute(StringView Param, StringView Value);
@@ -423,6 +427,8 @@ class TStyledHTMLNode : public THtmlNode {
   struct TExtras;
   TExtras& extras();
   String& virtualSelfStyle();
+  // After the presentational declarations changed: restyle the node.
+  void presentationalChanged();
 
   std::unique_ptr<TExtras> FExtras;
   // Made for a node that has classes.

@@ -126,14 +126,14 @@ void TElement::processSelfStyle() {
   setSelfStyleSheet(nullptr);
   const String& virtualStyle = VirtualSelfStyle();
   const String style = GetAttribute(u"style");
-  if (virtualStyle.empty() && style.empty()) {
+  // Presentational declarations have a sheet of their own, of less weight.
+  if (style.empty()) {
     IncludeFlag(efSelfStyleProcessed);
     return;
   }
   auto parse = [&] {
     auto sheet = std::make_unique<TCSSStyleSheet>();
-    if (!virtualStyle.empty()) sheet->ParseValues(virtualStyle, InlineStyleWeight);
-    if (!style.empty()) sheet->ParseValues(style, InlineStyleWeight);
+    sheet->ParseValues(style, InlineStyleWeight);
     return sheet;
   };
   TSelfStyles* cache = InlineStyleCache();
@@ -275,6 +275,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   }
   if (ua) ua->GetElementSelectors(*this, facts, wl, &ua->Main, 0);
   Styles->GetElementSelectors(*this, facts, wl, &Styles->Main, 0);
+  if (TCSSStyleSheet* p = PresentationalStyleSheet()) p->GetAllSelectors(wl, PresentationalWeight, PresentationalOrder);
   if (TCSSStyleSheet* own = SelfStyleSheet()) own->GetAllSelectors(wl);
   for (auto [list, bit] : {std::pair{beforeWL, pcBefore}, std::pair{afterWL, pcAfter}}) {
     if (!list) continue;

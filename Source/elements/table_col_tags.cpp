@@ -113,7 +113,7 @@ void TTableCell::ResizeColumnTo(int Value) {
       c.Width = TColumnWidth{true, false, std::round(c.Pixels(cols.WidthBase))};
     }
     cols.UpdateColTags();
-    if (t->SelfStyleSheet()) t->ClearCSS(u"width", true);
+    t->ClearCSS(u"width", true);
     if (THtAttributes* a = t->Attributes()) a->ClearAttr(u"width");
     // Laid out again now, the table is as wide as its columns.
     t->SizeFlags &= ~(sfWidthDefinite | sfWidthFixed);
@@ -139,7 +139,7 @@ void TTableCell::SetUserWidth(int Value) {
 
 void TTableCell::ApplyUserSize() {
   if (TTableElement* t = Table(); t && Col + 1 == t->ColCount) {
-    if (t->SelfStyleSheet()) t->ClearCSS(u"width", true);
+    t->ClearCSS(u"width", true);
     if (THtAttributes* a = t->Attributes()) a->ClearAttr(u"width");
   }
   NotifyParent(this, 1, 0);
@@ -158,10 +158,8 @@ void TTableElement::ApplyUserSize() {
     cols.SetColumnWidth(cols.Count() - 1, std::max(last.MinWidth, float(userWidth) - cols.TotalPixels() +
                                                                        last.UsedWidth(cols.WidthBase)));
   }
-  if (SelfStyleSheet()) {
-    ClearCSS(u"width", false);
-    ClearCSS(u"resize", false);
-  }
+  ClearCSS(u"width", false);
+  ClearCSS(u"resize", false);
 }
 
 }  // namespace ht

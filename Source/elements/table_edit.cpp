@@ -422,8 +422,7 @@ void TTableElement::ClearCellWidths() {
       TElement* c = AsElement(row->ChildNodes(k));
       if (!c) continue;
       if (childAs<TTableCell>(c) && c->Attributes()) c->Attributes()->ClearAttr(u"width");
-      if (TCSSStyleSheet* sheet = c->SelfStyleSheet(); sheet && !sheet->ValuebyName(u"width").empty())
-        c->ClearCSS(u"width", true);
+      c->ClearCSS(u"width", true);
     }
   }
 }

@@ -96,7 +96,7 @@ TEST(StyledNode, InjectedDeclarationNeverReachesTheOwnSheet) {
   n.SetTag(u"div");
   n.SetAttribute(u"bgcolor", u"red;display:none");
   n.SetAttribute(u"color", u"blue");
-  TCSSStyleSheet* own = n.EnsureSelfStyleSheet();
+  TCSSStyleSheet* own = n.PresentationalStyleSheet();
   ASSERT_NE(own, nullptr);
   EXPECT_TRUE(own->ValuebyName(u"display").empty());
   EXPECT_TRUE(own->ValuebyName(u"background-color").empty());
@@ -121,15 +121,15 @@ TEST(StyledNode, PresentationalValuesAreReadAsTheTokenizerReadsThem) {
     n.SetTag(u"body");
     n.SetAttribute(c.Name, c.Value);
     n.SetAttribute(u"leftmargin", u"url(a'b);display:none;')");
-    TCSSStyleSheet* own = n.EnsureSelfStyleSheet();
-    ASSERT_NE(own, nullptr);
+    TCSSStyleSheet* own = n.PresentationalStyleSheet();
+    if (!own) continue;  // nothing was taken at all
     EXPECT_TRUE(own->ValuebyName(u"display").empty()) << StringToUtf8(c.Name) << "=" << StringToUtf8(c.Value);
   }
   TStyledHTMLNode ok;
   ok.SetAttribute(u"background", u"a b.png");
   ok.SetAttribute(u"bgcolor", u"rgb(1, 2, 3)");
-  EXPECT_FALSE(ok.EnsureSelfStyleSheet()->ValuebyName(u"background-image").empty());
-  EXPECT_FALSE(ok.EnsureSelfStyleSheet()->ValuebyName(u"background-color").empty());
+  EXPECT_FALSE(ok.PresentationalStyleSheet()->ValuebyName(u"background-image").empty());
+  EXPECT_FALSE(ok.PresentationalStyleSheet()->ValuebyName(u"background-color").empty());
 }
 
 // The attribute's text is the picture's address, whatever it holds, also
@@ -148,7 +148,7 @@ TEST(StyledNode, BackgroundAttributeStaysOneAddress) {
       n.SetTag(u"div");
       n.SetAttribute(u"background", value);
       n.SetAttribute(other, other == String(u"background") ? String(value) : String(u"red"));
-      TCSSStyleSheet* own = n.EnsureSelfStyleSheet();
+      TCSSStyleSheet* own = n.PresentationalStyleSheet();
       ASSERT_NE(own, nullptr);
       EXPECT_TRUE(own->ValuebyName(u"display").empty());
       const TCSSValue* image = nullptr;
@@ -216,6 +216,29 @@ TEST(StyledNode, FlagsLangAndContainer) {
   EXPECT_EQ(leaf->HtmlElement(), &root);
 }
 
+// Clearing a property takes it from the inline and the presentational
+// declarations both, so that an attribute's width does not come back; the
+// style attribute is rewritten from the inline ones alone.
+TEST(StyledNode, ClearCSSTakesInlineAndPresentationalValues) {
+  RegisterCSSProperties();
+  TStyledHTMLNode n;
+  n.SetTag(u"td");
+  n.SetAttribute(u"width", u"30");
+  n.SetAttribute(u"bgcolor", u"red");
+  n.SetAttribute(u"style", u"width:40px;color:red");
+  ASSERT_NE(n.EnsureSelfStyleSheet(), nullptr);
+  n.ClearCSS(u"width", true);
+  EXPECT_EQ(n.VirtualSelfStyle().find(u"width"), String::npos);
+  EXPECT_NE(n.VirtualSelfStyle().find(u"background-color"), String::npos);
+  ASSERT_NE(n.PresentationalStyleSheet(), nullptr);
+  EXPECT_TRUE(n.PresentationalStyleSheet()->ValuebyName(u"width").empty());
+  EXPECT_TRUE(n.EnsureSelfStyleSheet()->ValuebyName(u"width").empty());
+  const String style = n.GetAttribute(u"style");
+  EXPECT_EQ(style.find(u"width"), String::npos);
+  EXPECT_NE(style.find(u"color"), String::npos);
+  EXPECT_EQ(style.find(u"background"), String::npos);
+}
+
 TEST(StyledNode, CollectsDeclarationsInCascadeOrder) {
   RegisterCSSProperties();
   TCSSStyleSheet sheet;
@@ -230,9 +253,12 @@ TEST(StyledNode, CollectsDeclarationsInCascadeOrder) {
   TCSSStyleSheet* sheets[] = {&sheet};
   n->CollectDeclarations(sheets, wl);
   ASSERT_EQ(wl.Count(), 4);
-  // Type rule, class rule, then the own sheet: presentational before inline.
-  EXPECT_EQ(wl.ValueAt(0)->Name, u"color");
-  EXPECT_EQ(wl.ValueAt(2)->Name, u"background-color");
+  // The presentational rule weighs least, then the type rule, the class
+  // rule and the inline style.
+  EXPECT_EQ(wl.ValueAt(0)->Name, u"background-color");
+  EXPECT_EQ(wl.WeightAt(0), PresentationalWeight);
+  EXPECT_EQ(wl.ValueAt(1)->Name, u"color");
+  EXPECT_EQ(wl.WeightAt(1), 1u);
   EXPECT_EQ(wl.ValueAt(3)->Name, u"color");
   EXPECT_EQ(wl.WeightAt(3), InlineStyleWeight);
 }

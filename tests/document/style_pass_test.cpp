@@ -82,6 +82,42 @@ TEST(StylePass, ZLevelsAndBlockification) {
   EXPECT_NE(std::find(ctx->FZLevels.begin(), ctx->FZLevels.end(), 1), ctx->FZLevels.end());
 }
 
+// Presentational attributes beat the built-in sheet and lose to author
+// rules of any specificity and to the style attribute.
+TEST(StylePass, PresentationalAttributesLoseToStyleSheets) {
+  auto doc = load(
+      u"<style>.g{color:green} p{background-color:blue} td{width:70px}</style>"
+      u"<p id=a class=g color=red>a</p><p id=b bgcolor=red>b</p><div id=c color=red>c</div>"
+      u"<div id=d color=red style='color:blue'>d</div>"
+      u"<table><tr><td id=e width=30>e</td><th id=f width=30>f</th></tr></table>");
+  struct Case {
+    const char16_t* Id;
+    uint32_t Color, Background;
+    float Width;  // -1: not checked
+  } const cases[] = {
+      {u"a", 0xFF008000u, 0, -1},           // a class rule
+      {u"b", 0, 0xFF0000FFu, -1},           // a type rule
+      {u"c", 0xFFFF0000u, 0, -1},           // only the built-in sheet
+      {u"d", 0xFF0000FFu, 0, -1},           // the style attribute
+      {u"e", 0, 0, 70},                     // a type rule on a cell
+      {u"f", 0, 0, 30},                     // no rule for the cell
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Id));
+    TElement* e = byId(*doc, c.Id);
+    ASSERT_TRUE(e);
+    if (c.Color) {
+      EXPECT_EQ(colorOf(e), c.Color);
+    }
+    if (c.Background) {
+      EXPECT_EQ(styleOf(e).BackgroundColor(), c.Background);
+    }
+    if (c.Width >= 0) {
+      EXPECT_EQ(styleOf(e).Width().ToPixels(), c.Width);
+    }
+  }
+}
+
 TEST(StylePass, InlineSheetsAreSharedUnlessPresentational) {
   auto doc = load(u"<p id=a style='color:red'>a</p><p id=b style='color:red'>b</p><p id=c style='color:red' align=center>c</p>");
   EXPECT_EQ(byId(*doc, u"a")->SelfStyleSheet(), byId(*doc, u"b")->SelfStyleSheet());

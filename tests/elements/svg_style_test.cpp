@@ -55,6 +55,31 @@ TEST(SVGProperties, SixteenEntriesBesideTheRegistrysOwn) {
   EXPECT_EQ(int(cspStopOpacity), 134);
 }
 
+// Presentation attributes lose against style sheets and the style
+// attribute, and beat the built-in sheet's black.
+TEST_F(SVGTest, PresentationAttributesLoseToStyleSheets) {
+  Load(u"<svg><style>.a{fill:green} rect.b{stroke:blue} #c{fill:blue} circle{fill:yellow}</style>"
+       u"<rect id=r1 class=a fill=red /><rect id=r2 fill=red /><rect id=r3 class=b stroke=red />"
+       u"<rect id=r4 fill=red style='fill:blue' /><rect id=c fill=red /><circle id=r5 fill=red />"
+       u"<rect id=r6 class=a style='fill:red' /></svg>");
+  struct {
+    const char16_t* Id;
+    uint32_t Fill, Stroke;  // 0: not checked
+  } const cases[] = {
+      {u"r1", 0xFF008000u, 0}, {u"r2", 0xFFFF0000u, 0}, {u"r3", 0, 0xFF0000FFu}, {u"r4", 0xFF0000FFu, 0},
+      {u"c", 0xFF0000FFu, 0},  {u"r5", 0xFFFFFF00u, 0}, {u"r6", 0xFFFF0000u, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Id));
+    if (c.Fill) {
+      EXPECT_EQ(St(c.Id).Fill, c.Fill);
+    }
+    if (c.Stroke) {
+      EXPECT_EQ(St(c.Id).Stroke, c.Stroke);
+    }
+  }
+}
+
 TEST_F(SVGTest, KeywordsAndNumbersOfTheStyle) {
   Load(u"<svg><style>#b{shape-rendering:crispedges} #c{stroke-linejoin:arcs}</style>"
        u"<rect id=a shape-rendering=crispEdges stroke-linejoin=round stroke-linecap=square fill-opacity=1.5 "
