@@ -360,12 +360,14 @@ void TLZWEncoder::CompressData() {
       prefix = int32_t(reinterpret_cast<intptr_t>(HashTable->Items()[slot].Data));
       continue;
     }
-    Output(prefix);
+    // Called directly: this class is the one that encodes (no virtual call
+    // per code).
+    TLZWEncoder::Output(prefix);
     prefix = pixel;
     if (FreeEntry > 4094) {
       Clear();
     } else {
-      HashTable->Add(key, reinterpret_cast<void*>(intptr_t(FreeEntry)));
+      HashTable->AddAbsent(slot, key, reinterpret_cast<void*>(intptr_t(FreeEntry)));
       ++FreeEntry;
     }
   }

@@ -209,10 +209,6 @@ void THtIdPointerDictionary::Clear(int32_t ACapacity) {
   ResetSlots(ACapacity);
 }
 
-int32_t THtIdPointerDictionary::IndexOf(int32_t Id) const {
-  return Probe(Id, [](const void*) { return true; });
-}
-
 int32_t THtIdPointerDictionary::Add(int32_t Id, void* Value) {
   GrowIfFull();
   int32_t slot = IndexOf(Id);

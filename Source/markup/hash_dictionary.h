@@ -218,10 +218,19 @@ class THtIdPointerDictionary : public THtDictionaryCore<void*> {
 
   void Clear(int32_t ACapacity = 0);
   // The slot of Id, or the complement of its insertion slot; read the value
-  // from Items()[slot].Data.
-  int32_t IndexOf(int32_t Id) const;
+  // from Items()[slot].Data. Inline: hot loops look up once per item.
+  int32_t IndexOf(int32_t Id) const {
+    return Probe(Id, [](const void*) { return true; });
+  }
   // Inserts or replaces; returns the slot used.
   int32_t Add(int32_t Id, void* Value);
+  // Inserts Id, which a look-up just answered Absent for (the complement of
+  // its insertion slot) with no change to the table since, without looking
+  // it up again; returns the slot used.
+  int32_t AddAbsent(int32_t Absent, int32_t Id, void* Value) {
+    if (Absent >= 0 || FCount >= FGrowLimit) return Add(Id, Value);
+    return InsertAt(~Absent, Id, Value);
+  }
 };
 
 // String-keyed pointer table; the key string is read from each pointed-to

@@ -38,8 +38,15 @@ size_t TMemoryStream::Read(void* buffer, size_t count) {
 
 size_t TMemoryStream::Write(const void* buffer, size_t count) {
   if (count == 0) return 0;
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  if (FPosition == FData.size()) {
+    // Appending: copied once, not cleared first and then copied.
+    FData.insert(FData.end(), p, p + count);
+    FPosition += count;
+    return count;
+  }
   if (FPosition + count > FData.size()) FData.resize(FPosition + count);
-  std::memcpy(FData.data() + FPosition, buffer, count);
+  std::memcpy(FData.data() + FPosition, p, count);
   FPosition += count;
   return count;
 }
