@@ -113,11 +113,13 @@ class TGifDecoder : public core::TCoreImageDecoder {
       return true;
     }
     if (pic->PixelFormat() != gpf8bit) return true;
-    const int w = std::min(pic->Width(), Img.Width), h = std::min(pic->Height(), Img.Height);
+    // The frame stands at its place on the screen, cut to the screen.
+    const int left = frame->Left(), top = frame->Top();
+    const int w = std::min(pic->Width(), Img.Width - left), h = std::min(pic->Height(), Img.Height - top);
     const TGIFPalette& pal = pic->Palette();
     for (int y = 0; y < h; ++y) {
       const uint8_t* s = pic->ScanLine(y);
-      uint8_t* d = Img.Row(0, y);
+      uint8_t* d = Img.Row(0, top + y) + size_t(left) * 4;
       for (int x = 0; x < w; ++x, d += 4) {
         const uint8_t idx = s[x];
         if ((pic->Transparent() && idx == pic->TransparentIndex) || idx >= pal.size()) continue;

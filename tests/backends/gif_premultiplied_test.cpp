@@ -91,5 +91,23 @@ TEST(GifPremultiplied, DisposedAreasAreTransparentBlack) {
   EXPECT_EQ(p[3], 255);
 }
 
+TEST(GifPremultiplied, AStillFrameStandsAtItsPlaceOnTheScreen) {
+  HtBackendsInitialize();
+  const std::vector<uint8_t> bytes = gifBytes(20, 10, 0, {{10, 5, 5, 4, 0, 2}});
+  core::TCoreImage img;
+  ASSERT_TRUE(core::DecodeImage(bytes.data(), bytes.size(), img));
+  ASSERT_EQ(img.Frames.size(), 1u);
+  for (int y = 0; y < img.Height; ++y) {
+    for (int x = 0; x < img.Width; ++x) {
+      const bool inFrame = x >= 10 && x < 15 && y >= 5 && y < 9;
+      const uint8_t* p = img.Row(0, y) + x * 4;
+      ASSERT_EQ(p[3], inFrame ? 255 : 0) << x << "," << y;
+      if (inFrame) {
+        ASSERT_EQ(p[0], 255) << x << "," << y;  // blue
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht
