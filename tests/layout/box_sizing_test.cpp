@@ -69,7 +69,7 @@ TEST_F(BoxSizingTest, AbsoluteAndShrinkToFitBoxes) {
   ASSERT_EQ(e.size(), 3u);
   ASSERT_EQ(e[0]->Container, Body);
   EXPECT_TRUE(Width(e[0]));
-  EXPECT_EQ(e[0]->InnerWidth, 400 - 10 - 20);  // the container's border box less the insets
+  EXPECT_EQ(e[0]->InnerWidth, 400 - 10 - 20);  // the containing block's padding box less the insets
   EXPECT_FALSE(Width(e[1]));
   EXPECT_EQ(e[1]->InnerWidth, 80);  // shrunk to its max-content width
   EXPECT_FALSE(Width(e[2]));
