@@ -115,7 +115,12 @@ int TBaseElementStyle::inheritedOrdinal(TCSSProperty Id, int Default) const {
 #define HT_INHERITED_KEYWORD(Name, Type, Id, Default) \
   Type TBaseElementStyle::Name() const { return Type(inheritedOrdinal(Id, Default)); }
 
-HT_OWN_KEYWORD(Float, TFloat, cspFloat, fNone)
+// A positioned box does not float: its insets place it, and as a float it
+// would also take room in its container's float map.
+TFloat TBaseElementStyle::Float() const {
+  if (fPosition == epAbsolute || fPosition == epFixed) return fNone;
+  return TFloat(ownOrdinal(cspFloat, fNone));
+}
 HT_OWN_KEYWORD(JustifyContent, TCSSJustifyContent, cspJustifyContent, jcFlexStart)
 HT_OWN_KEYWORD(Appearance, TCSSAppearance, cspAppearance, caNone)
 HT_OWN_KEYWORD(Resize, TElementResize, cspResize, erNone)

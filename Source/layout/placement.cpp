@@ -67,12 +67,8 @@ void TElement::PlaceBox(TFlow* Flow) {
     if (IsInlineBlockLike(d)) top -= MarginTop;
     OffsetRects(run->X() - OuterRect.Left, top - OuterRect.Top);
   }
+  if (IsFloated(this) && (Style()->Float() == fLeft || Style()->Float() == fRight)) PlaceFloat(Flow);
   const TElementPosition pos = Style() ? Style()->Position() : epStatic;
-  // A positioned box that also asks to float is placed by its insets alone:
-  // as a float too, it took room in its container's float map from where an
-  // earlier layout had put it.
-  if (IsFloated(this) && (Style()->Float() == fLeft || Style()->Float() == fRight) && !isPositioned(pos))
-    PlaceFloat(Flow);
   if (pos == epRelative) {
     float dx = 0, dy = 0;
     if (Container && Container != this) {

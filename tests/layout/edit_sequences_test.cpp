@@ -50,6 +50,7 @@ TEST(EditSequences, SequencesThatOnceFailed) {
        {{TEditKind(8), 950722662u, 1058862538u, 170609506u}}},
       {"outer markup keeps the replaced element's counters", 59,
        {{TEditKind(8), 3994603907u, 4047637913u, 2326897450u}}},
+      {"an absolute paragraph given float:left moves its content", 1748127239u, {{TEditKind(6), 56u, 84u, 69u}}},
       {"an absolute box given float:left is placed as a float from its old place", 231,
        {{TEditKind(0), 2056892401u, 2652233125u, 2298524549u}, {TEditKind(6), 2975706254u, 3435288264u, 2784034063u}}},
       {"::after of a flex list keeps the place its loose text gave it", 17,
