@@ -29,13 +29,6 @@ class HoverDamageTest : public PointerTest {
     HtBackendsInitialize();
   }
   static void TearDownTestSuite() { HtBackendsFinalize(); }
-  TPixels Pixels(gdi::TBitmap& B) {
-    B.Surface().Flush();
-    TPixels p{kW, kH, {}};
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) p.P.push_back(B.Surface().Pixel(x, y));
-    return p;
-  }
   // The page painted whole onto a target that keeps its frame.
   void Start(const String& Html) {
     Load(Html);

@@ -16,6 +16,7 @@
 #include "platform/core/core_fonts.h"
 #include "platform/gdi/gdi_canvas.h"
 #include "support/fake_scroll_bar.h"
+#include "support/pixel_compare.h"
 
 namespace ht::testing {
 
@@ -89,6 +90,16 @@ class PointerTest : public ::testing::Test {
   String Style(StringView I) {
     TElement* e = Id(I);
     return e && e->SelfStyleSheet() ? e->SelfStyleSheet()->AsInlineString() : String();
+  }
+
+  // What a bitmap holds, flushed, for the pixel comparer.
+  static TPixels Pixels(gdi::TBitmap& B) {
+    B.Surface().Flush();
+    TPixels p{B.Width(), B.Height(), {}};
+    p.P.reserve(size_t(p.W) * size_t(p.H));
+    for (int y = 0; y < p.H; ++y)
+      for (int x = 0; x < p.W; ++x) p.P.push_back(B.Surface().Pixel(x, y));
+    return p;
   }
 
   gdi::TBitmap Target{400, 300};

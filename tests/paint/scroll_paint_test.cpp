@@ -54,13 +54,6 @@ const String kContent =
 
 class ScrollPaintTest : public PointerTest {
  protected:
-  TPixels Pixels(gdi::TBitmap& B) {
-    B.Surface().Flush();
-    TPixels p{kW, kH, {}};
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) p.P.push_back(B.Surface().Pixel(x, y));
-    return p;
-  }
   void Frame(THtDocument& D, gdi::TBitmap& B, int OffsetX, int OffsetY) {
     D.Draw(&B.Canvas(), TRect(0, 0, kW, kH), TRect(0, 0, kW, kH), float(OffsetX), float(OffsetY), 0);
   }
