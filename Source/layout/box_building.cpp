@@ -230,8 +230,12 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
   }
   // An inline element lays out nothing of its own: a flow left from when it
   // was a block container would still chain its content's runs, which the
-  // walks across nested flows would visit a second time.
+  // walks across nested flows would visit a second time. Its box corners
+  // go too: static-position runs of its content move by the corners of
+  // the ancestors they sit in, and an inline's runs lie in its container's
+  // flow already.
   SelfFlow.reset();
+  OuterRect = TRectF{};
   THtLineBlock* open = reusedRun(this, 0);
   open->Bidi = bdNeutral;
   open->VAlign = VAlignOf(this);

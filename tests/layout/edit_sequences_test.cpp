@@ -55,6 +55,7 @@ TEST(EditSequences, SequencesThatOnceFailed) {
        {{TEditKind(0), 2056892401u, 2652233125u, 2298524549u}, {TEditKind(6), 2975706254u, 3435288264u, 2784034063u}}},
       {"::after of a flex list keeps the place its loose text gave it", 17,
        {{TEditKind(4), 2051412994u, 2411662380u, 2253446070u}, {TEditKind(7), 3257299954u, 1255493499u, 758130647u}}},
+      {"an inline-block holding an absolute list becomes inline again", 4176868643u, {{TEditKind(5), 245u, 248u, 245u}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, pageOfSeed(c.PageSeed), c.Steps), "") << c.Fault;
