@@ -208,115 +208,192 @@ bool LineHeightPx(const TElement* E, float& Px, bool* Number) {
   return LayoutLineHeightOf(E, lh) && lineHeightPx(lh, Px, Number);
 }
 
-bool TFlow::CalcLines() {
-  PaintBands.clear();
-  HitBands.clear();
-  struct TPass {
-    TFlow& F;
-    explicit TPass(TFlow& AF) : F(AF) {
-      F.FOwnerLHSet = LineHeightPx(F.Owner, F.FOwnerLH, &F.FOwnerLHNumber);
-      const TBaseElementStyle* os = baseStyleOf(F.Owner);
-      F.FOwnerAlign = os ? os->TextAlign() : thStart;
-      F.FLinePass = true;
-    }
-    ~TPass() { F.FLinePass = false; }
-  } pass(*this);
-  FRunsMarked = true;
-  bool result = false;
-  TElement* owner = Owner;
-  FCurX = float(TextIndent);
-  FCurY = float(StartY);
-  const TBaseElementStyle* ownerStyle = baseStyleOf(owner);
-  FTabStops = ownerStyle ? ownerStyle->TabStops() : nullptr;
-  FirstBlocktoPrint = FirstNonPrintedBlock;
-  while (FirstBlocktoPrint && FirstBlocktoPrint->Hidden()) FirstBlocktoPrint = FirstBlocktoPrint->NextBlock();
-  FHeight = 0;
-  ContentRect = TRectF(400000, 400000, -400000, -400000);
-  ContentRect.Left = std::min(ContentRect.Left, FCurX);
-  if (FLines.empty()) FLines.resize(1);
-  Line = 0;
-  if (owner && DisplayOf(owner) == dsFlex && !(owner->Document && owner->Document->Paged) && !holdsLooseText(owner))
-    return CalcFlexLines();
+namespace {
 
-  const TWhiteSpace ws = WhiteSpaceOf(owner);
-  const bool wrapAllowed = wraps(ws);
-  const bool vertical = owner && owner->HasFlag(efVertical);
+// The owner's line-height and alignment, read once for the whole pass
+// (reading them walks the style's ancestors); the flow knows it is inside
+// a line pass until the scope ends.
+struct TLinePassScope {
+  TFlow& F;
+  explicit TLinePassScope(TFlow& AF) : F(AF) {
+    F.FOwnerLHSet = LineHeightPx(F.Owner, F.FOwnerLH, &F.FOwnerLHNumber);
+    const TBaseElementStyle* os = baseStyleOf(F.Owner);
+    F.FOwnerAlign = os ? os->TextAlign() : thStart;
+    F.FLinePass = true;
+  }
+  ~TLinePassScope() { F.FLinePass = false; }
+};
 
-  // Columns: lines are broken at the column width and spread over the
-  // columns afterwards. A gap wider than the box leaves columns of width 0.
-  THtDocument* doc = owner ? owner->Document : nullptr;
-  const int columns = ownerStyle ? std::clamp(ownerStyle->ColumnCount(), 1, 65535) : 1;
+// What placing a run asks of the walk along the line.
+enum class TRunStep {
+  Next,     // the run is on the line: go on with the next one
+  EndLine,  // the line ends (cursor is its last run)
+  Leave,    // the pass stops at once and returns exitValue
+};
+
+// One line pass over the chain of a flow that is not laid out as flex:
+// the owner's settings read once, the line being filled, the walk along
+// it, and one method per step of the pass.
+struct TLineBreaker {
+  TFlow& F;
+
+  // --- The owner, read once.
+  TElement* const owner;
+  const TBaseElementStyle* const ownerStyle;
+  TWhiteSpace ws;     // the owner's white-space
+  bool wrapAllowed;   // ... lets lines wrap at all
+  bool vertical;      // lines run along a vertical writing mode
+  THtDocument* doc;   // the owner's document, or null
+
+  // --- Columns: lines are broken at the column width and spread over the
+  // columns afterwards.
+  int columns = 1;
   float columnGap = 0;
-  if (columns > 1 && ownerStyle) {
+  float columnWidth = 0;     // 0 when the gaps take all the width
+  float ownerInnerWidth = 0; // the owner's own, restored after the pass (its boxes took the column width)
+
+  // --- Paged output.
+  bool paged;
+  float surfaceTop = 0;          // where the owner lies on the surface
+  float contentTop = 0;          // where its content starts within it
+  bool ownerFixed = false;       // the owner is in a fixed container, repeated on every page
+  bool avoidInside = false;      // page-break-inside: avoid on the owner
+  bool pageHadContent = false;   // the page held content before this pass
+  bool pageHasContent = false;   // ... and does now
+  float pageLimit = 0;           // the page's end in flow coordinates, as of the last line
+  int pageColumn = 0;            // the column of a paged multi-column box
+
+  // --- Floats, tabs and hyphenation.
+  TBlockFloats* floats = nullptr;          // the owner's float map, read again as floats are placed
+  const THtLanguage* language = nullptr;   // the hyphenation rules under word-break: hyphens
+  float floatTop = 0;                      // a later float goes no higher than an earlier one
+  float lastTabEnd = -1;                   // where the last tab run ended
+
+  // --- The line being filled.
+  THtLineBlock* lineStart = nullptr;       // its first run
+  THtLineSize size;                        // its metrics so far
+  float avail = 0;                         // the width it may fill beside floats
+  float leftIndent = 0, rightIndent = 0;   // the floats' indents at its height
+  bool hasContent = false;                 // it holds more than inline start and end markers
+  bool ownFlowBox = false;                 // it is a block with a flow of its own
+  bool hasRTL = false;                     // it holds a right-to-left run
+  TElement* metricsElement = nullptr;      // the element whose metrics it took last (once per run of them)
+
+  // --- The walk along the line.
+  THtLineBlock* r = nullptr;               // the run being placed
+  THtLineBlock* prev = nullptr;            // the last run placed
+  THtLineBlock* breakPoint = nullptr;      // the run after which the line may break last
+  THtLineBlock* wordBreakPoint = nullptr;  // the run a word may split in
+  THtLineBlock* cursor = nullptr;          // the last run of the line once it ends
+  bool done = false;                       // the line ends for a reason other than its width
+  TCSSWordBreak wb = wbNormal;             // the word-break of the run being placed
+  float penEnd = 0;                        // the pen after the line's last run when it stops early
+
+  // --- The outcome.
+  bool result = false;     // a box laid out on the way asks its caller to lay out again
+  bool exitValue = false;  // what the pass returns when a step leaves early
+
+  explicit TLineBreaker(TFlow& AF);
+  ~TLineBreaker() {
+    if (columns > 1) owner->InnerWidth = ownerInnerWidth;
+  }
+
+  // The pass: fill a line, choose its end, hang its trailing white space,
+  // check it against the page, finish it; then the next, until the chain
+  // or the page ends.
+  bool Run() {
+    lineStart = F.FirstBlocktoPrint;
+    if (!lineStart) {
+      F.FLines[size_t(F.Line)] = THtLineInfo{};
+      return false;
+    }
+    openLine();
+    if (ownerStyle && ownerStyle->TextAlign() == thJustify) measureJustifiedSpaces();
+    for (;;) {
+      if (fillLine() == TRunStep::Leave) return exitValue;
+      chooseLineEnd();
+      keepFirstRun();
+      hangTrailingSpace();
+      if (paged && lineLeavesPage()) return exitValue;
+      const bool last = cursor == F.LastBlock || !cursor->NextBlock();
+      finishLine(last);
+      if (paged && !keepLineOnPage()) break;
+      if (last) break;
+      lineStart = cursor->NextBlock();
+      F.FCurX = 0;
+      F.NextLine();
+      openLine();
+    }
+    return finishPass();
+  }
+
+  // --- Setting up ---------------------------------------------------------------------------
+
+  void readColumns() {
+    columns = ownerStyle ? std::clamp(ownerStyle->ColumnCount(), 1, 65535) : 1;
+    if (columns < 2) return;
     TMeasure m = ownerStyle->ColumnGap();
     if (m.FMUnit == muPercent) m.Parent = &owner->InnerWidth;
     columnGap = std::max(0.0f, finite(m.ToPixels()));
+    // A gap wider than the box leaves columns of width 0.
+    columnWidth = std::max(
+        0.0f, std::trunc(std::round(finite(owner->InnerWidth) - float(columns - 1) * columnGap) / float(columns)));
+    // The boxes in a column take the column's width as their container's.
+    ownerInnerWidth = owner->InnerWidth;
+    owner->InnerWidth = columnWidth;
   }
-  const float columnWidth =
-      columns > 1 ? std::max(0.0f, std::trunc(std::round(finite(owner->InnerWidth) - float(columns - 1) * columnGap) /
-                                              float(columns)))
-                  : 0.0f;
-  // The boxes in a column take the column's width as their container's.
-  struct TColumnWidth {
-    TElement* O;
-    float Saved;
-    bool On;
-    ~TColumnWidth() {
-      if (On) O->InnerWidth = Saved;
+
+  void readPage() {
+    surfaceTop = finite(owner->SurfaceTop());
+    contentTop = finite(owner->InnerRect().Top);
+    ownerFixed = owner->InFixedContainer();
+    avoidInside = pageBreakInside(owner) == pbAvoid;
+    pageHadContent = pageHasContent = doc->FPagingBreak;
+  }
+
+  // Justified lines stretch their spaces from their natural width.
+  void measureJustifiedSpaces() {
+    for (THtLineBlock* x = lineStart; x; x = x->NextBlock()) {
+      if (x->Has(trfSpace) && x->IsText()) {
+        auto* t = AsTextElement(x->E);
+        const float sw = t && t->Font ? t->Font->SpaceWidth + t->TextStyle.LetterSpacing : 0.0f;
+        if (x->Has(trfTab)) x->LogicalWidth = float(x->Count) * 24.0f;
+        else if (x->Has(trfBlank) && collapses(ws)) x->LogicalWidth = sw;
+        else x->LogicalWidth = sw * float(x->Count);
+      }
+      if (x == F.LastBlock) break;
     }
-  } columnScope{owner, owner ? owner->InnerWidth : 0.0f, columns > 1};
-  if (columns > 1) owner->InnerWidth = columnWidth;
-  auto distribute = [&] {
-    if (columns > 1) DistributeColumns(columns, columnGap, columnWidth, doc && doc->Paged);
-  };
-
-  // Paged output: where the owner lies on the surface, the page's end, and
-  // whether the page holds content yet.
-  const bool paged = doc && doc->Paged;
-  const float surfaceTop = paged ? finite(owner->SurfaceTop()) : 0.0f;
-  const float contentTop = paged ? finite(owner->InnerRect().Top) : 0.0f;
-  const bool ownerFixed = paged && owner->InFixedContainer();
-  const bool avoidInside = paged && pageBreakInside(owner) == pbAvoid;
-  const bool pageHadContent = paged && doc->FPagingBreak;
-  bool pageHasContent = pageHadContent;
-  float pageLimit = 0;
-  TBlockFloats* floats = owner ? owner->FloatMapIfAny() : nullptr;
-  const THtLanguage* language = nullptr;
-  if (WordBreakOf(owner) == wbHyphens && owner) {
-    const String lang = owner->Lang();
-    if (!lang.empty()) language = THtLanguage::GetLanguage(lang);
   }
 
-  THtLineSize size;
-  float avail = 0, leftIndent = 0, rightIndent = 0;
-  auto availableWidth = [&](bool withFloats) {
+  // --- Room on the line ---------------------------------------------------------------------
+
+  float availableWidth(bool WithFloats) {
     float w = std::round(finite(vertical ? owner->InnerHeight : owner->InnerWidth));
     if (columns > 1) w = columnWidth;
     leftIndent = rightIndent = 0;
     floats = owner ? owner->FloatMapIfAny() : nullptr;
-    if (withFloats && floats && floats->HasBands()) {
-      const float fw = floats->AvailableWidth(FCurY, size.MarginHeight(), leftIndent, rightIndent);
+    if (WithFloats && floats && floats->HasBands()) {
+      const float fw = floats->AvailableWidth(F.FCurY, size.MarginHeight(), leftIndent, rightIndent);
       w -= std::round(owner->InnerWidth - fw);
     }
     return std::max(0.0f, w);
-  };
+  }
 
   // A piece of a line that cannot break and does not fit beside floats
   // moves the line down to where it fits, rather than running into them.
-  auto lowerBesideFloats = [&](float Need, float Height) {
+  void lowerBesideFloats(float Need, float Height) {
     if (!floats || !floats->HasBands() || (leftIndent == 0 && rightIndent == 0)) return;
     float li = 0, ri = 0;
     const float h = std::max(size.MarginHeight(), finite(Height));
-    const float y = floats->FindLinePosition(Need, FCurY, h, nullptr, li, ri, false, false);
-    if (!(y > FCurY)) return;
-    FCurY = y;
+    const float y = floats->FindLinePosition(Need, F.FCurY, h, nullptr, li, ri, false, false);
+    if (!(y > F.FCurY)) return;
+    F.FCurY = y;
     avail = availableWidth(true);
-  };
+  }
 
-  bool hasContent = false, ownFlowBox = false, hasRTL = false;
-  TElement* metricsElement = nullptr;
-  auto openLine = [&] {
-    THtLineInfo& l = FLines[size_t(Line)];
+  // The line entry starts empty but for its position and alignment.
+  void openLine() {
+    THtLineInfo& l = F.FLines[size_t(F.Line)];
     const float y = l.Y;
     const THAlign a = l.Align;
     l = THtLineInfo{};
@@ -326,47 +403,176 @@ bool TFlow::CalcLines() {
     size = THtLineSize{};
     avail = availableWidth(true);
     metricsElement = nullptr;
-  };
-
-  THtLineBlock* lineStart = FirstBlocktoPrint;
-  if (!lineStart) {
-    FLines[size_t(Line)] = THtLineInfo{};
-    return false;
   }
-  openLine();
 
-  if (ownerStyle && ownerStyle->TextAlign() == thJustify) {
-    for (THtLineBlock* r = lineStart; r; r = r->NextBlock()) {
-      if (r->Has(trfSpace) && r->IsText()) {
-        auto* t = AsTextElement(r->E);
-        const float sw = t && t->Font ? t->Font->SpaceWidth + t->TextStyle.LetterSpacing : 0.0f;
-        if (r->Has(trfTab)) r->LogicalWidth = float(r->Count) * 24.0f;
-        else if (r->Has(trfBlank) && collapses(ws)) r->LogicalWidth = sw;
-        else r->LogicalWidth = sw * float(r->Count);
+  void addMetrics(TElement* E) {
+    if (E != metricsElement && F.AddToLineSize(&F.FLines[size_t(F.Line)], r, size)) metricsElement = E;
+  }
+
+  // --- Filling one line ---------------------------------------------------------------------
+
+  // Walks the runs from the line's start until one ends the line; a line
+  // that overflows beside floats moves down to where it fits and walks on
+  // before it wraps.
+  TRunStep fillLine() {
+    prev = breakPoint = wordBreakPoint = cursor = nullptr;
+    done = false;
+    r = lineStart;
+    wb = wbNormal;
+    penEnd = 0;
+    for (;;) {
+      const TRunStep s = walkRuns();
+      if (s == TRunStep::Leave) return s;
+      if (s == TRunStep::Next) {  // the chain ran out
+        cursor = F.LastBlock;
+        done = true;
       }
-      if (r == LastBlock) break;
+      if (!lowerOverflowingLine()) return TRunStep::EndLine;
     }
   }
 
-  float floatTop = 0;
-  float lastTabEnd = -1;
-  int pageColumn = 0;  // the column of a paged multi-column box
-  // The break rules of runs: what a text element's white-space allows.
-  auto textBreaks = [&](const THtLineBlock* x) {
-    assert(x->StyleWhiteSpace == WhiteSpaceOf(x->E));
-    return x->StyleWhiteSpace != wsNowrap || x->E->HasFlag(efLineBreak);
-  };
-  auto canBreakAfter = [&](const THtLineBlock* x) {
-    if (!x->Has(trfBreakAfter)) return false;
-    return x->IsText() && x->E ? textBreaks(x) : x->CanBreakAfter();
-  };
-  auto canBreakBefore = [&](const THtLineBlock* x) {
-    if (!x->Has(trfBreakBefore)) return false;
-    return x->IsText() && x->E ? textBreaks(x) : x->CanBreakBefore();
-  };
+  TRunStep walkRuns() {
+    for (; r; r = r->NextBlock()) {
+      const TRunStep s = placeRun();
+      if (s != TRunStep::Next) return s;
+      if (r == F.LastBlock) break;
+    }
+    return TRunStep::Next;
+  }
+
+  bool lowerOverflowingLine() {
+    if (done || !cursor || cursor == F.LastBlock || !floats || !floats->HasBands() ||
+        (leftIndent == 0 && rightIndent == 0) || !(penEnd - 0.5f > avail))
+      return false;
+    float li = 0, ri = 0;
+    const float y = floats->FindLinePosition(penEnd, F.FCurY, size.MarginHeight(), nullptr, li, ri, false, false);
+    if (!(y > F.FCurY)) return false;
+    F.FCurY = y;
+    avail = availableWidth(true);
+    F.FCurX = penEnd;
+    prev = cursor;
+    r = cursor->NextBlock();
+    return true;
+  }
+
+  TRunStep placeRun() {
+    assert(r->WordBreak == WordBreakOf(r->E));
+    wb = r->WordBreak;
+    if (paged && !r->IsText() && r->E && !r->E->HasFlag(efPBBeforeProcessed) && pageBreakBefore(r->E) == pbAlways)
+      if (const TRunStep s = forcePageBefore(); s != TRunStep::Next) return s;
+    if (r->Has(trfBlock) || r->Has(trfOutofFlow)) return placeOutOfLineRun();
+    if (r->IsLineBreak()) {
+      if (!hasContent) addMetrics(r->E);
+      F.FCurX += r->LogicalWidth;
+      return endLineAt(r);
+    }
+    return placeInlineRun();
+  }
+
+  TRunStep endLineAt(THtLineBlock* Last) {
+    cursor = Last;
+    done = true;
+    return TRunStep::EndLine;
+  }
+
+  TRunStep forcePageBefore() {
+    r->E->IncludeFlag(efPBBeforeProcessed);
+    ++doc->FSavedForcedPage;
+    r->E->ApplyPageOrientation();
+    if (!doc->FPagingBreak) return TRunStep::Next;
+    continuesLater(owner);
+    if (r == lineStart) {
+      F.LastBlocktoPrint = r;
+      exitValue = result;
+      return TRunStep::Leave;
+    }
+    F.LastBlocktoPrint = prev ? prev : r->PreviousBlock();
+    return endLineAt(F.LastBlocktoPrint);
+  }
+
+  // An in-flow block takes a line of its own; positioned boxes and floats
+  // take no room on the line.
+  TRunStep placeOutOfLineRun() {
+    TElement* e = r->E;
+    if (r->Has(trfBlock) && !r->Has(trfOutofFlow)) {
+      if (hasContent && r != lineStart) return endLineAt(prev ? prev : r->PreviousBlock());
+      THtLineInfo& l = F.FLines[size_t(F.Line)];
+      l.FirstBox = r;
+      l.IsBlock = true;
+      ownFlowBox = e && e->SelfFlow;
+      return endLineAt(r);
+    }
+    const TElementPosition pos = e && e->Style() ? e->Style()->Position() : epStatic;
+    if (e && (pos == epAbsolute || pos == epFixed || pos == epRunning || e->Style()->Float() == fFootNote))
+      placePositioned(e, pos);
+    else if (e && IsFloated(e) && !r->Has(trfProcessed))
+      return placeFloat(e);
+    return TRunStep::Next;
+  }
+
+  // A positioned box's static position: where it would have stood.
+  void placePositioned(TElement* E, TElementPosition Pos) {
+    if (Pos != epAbsolute) {
+      r->Left = F.FCurX;
+      r->Top = F.FCurY;
+      return;
+    }
+    r->Top = F.FCurY + F.FLines[size_t(F.Line)].Height;
+    r->Left = 0;
+    for (TStyledHTMLNode* a = E->StyledParent(); a && a != E->Container; a = a->StyledParent()) {
+      if (a->Container == a) break;
+      r->Left += a->OuterRect.Left;
+      r->Top += a->OuterRect.Top;
+    }
+  }
+
+  TRunStep placeFloat(TElement* E) {
+    const bool contentWhenMet = paged && doc->FPagingBreak;
+    r->Top = std::max(F.FCurY, floatTop);
+    E->OffsetRects(r->Left - E->OuterRect.Left, r->Top - E->OuterRect.Top);
+    layOut(E);
+    r->Flags.Include(trfProcessed);
+    if (E->CalcWidth() > avail - F.FCurX) r->Top = std::max(r->Top, F.FCurY + size.MarginHeight());
+    E->OffsetRects(0, r->Top - E->OuterRect.Top);
+    E->PlaceBox(&F);
+    // A float that passes the page end moves to the next page, unless it
+    // takes half a page or more.
+    if (contentWhenMet && !ownerFixed && surfaceTop + E->OuterRect.Bottom > doc->PageBottom() &&
+        E->CalcHeight() < doc->PageHeightPixels / 2) {
+      r->Flags.Exclude(trfProcessed);
+      E->BeforeCalcLayout();
+      continuesLater(owner);
+      if (r == lineStart || !r->PreviousBlock()) {
+        F.LastBlocktoPrint = lineStart;
+        exitValue = false;
+        return TRunStep::Leave;
+      }
+      return endLineAt(r->PreviousBlock());
+    }
+    float top = r->Top;
+    if (E->Style()->Position() == epRelative) {
+      float rt = 0;
+      if (SetInsetOf(E, 0, rt)) top -= std::round(rt);
+    }
+    floatTop = std::max(floatTop, top);
+    extendFloatContainer(E);
+    avail = availableWidth(true);
+    if (F.FCurX > avail && wrapAllowed && (breakPoint || wordBreakPoint)) {
+      cursor = r;
+      penEnd = F.FCurX;
+      return TRunStep::EndLine;
+    }
+    return TRunStep::Next;
+  }
+
+  void layOut(TElement* E) {
+    if (!LayoutDepthLeft()) return;
+    TLayoutDepth depth;
+    if (E->CalcLayout()) result = true;
+  }
 
   // Extends the block container of a placed float so that it holds it.
-  auto floatExtents = [&](TElement* f) {
+  static void extendFloatContainer(TElement* f) {
     auto* bc = static_cast<TElement*>(f->BlockContainer());
     if (!bc || bc == f) return;
     const float dx = f->RealLeft() - (bc->RealLeft() + bc->OuterRect.Left + bc->LeftDelta());
@@ -377,462 +583,423 @@ bool TFlow::CalcLines() {
       bc->ContentWidth = std::max(bc->ContentWidth, f->OuterRect.Right + dx);
     bc->ContentHeight = std::max(bc->ContentHeight, f->OuterRect.Bottom + dy);
     if (bc->SelfFlow)
-      bc->SelfFlow->MinWidth = std::max(
-          bc->SelfFlow->MinWidth, std::ceil(f->MinContentWidth() + f->InnerDeltaX() + f->OuterDeltaX()));
-  };
+      bc->SelfFlow->MinWidth =
+          std::max(bc->SelfFlow->MinWidth, std::ceil(f->MinContentWidth() + f->InnerDeltaX() + f->OuterDeltaX()));
+  }
 
-  for (;;) {
-    // --- Fill one line --------------------------------------------------------------
-    THtLineBlock* prev = nullptr;
-    THtLineBlock* breakPoint = nullptr;
-    THtLineBlock* wordBreakPoint = nullptr;
-    THtLineBlock* cursor = nullptr;  // the last run of the line once it ends
-    bool done = false;
-    THtLineBlock* r = lineStart;
-    TCSSWordBreak wb = wbNormal;
-    float penEnd = 0;  // the pen after the line's last run when it stops early
-    for (;;) {
-      bool stop = false;
-      for (; r; r = r->NextBlock()) {
-        assert(r->WordBreak == WordBreakOf(r->E));
-        wb = r->WordBreak;
-        if (paged && !r->IsText() && r->E && !r->E->HasFlag(efPBBeforeProcessed) &&
-            pageBreakBefore(r->E) == pbAlways) {
-          r->E->IncludeFlag(efPBBeforeProcessed);
-          ++doc->FSavedForcedPage;
-          r->E->ApplyPageOrientation();
-          if (doc->FPagingBreak) {
-            continuesLater(owner);
-            if (r == lineStart) {
-              LastBlocktoPrint = r;
-              return result;
-            }
-            cursor = prev ? prev : r->PreviousBlock();
-            LastBlocktoPrint = cursor;
-            done = true;
-            stop = true;
-            break;
-          }
-        }
-        if (r->Has(trfBlock) || r->Has(trfOutofFlow)) {
-          TElement* e = r->E;
-          if (r->Has(trfBlock) && !r->Has(trfOutofFlow)) {
-            if (hasContent && r != lineStart) {
-              cursor = prev ? prev : r->PreviousBlock();
-            } else {
-              THtLineInfo& l = FLines[size_t(Line)];
-              l.FirstBox = r;
-              l.IsBlock = true;
-              ownFlowBox = e && e->SelfFlow;
-              cursor = r;
-            }
-            done = true;
-            stop = true;
-            break;
-          }
-          const TElementPosition pos = e && e->Style() ? e->Style()->Position() : epStatic;
-          if (e && (pos == epAbsolute || pos == epFixed || pos == epRunning || e->Style()->Float() == fFootNote)) {
-            if (pos == epAbsolute) {
-              r->Top = FCurY + FLines[size_t(Line)].Height;
-              r->Left = 0;
-              for (TStyledHTMLNode* a = e->StyledParent(); a && a != e->Container; a = a->StyledParent()) {
-                if (a->Container == a) break;
-                r->Left += a->OuterRect.Left;
-                r->Top += a->OuterRect.Top;
-              }
-            } else {
-              r->Left = FCurX;
-              r->Top = FCurY;
-            }
-          } else if (e && IsFloated(e) && !r->Has(trfProcessed)) {
-            const bool contentWhenMet = paged && doc->FPagingBreak;
-            r->Top = std::max(FCurY, floatTop);
-            e->OffsetRects(r->Left - e->OuterRect.Left, r->Top - e->OuterRect.Top);
-            if (LayoutDepthLeft()) {
-              TLayoutDepth depth;
-              if (e->CalcLayout()) result = true;
-            }
-            r->Flags.Include(trfProcessed);
-            if (e->CalcWidth() > avail - FCurX) r->Top = std::max(r->Top, FCurY + size.MarginHeight());
-            e->OffsetRects(0, r->Top - e->OuterRect.Top);
-            e->PlaceBox(this);
-            // A float that passes the page end moves to the next page,
-            // unless it takes half a page or more.
-            if (contentWhenMet && !ownerFixed && surfaceTop + e->OuterRect.Bottom > doc->PageBottom() &&
-                e->CalcHeight() < doc->PageHeightPixels / 2) {
-              r->Flags.Exclude(trfProcessed);
-              e->BeforeCalcLayout();
-              continuesLater(owner);
-              if (r == lineStart || !r->PreviousBlock()) {
-                LastBlocktoPrint = lineStart;
-                return false;
-              }
-              cursor = r->PreviousBlock();
-              done = true;
-              stop = true;
-              break;
-            }
-            float top = r->Top;
-            if (e->Style()->Position() == epRelative) {
-              float rt = 0;
-              if (SetInsetOf(e, 0, rt)) top -= std::round(rt);
-            }
-            floatTop = std::max(floatTop, top);
-            floatExtents(e);
-            avail = availableWidth(true);
-            if (FCurX > avail && wrapAllowed && (breakPoint || wordBreakPoint)) {
-              cursor = r;
-              penEnd = FCurX;
-              stop = true;
-              break;
-            }
-          }
-          if (r == LastBlock) break;
-          continue;
-        }
+  // The break rules of runs: what a text element's white-space allows.
+  static bool textBreaks(const THtLineBlock* x) {
+    assert(x->StyleWhiteSpace == WhiteSpaceOf(x->E));
+    return x->StyleWhiteSpace != wsNowrap || x->E->HasFlag(efLineBreak);
+  }
+  static bool canBreakAfter(const THtLineBlock* x) {
+    if (!x->Has(trfBreakAfter)) return false;
+    return x->IsText() && x->E ? textBreaks(x) : x->CanBreakAfter();
+  }
+  static bool canBreakBefore(const THtLineBlock* x) {
+    if (!x->Has(trfBreakBefore)) return false;
+    return x->IsText() && x->E ? textBreaks(x) : x->CanBreakBefore();
+  }
 
-        // Inline runs.
-        if (r->IsLineBreak()) {
-          if (!hasContent && r->E != metricsElement) {
-            if (AddToLineSize(&FLines[size_t(Line)], r, size)) metricsElement = r->E;
-          }
-          FCurX += r->LogicalWidth;
-          cursor = r;
-          done = true;
-          stop = true;
-          break;
-        }
-        if (prev && (canBreakAfter(prev) || canBreakBefore(r)) && !prev->Has(trfProhibitRightBreak) &&
-            !r->Has(trfProhibitLeftBreak))
-          breakPoint = prev;
-        if (r->IsText() && (wb == wbBreakAll || (wb == wbHyphens && r->Count > 3))) {
-          wordBreakPoint = r;
-          breakPoint = nullptr;
-        }
-        TElement* e = r->E;
-        const TDisplayStyle d = e && !r->IsText() ? DisplayOf(e) : dsInline;
-        const float w = r->LogicalWidth;
-        const bool atomicBox = !r->IsText() && e && (IsInlineBlockLike(d) || d == dsTableCell) && !r->Has(trfProcessed);
-        const bool tabStop = r->Has(trfTab) && (FTabStops || TabIntervalOf(owner) > 1);
-        if (!atomicBox && !tabStop && FCurX + w - 0.5f > avail && !breakPoint && !wordBreakPoint)
-          lowerBesideFloats(FCurX + w, r->YSize());
-        if (atomicBox) {
-          r->Left = FCurX;
-          r->Top = FCurY;
-          e->OffsetRects(r->Left - e->OuterRect.Left, r->Top - e->OuterRect.Top);
-          const float savedWidth = e->Document ? e->Document->ContentWidth : 0.0f;
-          const TElement::TScrollReach savedReach = e->Document ? e->Document->FLayoutReach : TElement::TScrollReach{};
-          if (LayoutDepthLeft()) {
-            TLayoutDepth depth;
-            if (e->CalcLayout()) result = true;
-          }
-          r->Flags.Include(trfProcessed);
-          if (FCurX + r->LogicalWidth - 0.5f > avail && !breakPoint && !wordBreakPoint)
-            lowerBesideFloats(FCurX + r->LogicalWidth, r->YSize());
-          if (FCurX + r->LogicalWidth - 0.5f > avail && wrapAllowed && (breakPoint || wordBreakPoint) && prev) {
-            if (e->Document) {
-              e->Document->ContentWidth = savedWidth;
-              e->Document->FLayoutReach.SetBack(savedReach, false);
-            }
-            cursor = prev;
-            penEnd = FCurX;
-            stop = true;
-            break;
-          }
-          // An inline box does not split between pages: unlike a block
-          // line, whose box breaks its own lines at the page end, the line
-          // holding it is checked against the page end as a whole.
-        } else if (tabStop) {
-          if (FCurX == lastTabEnd) FCurX += 2;
-          const float indent = Line == 0 ? float(TextIndent) : 0.0f;
-          FCurX = CustomTabStop(r, LastBlock, FCurX - indent) - r->LogicalWidth + indent;
-          lastTabEnd = FCurX + r->LogicalWidth;
-        } else if (FCurX + w - 0.5f > avail && wrapAllowed && (breakPoint || wordBreakPoint || wb == wbBreakWord)) {
-          if (splitsWords(wb) && !breakPoint) {
-            if (e != metricsElement && AddToLineSize(&FLines[size_t(Line)], r, size)) metricsElement = e;
-            cursor = r;
-            penEnd = FCurX + w;
-          } else {
-            cursor = prev ? prev : r;
-            penEnd = FCurX;
-            if (prev) FCurX -= prev->LogicalWidth;
-          }
-          stop = true;
-          break;
-        }
-        FCurX += r->LogicalWidth;
-        if (!r->Has(trfInlineStart) && !r->Has(trfInlineEnd)) hasContent = true;
-        const THtLineSize saved = size;
-        const float before = size.MarginHeight();
-        if (e != metricsElement && AddToLineSize(&FLines[size_t(Line)], r, size)) metricsElement = e;
-        // Text avoids breaks through its owner, whose lines the line-end
-        // check keeps together; here only boxes on the line count.
-        if (paged && std::fabs(size.MarginHeight() - before) > 1 && e && !r->IsText() &&
-            pageBreakInside(e) == pbAvoid &&
-            !ownerFixed && pageHasContent && surfaceTop + contentTop + FCurY + r->YSize() > doc->PageBottom() &&
-            r->YSize() < doc->PageHeightPixels / 2) {
-          continuesLater(owner);
-          if (r == lineStart || !prev) {
-            LastBlocktoPrint = lineStart;
-            return false;
-          }
-          FCurX -= r->LogicalWidth;
-          size = saved;
-          cursor = prev;
-          done = true;
-          stop = true;
-          break;
-        }
-        if (std::fabs(size.MarginHeight() - before) > 1 && floats && floats->HasBands()) {
-          avail = availableWidth(true);
-          if (FCurX - 0.5f > avail && wrapAllowed && breakPoint && prev) {
-            FCurX -= r->LogicalWidth;
-            size = saved;
-            avail = availableWidth(true);
-            cursor = prev;
-            penEnd = FCurX;
-            stop = true;
-            break;
-          }
-        }
-        prev = r;
-        if (r->Bidi == bdRTL) hasRTL = true;
-        if (!r->IsText() && e && !r->Has(trfInlineStart) && r != LastBlock &&
-            ((paged && pageBreakAfter(e) == pbAlways && !e->HasFlag(efPBAfterProcessed)) || columnBreakAfter(e))) {
-          cursor = r;
-          done = true;
-          stop = true;
-          break;
-        }
-        if (r == LastBlock) break;
-      }
-      if (!stop) {
-        cursor = LastBlock;
-        done = true;
-      }
-      // Floats in the way: a line that overflows beside floats moves down
-      // to where it fits before it wraps.
-      if (!done && cursor && cursor != LastBlock && floats && floats->HasBands() &&
-          (leftIndent != 0 || rightIndent != 0) && penEnd - 0.5f > avail) {
-        float li = 0, ri = 0;
-        const float y = floats->FindLinePosition(penEnd, FCurY, size.MarginHeight(), nullptr, li, ri, false, false);
-        if (y > FCurY) {
-          FCurY = y;
-          avail = availableWidth(true);
-          FCurX = penEnd;
-          prev = cursor;
-          r = cursor->NextBlock();
-          continue;
-        }
-      }
-      break;
+  void noteBreakOpportunity() {
+    if (prev && (canBreakAfter(prev) || canBreakBefore(r)) && !prev->Has(trfProhibitRightBreak) &&
+        !r->Has(trfProhibitLeftBreak))
+      breakPoint = prev;
+    if (r->IsText() && (wb == wbBreakAll || (wb == wbHyphens && r->Count > 3))) {
+      wordBreakPoint = r;
+      breakPoint = nullptr;
     }
+  }
 
-    // --- Choose the end of the line ---------------------------------------------------
+  // Text, inline boxes and tabs: each either joins the line or ends it
+  // where the width runs out.
+  TRunStep placeInlineRun() {
+    noteBreakOpportunity();
+    TElement* e = r->E;
+    const TDisplayStyle d = e && !r->IsText() ? DisplayOf(e) : dsInline;
+    const float w = r->LogicalWidth;
+    const bool atomicBox = !r->IsText() && e && (IsInlineBlockLike(d) || d == dsTableCell) && !r->Has(trfProcessed);
+    const bool tabStop = r->Has(trfTab) && (F.FTabStops || TabIntervalOf(owner) > 1);
+    if (!atomicBox && !tabStop && F.FCurX + w - 0.5f > avail && !breakPoint && !wordBreakPoint)
+      lowerBesideFloats(F.FCurX + w, r->YSize());
+    if (atomicBox) {
+      if (placeAtomicBox(e) == TRunStep::EndLine) return TRunStep::EndLine;
+    } else if (tabStop) {
+      advanceToTabStop();
+    } else if (F.FCurX + w - 0.5f > avail && wrapAllowed && (breakPoint || wordBreakPoint || wb == wbBreakWord)) {
+      return endOverflowingLine(e, w);
+    }
+    return joinLine(e);
+  }
+
+  // An inline box is laid out where the pen stands; one that does not fit
+  // ends the line before it, undoing what its layout did to the document.
+  TRunStep placeAtomicBox(TElement* E) {
+    r->Left = F.FCurX;
+    r->Top = F.FCurY;
+    E->OffsetRects(r->Left - E->OuterRect.Left, r->Top - E->OuterRect.Top);
+    const float savedWidth = E->Document ? E->Document->ContentWidth : 0.0f;
+    const TElement::TScrollReach savedReach = E->Document ? E->Document->FLayoutReach : TElement::TScrollReach{};
+    layOut(E);
+    r->Flags.Include(trfProcessed);
+    if (F.FCurX + r->LogicalWidth - 0.5f > avail && !breakPoint && !wordBreakPoint)
+      lowerBesideFloats(F.FCurX + r->LogicalWidth, r->YSize());
+    if (F.FCurX + r->LogicalWidth - 0.5f > avail && wrapAllowed && (breakPoint || wordBreakPoint) && prev) {
+      if (E->Document) {
+        E->Document->ContentWidth = savedWidth;
+        E->Document->FLayoutReach.SetBack(savedReach, false);
+      }
+      cursor = prev;
+      penEnd = F.FCurX;
+      return TRunStep::EndLine;
+    }
+    // An inline box does not split between pages: unlike a block line,
+    // whose box breaks its own lines at the page end, the line holding it
+    // is checked against the page end as a whole.
+    return TRunStep::Next;
+  }
+
+  void advanceToTabStop() {
+    if (F.FCurX == lastTabEnd) F.FCurX += 2;
+    const float indent = F.Line == 0 ? float(F.TextIndent) : 0.0f;
+    F.FCurX = F.CustomTabStop(r, F.LastBlock, F.FCurX - indent) - r->LogicalWidth + indent;
+    lastTabEnd = F.FCurX + r->LogicalWidth;
+  }
+
+  // A run that passes the line's end: a word that may split ends the line
+  // in itself, anything else ends it before.
+  TRunStep endOverflowingLine(TElement* E, float W) {
+    if (splitsWords(wb) && !breakPoint) {
+      addMetrics(E);
+      cursor = r;
+      penEnd = F.FCurX + W;
+    } else {
+      cursor = prev ? prev : r;
+      penEnd = F.FCurX;
+      if (prev) F.FCurX -= prev->LogicalWidth;
+    }
+    return TRunStep::EndLine;
+  }
+
+  // The run joins the line: the pen moves past it and the line takes its
+  // metrics, unless the taller line no longer fits the page or beside the
+  // floats; then the line ends before it.
+  TRunStep joinLine(TElement* E) {
+    F.FCurX += r->LogicalWidth;
+    if (!r->Has(trfInlineStart) && !r->Has(trfInlineEnd)) hasContent = true;
+    const THtLineSize saved = size;
+    const float before = size.MarginHeight();
+    addMetrics(E);
+    const bool grew = std::fabs(size.MarginHeight() - before) > 1;
+    if (grew && paged && E && !r->IsText())
+      if (const TRunStep s = keepBoxOnPage(E, saved); s != TRunStep::Next) return s;
+    if (grew && floats && floats->HasBands()) {
+      avail = availableWidth(true);
+      if (F.FCurX - 0.5f > avail && wrapAllowed && breakPoint && prev) {
+        F.FCurX -= r->LogicalWidth;
+        size = saved;
+        avail = availableWidth(true);
+        cursor = prev;
+        penEnd = F.FCurX;
+        return TRunStep::EndLine;
+      }
+    }
+    prev = r;
+    if (r->Bidi == bdRTL) hasRTL = true;
+    if (!r->IsText() && E && !r->Has(trfInlineStart) && r != F.LastBlock &&
+        ((paged && pageBreakAfter(E) == pbAlways && !E->HasFlag(efPBAfterProcessed)) || columnBreakAfter(E)))
+      return endLineAt(r);
+    return TRunStep::Next;
+  }
+
+  // Text avoids breaks through its owner, whose lines the line-end check
+  // keeps together; here only boxes on the line count.
+  TRunStep keepBoxOnPage(TElement* E, const THtLineSize& Saved) {
+    if (pageBreakInside(E) != pbAvoid || ownerFixed || !pageHasContent ||
+        !(surfaceTop + contentTop + F.FCurY + r->YSize() > doc->PageBottom()) ||
+        !(r->YSize() < doc->PageHeightPixels / 2))
+      return TRunStep::Next;
+    continuesLater(owner);
+    if (r == lineStart || !prev) {
+      F.LastBlocktoPrint = lineStart;
+      exitValue = false;
+      return TRunStep::Leave;
+    }
+    F.FCurX -= r->LogicalWidth;
+    size = Saved;
+    return endLineAt(prev);
+  }
+
+  // --- Choosing the line's end --------------------------------------------------------------
+
+  // A line that ran out of width ends at its last break opportunity, or
+  // inside a word where words may split.
+  void chooseLineEnd() {
     if (cursor) wb = cursor->WordBreak;
     if (!done && splitsWords(wb) && cursor) {
-      if (breakPoint) {
-        cursor = breakPoint;
-      } else {
-        if (!wordBreakPoint && cursor->IsText()) wordBreakPoint = cursor;
-        // Step back to the word-break point when the cursor went past it.
-        bool found = false;
-        for (THtLineBlock* c = cursor; c; c = c->PreviousBlock()) {
-          if (c == wordBreakPoint) found = true;
-          if (found || c == lineStart) break;
-        }
-        while (found && cursor != wordBreakPoint && cursor->PreviousBlock()) {
-          cursor = cursor->PreviousBlock();
-          FCurX -= cursor->LogicalWidth;
-        }
-        auto endBefore = [&] {
-          if (cursor != lineStart && cursor->PreviousBlock()) cursor = cursor->PreviousBlock();
-        };
-        auto* t = AsTextElement(cursor->E);
-        if (cursor->Count < 2 || !t) {
-          endBefore();
-        } else if (wb == wbHyphens && language) {
-          const TCardinalArray positions = language->GetHyphenationPositions(cursor->DisplayText());
-          bool split = false;
-          const float room = avail - (t->Font ? t->Font->SpaceWidth : 0.0f);
-          for (size_t i = positions.size(); i-- > 0;) {
-            const int p = int(positions[i]);
-            if (p <= 1 || p > cursor->Count) continue;
-            if (FCurX + t->TextWidth(t->DisplayText, cursor->Start, p - 1) <= room) {
-              const bool wasLast = cursor == LastBlock;
-              THtLineBlock* second = t->SplitBlockAtChar(cursor, p - 1);
-              if (second != cursor) {
-                if (wasLast) LastBlock = second;
-                cursor->Flags.Include(trfHyphen);
-                split = true;
-              }
-              break;
-            }
-          }
-          if (!split) endBefore();
-        } else {
-          const bool wasLast = cursor == LastBlock;
-          THtLineBlock* second = t->SplitBlock(cursor, avail - FCurX);
-          if (second == cursor) endBefore();
-          else if (wasLast) LastBlock = second;
-        }
-      }
-    } else if (!done && cursor && cursor != LastBlock && breakPoint) {
+      if (breakPoint) cursor = breakPoint;
+      else splitWordAtLineEnd();
+    } else if (!done && cursor && cursor != F.LastBlock && breakPoint) {
       cursor = breakPoint;
     }
+  }
 
-    // A line always keeps its first run, so that every line moves on.
-    bool inLine = false;
+  void splitWordAtLineEnd() {
+    if (!wordBreakPoint && cursor->IsText()) wordBreakPoint = cursor;
+    // Step back to the word-break point when the cursor went past it.
+    bool found = false;
+    for (THtLineBlock* c = cursor; c; c = c->PreviousBlock()) {
+      if (c == wordBreakPoint) found = true;
+      if (found || c == lineStart) break;
+    }
+    while (found && cursor != wordBreakPoint && cursor->PreviousBlock()) {
+      cursor = cursor->PreviousBlock();
+      F.FCurX -= cursor->LogicalWidth;
+    }
+    auto* t = AsTextElement(cursor->E);
+    bool split = false;
+    if (cursor->Count >= 2 && t) split = wb == wbHyphens && language ? hyphenateCursor(t) : splitCursor(t);
+    // A word that cannot split here leaves the line before it.
+    if (!split && cursor != lineStart && cursor->PreviousBlock()) cursor = cursor->PreviousBlock();
+  }
+
+  // Splits the cursor's run at the last hyphenation point that fits.
+  bool hyphenateCursor(TTextElement* T) {
+    const TCardinalArray positions = language->GetHyphenationPositions(cursor->DisplayText());
+    const float room = avail - (T->Font ? T->Font->SpaceWidth : 0.0f);
+    for (size_t i = positions.size(); i-- > 0;) {
+      const int p = int(positions[i]);
+      if (p <= 1 || p > cursor->Count) continue;
+      if (!(F.FCurX + T->TextWidth(T->DisplayText, cursor->Start, p - 1) <= room)) continue;
+      const bool wasLast = cursor == F.LastBlock;
+      THtLineBlock* second = T->SplitBlockAtChar(cursor, p - 1);
+      if (second == cursor) return false;
+      if (wasLast) F.LastBlock = second;
+      cursor->Flags.Include(trfHyphen);
+      return true;
+    }
+    return false;
+  }
+
+  // Splits the cursor's run where the width runs out.
+  bool splitCursor(TTextElement* T) {
+    const bool wasLast = cursor == F.LastBlock;
+    THtLineBlock* second = T->SplitBlock(cursor, avail - F.FCurX);
+    if (second == cursor) return false;
+    if (wasLast) F.LastBlock = second;
+    return true;
+  }
+
+  // A line always keeps its first run, so that every line moves on.
+  void keepFirstRun() {
     for (THtLineBlock* c = lineStart; c; c = c->NextBlock()) {
-      if (c == cursor) {
-        inLine = true;
-        break;
-      }
-      if (c == r || c == LastBlock) break;
+      if (c == cursor) return;
+      if (c == r || c == F.LastBlock) break;
     }
-    if (!inLine) {
-      ++forcedBreaks;
-      cursor = lineStart;
-    }
+    ++forcedBreaks;
+    cursor = lineStart;
+  }
 
-    // Trailing white space hangs.
-    auto hang = [&] {
-      if (collapses(ws)) {
-        if (cursor->Has(trfBlank) && !cursor->IsLineBreak()) cursor->LogicalWidth = -std::fabs(cursor->LogicalWidth);
-        while (cursor != LastBlock && cursor->NextBlock() && cursor->NextBlock()->Has(trfBlank) &&
-               !cursor->NextBlock()->IsLineBreak()) {
-          THtLineBlock* n = cursor->NextBlock();
-          n->LogicalWidth = -std::fabs(n->LogicalWidth);
-          cursor->Line = Line;
-          cursor = n;
-        }
-      } else if (cursor->IsLineBreak()) {
-        cursor->LogicalWidth = -std::fabs(cursor->LogicalWidth);
-      }
-    };
+  // Trailing white space hangs past the line's end, and so do the inline
+  // ends that follow it.
+  void hangTrailingSpace() {
     hang();
-    while (cursor != LastBlock && cursor->NextBlock() && cursor->NextBlock()->Has(trfInlineEnd))
+    while (cursor != F.LastBlock && cursor->NextBlock() && cursor->NextBlock()->Has(trfInlineEnd))
       cursor = cursor->NextBlock();
     hang();
-
-    // --- Page and column checks at the line end ------------------------------------------
-    if (paged) {
-      const float limit = doc->PageBottom() - surfaceTop - contentTop;
-      const float lineHeight = size.MarginHeight();
-      if (columns > 1 && pageColumn < columns - 1 && FCurY <= limit * float(pageColumn + 1) &&
-          FCurY + lineHeight > limit * float(pageColumn + 1)) {
-        ++pageColumn;
-        FCurY = limit * float(pageColumn);
-      }
-      pageLimit = std::round(limit) * float(columns);
-      if (FCurY + lineHeight > pageLimit && (!ownFlowBox || avoidInside) && !owner->OutofFlow() &&
-          !owner->IsReplacedElement() && !owner->InPositionedContainer()) {
-        continuesLater(owner);
-        if (!avoidInside) {
-          const bool placeAnyway =
-              !pageHasContent && columns == 1 && surfaceTop + contentTop + FCurY + lineHeight > doc->PageBottom();
-          if (!placeAnyway) {
-            LastBlocktoPrint = lineStart;
-            distribute();
-            return result;
-          }
-        } else if (pageHasContent) {
-          LastBlocktoPrint = FirstNonPrintedBlock;
-          return result;
-        }
-      }
-    }
-
-    // --- Finish the line ----------------------------------------------------------------
-    const bool last = cursor == LastBlock || !cursor->NextBlock();
-    const float lineSpace = availableWidth(false);
-    if (CalcCurrentLine(lineStart, cursor, size, lineSpace, 0, last || done, hasRTL)) result = true;
-    LastBlocktoPrint = cursor->NextBlock();
-    if (paged) {
-      // A block with no runs of its own (an empty box of some height) is
-      // content of the page too: what follows it must not be placed past
-      // the page end as though the page were still empty, or it is never
-      // printed.
-      bool sliced = false;
-      if (const THtLineInfo& l = FLines[size_t(Line)]; l.IsBlock && l.FirstBox && l.FirstBox->E && !ownerFixed) {
-        TElement* q = l.FirstBox->E;
-        if ((!q->SelfFlow || !q->SelfFlow->FirstBlock) && q->OuterRect.Bottom - q->OuterRect.Top > 0 &&
-            !q->InFixedContainer()) {
-          doc->FPagingBreak = true;
-          // Such a box passing the page end is cut there, as paper cuts it:
-          // this page shows its content down to the page end, and the rest of
-          // its height continues at the top of the next page.
-          const TRectF inner = q->InnerRect();
-          const float shown = pageLimit - inner.Top;
-          if (columns == 1 && !avoidInside && shown >= 1 && inner.Bottom > pageLimit + 0.5f && !owner->OutofFlow() &&
-              !owner->IsReplacedElement() && !owner->InPositionedContainer() && !q->IsReplacedElement()) {
-            doc->SetSliced(q, shown, q->InnerHeight);
-            q->InnerHeight = shown;
-            q->OuterRect.Bottom = q->OuterRect.Top + q->InnerHeight + q->InnerDeltaY() + q->OuterDeltaY();
-            q->CalcRects();
-            continuesLater(q);
-            sliced = true;
-          } else {
-            doc->SetSliced(q, 0, q->InnerHeight);
-          }
-        }
-      }
-      // The footnotes called from the line go on this page: each is laid
-      // out so that the bottom margin grows by its height, and the lines
-      // that follow stop above the footnote area.
-      if (!ownerFixed)
-        for (THtLineBlock* x = lineStart; x; x = x->NextBlock()) {
-          TElement* n = x->E;
-          if (n && x->Has(trfOutofFlow) && n->Style() && n->Style()->Float() == fFootNote &&
-              std::find(doc->FFootNotes.begin(), doc->FFootNotes.end(), n) == doc->FFootNotes.end()) {
-            doc->LayoutRunning(n, false);
-            doc->AddFootNote(n);
-          }
-          if (x == cursor) break;
-        }
-      TElement* e = cursor->E;
-      if (!cursor->IsText() && e && pageBreakAfter(e) == pbAlways && !e->HasFlag(efPBAfterProcessed) &&
-          owner->HasFlag(efCompletelyDrawn)) {
-        e->IncludeFlag(efPBAfterProcessed);
-        ++doc->FSavedForcedPage;
-        e->ApplyPageOrientation();
-        if (pageHasContent || doc->FPagingBreak) {
-          LastBlocktoPrint = cursor->NextBlock();
-          continuesLater(owner);
-        }
-      }
-      if (avoidInside && pageLimit < FHeight && FHeight < doc->PageBottom() / 2 && !ownerFixed)
-        continuesLater(owner, true);
-      if (!owner->HasFlag(efCompletelyDrawn) && !ownerFixed) {
-        const THtLineInfo& l = FLines[size_t(Line)];
-        TElement* q = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
-        if (avoidInside && pageHadContent && (pageHasContent || doc->FPagingBreak))
-          LastBlocktoPrint = FirstNonPrintedBlock;
-        else if (q && q->SelfFlow && q->SelfFlow->FirstBlocktoPrint == q->SelfFlow->LastBlocktoPrint && !sliced)
-          LastBlocktoPrint = l.FirstBox;
-        break;
-      }
-      if (doc->FPagingBreak || (!avoidInside && !ownerFixed)) pageHasContent = true;
-    }
-    if (last) break;
-    lineStart = cursor->NextBlock();
-    FCurX = 0;
-    NextLine();
-    openLine();
   }
 
-  distribute();
-  if (vertical) {
-    TurnLines(ownerStyle ? ownerStyle->WritingMode() : wmVerticalRL);
-    // The margins of the turned boxes no longer meet the owner's bottom.
+  void hang() {
+    if (collapses(ws)) {
+      if (cursor->Has(trfBlank) && !cursor->IsLineBreak()) cursor->LogicalWidth = -std::fabs(cursor->LogicalWidth);
+      while (cursor != F.LastBlock && cursor->NextBlock() && cursor->NextBlock()->Has(trfBlank) &&
+             !cursor->NextBlock()->IsLineBreak()) {
+        THtLineBlock* n = cursor->NextBlock();
+        n->LogicalWidth = -std::fabs(n->LogicalWidth);
+        cursor->Line = F.Line;
+        cursor = n;
+      }
+    } else if (cursor->IsLineBreak()) {
+      cursor->LogicalWidth = -std::fabs(cursor->LogicalWidth);
+    }
+  }
+
+  // --- The page and column at the line's end ------------------------------------------------
+
+  // A line that passes the page's end moves the rest of the owner to the
+  // next page (or the next column of the page); true when the pass stops.
+  bool lineLeavesPage() {
+    const float limit = doc->PageBottom() - surfaceTop - contentTop;
+    const float lineHeight = size.MarginHeight();
+    if (columns > 1 && pageColumn < columns - 1 && F.FCurY <= limit * float(pageColumn + 1) &&
+        F.FCurY + lineHeight > limit * float(pageColumn + 1)) {
+      ++pageColumn;
+      F.FCurY = limit * float(pageColumn);
+    }
+    pageLimit = std::round(limit) * float(columns);
+    if (!(F.FCurY + lineHeight > pageLimit) || (ownFlowBox && !avoidInside) || owner->OutofFlow() ||
+        owner->IsReplacedElement() || owner->InPositionedContainer())
+      return false;
+    continuesLater(owner);
+    exitValue = result;
+    if (!avoidInside) {
+      const bool placeAnyway =
+          !pageHasContent && columns == 1 && surfaceTop + contentTop + F.FCurY + lineHeight > doc->PageBottom();
+      if (placeAnyway) return false;
+      F.LastBlocktoPrint = lineStart;
+      distributeColumns();
+      return true;
+    }
+    if (!pageHasContent) return false;
+    F.LastBlocktoPrint = F.FirstNonPrintedBlock;
+    return true;
+  }
+
+  // --- Finishing the line -------------------------------------------------------------------
+
+  void finishLine(bool Last) {
+    const float lineSpace = availableWidth(false);
+    if (F.CalcCurrentLine(lineStart, cursor, size, lineSpace, 0, Last || done, hasRTL)) result = true;
+    F.LastBlocktoPrint = cursor->NextBlock();
+  }
+
+  // What the finished line leaves on the page: a cut box, footnotes, a
+  // forced break after it; false when the owner continues on a later page.
+  bool keepLineOnPage() {
+    const bool sliced = sliceEmptyBlock();
+    if (!ownerFixed) placeFootNotes();
+    TElement* e = cursor->E;
+    if (!cursor->IsText() && e && pageBreakAfter(e) == pbAlways && !e->HasFlag(efPBAfterProcessed) &&
+        owner->HasFlag(efCompletelyDrawn)) {
+      e->IncludeFlag(efPBAfterProcessed);
+      ++doc->FSavedForcedPage;
+      e->ApplyPageOrientation();
+      if (pageHasContent || doc->FPagingBreak) {
+        F.LastBlocktoPrint = cursor->NextBlock();
+        continuesLater(owner);
+      }
+    }
+    if (avoidInside && pageLimit < F.FHeight && F.FHeight < doc->PageBottom() / 2 && !ownerFixed)
+      continuesLater(owner, true);
+    if (!owner->HasFlag(efCompletelyDrawn) && !ownerFixed) {
+      const THtLineInfo& l = F.FLines[size_t(F.Line)];
+      TElement* q = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
+      if (avoidInside && pageHadContent && (pageHasContent || doc->FPagingBreak))
+        F.LastBlocktoPrint = F.FirstNonPrintedBlock;
+      else if (q && q->SelfFlow && q->SelfFlow->FirstBlocktoPrint == q->SelfFlow->LastBlocktoPrint && !sliced)
+        F.LastBlocktoPrint = l.FirstBox;
+      return false;
+    }
+    if (doc->FPagingBreak || (!avoidInside && !ownerFixed)) pageHasContent = true;
+    return true;
+  }
+
+  // A block with no runs of its own (an empty box of some height) is
+  // content of the page too: what follows it must not be placed past the
+  // page end as though the page were still empty, or it is never printed.
+  // True when the box was cut at the page's end.
+  bool sliceEmptyBlock() {
+    const THtLineInfo& l = F.FLines[size_t(F.Line)];
+    if (!l.IsBlock || !l.FirstBox || !l.FirstBox->E || ownerFixed) return false;
+    TElement* q = l.FirstBox->E;
+    if ((q->SelfFlow && q->SelfFlow->FirstBlock) || !(q->OuterRect.Bottom - q->OuterRect.Top > 0) ||
+        q->InFixedContainer())
+      return false;
+    doc->FPagingBreak = true;
+    // Such a box passing the page end is cut there, as paper cuts it: this
+    // page shows its content down to the page end, and the rest of its
+    // height continues at the top of the next page.
+    const TRectF inner = q->InnerRect();
+    const float shown = pageLimit - inner.Top;
+    if (columns == 1 && !avoidInside && shown >= 1 && inner.Bottom > pageLimit + 0.5f && !owner->OutofFlow() &&
+        !owner->IsReplacedElement() && !owner->InPositionedContainer() && !q->IsReplacedElement()) {
+      doc->SetSliced(q, shown, q->InnerHeight);
+      q->InnerHeight = shown;
+      q->OuterRect.Bottom = q->OuterRect.Top + q->InnerHeight + q->InnerDeltaY() + q->OuterDeltaY();
+      q->CalcRects();
+      continuesLater(q);
+      return true;
+    }
+    doc->SetSliced(q, 0, q->InnerHeight);
+    return false;
+  }
+
+  // The footnotes called from the line go on this page: each is laid out
+  // so that the bottom margin grows by its height, and the lines that
+  // follow stop above the footnote area.
+  void placeFootNotes() {
+    for (THtLineBlock* x = lineStart; x; x = x->NextBlock()) {
+      TElement* n = x->E;
+      if (n && x->Has(trfOutofFlow) && n->Style() && n->Style()->Float() == fFootNote &&
+          std::find(doc->FFootNotes.begin(), doc->FFootNotes.end(), n) == doc->FFootNotes.end()) {
+        doc->LayoutRunning(n, false);
+        doc->AddFootNote(n);
+      }
+      if (x == cursor) break;
+    }
+  }
+
+  // --- Finishing the pass -------------------------------------------------------------------
+
+  void distributeColumns() {
+    if (columns > 1) F.DistributeColumns(columns, columnGap, columnWidth, doc && doc->Paged);
+  }
+
+  bool finishPass() {
+    distributeColumns();
+    if (vertical) {
+      F.TurnLines(ownerStyle ? ownerStyle->WritingMode() : wmVerticalRL);
+      // The margins of the turned boxes no longer meet the owner's bottom.
+      return result;
+    }
+    if (const float c = F.LastMarginThrough(); c > 0) {
+      F.FLines[size_t(F.Line)].Height = std::max(0.0f, F.FLines[size_t(F.Line)].Height - c);
+      F.FHeight -= c;
+    }
     return result;
   }
+};
 
-  if (const float c = LastMarginThrough(); c > 0) {
-    FLines[size_t(Line)].Height = std::max(0.0f, FLines[size_t(Line)].Height - c);
-    FHeight -= c;
+TLineBreaker::TLineBreaker(TFlow& AF)
+    : F(AF),
+      owner(AF.Owner),
+      ownerStyle(baseStyleOf(AF.Owner)),
+      ws(WhiteSpaceOf(AF.Owner)),
+      wrapAllowed(wraps(ws)),
+      vertical(owner && owner->HasFlag(efVertical)),
+      doc(owner ? owner->Document : nullptr),
+      paged(doc && doc->Paged) {
+  readColumns();
+  if (paged) readPage();
+  floats = owner ? owner->FloatMapIfAny() : nullptr;
+  if (WordBreakOf(owner) == wbHyphens && owner) {
+    const String lang = owner->Lang();
+    if (!lang.empty()) language = THtLanguage::GetLanguage(lang);
   }
-  return result;
+}
+
+}  // namespace
+
+bool TFlow::CalcLines() {
+  PaintBands.clear();
+  HitBands.clear();
+  TLinePassScope scope(*this);
+  FRunsMarked = true;
+  FCurX = float(TextIndent);
+  FCurY = float(StartY);
+  const TBaseElementStyle* ownerStyle = baseStyleOf(Owner);
+  FTabStops = ownerStyle ? ownerStyle->TabStops() : nullptr;
+  FirstBlocktoPrint = FirstNonPrintedBlock;
+  while (FirstBlocktoPrint && FirstBlocktoPrint->Hidden()) FirstBlocktoPrint = FirstBlocktoPrint->NextBlock();
+  FHeight = 0;
+  ContentRect = TRectF(400000, 400000, -400000, -400000);
+  ContentRect.Left = std::min(ContentRect.Left, FCurX);
+  if (FLines.empty()) FLines.resize(1);
+  Line = 0;
+  if (Owner && DisplayOf(Owner) == dsFlex && !(Owner->Document && Owner->Document->Paged) && !holdsLooseText(Owner))
+    return CalcFlexLines();
+  TLineBreaker pass(*this);
+  return pass.Run();
 }
 
 float TFlow::LastMarginThrough() {
