@@ -104,70 +104,376 @@ void syncRun(TElement* E) {
 
 bool heightDefinite(const TElement* E) { return E->SizeFlags & (sfHeightDefinite | sfHeightFixed); }
 
-}  // namespace
 
-bool TFlow::CalcFlexLines() {
-  PaintBands.clear();
-  HitBands.clear();
-  TElement* owner = Owner;
-  FLines.resize(1);
-  FLines[0] = THtLineInfo{};
-  Line = 0;
-  FCurX = 0;
-  if (!owner) return true;
-  const TBaseElementStyle* os = baseStyleOf(owner);
-  const TCSSFlexDirection dir = os ? os->FlexDirection() : fdRow;
-  const TCSSFlexWrap wrap = os ? os->FlexWrap() : fwNowrap;
-  const TCSSJustifyContent justify = os ? os->JustifyContent() : jcFlexStart;
-  const TCSSAlignItems alignItems = os ? os->AlignItems() : aiNormal;
-  const bool column = dir == fdColumn || dir == fdColumnReverse;
-  const bool reverse = dir == fdRowReverse || dir == fdColumnReverse;
-  const bool wraps = wrap == fwWrap || wrap == fwReverse;
-  const bool ownerHeightDefinite = heightDefinite(owner);
-  const bool ownerWidthFixed = owner->SizeFlags & sfWidthFixed;
-  // Between the items of a line and between lines; a row's items are
-  // apart by column-gap, a column's by row-gap.
-  const float mainGap = os ? sane(os->FlexGap(column).ToPixels()) : 0.0f;
-  const float crossGap = os ? sane(os->FlexGap(!column).ToPixels()) : 0.0f;
+// One flex layout of a container's children, in the order of the flex
+// algorithm: read the container, take its items, then line by line
+// collect the items that fit, resolve their flexible lengths, place them
+// along the main axis and align them across it; last, share the
+// container's extra cross size among the lines.
+struct TFlexLayout {
+  TFlow& F;
+  TElement* const owner;
 
-  // The main size lines wrap at.
-  float b = 0;
-  if (!column) {
-    b = owner->InnerWidth;
-    if (owner->IsFlexItem()) b = std::max(b, owner->MinContentWidth());
-  } else {
-    b = ownerHeightDefinite ? owner->InnerHeight : owner->MaxHeight();
+  // --- The container, read once.
+  const TBaseElementStyle* const os;
+  TCSSJustifyContent justify = jcFlexStart;
+  TCSSAlignItems alignItems = aiNormal;
+  bool column = false;               // the main axis runs down
+  bool reverse = false;              // items run from the main axis's end
+  bool wraps = false;                // items wrap onto further lines
+  bool ownerHeightDefinite = false;  // the container's height does not follow its content
+  bool ownerWidthFixed = false;      // the container's width is fixed
+  float mainGap = 0;                 // between the items of a line
+  float crossGap = 0;                // between lines
+  float wrapSize = 0;                // the main size lines wrap at
+  float ownerMinMain = 0;            // columns: the container's min-height
+  float ownerMaxMain = NoSizeLimit;  // columns: the container's max-height
+
+  // --- The items.
+  std::vector<TElement*> kids;   // ::before, the children, ::after
+  std::vector<TFlexItem> items;  // the in-flow kids, line after line
+  int child = 0;                 // the next kid to collect
+  float crossPos = 0;            // columns: the left edge of the current column
+  float columnEnd = 0;           // columns: the largest end of a column's items
+  int stretchedLines = 0;        // lines that share the container's extra height
+
+  // --- The line being laid out.
+  PHtLineInfo L = nullptr;  // its table entry
+  size_t first = 0;         // its first item in items
+  size_t n = 0;             // how many items it holds
+  float total = 0;          // the items' hypothetical main sizes and the gaps between them
+  float growSum = 0;        // the items' flex-grow factors
+  float shrinkSum = 0;      // the flex-shrink factors of the items not yet clamped
+  float lineSize = 0;       // the main size the line spreads over
+  float start = 0;          // justify-content: the space before the first item
+  float between = 0;        // justify-content: the space after each item
+  float growUnit = 0;       // the main size one unit of flex-grow takes
+  float shrinkUnit = 0;     // the main size one unit of flex-shrink gives
+  float overflow = 0;       // how far the items pass the line's size (negative: free space)
+  float widest = 0;         // columns: the widest item of the column
+
+  explicit TFlexLayout(TFlow& AF) : F(AF), owner(AF.Owner), os(baseStyleOf(AF.Owner)) {}
+
+  bool Run() {
+    readContainer();
+    takeItems();
+    while (child < int(kids.size())) {
+      openLine();
+      collectLine();
+      if (n == 0) {
+        // Nothing but boxes out of flow (or nothing at all): the table
+        // keeps its entry and the flow its height.
+        if (first == 0) return true;
+        break;
+      }
+      spaceFromLineBefore();
+      findFreeSpace();
+      resolveFlexibleLengths();
+      placeAlongMain();
+      alignAcross();
+      closeLine();
+    }
+    shareExtraCrossSize();
+    return true;
   }
-  b = sane(b);
-  const float ownerMinMain = column ? sane(owner->MinHeight()) : 0.0f;
-  const float ownerMaxMain = column ? sane(owner->MaxHeight()) : NoSizeLimit;
 
-  std::vector<TFlexItem> items;
-  // The items: ::before, the children, ::after (generated boxes are items
-  // like any child; left out, they kept whatever place they had before).
-  std::vector<TElement*> kids;
-  if (TElement* b = AsElement(owner->Before)) kids.push_back(b);
-  for (int i = 0; i < owner->Count(); ++i)
-    if (TElement* c = AsElement(owner->GetNodes()->Get(i))) kids.push_back(c);
-  if (TElement* a = AsElement(owner->After)) kids.push_back(a);
-  const int childCount = int(kids.size());
-  int child = 0;
-  float crossPos = 0;    // column directions: left edge of the current column
-  float columnEnd = 0;   // column directions: the largest end of a column's items
-  int stretchedLines = 0;
+  // --- The container and its items ----------------------------------------------------------
 
-  auto alignOf = [&](const TElement* E) {
+  void readContainer() {
+    const TCSSFlexDirection dir = os ? os->FlexDirection() : fdRow;
+    const TCSSFlexWrap wrap = os ? os->FlexWrap() : fwNowrap;
+    justify = os ? os->JustifyContent() : jcFlexStart;
+    alignItems = os ? os->AlignItems() : aiNormal;
+    column = dir == fdColumn || dir == fdColumnReverse;
+    reverse = dir == fdRowReverse || dir == fdColumnReverse;
+    wraps = wrap == fwWrap || wrap == fwReverse;
+    ownerHeightDefinite = heightDefinite(owner);
+    ownerWidthFixed = owner->SizeFlags & sfWidthFixed;
+    // A row's items are apart by column-gap, a column's by row-gap.
+    mainGap = os ? sane(os->FlexGap(column).ToPixels()) : 0.0f;
+    crossGap = os ? sane(os->FlexGap(!column).ToPixels()) : 0.0f;
+    if (!column) {
+      wrapSize = owner->InnerWidth;
+      if (owner->IsFlexItem()) wrapSize = std::max(wrapSize, owner->MinContentWidth());
+    } else {
+      wrapSize = ownerHeightDefinite ? owner->InnerHeight : owner->MaxHeight();
+    }
+    wrapSize = sane(wrapSize);
+    ownerMinMain = column ? sane(owner->MinHeight()) : 0.0f;
+    ownerMaxMain = column ? sane(owner->MaxHeight()) : NoSizeLimit;
+  }
+
+  // Generated boxes are items like any child; left out, they kept whatever
+  // place they had before.
+  void takeItems() {
+    if (TElement* b = AsElement(owner->Before)) kids.push_back(b);
+    for (int i = 0; i < owner->Count(); ++i)
+      if (TElement* c = AsElement(owner->GetNodes()->Get(i))) kids.push_back(c);
+    if (TElement* a = AsElement(owner->After)) kids.push_back(a);
+  }
+
+  TCSSAlignItems alignOf(const TElement* E) const {
     const TBaseElementStyle* s = baseStyleOf(E);
     const TCSSAlignItems a = s ? s->AlignSelf() : aiInherit;
     return a == aiInherit ? alignItems : a;
-  };
-  auto shrinkFloor = [&](const TElement* E) {
+  }
+
+  // The least main size an item shrinks to.
+  float shrinkFloor(const TElement* E) const {
     if (column) return std::max(E->MinHeight(), E->ContentHeight) + E->InnerDeltaY() + E->OuterDeltaY();
     return std::max(E->MinWidth(), E->MinContentWidth()) + E->InnerDeltaX() + E->OuterDeltaX();
-  };
+  }
+
+  // --- Collecting a line --------------------------------------------------------------------
+
+  void openLine() {
+    L = F.CurrentLine();
+    L->Align = thLeft;
+    L->Height = 0;
+    L->IsBlock = false;
+    first = items.size();
+    total = growSum = shrinkSum = 0;
+  }
+
+  // Takes items into the line until the next would pass the wrap size;
+  // boxes out of flow are laid out on the way and take no place.
+  void collectLine() {
+    for (; child < int(kids.size()); ++child) {
+      TElement* c = kids[size_t(child)];
+      if (c->IsText() || DisplayOf(c) == dsNone || positionedOut(c)) {
+        if (!c->IsText() && DisplayOf(c) != dsNone && positionedOut(c)) layOut(c);
+        continue;
+      }
+      const TFlexItem it = hypotheticalItem(c);
+      const float gaps = mainGap * float(items.size() - first);
+      if (items.size() > first && wraps && total + gaps + it.Main > wrapSize + 0.1f) break;
+      growSum += it.Grow;
+      shrinkSum += it.Shrink;
+      total += it.Main;
+      items.push_back(it);
+    }
+    n = items.size() - first;
+  }
+
+  // The item laid out at its content size, with its flex factors and its
+  // hypothetical outer main size from its flex basis.
+  TFlexItem hypotheticalItem(TElement* C) {
+    C->InnerWidth = 0;
+    layOut(C);
+    C->SizeFlags &= ~uint32_t(sfWidthFixed);
+    const TBaseElementStyle* cs = baseStyleOf(C);
+    TFlexItem it;
+    it.E = C;
+    it.Auto = autoMarginsOf(cs);
+    float basis = 0;
+    if (cs) {
+      const TMeasure m = cs->FlexBasis();
+      if (!m.GetAuto()) {
+        basis = sane(m.ToPixels());
+        it.Percent = m.FMUnit == muPercent;
+      }
+      it.Grow = factor(cs->FlexGrow());
+      it.Shrink = factor(cs->FlexShrink());
+    }
+    if (basis == 0) {
+      it.Percent = false;
+      it.Main = column ? C->CalcHeight() : C->CalcWidth();
+    } else if (column) {
+      it.Main = basis + C->InnerDeltaY() + C->OuterDeltaY();
+    } else {
+      it.Main = std::max(C->MinContentWidth(), basis) + C->InnerDeltaX() + C->OuterDeltaX();
+    }
+    it.Main = sane(it.Main);
+    it.Line = F.Line;
+    return it;
+  }
+
+  // Lines after the first stand a gap from the one before; the items'
+  // gaps are no free space.
+  void spaceFromLineBefore() {
+    if (first > 0) {
+      if (column) {
+        crossPos += crossGap;
+      } else {
+        F.FCurY += crossGap;
+        L->Y = F.FCurY;
+      }
+    }
+    total += mainGap * float(n - 1);
+  }
+
+  // --- Free space and flexible lengths ------------------------------------------------------
+
+  // The line's free space goes to justify-content, unless the items grow
+  // into it (or shrink out of a negative one).
+  void findFreeSpace() {
+    // A column of indefinite height spreads over its content's size within
+    // its min- and max-height, not over its max-height.
+    lineSize = wrapSize;
+    if (column && !ownerHeightDefinite)
+      lineSize = std::clamp(total, ownerMinMain, std::max(ownerMinMain, ownerMaxMain));
+    const float f = lineSize - total;
+    start = between = 0;
+    switch (justify) {
+      case jcFlexEnd:
+        start = f;
+        break;
+      case jcCenter:
+        start = std::max(0.0f, f / 2);
+        break;
+      case jcSpaceBetween:
+        between = std::max(0.0f, f / float(std::max<size_t>(1, n - 1)));
+        break;
+      case jcSpaceAround:
+        start = between = std::max(0.0f, f / float(n + 1));
+        break;
+      default:
+        break;
+    }
+    growUnit = shrinkUnit = 0;
+    if (growSum > 0 && total < lineSize) {
+      growUnit = f / growSum;
+      start = between = 0;
+    }
+    if (shrinkSum > 0 && total > lineSize) {
+      shrinkUnit = (total - lineSize) / shrinkSum;
+      start = between = 0;
+    }
+    overflow = total - lineSize;
+  }
+
+  // Items with a percentage basis flex first, then all of them.
+  void resolveFlexibleLengths() {
+    bool anyPercent = false;
+    for (size_t k = first; k < items.size(); ++k) anyPercent = anyPercent || items[k].Percent;
+    if (anyPercent) flexRounds(true);
+    if (overflow != 0) flexRounds(false);
+  }
+
+  // Grows or shrinks the items; an item that shrinks below its floor is
+  // clamped there and leaves the shrink factors, and the next round shares
+  // what it could not give among the others.
+  void flexRounds(bool PercentOnly) {
+    float previous = overflow;
+    // Each round either clamps another item or ends: rounds past one per
+    // item only chase float residues.
+    for (size_t round = 0; round <= n; ++round) {
+      for (size_t k = 0; k < n; ++k) {
+        TFlexItem& it = items[first + (reverse ? n - 1 - k : k)];
+        if (PercentOnly && !it.Percent) continue;
+        if ((it.E->SizeFlags & sfWidthDefinite) && ownerWidthFixed) continue;
+        flexItem(it);
+      }
+      if (!(overflow < previous)) break;
+      previous = overflow;
+      growUnit = 0;
+      if (shrinkSum > 0) shrinkUnit = std::max(0.0f, overflow / shrinkSum);
+      else shrinkUnit = 0;
+      if (overflow <= 0 || shrinkUnit == 0) break;
+    }
+  }
+
+  void flexItem(TFlexItem& it) {
+    const float old = it.Main;
+    if (growUnit != 0 && it.Grow != 0) it.Main += it.Grow * growUnit;
+    if (shrinkUnit != 0 && it.Shrink != 0) {
+      it.Main -= shrinkUnit * it.Shrink;
+      const float floor = shrinkFloor(it.E);
+      if (it.Main < floor) {
+        it.Main = floor;
+        if (!it.Clamped) {
+          it.Clamped = true;
+          shrinkSum -= it.Shrink;
+        }
+      }
+    }
+    it.Main = sane(it.Main);
+    overflow -= old - it.Main;
+  }
+
+  // --- The main axis ------------------------------------------------------------------------
+
+  // Auto margins share the space the flexed items leave; with none left
+  // they count as 0 and justify-content places the items.
+  void placeAlongMain() {
+    float resolved = mainGap * float(n - 1);
+    int autoMargins = 0;
+    for (size_t k = first; k < items.size(); ++k) {
+      resolved += items[k].Main;
+      const TAutoMargins& a = items[k].Auto;
+      autoMargins += column ? int(a.Top) + int(a.Bottom) : int(a.Left) + int(a.Right);
+    }
+    float p = start;
+    if (justify == jcFlexStart && reverse) p = lineSize - resolved;
+    float autoUnit = 0;
+    if (autoMargins > 0 && lineSize - resolved > 0) {
+      autoUnit = (lineSize - resolved) / float(autoMargins);
+      p = between = 0;
+    }
+    L->FirstBox = items[first + (reverse ? n - 1 : 0)].E->FirstRun();
+    widest = 0;
+    for (size_t k = 0; k < n; ++k) {
+      TFlexItem& it = items[first + (reverse ? n - 1 - k : k)];
+      if (THtLineBlock* run = it.E->FirstRun()) run->Line = F.Line;
+      // The margins before and after the box on the main axis are its left
+      // and right (top and bottom) ones in either direction.
+      if (column ? it.Auto.Top : it.Auto.Left) p += autoUnit;
+      if (column) placeInColumn(it, p);
+      else placeInRow(it, p);
+      p += it.Main + between + mainGap;
+      if (column ? it.Auto.Bottom : it.Auto.Right) p += autoUnit;
+    }
+    if (column) columnEnd = std::max(columnEnd, p - between - mainGap);
+  }
+
+  void placeInRow(TFlexItem& it, float P) {
+    TElement* e = it.E;
+    e->OffsetRects(P - e->OuterRect.Left, F.FCurY - e->OuterRect.Top);
+    e->OuterRect.Right = P + it.Main;
+    e->CalcRects();
+    syncRun(e);
+    if (LayoutDepthLeft()) {
+      e->RecalcWidth();
+      // A width of the box's own style would undo the flexed size.
+      if (std::fabs(e->CalcWidth() - it.Main) > 0.01f) {
+        e->OuterRect.Right = P + it.Main;
+        e->CalcRects();
+      }
+    }
+    contentAgain(e, true);
+    syncRun(e);
+    L->Height = std::max(L->Height, e->CalcHeight());
+  }
+
+  void placeInColumn(TFlexItem& it, float P) {
+    TElement* e = it.E;
+    e->OffsetRects(crossPos - e->OuterRect.Left, P - e->OuterRect.Top);
+    e->OuterRect.Bottom = P + it.Main;
+    e->CalcRects();
+    syncRun(e);
+    contentAgain(e, false);
+    e->OuterRect.Bottom = P + it.Main;
+    e->CalcRects();
+    syncRun(e);
+    L->Height = std::max(L->Height, e->CalcHeight());
+    widest = std::max(widest, e->CalcWidth());
+  }
+
+  // --- The cross axis -----------------------------------------------------------------------
+
+  void alignAcross() {
+    bool stretchedLine = false;
+    for (size_t k = first; k < items.size(); ++k) {
+      TFlexItem& it = items[k];
+      if (column ? alignInColumn(it) : alignInBand(it, F.FCurY, L->Height)) stretchedLine = true;
+    }
+    if (stretchedLine) L->Align = thCenter;
+    if (!column || stretchedLine) ++stretchedLines;
+  }
+
   // Row directions: the item's box in the band [Top, Top + Height); true
   // when it was stretched (its content is laid out again).
-  auto alignInBand = [&](TFlexItem& it, float Top, float Height) {
+  bool alignInBand(TFlexItem& it, float Top, float Height) {
     TElement* e = it.E;
     const float h = e->CalcHeight();
     bool stretched = false;
@@ -205,295 +511,108 @@ bool TFlow::CalcFlexLines() {
       syncRun(e);
     }
     return stretched;
-  };
+  }
 
-  for (;;) {
-    if (child >= childCount) break;
-    PHtLineInfo L = CurrentLine();
-    L->Align = thLeft;
-    L->Height = 0;
-    L->IsBlock = false;
-    const size_t first = items.size();
-    float total = 0, growSum = 0, shrinkSum = 0;
-
-    // --- Gather the line's items ------------------------------------------------------
-    for (; child < childCount; ++child) {
-      TElement* c = kids[size_t(child)];
-      if (c->IsText() || DisplayOf(c) == dsNone || positionedOut(c)) {
-        if (!c->IsText() && DisplayOf(c) != dsNone && positionedOut(c)) layOut(c);
-        continue;
-      }
-      c->InnerWidth = 0;
-      layOut(c);
-      c->SizeFlags &= ~uint32_t(sfWidthFixed);
-      const TBaseElementStyle* cs = baseStyleOf(c);
-      TFlexItem it;
-      it.E = c;
-      it.Auto = autoMarginsOf(cs);
-      float basis = 0;
-      if (cs) {
-        const TMeasure m = cs->FlexBasis();
-        if (!m.GetAuto()) {
-          basis = sane(m.ToPixels());
-          it.Percent = m.FMUnit == muPercent;
-        }
-        it.Grow = factor(cs->FlexGrow());
-        it.Shrink = factor(cs->FlexShrink());
-      }
-      if (basis == 0) {
-        it.Percent = false;
-        it.Main = column ? c->CalcHeight() : c->CalcWidth();
-      } else if (column) {
-        it.Main = basis + c->InnerDeltaY() + c->OuterDeltaY();
-      } else {
-        it.Main = std::max(c->MinContentWidth(), basis) + c->InnerDeltaX() + c->OuterDeltaX();
-      }
-      it.Main = sane(it.Main);
-      const float gaps = mainGap * float(items.size() - first);
-      if (items.size() > first && wraps && total + gaps + it.Main > b + 0.1f) break;
-      it.Line = Line;
-      growSum += it.Grow;
-      shrinkSum += it.Shrink;
-      total += it.Main;
-      items.push_back(it);
-    }
-    const size_t n = items.size() - first;
-    if (n == 0) {
-      // Nothing but boxes out of flow (or nothing at all): the table keeps
-      // its entry and the flow its height.
-      if (first == 0) return true;
-      break;
-    }
-    // Lines after the first stand a gap from the one before.
-    if (first > 0) {
-      if (column) {
-        crossPos += crossGap;
-      } else {
-        FCurY += crossGap;
-        L->Y = FCurY;
-      }
-    }
-    // The items' gaps are no free space.
-    total += mainGap * float(n - 1);
-
-    // A column of indefinite height spreads over its content's size within
-    // its min- and max-height, not over its max-height.
-    float lineB = b;
-    if (column && !ownerHeightDefinite) lineB = std::clamp(total, ownerMinMain, std::max(ownerMinMain, ownerMaxMain));
-
-    // --- Free space ---------------------------------------------------------------------
-    const float f = lineB - total;
-    float s = 0, g = 0;
-    switch (justify) {
-      case jcFlexEnd:
-        s = f;
-        break;
-      case jcCenter:
-        s = std::max(0.0f, f / 2);
-        break;
-      case jcSpaceBetween:
-        g = std::max(0.0f, f / float(std::max<size_t>(1, n - 1)));
-        break;
-      case jcSpaceAround:
-        s = g = std::max(0.0f, f / float(n + 1));
-        break;
-      default:
-        break;
-    }
-    float growUnit = 0, shrinkUnit = 0;
-    if (growSum > 0 && total < lineB) {
-      growUnit = f / growSum;
-      s = g = 0;
-    }
-    if (shrinkSum > 0 && total > lineB) {
-      shrinkUnit = (total - lineB) / shrinkSum;
-      s = g = 0;
-    }
-    float overflow = total - lineB;
-
-    // --- Flexible lengths ----------------------------------------------------------------
-    auto resolve = [&](bool PercentOnly) {
-      float previous = overflow;
-      // Each round either clamps another item or ends: rounds past one per
-      // item only chase float residues.
-      for (size_t round = 0; round <= n; ++round) {
-        for (size_t k = 0; k < n; ++k) {
-          TFlexItem& it = items[first + (reverse ? n - 1 - k : k)];
-          if (PercentOnly && !it.Percent) continue;
-          TElement* e = it.E;
-          if ((e->SizeFlags & sfWidthDefinite) && ownerWidthFixed) continue;
-          const float old = it.Main;
-          if (growUnit != 0 && it.Grow != 0) it.Main += it.Grow * growUnit;
-          if (shrinkUnit != 0 && it.Shrink != 0) {
-            it.Main -= shrinkUnit * it.Shrink;
-            const float floor = shrinkFloor(e);
-            if (it.Main < floor) {
-              it.Main = floor;
-              if (!it.Clamped) {
-                it.Clamped = true;
-                shrinkSum -= it.Shrink;
-              }
-            }
-          }
-          it.Main = sane(it.Main);
-          overflow -= old - it.Main;
-        }
-        if (!(overflow < previous)) break;
-        previous = overflow;
-        growUnit = 0;
-        if (shrinkSum > 0) shrinkUnit = std::max(0.0f, overflow / shrinkSum);
-        else shrinkUnit = 0;
-        if (overflow <= 0 || shrinkUnit == 0) break;
-      }
-    };
-    bool anyPercent = false;
-    for (size_t k = first; k < items.size(); ++k) anyPercent = anyPercent || items[k].Percent;
-    if (anyPercent) resolve(true);
-    if (overflow != 0) resolve(false);
-
-    // --- Main axis ------------------------------------------------------------------------
-    float resolved = mainGap * float(n - 1);
-    int autoMargins = 0;
-    for (size_t k = first; k < items.size(); ++k) {
-      resolved += items[k].Main;
-      const TAutoMargins& a = items[k].Auto;
-      autoMargins += column ? int(a.Top) + int(a.Bottom) : int(a.Left) + int(a.Right);
-    }
-    float p = s;
-    if (justify == jcFlexStart && reverse) p = lineB - resolved;
-    // Auto margins share the space the flexed items leave; with none left
-    // they count as 0 and justify-content places the items.
-    float autoUnit = 0;
-    if (autoMargins > 0 && lineB - resolved > 0) {
-      autoUnit = (lineB - resolved) / float(autoMargins);
-      p = g = 0;
-    }
-    L->FirstBox = items[first + (reverse ? n - 1 : 0)].E->FirstRun();
-    float widest = 0;
-    for (size_t k = 0; k < n; ++k) {
-      TFlexItem& it = items[first + (reverse ? n - 1 - k : k)];
-      TElement* e = it.E;
-      THtLineBlock* run = e->FirstRun();
-      if (run) run->Line = Line;
-      // The margins before and after the box on the main axis are its left
-      // and right (top and bottom) ones in either direction.
-      if (column ? it.Auto.Top : it.Auto.Left) p += autoUnit;
-      if (!column) {
-        e->OffsetRects(p - e->OuterRect.Left, FCurY - e->OuterRect.Top);
-        e->OuterRect.Right = p + it.Main;
-        e->CalcRects();
-        syncRun(e);
-        if (LayoutDepthLeft()) {
-          e->RecalcWidth();
-          // A width of the box's own style would undo the flexed size.
-          if (std::fabs(e->CalcWidth() - it.Main) > 0.01f) {
-            e->OuterRect.Right = p + it.Main;
-            e->CalcRects();
-          }
-        }
-        contentAgain(e, true);
-        syncRun(e);
-        L->Height = std::max(L->Height, e->CalcHeight());
-      } else {
-        e->OffsetRects(crossPos - e->OuterRect.Left, p - e->OuterRect.Top);
-        e->OuterRect.Bottom = p + it.Main;
-        e->CalcRects();
-        syncRun(e);
-        contentAgain(e, false);
-        e->OuterRect.Bottom = p + it.Main;
-        e->CalcRects();
-        syncRun(e);
-        L->Height = std::max(L->Height, e->CalcHeight());
-        widest = std::max(widest, e->CalcWidth());
-      }
-      p += it.Main + g + mainGap;
-      if (column ? it.Auto.Bottom : it.Auto.Right) p += autoUnit;
-    }
-    if (column) columnEnd = std::max(columnEnd, p - g - mainGap);
-
-    // --- Cross axis -----------------------------------------------------------------------
-    bool stretchedLine = false;
-    for (size_t k = first; k < items.size(); ++k) {
-      TFlexItem& it = items[k];
-      TElement* e = it.E;
-      if (!column) {
-        if (alignInBand(it, FCurY, L->Height)) stretchedLine = true;
-        continue;
-      }
-      const float w = e->CalcWidth();
-      if (const float share = autoCrossShare(it.Auto.Left, it.Auto.Right); share >= 0) {
-        // A single column spans the container's width.
-        const float band = wraps ? widest : std::max(widest, sane(owner->InnerWidth));
-        e->OffsetRects(crossPos + std::max(0.0f, band - w) * share - e->OuterRect.Left, 0);
-        e->CalcRects();
-        syncRun(e);
-        continue;
-      }
-      switch (alignOf(e)) {
-        case aiNormal:
-        case aiStretch:
-          if (!(e->SizeFlags & sfWidthDefinite) && w != widest) {
-            e->OuterRect.Right = e->OuterRect.Left + widest;
-            e->CalcRects();
-            syncRun(e);
-            contentAgain(e, false);
-            e->OuterRect.Bottom = e->OuterRect.Top + it.Main;
-            e->CalcRects();
-          }
-          stretchedLine = true;
-          break;
-        case aiFlexEnd:
-          e->OffsetRects(crossPos + widest - w - e->OuterRect.Left, 0);
-          break;
-        case aiCenter:
-          e->OffsetRects(crossPos + (widest - w) / 2 - e->OuterRect.Left, 0);
-          break;
-        default:
-          e->OffsetRects(crossPos - e->OuterRect.Left, 0);
-          break;
-      }
+  // Column directions: the item across the column's width; true when the
+  // column counts as stretched.
+  bool alignInColumn(TFlexItem& it) {
+    TElement* e = it.E;
+    const float w = e->CalcWidth();
+    if (const float share = autoCrossShare(it.Auto.Left, it.Auto.Right); share >= 0) {
+      // A single column spans the container's width.
+      const float band = wraps ? widest : std::max(widest, sane(owner->InnerWidth));
+      e->OffsetRects(crossPos + std::max(0.0f, band - w) * share - e->OuterRect.Left, 0);
       e->CalcRects();
       syncRun(e);
+      return false;
     }
-    if (stretchedLine) L->Align = thCenter;
-    if (!column || stretchedLine) ++stretchedLines;
-    NextLine();
-    FLines[size_t(Line)].Height = 0;
+    bool stretched = false;
+    switch (alignOf(e)) {
+      case aiNormal:
+      case aiStretch:
+        if (!(e->SizeFlags & sfWidthDefinite) && w != widest) {
+          e->OuterRect.Right = e->OuterRect.Left + widest;
+          e->CalcRects();
+          syncRun(e);
+          contentAgain(e, false);
+          e->OuterRect.Bottom = e->OuterRect.Top + it.Main;
+          e->CalcRects();
+        }
+        stretched = true;
+        break;
+      case aiFlexEnd:
+        e->OffsetRects(crossPos + widest - w - e->OuterRect.Left, 0);
+        break;
+      case aiCenter:
+        e->OffsetRects(crossPos + (widest - w) / 2 - e->OuterRect.Left, 0);
+        break;
+      default:
+        e->OffsetRects(crossPos - e->OuterRect.Left, 0);
+        break;
+    }
+    e->CalcRects();
+    syncRun(e);
+    return stretched;
+  }
+
+  void closeLine() {
+    F.NextLine();
+    F.FLines[size_t(F.Line)].Height = 0;
     if (column) crossPos += widest;
   }
 
-  // --- Finishing -------------------------------------------------------------------------
-  FLines.resize(size_t(Line));
-  --Line;
-  if (!column) {
-    // Extra height of the container is shared among its lines.
-    const float target = ownerHeightDefinite ? owner->InnerHeight : owner->MinHeight();
-    if (std::isfinite(target) && FHeight < target && stretchedLines > 0 && Line >= 0) {
-      const float extra = (target - FHeight) / float(stretchedLines);
-      float y = 0;
-      for (THtLineInfo& l : FLines) {
-        if (&l != &FLines.front()) y += crossGap;
-        l.Height += extra;
-        l.Y = y;
-        y += l.Height;
-      }
-      FCurY = y;
-      for (TFlexItem& it : items) {
-        THtLineInfo& l = FLines[size_t(it.Line)];
-        if (alignInBand(it, l.Y, l.Height)) l.Align = thCenter;
-      }
+  // --- Finishing ----------------------------------------------------------------------------
+
+  // Rows: extra height of the container is shared among its lines, whose
+  // items align in their grown bands. Then the flow's sizes, and the items
+  // placed in the container.
+  void shareExtraCrossSize() {
+    F.FLines.resize(size_t(F.Line));
+    --F.Line;
+    if (!column) {
+      const float target = ownerHeightDefinite ? owner->InnerHeight : owner->MinHeight();
+      if (std::isfinite(target) && F.FHeight < target && stretchedLines > 0 && F.Line >= 0)
+        growLines((target - F.FHeight) / float(stretchedLines));
+      F.ContentWidth = int(std::lround(wrapSize));
+      F.FHeight = F.FCurY;
+    } else {
+      F.FHeight = columnEnd;
+      F.ContentWidth = std::max(int(std::lround(sane(owner->InnerWidth))), int(std::ceil(crossPos)));
     }
-    ContentWidth = int(std::lround(b));
-    FHeight = FCurY;
-  } else {
-    FHeight = columnEnd;
-    ContentWidth = std::max(int(std::lround(sane(owner->InnerWidth))), int(std::ceil(crossPos)));
+    for (TFlexItem& it : items) {
+      it.E->PlaceBox(&F);
+      F.UpdateContentRect(it.E->OuterRect);
+    }
   }
-  for (TFlexItem& it : items) {
-    it.E->PlaceBox(this);
-    UpdateContentRect(it.E->OuterRect);
+
+  void growLines(float Extra) {
+    float y = 0;
+    for (THtLineInfo& l : F.FLines) {
+      if (&l != &F.FLines.front()) y += crossGap;
+      l.Height += Extra;
+      l.Y = y;
+      y += l.Height;
+    }
+    F.FCurY = y;
+    for (TFlexItem& it : items) {
+      THtLineInfo& l = F.FLines[size_t(it.Line)];
+      if (alignInBand(it, l.Y, l.Height)) l.Align = thCenter;
+    }
   }
-  return true;
+};
+
+}  // namespace
+
+bool TFlow::CalcFlexLines() {
+  PaintBands.clear();
+  HitBands.clear();
+  FLines.resize(1);
+  FLines[0] = THtLineInfo{};
+  Line = 0;
+  FCurX = 0;
+  if (!Owner) return true;
+  TFlexLayout layout(*this);
+  return layout.Run();
 }
 
 }  // namespace ht
