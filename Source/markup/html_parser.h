@@ -18,6 +18,7 @@
 #include "markup/hash_dictionary.h"
 #include "markup/html_token_type.h"
 #include "markup/html_tokenizer.h"
+#include "markup/node_list.h"
 #include "markup/object_list.h"
 #include "platform/rtl/string.h"
 
@@ -110,6 +111,9 @@ class THtmlParser {
   THtmlByteSource* Source = nullptr;
 
  private:
+  // A parse appends children by the thousand: the tree change stamps move
+  // when it starts changing a tree and when it ends, not once per child.
+  TTreeChangeBatch FTreeChanges;
   // The ANSI bytes of the rest of the text: from Source when the text is
   // their ANSI decoding, else by converting the text back (false when it
   // holds characters ANSI cannot).

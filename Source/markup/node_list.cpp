@@ -14,7 +14,35 @@ namespace ht {
 namespace {
 std::atomic<uint64_t> treeChanges{1};
 std::atomic<uint64_t> childListChanges{1};
+
+// The open batches of this thread, and whether the stamps moved in them.
+thread_local int batchDepth = 0;
+thread_local bool batchMoved = false;
+
+void moveStamps() {
+  NoteTreeChange();
+  childListChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+// A children list changed.
+inline void noteListChange() {
+  if (batchDepth == 0) {
+    moveStamps();
+  } else if (!batchMoved) {
+    moveStamps();
+    batchMoved = true;
+  }
+}
 }  // namespace
+
+TTreeChangeBatch::TTreeChangeBatch() { ++batchDepth; }
+
+TTreeChangeBatch::~TTreeChangeBatch() {
+  if (--batchDepth == 0 && batchMoved) {
+    batchMoved = false;
+    moveStamps();
+  }
+}
 
 uint64_t TreeChangeStamp() { return treeChanges.load(std::memory_order_relaxed); }
 void NoteTreeChange() { treeChanges.fetch_add(1, std::memory_order_relaxed); }
@@ -52,8 +80,7 @@ int THtNodeList::_Release() {
 // next entry and the last one at nil. Only an owning list keeps links.
 void THtNodeList::relink(int32_t From, int32_t To) {
   if (!OwnsObjects()) return;
-  NoteTreeChange();
-  childListChanges.fetch_add(1, std::memory_order_relaxed);
+  noteListChange();
   NoteContentWrite(Owner);
   const int32_t n = Count();
   if (From < 1) From = 1;
@@ -97,8 +124,7 @@ THtNode* THtNodeList::Extract(THtNode* Item) { return RemoveItem(Item) >= 0 ? It
 
 void THtNodeList::Clear() {
   if (OwnsObjects() && Count() > 0) {
-    NoteTreeChange();
-    childListChanges.fetch_add(1, std::memory_order_relaxed);
+    noteListChange();
     NoteContentWrite(Owner);
   }
   THtObjectListOf<THtNode>::Clear();

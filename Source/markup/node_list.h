@@ -27,6 +27,20 @@ void NoteTreeChange();
 // removed or moved), unlike TreeChangeStamp, which layout passes move too.
 uint64_t ChildListChangeStamp();
 
+// While one is open on a thread, the children lists changed there move the
+// two stamps above at the first change and once more when the last batch
+// closes, instead of at every change: a parse appends children by the
+// thousand, and each move is an atomic write to a line every thread shares.
+// Work cached before the batch is invalidated at its first change as ever;
+// nothing may cache work against a tree while a batch changes it.
+class TTreeChangeBatch {
+ public:
+  TTreeChangeBatch();
+  ~TTreeChangeBatch();
+  TTreeChangeBatch(const TTreeChangeBatch&) = delete;
+  TTreeChangeBatch& operator=(const TTreeChangeBatch&) = delete;
+};
+
 enum THtSortCompareType { scCaseSensitive, scCaseInsensitive, scFloat, scDate };
 
 class THtNodeList : public THtObjectListOf<THtNode> {

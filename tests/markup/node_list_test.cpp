@@ -290,3 +290,43 @@ TEST(NodeList, ReferenceCounting) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// Work cached against a tree compares the change stamps: a batch of list
+// changes must still move them past every value seen before or inside it.
+TEST(TreeChangeBatch, StampsMoveAtTheFirstChangeAndWhenTheLastBatchCloses) {
+  THtmlNode root;
+  const uint64_t listsBefore = ChildListChangeStamp(), treeBefore = TreeChangeStamp();
+  uint64_t listsInside = 0, treeInside = 0;
+  {
+    TTreeChangeBatch outer;
+    THtNode* a = root.AddChild(&THtmlNode::ClassType);
+    EXPECT_NE(ChildListChangeStamp(), listsBefore);
+    EXPECT_NE(TreeChangeStamp(), treeBefore);
+    listsInside = ChildListChangeStamp();
+    treeInside = TreeChangeStamp();
+    {
+      TTreeChangeBatch inner;
+      THtNode* b = root.AddChild(&THtmlNode::ClassType);
+      root.AddChild(&THtmlNode::ClassType);
+      root.GetNodes()->Delete(root.GetNodes()->IndexOf(b));
+      EXPECT_EQ(a->NextSibling(), root.GetNode(1));  // links are kept at every change
+    }
+    root.AddChild(&THtmlNode::ClassType);
+  }
+  EXPECT_NE(ChildListChangeStamp(), listsInside);
+  EXPECT_NE(TreeChangeStamp(), treeInside);
+  EXPECT_EQ(root.GetCount(), 3);
+  EXPECT_EQ(root.GetNode(2)->NextSibling(), nullptr);
+
+  const uint64_t listsAfter = ChildListChangeStamp();
+  { TTreeChangeBatch unused; }
+  EXPECT_EQ(ChildListChangeStamp(), listsAfter);
+  root.Parse(u"<p>one</p><p>two</p>");
+  EXPECT_NE(ChildListChangeStamp(), listsAfter);
+}
+
+}  // namespace
+}  // namespace ht
