@@ -99,7 +99,11 @@ void* NodePoolAllocate(size_t Size) {
   if (!kPooled || Size > kLargest || Size == 0) return ::operator new(Size);
   const size_t c = classOf(Size);
   if (FreeBlock* b = pool.Free[c]) {
-    pool.Free[c] = b->Next;
+    // A tree built again over a freed one takes its blocks in turn, each
+    // cold by then: the next one is fetched while the caller fills this one.
+    FreeBlock* next = b->Next;
+    if (next) __builtin_prefetch(next, 1);
+    pool.Free[c] = next;
     return b;
   }
   return pool.carve(c);
