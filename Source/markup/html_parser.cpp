@@ -99,7 +99,9 @@ bool THtmlParser::NextItem() {
           break;
         }
         TagType = t.CType;
-        Value = t.Name;
+        // The token's text is taken, not copied: the tokenizer writes the
+        // next text token afresh into the buffer it gets back.
+        Value.swap(tk.Token.Name);
         TagClosed = true;
         found = true;
         break;
