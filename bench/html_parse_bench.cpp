@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "markup/file_utils.h"
 #include "markup/markup_startup.h"
 #include "markup/node.h"
 
@@ -59,6 +60,17 @@ struct Tarnwick {
   void parse(const std::string& bytes) {
     root = std::make_unique<ht::THtmlNode>();
     root->ParseBytes(bytes);
+  }
+  void free() { root.reset(); }
+};
+
+// The page's bytes decoded as a file's text is without a byte-order mark
+// (ANSI) and parsed: its meta charset has the rest decoded again as UTF-8.
+struct TarnwickAnsiText {
+  std::unique_ptr<ht::THtmlNode> root;
+  void parse(const std::string& bytes) {
+    root = std::make_unique<ht::THtmlNode>();
+    root->Parse(ht::DecodeFileBytes(bytes));
   }
   void free() { root.reset(); }
 };
@@ -204,6 +216,7 @@ void BM_WriteHTML(benchmark::State& state) {
 
 BENCHMARK_TEMPLATE(BM_Parse, Tarnwick)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Parse, Gumbo)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Parse, TarnwickAnsiText)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ParseAndFree, Tarnwick)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ParseAndFree, Gumbo)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_OneShot, Tarnwick)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -54,10 +54,7 @@ bool looksLikeUtf8(std::string_view bytes) {
 // the same text. Text that holds characters ANSI cannot (it came from a
 // byte-order-marked file or was handed over as a string) must not be
 // re-decoded: the conversion would turn them into "?".
-bool ansiBytesOf(StringView text, std::string& bytes) {
-  bytes = StringToAnsi(text);
-  return AnsiToString(bytes) == text;
-}
+bool ansiBytesOf(StringView text, std::string& bytes) { return AnsiBytesOf(text, bytes); }
 
 bool isDecimal(StringView s) {
   if (s.empty()) return false;

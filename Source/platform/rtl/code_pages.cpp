@@ -126,6 +126,44 @@ std::string StringToAnsi(StringView s) {
   return out;
 }
 
+bool AnsiBytesOf(StringView s, std::string& Bytes) {
+  Bytes.resize(s.size());
+  auto narrow = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      const char16_t c = s[i];
+      if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+        Bytes[i] = char(c);
+        continue;
+      }
+      // A byte 80..9F decodes to its table entry only; the five unassigned
+      // ones are their own entries.
+      int k = 0;
+      while (k < 32 && kHigh1252[k] != c) ++k;
+      if (k == 32) return false;
+      Bytes[i] = char(0x80 + k);
+    }
+    return true;
+  };
+  size_t i = 0;
+#if defined(__SSE2__)
+  // ASCII blocks narrow sixteen units at a time; a block with any other
+  // unit goes unit by unit.
+  const __m128i high = _mm_set1_epi16(short(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= s.size(); i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i + 8));
+    const __m128i bits = _mm_and_si128(_mm_or_si128(a, b), high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(bits, zero)) != 0xFFFF) {
+      if (!narrow(i, i + 16)) return false;
+      continue;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Bytes.data() + i), _mm_packus_epi16(a, b));
+  }
+#endif
+  return narrow(i, s.size());
+}
+
 bool IsCodePageSupported(int codePage) {
   return isFixedAnsi(codePage) || openConverter(codePage) != nullptr;
 }

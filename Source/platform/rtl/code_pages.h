@@ -29,6 +29,10 @@ int SystemAnsiCodePage();
 // Windows-1252 cannot hold become "?".
 String AnsiToString(std::string_view bytes);
 std::string StringToAnsi(StringView s);
+// The bytes AnsiToString turns into exactly s: false (Bytes then undefined)
+// when s holds a unit no ANSI byte decodes to, where StringToAnsi would put
+// "?". One pass, for text decoded from bytes that must be decoded again.
+bool AnsiBytesOf(StringView s, std::string& Bytes);
 
 // True when CodePageToString and StringToCodePage accept codePage.
 bool IsCodePageSupported(int codePage);

@@ -22,6 +22,30 @@ TEST(CodePages, AnsiIsWindows1252WithAnExactByteRoundTrip) {
   EXPECT_EQ(StringToAnsi(u"a\u0100\U0001F600\u0080b"), "a???b");
 }
 
+// AnsiBytesOf must answer exactly what a round trip through StringToAnsi
+// and AnsiToString tells, whichever block of sixteen units a character
+// falls in.
+TEST(CodePages, AnsiBytesOfAgreesWithTheRoundTrip) {
+  const String plain = u"<p class=\"x\">0123456789abcdefghijklmnopqrstuvwxyz</p>";
+  const String odd[] = {u"\u00E9", u"\u20AC", u"\u0081", u"\u009D", u"\u0080", u"\u0100",
+                        u"\u4E2D", u"\U0001F600", u"\u00FF", u"?"};
+  for (const String& c : odd) {
+    for (size_t at : {size_t(0), size_t(7), size_t(15), size_t(16), size_t(31), plain.size()}) {
+      String text = plain;
+      text.insert(at, c);
+      std::string bytes;
+      const bool exact = AnsiToString(StringToAnsi(text)) == text;
+      EXPECT_EQ(AnsiBytesOf(text, bytes), exact) << "unit " << int(c[0]) << " at " << at;
+      if (exact) {
+        EXPECT_EQ(bytes, StringToAnsi(text));
+      }
+    }
+  }
+  std::string bytes = "left over";
+  EXPECT_TRUE(AnsiBytesOf(u"", bytes));
+  EXPECT_EQ(bytes, "");
+}
+
 TEST(CodePages, NumberedCodePages) {
   struct Case {
     int codePage;
