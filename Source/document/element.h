@@ -654,6 +654,9 @@ class TElement : public TStyledHTMLNode {
   bool wouldContain(const TElement* E) const;
 
  private:
+  struct TStylePass;
+  // CalcStyle for a node without a style of its own.
+  void calcTextStyle();
   void processSelfStyle();
   void updatePseudoElement(TStyledHTMLNode*& Slot, TCSSWeightList* List, TCSSStyleSheet* Styles);
   void keyframeAnimation(TCSSStyleSheet* Styles);

@@ -184,202 +184,294 @@ std::atomic<uint64_t> styleChanges{1};
 uint64_t StyleChangeStamp() { return styleChanges.load(std::memory_order_relaxed); }
 void NoteStyleChange() { styleChanges.fetch_add(1, std::memory_order_relaxed); }
 
+// One element's style pass, step by step. The steps run in the order
+// CalcStyle lists them; what one step leaves for a later one is a field.
+struct TElement::TStylePass {
+  TElement& E;
+  THtDocument& Doc;
+  TElementStyle& St;          // the element's own computed style
+  TCSSStyleSheet* Styles;     // the document's sheet
+  bool Changed;               // the result: this style or one below changed
+  uint32_t OldPC = 0;         // pseudo-classes before the pass, for transitions
+  // Display and visibility before the pass, for change detection.
+  TDisplayStyle OldDisplay{};
+  TCSSVisibility OldVisibility{};
+  TElementStyle* ParentStyle = nullptr;  // inherited from; null at the root
+  TCSSStyleSheet* UA = nullptr;          // the built-in sheet, when there is one
+  // The document's lists for ::before and ::after, null where the element
+  // has no such pseudo-element.
+  TCSSWeightList* BeforeWL = nullptr;
+  TCSSWeightList* AfterWL = nullptr;
+  bool Visible = false;  // efVisible as this pass sets it
+
+  TStylePass(TElement& AE, THtDocument& ADoc, TElementStyle& ASt, TCSSStyleSheet* AStyles)
+      : E(AE), Doc(ADoc), St(ASt), Styles(AStyles), Changed(ASt.PropertySet.none() && !AE.StyleCalculated()) {}
+
+  bool rawText();
+  bool keptStyle();
+  void prepare();
+  void cascade();
+  void resolveFontSize();
+  void pseudoElementsAndMarker();
+  void blockify();
+  void detectChange();
+  void updateVisibility();
+  void markOutOfFlow();
+};
+
+// Text shares its parent's style: only its visibility follows.
+void TElement::calcTextStyle() {
+  FLayoutFontKept = false;
+  FChildNeedsStyle = false;  // nothing below is restyled on its own
+  NoteStyleChange();
+  TElement* p = Parent();
+  if (!p || p->HasFlag(efVisible)) IncludeFlag(efVisible);
+  else ExcludeFlag(efVisible);
+  IncludeFlag(efStyleCalculated);
+}
+
 bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   THtDocument* doc = Document;
   TElementStyle* st = styleOf(this);
   if (!st || !doc || !Styles) {
-    FLayoutFontKept = false;
-    FChildNeedsStyle = false;  // nothing below is restyled on its own
-    NoteStyleChange();
-    // Text shares its parent's style: only its visibility follows.
-    TElement* p = Parent();
-    if (!p || p->HasFlag(efVisible)) IncludeFlag(efVisible);
-    else ExcludeFlag(efVisible);
-    IncludeFlag(efStyleCalculated);
+    calcTextStyle();
     return false;
   }
-  bool changed = st->PropertySet.none() && !StyleCalculated();
-  if (rawTokenType(TagType)) {
-    FChildNeedsStyle = false;  // raw text only below
-    st->SetDisplay(dsNone);
-    ExcludeFlag(efVisible);
-    IncludeFlag(efStyleCalculated);
-    return changed;
-  }
-  const uint32_t oldPC = st->CurrentPC;
+  TStylePass pass(*this, *doc, *st, Styles);
+  if (pass.rawText() || pass.keptStyle()) return pass.Changed;
+  pass.prepare();
+  pass.cascade();
+  pass.resolveFontSize();
+  keyframeAnimation(Styles);
+  CalcEdges();
+  PrepareStacking();
+  pass.pseudoElementsAndMarker();
+  pass.blockify();
+  pass.detectChange();
+  pass.updateVisibility();
+  if (pass.Changed) UpdateStyleFlags();
+  pass.Changed = CalcChildStyles(Styles) || pass.Changed;
+  if (doc->Paged && st->Position() == epRunning) doc->AddRunningElement(this);
+  IncludeFlag(efStyleCalculated);
+  pass.markOutOfFlow();
+  return pass.Changed;
+}
+
+// Script, style, comments and directives hold raw text only: never shown.
+bool TElement::TStylePass::rawText() {
+  if (!rawTokenType(E.TagType)) return false;
+  E.FChildNeedsStyle = false;  // raw text only below
+  St.SetDisplay(dsNone);
+  E.ExcludeFlag(efVisible);
+  E.IncludeFlag(efStyleCalculated);
+  return true;
+}
+
+// Whether the element keeps its style from the last pass; its subtree is
+// then walked only where something below may have changed.
+bool TElement::TStylePass::keptStyle() {
+  OldPC = St.CurrentPC;
   // The document's own counter (footnotes) is bookkeeping, not content:
   // it does not restyle the whole tree on every pass.
   // Its children count again on every pass, so it resets its counters
   // again first: restyled itself, it takes its counter-reset anew.
-  if (HasFlag(efHasCounters) && this != doc) {
-    ExcludeFlag(efStyleCalculated);
-    for (int i = 0; i < Count(); ++i)
-      if (auto* s = dynamic_cast<TStyledHTMLNode*>(GetNode(i))) s->SetFlag(efStyleCalculated, false, false, true);
+  if (E.HasFlag(efHasCounters) && &E != &Doc) {
+    E.ExcludeFlag(efStyleCalculated);
+    for (int i = 0; i < E.Count(); ++i)
+      if (auto* s = dynamic_cast<TStyledHTMLNode*>(E.GetNode(i))) s->SetFlag(efStyleCalculated, false, false, true);
   }
-  if (StyleCalculated()) {
-    if (Parent() && !Parent()->StyleCalculated()) ExcludeFlag(efStyleCalculated);
+  if (E.StyleCalculated()) {
+    if (E.Parent() && !E.Parent()->StyleCalculated()) E.ExcludeFlag(efStyleCalculated);
     // Nothing below went stale since the last pass, no node was added or
     // moved and nothing below restyles on every pass: the subtree stays.
-    if (StyleCalculated() && !FChildNeedsStyle && !FRestyledBelow && doc->FChildListsKept) return changed;
-    if (StyleCalculated()) return CalcChildStyles(Styles) || changed;
+    if (E.StyleCalculated() && !E.FChildNeedsStyle && !E.FRestyledBelow && Doc.FChildListsKept) return true;
+    if (E.StyleCalculated()) {
+      Changed = E.CalcChildStyles(Styles) || Changed;
+      return true;
+    }
   }
   NoteStyleChange();
+  return false;
+}
+
+// What the cascade starts from: the pseudo-classes of the element's place,
+// its font size, the snapshot for change detection, the reset style and
+// what it inherits.
+void TElement::TStylePass::prepare() {
   // Counters come from this pass's counter-reset alone: one the element no
   // longer resets (its class, its style or its markup changed) must not go
   // on counting its siblings and descendants.
-  if (HasFlag(efHasCounters) && this != doc) {
-    Counters.clear();
-    ExcludeFlag(efHasCounters);
+  if (E.HasFlag(efHasCounters) && &E != &Doc) {
+    E.Counters.clear();
+    E.ExcludeFlag(efHasCounters);
   }
-  if (Tag() == u"a" && HasAttribute(u"href")) st->CurrentPC |= PseudoBit(pcLink);
-  if (Tag() == u"body" && doc->BodyElement != this && !(Parent() && Parent()->Tag() == u"foreignobject"))
-    SetTag(u"xbody");
-  ExcludeFlag(efHasOutOfFlowElements);
+  if (E.Tag() == u"a" && E.HasAttribute(u"href")) St.CurrentPC |= PseudoBit(pcLink);
+  if (E.Tag() == u"body" && Doc.BodyElement != &E && !(E.Parent() && E.Parent()->Tag() == u"foreignobject"))
+    E.SetTag(u"xbody");
+  E.ExcludeFlag(efHasOutOfFlowElements);
   // The place among the siblings is worked out again on every pass: an
   // insertion may have moved it.
-  if (Parent() && Parent()->ChildNodeList())
-    st->CurrentPC = (st->CurrentPC & ~kStructural) | StructuralPseudoClasses(*this);
-  UpdateFontSize();
-  const TDisplayStyle oldDisplay = st->Display();
-  const TCSSVisibility oldVisibility = st->Visibility;
-  if (!doc->Paged && st->FLastProps.empty()) st->SaveLastProps();
+  if (E.Parent() && E.Parent()->ChildNodeList())
+    St.CurrentPC = (St.CurrentPC & ~kStructural) | StructuralPseudoClasses(E);
+  E.UpdateFontSize();
+  OldDisplay = St.Display();
+  OldVisibility = St.Visibility;
+  if (!Doc.Paged && St.FLastProps.empty()) St.SaveLastProps();
   {
     // The reset writes the keyframe state the animation thread reads.
-    std::lock_guard<std::recursive_mutex> guard(doc->FAnimationLock);
-    ResetStyle();
+    std::lock_guard<std::recursive_mutex> guard(Doc.FAnimationLock);
+    E.ResetStyle();
   }
-  TElementStyle* parentStyle = styleOf(Parent());
-  if (parentStyle) st->Inherit(*parentStyle);
-  TCSSStyleSheet* ua = DefaultStyleSheet();
-  const ICSSNodeFacts& facts = nodeFacts();
-  if (!HasFlag(efSelfStyleProcessed)) {
-    processSelfStyle();
-    FPseudoElements = 0;
-    if (ua) ua->GetElementPseudoClasses(*this, facts, FPseudoElements);
-    Styles->GetElementPseudoClasses(*this, facts, FPseudoElements);
-  }
-  st->CurrentPC &= ~PseudoBit(pcEmpty);
-  if (Content().empty() && !HasContentNodes(*this)) st->CurrentPC |= PseudoBit(pcEmpty);
+  ParentStyle = styleOf(E.Parent());
+  if (ParentStyle) St.Inherit(*ParentStyle);
+}
 
-  TCSSWeightList& wl = *doc->FWeights;
+// The matching declarations of every sheet, in the order of their weight:
+// the element's own into the document's list and loaded, those of
+// ::before and ::after into theirs for the pseudo-elements.
+void TElement::TStylePass::cascade() {
+  UA = DefaultStyleSheet();
+  const ICSSNodeFacts& facts = nodeFacts();
+  if (!E.HasFlag(efSelfStyleProcessed)) {
+    E.processSelfStyle();
+    E.FPseudoElements = 0;
+    if (UA) UA->GetElementPseudoClasses(E, facts, E.FPseudoElements);
+    Styles->GetElementPseudoClasses(E, facts, E.FPseudoElements);
+  }
+  St.CurrentPC &= ~PseudoBit(pcEmpty);
+  if (E.Content().empty() && !HasContentNodes(E)) St.CurrentPC |= PseudoBit(pcEmpty);
+
+  TCSSWeightList& wl = *Doc.FWeights;
   wl.Clear();
-  TCSSWeightList* beforeWL = nullptr;
-  TCSSWeightList* afterWL = nullptr;
-  if ((FPseudoElements & PseudoBit(pcBefore)) && ((ua && ua->Before) || Styles->Before)) {
-    beforeWL = doc->FBeforeWeights.get();
-    beforeWL->Clear();
+  if ((E.FPseudoElements & PseudoBit(pcBefore)) && ((UA && UA->Before) || Styles->Before)) {
+    BeforeWL = Doc.FBeforeWeights.get();
+    BeforeWL->Clear();
   }
-  if ((FPseudoElements & PseudoBit(pcAfter)) && ((ua && ua->After) || Styles->After)) {
-    afterWL = doc->FAfterWeights.get();
-    afterWL->Clear();
+  if ((E.FPseudoElements & PseudoBit(pcAfter)) && ((UA && UA->After) || Styles->After)) {
+    AfterWL = Doc.FAfterWeights.get();
+    AfterWL->Clear();
   }
-  if (ua) ua->GetElementSelectors(*this, facts, wl, &ua->Main, 0);
-  Styles->GetElementSelectors(*this, facts, wl, &Styles->Main, 0);
-  if (TCSSStyleSheet* p = PresentationalStyleSheet()) p->GetAllSelectors(wl, PresentationalWeight, PresentationalOrder);
-  if (TCSSStyleSheet* own = SelfStyleSheet()) own->GetAllSelectors(wl);
-  for (auto [list, bit] : {std::pair{beforeWL, pcBefore}, std::pair{afterWL, pcAfter}}) {
+  if (UA) UA->GetElementSelectors(E, facts, wl, &UA->Main, 0);
+  Styles->GetElementSelectors(E, facts, wl, &Styles->Main, 0);
+  if (TCSSStyleSheet* p = E.PresentationalStyleSheet())
+    p->GetAllSelectors(wl, PresentationalWeight, PresentationalOrder);
+  if (TCSSStyleSheet* own = E.SelfStyleSheet()) own->GetAllSelectors(wl);
+  for (auto [list, bit] : {std::pair{BeforeWL, pcBefore}, std::pair{AfterWL, pcAfter}}) {
     if (!list) continue;
-    for (TCSSStyleSheet* sheet : {ua, Styles}) {
+    for (TCSSStyleSheet* sheet : {UA, Styles}) {
       if (!sheet) continue;
       const TCSSStyleMaps* map = bit == pcBefore ? sheet->Before.get() : sheet->After.get();
-      if (map) sheet->GetElementSelectors(*this, facts, *list, map, PseudoBit(bit));
+      if (map) sheet->GetElementSelectors(E, facts, *list, map, PseudoBit(bit));
     }
   }
-  st->LoadProps(wl, false);
-  {
-    const float px = st->FontSize().ToPixels();
-    // The root starts from the document's default size, when it has one.
-    st->IntFontSize = parentStyle          ? parentStyle->IntFontSize
-                      : doc->DefaultFontSize > 0 ? doc->DefaultFontSize
-                                                 : float(DefaultFontSizePx);
-    if (px > 0 && std::isfinite(px)) st->IntFontSize = st->Zoom != 0 ? px / st->Zoom : 1;
-  }
-  keyframeAnimation(Styles);
-  CalcEdges();
-  PrepareStacking();
-  updatePseudoElement(Before, beforeWL, Styles);
-  updatePseudoElement(After, afterWL, Styles);
+  St.LoadProps(wl, false);
+}
+
+void TElement::TStylePass::resolveFontSize() {
+  const float px = St.FontSize().ToPixels();
+  // The root starts from the document's default size, when it has one.
+  St.IntFontSize = ParentStyle               ? ParentStyle->IntFontSize
+                   : Doc.DefaultFontSize > 0 ? Doc.DefaultFontSize
+                                             : float(DefaultFontSizePx);
+  if (px > 0 && std::isfinite(px)) St.IntFontSize = St.Zoom != 0 ? px / St.Zoom : 1;
+}
+
+void TElement::TStylePass::pseudoElementsAndMarker() {
+  E.updatePseudoElement(E.Before, BeforeWL, Styles);
+  E.updatePseudoElement(E.After, AfterWL, Styles);
   // A footnote's call: the ::after of a footnote element sits in the text
   // it belongs to and carries the note's text as its title.
-  if (After && st->Position() == epRunning && st->Float() == fFootNote) {
-    After->Container = NearestBlockParent();
-    After->SetAttr(u"title", GetInnerText());
+  if (E.After && St.Position() == epRunning && St.Float() == fFootNote) {
+    E.After->Container = E.NearestBlockParent();
+    E.After->SetAttr(u"title", E.GetInnerText());
   }
-  if (st->Display() == dsListItem && Styles->Marker) {
+  if (St.Display() == dsListItem && Styles->Marker) {
+    TCSSWeightList& wl = *Doc.FWeights;
     wl.Clear();
-    Styles->GetElementSelectors(*this, facts, wl, Styles->Marker.get(), PseudoBit(pcMarker));
+    Styles->GetElementSelectors(E, nodeFacts(), wl, Styles->Marker.get(), PseudoBit(pcMarker));
     if (wl.Count() > 0) {
-      st->LoadProps(wl, true);
-      GenerateContent(this);
+      St.LoadProps(wl, true);
+      E.GenerateContent(&E);
     }
   }
-  if (doc->Paged) st->ZIndex = 0;
-  if (st->Float() != fNone || st->Position() == epAbsolute || st->Position() == epFixed ||
-      st->Position() == epRunning) {
-    const TDisplayStyle d = st->Display();
-    if (d != dsInlineBlock && d != dsNone && d != dsTable && d != dsTableCell) st->SetDisplay(dsBlock);
+}
+
+void TElement::TStylePass::blockify() {
+  if (Doc.Paged) St.ZIndex = 0;
+  if (St.Float() != fNone || St.Position() == epAbsolute || St.Position() == epFixed ||
+      St.Position() == epRunning) {
+    const TDisplayStyle d = St.Display();
+    if (d != dsInlineBlock && d != dsNone && d != dsTable && d != dsTableCell) St.SetDisplay(dsBlock);
   }
-  if (Container != this) {
-    if (st->Display() != dsNone && !st->FLastProps.empty()) {
-      bool recalc = false, repaint = doc->NeedRepaint;
-      changed = st->StyleChanged(recalc, repaint) || changed;
+}
+
+// Compares with the snapshot: asks the document for the relayout or
+// repaint the change needs and starts transitions.
+void TElement::TStylePass::detectChange() {
+  if (E.Container != &E) {
+    if (St.Display() != dsNone && !St.FLastProps.empty()) {
+      bool recalc = false, repaint = Doc.NeedRepaint;
+      Changed = St.StyleChanged(recalc, repaint) || Changed;
       if (recalc) {
         // This box, what contains it and what it contains are laid out
         // again; the rest may keep their layout.
-        SetFlag(efNeedRecalc, true, true, true);
-        doc->NeedRecalc.RequestMarked();
-        if (doc->FRelayoutRoots == 0 || (doc->FRelayoutRoots == 1 && doc->FRelayoutRoot == this)) {
-          doc->FRelayoutRoot = this;
-          doc->FRelayoutRoots = 1;
+        E.SetFlag(efNeedRecalc, true, true, true);
+        Doc.NeedRecalc.RequestMarked();
+        if (Doc.FRelayoutRoots == 0 || (Doc.FRelayoutRoots == 1 && Doc.FRelayoutRoot == &E)) {
+          Doc.FRelayoutRoot = &E;
+          Doc.FRelayoutRoots = 1;
         } else {
-          doc->FRelayoutRoots = 2;
+          Doc.FRelayoutRoots = 2;
         }
       }
-      doc->NeedRepaint = repaint;
+      Doc.NeedRepaint = repaint;
     } else {
-      changed = changed || oldDisplay != st->Display() || oldVisibility != st->Visibility;
+      Changed = Changed || OldDisplay != St.Display() || OldVisibility != St.Visibility;
     }
   }
-  if (oldDisplay != st->Display()) {
-    doc->NeedRecalc = true;
-    doc->NeedRepaint = true;
-    doc->FFullRecalcRequest = true;
-  } else if (oldVisibility != st->Visibility) {
-    doc->NeedRepaint = true;
+  if (OldDisplay != St.Display()) {
+    Doc.NeedRecalc = true;
+    Doc.NeedRepaint = true;
+    Doc.FFullRecalcRequest = true;
+  } else if (OldVisibility != St.Visibility) {
+    Doc.NeedRepaint = true;
   }
-  if ((changed || st->CurrentPC != oldPC) && (st->IsSet(cspTransition) || st->Transitions)) {
-    auto& list = doc->FTransitionElements;
-    if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
-    st->ApplyTransitions();
+  if ((Changed || St.CurrentPC != OldPC) && (St.IsSet(cspTransition) || St.Transitions)) {
+    auto& list = Doc.FTransitionElements;
+    if (std::find(list.begin(), list.end(), &E) == list.end()) list.push_back(&E);
+    St.ApplyTransitions();
   }
-  st->FLastProps.clear();
-  if ((st->Float() == fLeft || st->Float() == fRight) && Parent())
-    if (TStyledHTMLNode* bc = BlockContainer()) bc->IncludeFlag(efHasFloatElements);
-  const bool visible = st->Display() != dsNone && st->Visibility != cvHidden &&
-                       (!Parent() || Parent()->HasFlag(efVisible)) && (doc->Paged || st->Position() != epRunning);
-  if (visible) IncludeFlag(efVisible);
-  else ExcludeFlag(efVisible);
+  St.FLastProps.clear();
+}
+
+void TElement::TStylePass::updateVisibility() {
+  if ((St.Float() == fLeft || St.Float() == fRight) && E.Parent())
+    if (TStyledHTMLNode* bc = E.BlockContainer()) bc->IncludeFlag(efHasFloatElements);
+  Visible = St.Display() != dsNone && St.Visibility != cvHidden &&
+            (!E.Parent() || E.Parent()->HasFlag(efVisible)) && (Doc.Paged || St.Position() != epRunning);
+  if (Visible) E.IncludeFlag(efVisible);
+  else E.ExcludeFlag(efVisible);
   // The pseudo-elements took their visibility from this element's flag
   // before it was known for this pass: on the first pass it is still clear,
   // and a block or inline-block ::before would keep its room unpainted.
-  for (TStyledHTMLNode* n : {Before, After}) {
+  for (TStyledHTMLNode* n : {E.Before, E.After}) {
     auto* pe = static_cast<TElement*>(n);
     TElementStyle* ps = styleOf(pe);
     if (!ps || pe->Content() == u"none") continue;
-    if (visible && ps->Display() != dsNone && ps->Visibility != cvHidden) pe->IncludeFlag(efVisible);
+    if (Visible && ps->Display() != dsNone && ps->Visibility != cvHidden) pe->IncludeFlag(efVisible);
     else pe->ExcludeFlag(efVisible);
   }
-  if (changed) UpdateStyleFlags();
-  changed = CalcChildStyles(Styles) || changed;
-  if (doc->Paged && st->Position() == epRunning) doc->AddRunningElement(this);
-  IncludeFlag(efStyleCalculated);
+}
+
+// Out-of-flow boxes (and relative ones) are looked for only below
+// ancestors that say they hold some.
+void TElement::TStylePass::markOutOfFlow() {
   auto markUp = [](TStyledHTMLNode* From) {
     for (TStyledHTMLNode* n = From; n; n = n->StyledParent()) n->IncludeFlag(efHasOutOfFlowElements);
   };
-  for (TStyledHTMLNode* pe : {Before, After})
-    if (TElementStyle* ps = styleOf(pe); ps && outOfFlow(*ps)) markUp(this);
-  if ((outOfFlow(*st) || st->Position() == epRelative) && Parent() && HasFlag(efVisible)) markUp(Parent());
-  return changed;
+  for (TStyledHTMLNode* pe : {E.Before, E.After})
+    if (TElementStyle* ps = styleOf(pe); ps && outOfFlow(*ps)) markUp(&E);
+  if ((outOfFlow(St) || St.Position() == epRelative) && E.Parent() && E.HasFlag(efVisible)) markUp(E.Parent());
 }
 
 void TElement::PrepareStacking() {
