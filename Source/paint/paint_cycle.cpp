@@ -275,179 +275,253 @@ void BaseApplyUserSize(TElement& E) {
   E.ExcludeFlag(efVSizeTracking);
 }
 
-void BaseInternalPaint(THtDocument& Doc) {
-  THtCanvas* surface = Doc.Surface.get();
-  if (!surface) return;
-  THtCanvasScene scene = surface->Scene;
-  THtObject* const target = scene.Canvas;
+namespace {
+
+// One paint of the whole view, step by step: the steps run in the order
+// BaseInternalPaint lists them and hand on what they decide as fields.
+struct TViewPaint {
+  THtDocument& Doc;
+  THtCanvas& Surface;
+  THtCanvasScene Scene;  // the surface's scene as this frame paints it
+  THtObject* Target;     // where the frame ends up: the scene's canvas as given
+  bool Paged = false;    // paged output: no buffer, no cache, no scroll bars
+  TRect Clip;             // the frame's area on the target
+  int W = 0, H = 0;       // that area in device pixels: the buffer's size
+  bool Buffered = false;  // painted into the document's buffer, then copied
+  // The surface's scale and the document's offsets before the cached path
+  // moved them, put back for its copy.
+  float SavedScale = 1, SavedX = 0, SavedY = 0;
+  // Only these damaged rectangles go from the buffer to the target.
+  bool CopyDamageOnly = false;
+  std::vector<TRect> Damaged;
+
+  TViewPaint(THtDocument& ADoc, THtCanvas& ASurface)
+      : Doc(ADoc), Surface(ASurface), Scene(ASurface.Scene), Target(Scene.Canvas) {}
+
+  void begin();
+  bool drawFromCache();
+  bool measure();
+  void paintStraightOnTarget();
+  void prepareBuffer();
+  void layOutControls();
+  void placeScene();
+  void addScrollRepaints();
+  void paintTree(TFlow* Flow);
+  void present();
+};
+
+void TViewPaint::begin() {
   ++Doc.PaintCount;
   // Pictures mark the document animated as they paint. A paint of damaged
   // rectangles or of what a scroll uncovered may pass over an animated
   // picture that still shows: only a paint of the whole view may clear the
   // mark, or the document would leave the animation thread.
-  if (scene.UpdateRects.empty() && scene.ScrollX == 0 && scene.ScrollY == 0) Doc.SetHasAnimatedImages(false);
+  if (Scene.UpdateRects.empty() && Scene.ScrollX == 0 && Scene.ScrollY == 0) Doc.SetHasAnimatedImages(false);
   if (Doc.BeforePaint) Doc.BeforePaint(&Doc);
-  const bool paged = Doc.Paged;
-  if (!scene.Canvas && !paged) return;
+  Paged = Doc.Paged;
+}
 
-  if (!paged && surface->Cached() && Doc.fCacheReady && (Doc.FWholeCache || Doc.DocOffsetY() == Doc.FCachedOffsetY)) {
-    Doc.FCachedOffsetX = Doc.DocOffsetX();
-    Doc.FCachedOffsetY = Doc.DocOffsetY();
-    surface->CachedDraw(scene.Canvas, RectToRectF(scene.ViewPort), Doc.FDocOffsetX, Doc.FDocOffsetY,
-                        documentBackgroundColor(Doc), Doc.DeviceScale());
-    Doc.NeedRepaint = false;
-    return;
-  }
-  TFlow* flow = documentFlow(Doc);
-  const TRect clip = scene.ClipRect;
-  const int W = RoundHalfEven(float(clip.Right - clip.Left) * surface->ScreenScale());
-  const int H = RoundHalfEven(float(clip.Bottom - clip.Top) * surface->ScreenScale());
-  if (W <= 0 || H <= 0) return;
+bool TViewPaint::drawFromCache() {
+  if (Paged || !Surface.Cached() || !Doc.fCacheReady || !(Doc.FWholeCache || Doc.DocOffsetY() == Doc.FCachedOffsetY))
+    return false;
+  Doc.FCachedOffsetX = Doc.DocOffsetX();
+  Doc.FCachedOffsetY = Doc.DocOffsetY();
+  Surface.CachedDraw(Scene.Canvas, RectToRectF(Scene.ViewPort), Doc.FDocOffsetX, Doc.FDocOffsetY,
+                     documentBackgroundColor(Doc), Doc.DeviceScale());
   Doc.NeedRepaint = false;
-  Doc.FSelectionRects.clear();
+  return true;
+}
 
-  bool buffered = Doc.DoubleBuffered && !paged;
-  const bool straight = buffered && paintsStraightOnTarget(Doc, *surface, scene);
-  if (straight) {
-    // The buffer misses this frame: a later paint through it starts over.
-    buffered = false;
-    Doc.B.reset();
-    scene.Bitmap = nullptr;
-    // The target gets the clip the buffer's size gave; damage beyond it
-    // stays off the target as it stayed off the buffer.
-    std::vector<TRect> within;
-    for (const TRect& r : scene.UpdateRects) {
-      const TRect c(std::max(r.Left, clip.Left), std::max(r.Top, clip.Top), std::min(r.Right, clip.Right),
-                    std::min(r.Bottom, clip.Bottom));
-      if (c.Left < c.Right && c.Top < c.Bottom) within.push_back(c);
-    }
-    // Damage wholly outside still paints nothing (no rectangles would mean
-    // the whole view).
-    if (within.empty()) within.push_back(scene.UpdateRects.empty() ? clip : TRect(0, 0, 0, 0));
-    scene.UpdateRects = std::move(within);
+// The frame's size; false when it has no area.
+bool TViewPaint::measure() {
+  Clip = Scene.ClipRect;
+  W = RoundHalfEven(float(Clip.Right - Clip.Left) * Surface.ScreenScale());
+  H = RoundHalfEven(float(Clip.Bottom - Clip.Top) * Surface.ScreenScale());
+  return W > 0 && H > 0;
+}
+
+void TViewPaint::paintStraightOnTarget() {
+  // The buffer misses this frame: a later paint through it starts over.
+  Buffered = false;
+  Doc.B.reset();
+  Scene.Bitmap = nullptr;
+  // The target gets the clip the buffer's size gave; damage beyond it
+  // stays off the target as it stayed off the buffer.
+  std::vector<TRect> within;
+  for (const TRect& r : Scene.UpdateRects) {
+    const TRect c(std::max(r.Left, Clip.Left), std::max(r.Top, Clip.Top), std::min(r.Right, Clip.Right),
+                  std::min(r.Bottom, Clip.Bottom));
+    if (c.Left < c.Right && c.Top < c.Bottom) within.push_back(c);
   }
+  // Damage wholly outside still paints nothing (no rectangles would mean
+  // the whole view).
+  if (within.empty()) within.push_back(Scene.UpdateRects.empty() ? Clip : TRect(0, 0, 0, 0));
+  Scene.UpdateRects = std::move(within);
+}
+
+void TViewPaint::prepareBuffer() {
+  Buffered = Doc.DoubleBuffered && !Paged;
+  if (Buffered && paintsStraightOnTarget(Doc, Surface, Scene)) paintStraightOnTarget();
   // A new or resized buffer holds nothing to keep: the whole view is painted.
-  const bool freshBuffer = buffered && (!Doc.B || Doc.B->Width() != W || Doc.B->Height() != H);
-  if (freshBuffer) scene.UpdateRects.clear();
-  if (buffered && !Doc.B && surface->BitmapClass()) Doc.B = surface->BitmapClass()->Create(W, H, true);
+  const bool freshBuffer = Buffered && (!Doc.B || Doc.B->Width() != W || Doc.B->Height() != H);
+  if (freshBuffer) Scene.UpdateRects.clear();
+  if (Buffered && !Doc.B && Surface.BitmapClass()) Doc.B = Surface.BitmapClass()->Create(W, H, true);
   // A canvas class without bitmaps paints straight onto the target.
-  if (!Doc.B) buffered = false;
+  if (!Doc.B) Buffered = false;
   // Nor is there anything a scroll could move in a new buffer, and a fixed
   // background changes under every scrolled pixel: the whole view again.
-  const bool scrolled = scene.ScrollX != 0 || scene.ScrollY != 0;
-  if (buffered && (freshBuffer || (scrolled && Doc.NeedFullRepaint()))) {
-    scene.UpdateRects.clear();
-    scene.ScrollX = 0;
-    scene.ScrollY = 0;
+  const bool scrolled = Scene.ScrollX != 0 || Scene.ScrollY != 0;
+  if (Buffered && (freshBuffer || (scrolled && Doc.NeedFullRepaint()))) {
+    Scene.UpdateRects.clear();
+    Scene.ScrollX = 0;
+    Scene.ScrollY = 0;
   }
-  if (buffered) {
+  if (Buffered) {
     if (Doc.B->Width() != W || Doc.B->Height() != H) Doc.B->SetSize(W, H);
-    if (Doc.Transparent && surface->Cached()) Doc.B->FillRect(TRect(0, 0, W, H), 0);
-    scene.Canvas = Doc.B->Canvas();
-    scene.Bitmap = Doc.B.get();
+    if (Doc.Transparent && Surface.Cached()) Doc.B->FillRect(TRect(0, 0, W, H), 0);
+    Scene.Canvas = Doc.B->Canvas();
+    Scene.Bitmap = Doc.B.get();
   }
-  if (!paged) {
+}
+
+void TViewPaint::layOutControls() {
+  if (Paged) return;
+  Doc.UpdateScrollBars();
+  // A control shown for the first time may have changed its height: the
+  // page is laid out again and the controls placed anew before anything
+  // is painted, so no frame shows the old places.
+  if (Doc.NeedRecalc) {
+    Doc.Recalc();
     Doc.UpdateScrollBars();
-    // A control shown for the first time may have changed its height: the
-    // page is laid out again and the controls placed anew before anything
-    // is painted, so no frame shows the old places.
-    if (Doc.NeedRecalc) {
-      Doc.Recalc();
-      Doc.UpdateScrollBars();
-    }
   }
-  const float savedScale = surface->Scene.Scale, savedX = Doc.FDocOffsetX, savedY = Doc.FDocOffsetY;
-  if (surface->Cached() && !paged) {
-    const float scale = savedScale;
+}
+
+// The scene's rectangles in the coordinates of what is painted: the whole
+// document for a cache, the buffer's own for a buffer.
+void TViewPaint::placeScene() {
+  SavedScale = Surface.Scene.Scale;
+  SavedX = Doc.FDocOffsetX;
+  SavedY = Doc.FDocOffsetY;
+  if (Surface.Cached() && !Paged) {
+    const float scale = SavedScale;
     const float height = Doc.CalcHeight();
     if (Doc.DocOffsetY() != Doc.FCachedOffsetY) {
       Doc.FCachedOffsetX = Doc.DocOffsetX();
       Doc.FCachedOffsetY = Doc.DocOffsetY();
-      scene.ClipRect = TRect(0, 0, RoundHalfEven(float(Doc.DocumentWidth) * scale), RoundHalfEven(height * scale));
+      Scene.ClipRect = TRect(0, 0, RoundHalfEven(float(Doc.DocumentWidth) * scale), RoundHalfEven(height * scale));
       Doc.FWholeCache = true;
     } else {
       Doc.FWholeCache = false;
-      scene.ClipRect = TRect(0, RoundHalfEven(-Doc.FDocOffsetY * scale), Doc.DocumentWidth,
+      Scene.ClipRect = TRect(0, RoundHalfEven(-Doc.FDocOffsetY * scale), Doc.DocumentWidth,
                              RoundHalfEven(-Doc.FDocOffsetY * scale + height));
     }
     Doc.FDocOffsetX = 0;
     Doc.FDocOffsetY = 0;
-    scene.Scale = 1.0f;
-  } else if (buffered) {
-    const int dx = -scene.ClipRect.Left, dy = -scene.ClipRect.Top;
-    scene.ViewPort = TRect(scene.ViewPort.Left + dx, scene.ViewPort.Top + dy, scene.ViewPort.Right + dx,
-                           scene.ViewPort.Bottom + dy);
-    scene.ClipRect = TRect(0, 0, scene.ClipRect.Right + dx, scene.ClipRect.Bottom + dy);
+    Scene.Scale = 1.0f;
+  } else if (Buffered) {
+    const int dx = -Scene.ClipRect.Left, dy = -Scene.ClipRect.Top;
+    Scene.ViewPort = TRect(Scene.ViewPort.Left + dx, Scene.ViewPort.Top + dy, Scene.ViewPort.Right + dx,
+                           Scene.ViewPort.Bottom + dy);
+    Scene.ClipRect = TRect(0, 0, Scene.ClipRect.Right + dx, Scene.ClipRect.Bottom + dy);
   }
-  scene.OffsetX = Doc.FDocOffsetX;
-  scene.OffsetY = Doc.FDocOffsetY;
-  scene.EditorMode = Doc.EditorMode;
+  Scene.OffsetX = Doc.FDocOffsetX;
+  Scene.OffsetY = Doc.FDocOffsetY;
+  Scene.EditorMode = Doc.EditorMode;
+}
 
-  if (scene.ScrollX != 0 || scene.ScrollY != 0) {
-    const float S = scene.Scale;
-    const TRectF view = RectToRectF(scene.ViewPort);
-    for (const THtScrollRepaintEntry& e : Doc.ScrollRepaintList) {
-      if (e.IsFixed) {
-        scene.AddUpdateRect(roundRect(mapRect(e.R, S, view.Left, view.Top)));
-      } else {
-        const TRectF m =
-            mapRect(e.R, S, (float(Doc.DocOffsetX()) + view.Left) * S, (float(Doc.DocOffsetY()) + view.Top) * S);
-        if (RectFIntersectsRect(m, scene.ViewPort)) scene.AddUpdateRect(roundRect(m));
-      }
+// A scroll moves the kept pixels: the boxes that do not move with them
+// are painted again.
+void TViewPaint::addScrollRepaints() {
+  if (Scene.ScrollX == 0 && Scene.ScrollY == 0) return;
+  const float S = Scene.Scale;
+  const TRectF view = RectToRectF(Scene.ViewPort);
+  for (const THtScrollRepaintEntry& e : Doc.ScrollRepaintList) {
+    if (e.IsFixed) {
+      Scene.AddUpdateRect(roundRect(mapRect(e.R, S, view.Left, view.Top)));
+    } else {
+      const TRectF m =
+          mapRect(e.R, S, (float(Doc.DocOffsetX()) + view.Left) * S, (float(Doc.DocOffsetY()) + view.Top) * S);
+      if (RectFIntersectsRect(m, Scene.ViewPort)) Scene.AddUpdateRect(roundRect(m));
     }
   }
-  if (Doc.BeforeBeginScene) Doc.BeforeBeginScene(&Doc, scene);
+}
+
+void TViewPaint::paintTree(TFlow* Flow) {
+  if (Doc.BeforeBeginScene) Doc.BeforeBeginScene(&Doc, Scene);
   // Only the damaged rectangles need to reach a target that keeps the last
   // frame; a scroll moves the whole buffer, so the whole view goes then.
-  const bool copyDamageOnly = buffered && Doc.TargetKeepsFrame && !Doc.Transparent && !surface->Cached() &&
-                              scene.ScrollX == 0 && scene.ScrollY == 0 && !scene.UpdateRects.empty();
-  const std::vector<TRect> damaged = copyDamageOnly ? scene.UpdateRects : std::vector<TRect>{};
-  surface->BeginScene(scene);
-  {
-    TSceneScope sceneScope{*surface, Doc};
-    // A transparent page starts from nothing where it repaints; what a
-    // scroll moved stays, as the target is handed the whole buffer.
-    if (Doc.Transparent && buffered && !surface->Cached()) emptyRepaintArea(*Doc.B, surface->Scene);
-    if (!Doc.Transparent && !paged) {
-      if (!documentHasBackground(Doc))
-        surface->Clear(clearColor(Doc));
-      else if (buffered && !backgroundClearsView(Doc))
-        emptyRepaintArea(*Doc.B, surface->Scene);
-    }
-    // Paged output: the page's footnotes and running header and footer
-    // first, then the content.
-    if (paged) {
-      Doc.DrawFootnotes();
-      Doc.DrawRunningElements();
-      Doc.FFootnoteHeight = 0;
-    }
-    THtDrawInfo di;
-    static_cast<TElement&>(Doc).Draw(flow, di);
-    if (!paged && Doc.SizingElement &&
-        (Doc.SizingElement->HasFlag(efHSizeTracking) || Doc.SizingElement->HasFlag(efVSizeTracking)))
-      DrawResizeHint(Doc);
-    if (Doc.BlendedSelection) DrawSelectionRects(Doc);
-    DrawSelectionMarkers(Doc);
-    surface->BeforeEndScene();
-    if (Doc.BeforeEndScene) Doc.BeforeEndScene(&Doc, surface->Scene);
-    sceneScope.Ended = true;
-    surface->EndScene();
+  CopyDamageOnly = Buffered && Doc.TargetKeepsFrame && !Doc.Transparent && !Surface.Cached() && Scene.ScrollX == 0 &&
+                   Scene.ScrollY == 0 && !Scene.UpdateRects.empty();
+  if (CopyDamageOnly) Damaged = Scene.UpdateRects;
+  Surface.BeginScene(Scene);
+  TSceneScope sceneScope{Surface, Doc};
+  // A transparent page starts from nothing where it repaints; what a
+  // scroll moved stays, as the target is handed the whole buffer.
+  if (Doc.Transparent && Buffered && !Surface.Cached()) emptyRepaintArea(*Doc.B, Surface.Scene);
+  if (!Doc.Transparent && !Paged) {
+    if (!documentHasBackground(Doc))
+      Surface.Clear(clearColor(Doc));
+    else if (Buffered && !backgroundClearsView(Doc))
+      emptyRepaintArea(*Doc.B, Surface.Scene);
   }
+  // Paged output: the page's footnotes and running header and footer
+  // first, then the content.
+  if (Paged) {
+    Doc.DrawFootnotes();
+    Doc.DrawRunningElements();
+    Doc.FFootnoteHeight = 0;
+  }
+  THtDrawInfo di;
+  static_cast<TElement&>(Doc).Draw(Flow, di);
+  if (!Paged && Doc.SizingElement &&
+      (Doc.SizingElement->HasFlag(efHSizeTracking) || Doc.SizingElement->HasFlag(efVSizeTracking)))
+    DrawResizeHint(Doc);
+  if (Doc.BlendedSelection) DrawSelectionRects(Doc);
+  DrawSelectionMarkers(Doc);
+  Surface.BeforeEndScene();
+  if (Doc.BeforeEndScene) Doc.BeforeEndScene(&Doc, Surface.Scene);
+  sceneScope.Ended = true;
+  Surface.EndScene();
+}
+
+// The frame reaches the target: the buffer copied, or the cache drawn.
+void TViewPaint::present() {
   // The update rectangles (a caller's, a scroll's strips, fixed boxes)
   // belong to this frame: the next one starts from the whole view again.
-  surface->Scene.UpdateRects.clear();
+  Surface.Scene.UpdateRects.clear();
   Doc.fCacheReady = true;
-  if (copyDamageOnly)
-    Doc.B->DrawRectsOnCanvas(target, RectToRectF(clip), damaged);
-  else if (buffered)
-    Doc.B->DrawOnCanvas(target, RectToRectF(clip), 255, Doc.Transparent);
-  if (!buffered && !paged && surface->Cached()) {
-    surface->Scene.Scale = savedScale;
-    Doc.FDocOffsetX = savedX;
-    Doc.FDocOffsetY = savedY;
-    surface->CachedDraw(target, RectToRectF(surface->Scene.ViewPort), Doc.FDocOffsetX,
-                        Doc.FDocOffsetY, documentBackgroundColor(Doc), surface->Scene.Scale);
+  if (CopyDamageOnly)
+    Doc.B->DrawRectsOnCanvas(Target, RectToRectF(Clip), Damaged);
+  else if (Buffered)
+    Doc.B->DrawOnCanvas(Target, RectToRectF(Clip), 255, Doc.Transparent);
+  if (!Buffered && !Paged && Surface.Cached()) {
+    Surface.Scene.Scale = SavedScale;
+    Doc.FDocOffsetX = SavedX;
+    Doc.FDocOffsetY = SavedY;
+    Surface.CachedDraw(Target, RectToRectF(Surface.Scene.ViewPort), Doc.FDocOffsetX, Doc.FDocOffsetY,
+                       documentBackgroundColor(Doc), Surface.Scene.Scale);
   }
+}
+
+}  // namespace
+
+void BaseInternalPaint(THtDocument& Doc) {
+  THtCanvas* surface = Doc.Surface.get();
+  if (!surface) return;
+  TViewPaint frame(Doc, *surface);
+  frame.begin();
+  if (!frame.Scene.Canvas && !frame.Paged) return;
+  if (frame.drawFromCache()) return;
+  TFlow* flow = documentFlow(Doc);
+  if (!frame.measure()) return;
+  Doc.NeedRepaint = false;
+  Doc.FSelectionRects.clear();
+  frame.prepareBuffer();
+  frame.layOutControls();
+  frame.placeScene();
+  frame.addScrollRepaints();
+  frame.paintTree(flow);
+  frame.present();
   if (Doc.HasAnimatedImages() && !Doc.SubscribedtoAnimation) Doc.SubscribetoAnimation();
 }
 
