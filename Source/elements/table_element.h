@@ -277,6 +277,7 @@ class TTableElement : public TElement {
   // while no write inside a body row, no grid change and no layout could
   // make a sort read them otherwise.
   struct TSortKeys;
+  struct TSortPass;  // one run of sortBody
   std::shared_ptr<TSortKeys> fSortKeys;
   void dropSortKeys();
   // The content watcher while any table keeps keys: a write inside a body

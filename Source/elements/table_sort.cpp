@@ -109,221 +109,277 @@ void TTableElement::bodyContentWritten(THtNode* Written) {
   }
 }
 
+// One sort of the body, step by step: the steps run in the order
+// sortBody lists them and hand on what they find as fields.
+struct TTableElement::TSortPass {
+  TTableElement& Table;
+  const int N;                    // the body's rows
+  THtObject* const* const Body;   // the body's rows in their present order
+  TSortKeys* Kept = nullptr;      // the table's kept keys, while they hold for the body
+  std::vector<TRowPlace> Places;  // without kept keys: each row's place, by position
+  std::vector<int32_t> Current;   // the slots in the body's present order
+  TSortKeys::TColumn Fresh;       // the column's keys, when this pass reads them
+  TSortKeys::TColumn* Keys = nullptr;  // the column's keys, per slot
+  // Every text was read as it stands for good and every row is bound to
+  // this table: the keys read may be kept.
+  bool Settled = true;
+  std::vector<TTableRow*> Typed;  // the rows read, by position (null: no table row)
+  std::vector<int32_t> Order;     // the slots in the sorted order
+  // A run is sorted as its keys side by side with their slots; rows
+  // without a cell go apart. Buffers, reused from run to run.
+  std::vector<int32_t> Missing;
+  std::vector<std::pair<double, int32_t>> Numbered;
+  std::vector<std::pair<std::string_view, int32_t>> Texted;
+
+  explicit TSortPass(TTableElement& T) : Table(T), N(T.BodyCount()), Body(T.Body->List()) {}
+
+  void findKeptKeys();
+  void readCells();
+  void readValues();
+  void slotIntoKept();
+  void keepFresh();
+  template <class P, class K>
+  void sortRun(std::vector<P>& Pairs, K KeyOf, std::vector<int32_t>::iterator From, std::vector<int32_t>::iterator To);
+  void sortRuns();
+  void permuteBody();
+};
+
 void TTableElement::sortBody() {
-  const int n = BodyCount();
-  THtObject* const* body = Body->List();
-  // Kept keys hold for the body as it stands only when it lists the rows
-  // they were read from in the order the last sort left.
-  TSortKeys* kept = fSortKeys.get();
-  if (kept && kept->Rows.size() == size_t(n)) {
-    for (int i = 0; i < n && kept; ++i)
-      if (body[i] != kept->Rows[size_t(kept->Order[size_t(i)])]) kept = nullptr;
+  TSortPass pass(*this);
+  pass.findKeptKeys();
+  if (!pass.Keys) {
+    pass.readCells();
+    pass.readValues();
+    if (pass.Kept) pass.slotIntoKept();
+    else pass.keepFresh();
+  }
+  pass.sortRuns();
+  pass.permuteBody();
+}
+
+// Kept keys hold for the body as it stands only when it lists the rows
+// they were read from in the order the last sort left; the column's keys
+// hold while its first cell asks for the comparison they were read for.
+void TTableElement::TSortPass::findKeptKeys() {
+  TSortKeys* kept = Table.fSortKeys.get();
+  if (kept && kept->Rows.size() == size_t(N)) {
+    for (int i = 0; i < N && kept; ++i)
+      if (Body[i] != kept->Rows[size_t(kept->Order[size_t(i)])]) kept = nullptr;
   } else {
     kept = nullptr;
   }
-  if (!kept) dropSortKeys();
-  // The column's keys, per slot. Without kept rows the slots are the body's
-  // positions.
-  std::vector<TRowPlace> places;
-  std::vector<int32_t> current;
-  TSortKeys::TColumn fresh;
-  TSortKeys::TColumn* keys = kept ? kept->column(SortColumn) : nullptr;
-  if (kept) {
-    current = kept->Order;
-    // What the column asks for comes from its first cell in the body's
-    // order, which the last sort may have changed.
-    TTableCell* first = nullptr;
-    if (TSortKeys::TColumn* c = keys ? keys : nullptr)
-      for (int32_t k : current)
-        if (kept->Places[size_t(k)] == TRowPlace::Run && c->Cells[size_t(k)]) {
-          first = c->Cells[size_t(k)];
-          break;
-        }
-    if (keys && askedKind(first) != keys->Asked) {
-      kept->Columns.erase(kept->Columns.begin() + (keys - kept->Columns.data()));
-      keys = nullptr;
-    }
+  Kept = kept;
+  if (!Kept) {
+    Table.dropSortKeys();
+    return;
   }
-  bool settled = true;
-  if (!keys) {
-    // Read in the body's order: each row's place, its cell and its text.
-    std::vector<TRowPlace> readPlaces;
-    std::vector<TTableRow*> typed(size_t(n), nullptr);
-    if (!kept) readPlaces.assign(size_t(n), TRowPlace::Run);
-    fresh.Col = SortColumn;
-    fresh.Cells.assign(size_t(n), nullptr);
-    TTableCell* first = nullptr;
-    for (int i = 0; i < n; ++i) {
-      auto* r = static_cast<TElement*>(body[i]);
-      TRowPlace place;
-      if (kept) {
-        place = kept->Places[size_t(kept->Order[size_t(i)])];
-      } else {
-        // What each row is, read once: its class is asked for nothing else.
-        const String& cls = r->GetAttribute(u"class");
-        place = cls == u"group" ? TRowPlace::Group : cls == u"total" ? TRowPlace::Total : TRowPlace::Run;
-        readPlaces[size_t(i)] = place;
-      }
-      auto* row = childAs<TTableRow>(r);
-      typed[size_t(i)] = row;
-      // Only rows bound here hear of writes inside them.
-      if (!row || row->Table != this) settled = false;
-      if (!row || place == TRowPlace::Group) continue;
-      TTableCell* c = row->Cells(SortColumn);
-      fresh.Cells[size_t(i)] = c;
-      if (c && !first && place != TRowPlace::Total) first = c;
+  Keys = Kept->column(Table.SortColumn);
+  Current = Kept->Order;
+  if (!Keys) return;
+  // What the column asks for comes from its first cell in the body's
+  // order, which the last sort may have changed.
+  TTableCell* first = nullptr;
+  for (int32_t k : Current)
+    if (Kept->Places[size_t(k)] == TRowPlace::Run && Keys->Cells[size_t(k)]) {
+      first = Keys->Cells[size_t(k)];
+      break;
     }
-    fresh.Asked = askedKind(first);
-    TKeyKind kind = fresh.Asked;
-    // Each cell's text goes through one buffer: no string is made per row
-    // but the collation keys themselves.
-    String text;
-    auto textOf = [&](int i) -> String& {
-      text.clear();
-      if (!AppendSettledCellText(fresh.Cells[size_t(i)], text, kind != TKeyKind::Float)) settled = false;
-      return text;
-    };
-    std::vector<double> numbers;
-    if (kind == TKeyKind::Date) {
-      numbers.assign(size_t(n), 0.0);
-      for (int i = 0; i < n; ++i) {
-        if (!fresh.Cells[size_t(i)]) continue;
-        try {
-          // The empty mask is chosen from each text's shape.
-          numbers[size_t(i)] = ParseDateTimeMask(textOf(i), u"");
-        } catch (const Exception&) {
-          kind = TKeyKind::Text;
-          break;
-        }
-      }
-    }
-    fresh.Kind = kind;
-    if (kind == TKeyKind::Float) {
-      numbers.assign(size_t(n), 0.0);
-      for (int i = 0; i < n; ++i) {
-        if (!fresh.Cells[size_t(i)]) continue;
-        String& t = textOf(i);
-        t.erase(std::remove(t.begin(), t.end(), u' '), t.end());
-        numbers[size_t(i)] = FastStrToFloat(t);
-      }
-    } else if (kind == TKeyKind::Text) {
-      fresh.Texts.resize(size_t(n));
-      for (int i = 0; i < n; ++i)
-        if (fresh.Cells[size_t(i)]) fresh.Texts[size_t(i)] = CollationKey(textOf(i));
-    }
-    if (kind != TKeyKind::Text) fresh.Numbers = std::move(numbers);
-    if (kept) {
-      // Into the kept slots.
-      TSortKeys::TColumn slotted;
-      slotted.Col = fresh.Col;
-      slotted.Asked = fresh.Asked;
-      slotted.Kind = fresh.Kind;
-      slotted.Cells.resize(size_t(n));
-      if (!fresh.Numbers.empty()) slotted.Numbers.resize(size_t(n));
-      if (!fresh.Texts.empty()) slotted.Texts.resize(size_t(n));
-      for (int i = 0; i < n; ++i) {
-        const size_t k = size_t(current[size_t(i)]);
-        slotted.Cells[k] = fresh.Cells[size_t(i)];
-        if (!fresh.Numbers.empty()) slotted.Numbers[k] = fresh.Numbers[size_t(i)];
-        if (!fresh.Texts.empty()) slotted.Texts[k] = std::move(fresh.Texts[size_t(i)]);
-      }
-      fresh = std::move(slotted);
-      if (settled) {
-        kept->Columns.push_back(std::move(fresh));
-        keys = &kept->Columns.back();
-      } else {
-        keys = &fresh;
-      }
+  if (askedKind(first) != Keys->Asked) {
+    Kept->Columns.erase(Kept->Columns.begin() + (Keys - Kept->Columns.data()));
+    Keys = nullptr;
+  }
+}
+
+// Each row's place and its cell in the column, in the body's order. Without
+// kept keys the slots are the body's positions.
+void TTableElement::TSortPass::readCells() {
+  Typed.assign(size_t(N), nullptr);
+  if (!Kept) Places.assign(size_t(N), TRowPlace::Run);
+  Fresh.Col = Table.SortColumn;
+  Fresh.Cells.assign(size_t(N), nullptr);
+  TTableCell* first = nullptr;
+  for (int i = 0; i < N; ++i) {
+    auto* r = static_cast<TElement*>(Body[i]);
+    TRowPlace place;
+    if (Kept) {
+      place = Kept->Places[size_t(Kept->Order[size_t(i)])];
     } else {
-      keys = &fresh;
-      current.resize(size_t(n));
-      for (int i = 0; i < n; ++i) current[size_t(i)] = i;
-      places = std::move(readPlaces);
-      // Settled keys are kept, with the rows they belong to.
-      if (settled) {
-        auto next = std::make_shared<TSortKeys>();
-        next->Rows = std::move(typed);
-        next->Places = places;
-        next->Order = current;
-        next->ByAddress = current;
-        const std::vector<TTableRow*>& rows = next->Rows;
-        std::sort(next->ByAddress.begin(), next->ByAddress.end(),
-                  [&rows](int32_t a, int32_t b) { return std::less<TTableRow*>()(rows[size_t(a)], rows[size_t(b)]); });
-        next->Columns.push_back(std::move(fresh));
-        SetContentWatcher(&TTableElement::bodyContentWritten);
-        AddContentWatch();
-        fSortKeys = std::move(next);
-        kept = fSortKeys.get();
-        keys = &kept->Columns.back();
+      // What each row is, read once: its class is asked for nothing else.
+      const String& cls = r->GetAttribute(u"class");
+      place = cls == u"group" ? TRowPlace::Group : cls == u"total" ? TRowPlace::Total : TRowPlace::Run;
+      Places[size_t(i)] = place;
+    }
+    auto* row = childAs<TTableRow>(r);
+    Typed[size_t(i)] = row;
+    // Only rows bound here hear of writes inside them.
+    if (!row || row->Table != &Table) Settled = false;
+    if (!row || place == TRowPlace::Group) continue;
+    TTableCell* c = row->Cells(Table.SortColumn);
+    Fresh.Cells[size_t(i)] = c;
+    if (c && !first && place != TRowPlace::Total) first = c;
+  }
+  Fresh.Asked = askedKind(first);
+}
+
+// The cells' keys: dates while every cell reads as one, numbers, or
+// collation keys of the texts.
+void TTableElement::TSortPass::readValues() {
+  TKeyKind kind = Fresh.Asked;
+  // Each cell's text goes through one buffer: no string is made per row
+  // but the collation keys themselves.
+  String text;
+  auto textOf = [&](int i) -> String& {
+    text.clear();
+    if (!AppendSettledCellText(Fresh.Cells[size_t(i)], text, kind != TKeyKind::Float)) Settled = false;
+    return text;
+  };
+  std::vector<double> numbers;
+  if (kind == TKeyKind::Date) {
+    numbers.assign(size_t(N), 0.0);
+    for (int i = 0; i < N; ++i) {
+      if (!Fresh.Cells[size_t(i)]) continue;
+      try {
+        // The empty mask is chosen from each text's shape.
+        numbers[size_t(i)] = ParseDateTimeMask(textOf(i), u"");
+      } catch (const Exception&) {
+        kind = TKeyKind::Text;
+        break;
       }
     }
   }
-  const std::vector<TRowPlace>& place = kept ? kept->Places : places;
-  const TSortKeys::TColumn& key = *keys;
-  const TKeyKind kind = key.Kind;
-  const bool asc = FSortAscending;
-  // A run is sorted as its keys side by side with their slots, as a plain
-  // array sorts: rows without a cell stay together in their order, first
-  // ascending and last descending.
-  std::vector<int32_t> missing;
-  std::vector<std::pair<double, int32_t>> numbered;
-  std::vector<std::pair<std::string_view, int32_t>> texted;
-  auto sortRun = [&](auto& pairs, auto keyOf, std::vector<int32_t>::iterator from, std::vector<int32_t>::iterator to) {
-    pairs.clear();
-    missing.clear();
-    for (auto it = from; it != to; ++it) {
-      if (key.Cells[size_t(*it)]) pairs.emplace_back(keyOf(*it), *it);
-      else missing.push_back(*it);
+  Fresh.Kind = kind;
+  if (kind == TKeyKind::Float) {
+    numbers.assign(size_t(N), 0.0);
+    for (int i = 0; i < N; ++i) {
+      if (!Fresh.Cells[size_t(i)]) continue;
+      String& t = textOf(i);
+      t.erase(std::remove(t.begin(), t.end(), u' '), t.end());
+      numbers[size_t(i)] = FastStrToFloat(t);
     }
-    if (asc) std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    else std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
-    auto out = from;
-    if (asc) out = std::copy(missing.begin(), missing.end(), out);
-    for (const auto& p : pairs) *out++ = p.second;
-    if (!asc) std::copy(missing.begin(), missing.end(), out);
-  };
-  // Runs between group rows; total rows end their run in their order.
-  std::vector<int32_t> order;
-  order.reserve(size_t(n));
+  } else if (kind == TKeyKind::Text) {
+    Fresh.Texts.resize(size_t(N));
+    for (int i = 0; i < N; ++i)
+      if (Fresh.Cells[size_t(i)]) Fresh.Texts[size_t(i)] = CollationKey(textOf(i));
+  }
+  if (kind != TKeyKind::Text) Fresh.Numbers = std::move(numbers);
+}
+
+// The keys read by position move into the kept slots; settled, they are
+// kept with the others.
+void TTableElement::TSortPass::slotIntoKept() {
+  TSortKeys::TColumn slotted;
+  slotted.Col = Fresh.Col;
+  slotted.Asked = Fresh.Asked;
+  slotted.Kind = Fresh.Kind;
+  slotted.Cells.resize(size_t(N));
+  if (!Fresh.Numbers.empty()) slotted.Numbers.resize(size_t(N));
+  if (!Fresh.Texts.empty()) slotted.Texts.resize(size_t(N));
+  for (int i = 0; i < N; ++i) {
+    const size_t k = size_t(Current[size_t(i)]);
+    slotted.Cells[k] = Fresh.Cells[size_t(i)];
+    if (!Fresh.Numbers.empty()) slotted.Numbers[k] = Fresh.Numbers[size_t(i)];
+    if (!Fresh.Texts.empty()) slotted.Texts[k] = std::move(Fresh.Texts[size_t(i)]);
+  }
+  Fresh = std::move(slotted);
+  if (Settled) {
+    Kept->Columns.push_back(std::move(Fresh));
+    Keys = &Kept->Columns.back();
+  } else {
+    Keys = &Fresh;
+  }
+}
+
+// Without kept keys the slots are the positions; settled keys are kept,
+// with the rows they belong to.
+void TTableElement::TSortPass::keepFresh() {
+  Keys = &Fresh;
+  Current.resize(size_t(N));
+  for (int i = 0; i < N; ++i) Current[size_t(i)] = i;
+  if (!Settled) return;
+  auto next = std::make_shared<TSortKeys>();
+  next->Rows = std::move(Typed);
+  next->Places = Places;
+  next->Order = Current;
+  next->ByAddress = Current;
+  const std::vector<TTableRow*>& rows = next->Rows;
+  std::sort(next->ByAddress.begin(), next->ByAddress.end(),
+            [&rows](int32_t a, int32_t b) { return std::less<TTableRow*>()(rows[size_t(a)], rows[size_t(b)]); });
+  next->Columns.push_back(std::move(Fresh));
+  SetContentWatcher(&TTableElement::bodyContentWritten);
+  AddContentWatch();
+  Table.fSortKeys = std::move(next);
+  Kept = Table.fSortKeys.get();
+  Keys = &Kept->Columns.back();
+}
+
+// Sorts one run of slots in place, as a plain array sorts: rows without a
+// cell stay together in their order, first ascending and last descending.
+template <class P, class K>
+void TTableElement::TSortPass::sortRun(std::vector<P>& Pairs, K KeyOf, std::vector<int32_t>::iterator From,
+                                       std::vector<int32_t>::iterator To) {
+  const bool asc = Table.FSortAscending;
+  Pairs.clear();
+  Missing.clear();
+  for (auto it = From; it != To; ++it) {
+    if (Keys->Cells[size_t(*it)]) Pairs.emplace_back(KeyOf(*it), *it);
+    else Missing.push_back(*it);
+  }
+  if (asc) std::stable_sort(Pairs.begin(), Pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  else std::stable_sort(Pairs.begin(), Pairs.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
+  auto out = From;
+  if (asc) out = std::copy(Missing.begin(), Missing.end(), out);
+  for (const auto& p : Pairs) *out++ = p.second;
+  if (!asc) std::copy(Missing.begin(), Missing.end(), out);
+}
+
+// Runs between group rows are sorted each on its own; total rows end
+// their run in their order.
+void TTableElement::TSortPass::sortRuns() {
+  const std::vector<TRowPlace>& place = Kept ? Kept->Places : Places;
+  const TSortKeys::TColumn& key = *Keys;
+  Order.reserve(size_t(N));
   std::vector<int32_t> totals;
   size_t runStart = 0;
   auto flush = [&] {
-    const auto from = order.begin() + std::ptrdiff_t(runStart);
-    if (kind == TKeyKind::Text)
-      sortRun(texted, [&](int32_t k) { return std::string_view(key.Texts[size_t(k)]); }, from, order.end());
+    const auto from = Order.begin() + std::ptrdiff_t(runStart);
+    if (key.Kind == TKeyKind::Text)
+      sortRun(Texted, [&](int32_t k) { return std::string_view(key.Texts[size_t(k)]); }, from, Order.end());
     else
-      sortRun(numbered, [&](int32_t k) { return key.Numbers[size_t(k)]; }, from, order.end());
-    order.insert(order.end(), totals.begin(), totals.end());
+      sortRun(Numbered, [&](int32_t k) { return key.Numbers[size_t(k)]; }, from, Order.end());
+    Order.insert(Order.end(), totals.begin(), totals.end());
     totals.clear();
   };
-  for (int32_t k : current) {
+  for (int32_t k : Current) {
     switch (place[size_t(k)]) {
       case TRowPlace::Group:
         flush();
-        order.push_back(k);
-        runStart = order.size();
+        Order.push_back(k);
+        runStart = Order.size();
         break;
       case TRowPlace::Total:
         totals.push_back(k);
         break;
       case TRowPlace::Run:
-        order.push_back(k);
+        Order.push_back(k);
         break;
     }
   }
   flush();
-  // The body takes the new order: slot k sat at the position where
-  // current holds it.
-  std::vector<int32_t> from(static_cast<size_t>(n));
-  if (kept) {
-    std::vector<int32_t> at(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) at[size_t(current[size_t(i)])] = i;
-    for (int i = 0; i < n; ++i) from[size_t(i)] = at[size_t(order[size_t(i)])];
-    kept->Order = order;
+}
+
+// The body takes the new order: slot k sat at the position where Current
+// holds it.
+void TTableElement::TSortPass::permuteBody() {
+  std::vector<int32_t> from(static_cast<size_t>(N));
+  if (Kept) {
+    std::vector<int32_t> at(static_cast<size_t>(N));
+    for (int i = 0; i < N; ++i) at[size_t(Current[size_t(i)])] = i;
+    for (int i = 0; i < N; ++i) from[size_t(i)] = at[size_t(Order[size_t(i)])];
+    Kept->Order = Order;
   } else {
-    from = order;
+    from = Order;
   }
-  Body->Permute(from.data());
+  Table.Body->Permute(from.data());
 }
 
 void TTableElement::Sort(int Col, bool Asc) {
