@@ -27,26 +27,14 @@ void THtPdfExporter::BeginDocument() {
 
 namespace {
 
-// The links and targets of a display list in page pixels: the list's
-// matrices and saved states are followed as a replay would.
+// The links and targets of a display list in page pixels.
 std::vector<gdi::TPdfLink> pageLinks(THtMetaList& Meta) {
   std::vector<gdi::TPdfLink> links;
-  std::vector<THtMatrixData> stack;
-  THtMatrixData current;
-  for (THtMetaCanvasRec* rec : Meta) {
-    if (auto* m = dynamic_cast<THtMetaMatrixRec*>(rec)) {
-      current.Multiply(m->M);
-    } else if (auto* st = dynamic_cast<THtMetaStateRec*>(rec)) {
-      if (st->Save) {
-        stack.push_back(current);
-      } else if (!stack.empty()) {
-        current = stack.back();
-        stack.pop_back();
-      }
-    } else if (auto* l = dynamic_cast<THtMetaLinkRec*>(rec)) {
-      links.push_back(gdi::TPdfLink{current.TransformRect(l->R), l->Href, l->IsAnchor});
-    }
-  }
+  WalkPlacedRecs(Meta, [&links](THtMetaCanvasRec* Rec, const THtMatrixData& M) {
+    if (auto* l = dynamic_cast<THtMetaLinkRec*>(Rec))
+      links.push_back(gdi::TPdfLink{M.TransformRect(l->R), l->Href, l->IsAnchor});
+    return false;
+  });
   return links;
 }
 

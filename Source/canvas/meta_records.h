@@ -10,6 +10,8 @@
 // Records also write themselves to the recording stream and are rebuilt from
 // it (meta_stream.h); those constructors take a THtMetaReader.
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "canvas/box_shadow.h"
 #include "canvas/brush.h"
@@ -204,6 +206,29 @@ class THtMetaStateRec : public THtMetaCanvasRec {
 
   bool Save;
 };
+
+// Visits the records of a display list with the matrix each is drawn
+// under, following the list's matrices and saved states as a replay does.
+// Fn(Rec, Matrix) returns true to end the walk there.
+template <class TList, class F>
+void WalkPlacedRecs(TList& List, F&& Fn) {
+  std::vector<THtMatrixData> stack;
+  THtMatrixData current;
+  for (THtMetaCanvasRec* rec : List) {
+    if (auto* m = dynamic_cast<THtMetaMatrixRec*>(rec)) {
+      current.Multiply(m->M);
+    } else if (auto* st = dynamic_cast<THtMetaStateRec*>(rec)) {
+      if (st->Save) {
+        stack.push_back(current);
+      } else if (!stack.empty()) {
+        current = stack.back();
+        stack.pop_back();
+      }
+    } else if (Fn(rec, std::as_const(current))) {
+      return;
+    }
+  }
+}
 
 class THtMetaClipRec : public THtMetaCanvasRec {
  public:

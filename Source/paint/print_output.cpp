@@ -142,24 +142,15 @@ THtMetaTextRec* THtDocument::GetMetaTextRecAt(int APage, float X, float Y) {
   if (!meta || APage < 0 || APage >= meta->PageCount()) return nullptr;
   auto* page = dynamic_cast<THtPageMeta*>(meta->GetPage(APage));
   if (!page || !page->Meta) return nullptr;
-  std::vector<THtMatrixData> stack;
-  THtMatrixData current;
-  for (THtMetaCanvasRec* rec : *page->Meta) {
-    if (auto* m = dynamic_cast<THtMetaMatrixRec*>(rec)) {
-      current.Multiply(m->M);
-    } else if (auto* st = dynamic_cast<THtMetaStateRec*>(rec)) {
-      if (st->Save) {
-        stack.push_back(current);
-      } else if (!stack.empty()) {
-        current = stack.back();
-        stack.pop_back();
-      }
-    } else if (auto* t = dynamic_cast<THtMetaTextRec*>(rec)) {
-      const TRectF r = current.TransformRect(t->R);
-      if (X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom) return t;
-    }
-  }
-  return nullptr;
+  THtMetaTextRec* found = nullptr;
+  WalkPlacedRecs(*page->Meta, [&](THtMetaCanvasRec* Rec, const THtMatrixData& M) {
+    auto* t = dynamic_cast<THtMetaTextRec*>(Rec);
+    if (!t) return false;
+    const TRectF r = M.TransformRect(t->R);
+    if (X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom) found = t;
+    return found != nullptr;
+  });
+  return found;
 }
 
 }  // namespace ht
