@@ -153,18 +153,30 @@ String THtDocument::SaveCharset() const {
   }
 }
 
-String THtDocument::GetOuterHTML() {
-  if (Changed) RecalcStyles();
-  const bool wrap = !hasHtmlChild(*this) && Count() >= 2 && !Tag().empty();
-  TFastString FS(kChunk);
-  FS.Charset = SaveCharset();
-  if (ProcessingInstructins)
-    for (const String& line : *ProcessingInstructins) FS.Add(line).Add(u"\r\n");
+namespace {
+
+// What both markup writers put before the children: the processing
+// instructions and, around a document of several nodes without an html
+// element, the document's own opening tag. True when the tag was opened.
+bool openMarkup(const THtDocument& D, TFastString& FS) {
+  const bool wrap = !hasHtmlChild(D) && D.Count() >= 2 && !D.Tag().empty();
+  if (D.ProcessingInstructins)
+    for (const String& line : *D.ProcessingInstructins) FS.Add(line).Add(u"\r\n");
   if (wrap) {
-    FS.AddChar(u'<').Add(Tag());
-    if (Attributes() && Attributes()->Count > 0) FS.AddChar(u' ').Add(AsString(*Attributes()));
+    FS.AddChar(u'<').Add(D.Tag());
+    if (D.Attributes() && D.Attributes()->Count > 0) FS.AddChar(u' ').Add(AsString(*D.Attributes()));
     FS.AddChar(u'>');
   }
+  return wrap;
+}
+
+}  // namespace
+
+String THtDocument::GetOuterHTML() {
+  if (Changed) RecalcStyles();
+  TFastString FS(kChunk);
+  FS.Charset = SaveCharset();
+  const bool wrap = openMarkup(*this, FS);
   for (int i = 0; i < Count(); ++i)
     if (auto* n = dynamic_cast<THtmlNode*>(GetNode(i))) n->FastInnerHTML(FS);
   if (wrap) FS.Add(u"</").Add(Tag()).AddChar(u'>');
@@ -172,16 +184,9 @@ String THtDocument::GetOuterHTML() {
 }
 
 String THtDocument::FormattedHTML(int Spaces) {
-  const bool wrap = !hasHtmlChild(*this) && Count() >= 2 && !Tag().empty();
   TFastString FS(kChunk);
   FS.Charset = SaveCharset();
-  if (ProcessingInstructins)
-    for (const String& line : *ProcessingInstructins) FS.Add(line).Add(u"\r\n");
-  if (wrap) {
-    FS.AddChar(u'<').Add(Tag());
-    if (Attributes() && Attributes()->Count > 0) FS.AddChar(u' ').Add(AsString(*Attributes()));
-    FS.AddChar(u'>');
-  }
+  const bool wrap = openMarkup(*this, FS);
   bool afterBlock = true;
   for (int i = 0; i < Count(); ++i)
     if (auto* n = dynamic_cast<THtmlNode*>(GetNode(i))) n->FastFormattedHTML(FS, 1, Spaces, afterBlock);
