@@ -34,17 +34,6 @@ namespace {
 
 float clamp01(float v) { return std::isnan(v) ? 0.0f : std::min(1.0f, std::max(0.0f, v)); }
 
-// Restores the surface to a depth when it leaves scope.
-struct TStateRestore {
-  THtCanvas* G;
-  int Depth;
-  explicit TStateRestore(THtCanvas* AG) : G(AG), Depth(AG ? AG->StateDepth() : 0) {}
-  ~TStateRestore() {
-    if (G)
-      while (G->StateDepth() > Depth) G->RestoreState();
-  }
-};
-
 bool tagIs(const THtNode* N, StringView Tag) { return N && SameTextAscii(N->Tag(), Tag); }
 
 }  // namespace
@@ -75,6 +64,25 @@ void TSVGBaseElement::FindContainer() {
   if (SVGRoot() && !ClipPathId.empty() && !ClipElement) ResolveClipPath();
 }
 
+bool AddSVGPresentationCSS(TElement& E, std::span<const StringView> Declared, StringView Param, StringView Value) {
+  for (StringView d : Declared)
+    if (Param == d) {
+      E.AddVirtualCSS2(Param, Value);
+      return true;
+    }
+  if (Param == u"transform") {
+    // SVG transforms turn about the user-space origin.
+    E.AddVirtualCSS2(u"transform", SVGTransformToCSS(Value));
+    E.AddVirtualCSS2(u"transform-origin", u"0px 0px");
+    return true;
+  }
+  if (Param == u"font-family") {
+    if (!IsBlankString(Value)) E.AddVirtualCSS2(u"font-family", u"'" + String(TrimBlanks(Value)) + u"'");
+    return true;
+  }
+  return false;
+}
+
 void TSVGBaseElement::ParseAttribute(StringView Param, StringView Value) {
   TElement::ParseAttribute(Param, Value);
   static constexpr StringView declared[] = {
@@ -82,21 +90,7 @@ void TSVGBaseElement::ParseAttribute(StringView Param, StringView Value) {
       u"opacity",      u"stroke",         u"stroke-width",    u"stroke-opacity",   u"stop-color",
       u"stop-opacity", u"stroke-dasharray", u"stroke-linejoin", u"stroke-linecap", u"shape-rendering",
       u"text-anchor"};
-  for (StringView d : declared)
-    if (Param == d) {
-      AddVirtualCSS2(Param, Value);
-      return;
-    }
-  if (Param == u"transform") {
-    // SVG transforms turn about the user-space origin.
-    AddVirtualCSS2(u"transform", SVGTransformToCSS(Value));
-    AddVirtualCSS2(u"transform-origin", u"0px 0px");
-    return;
-  }
-  if (Param == u"font-family") {
-    if (!IsBlankString(Value)) AddVirtualCSS2(u"font-family", u"'" + String(TrimBlanks(Value)) + u"'");
-    return;
-  }
+  if (AddSVGPresentationCSS(*this, declared, Param, Value)) return;
   if (Param == u"clip-path") {
     String v(Value);
     const size_t hash = v.find(u'#');
@@ -214,7 +208,7 @@ void TSVGBaseElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   }
   const TElementStyle* ps = Parent() ? ElementStyleOf(Parent()) : nullptr;
   s->CalculatedOpacity = s->Opacity() * (ps ? ps->CalculatedOpacity : 1.0f);
-  TStateRestore restore(G);
+  TSVGStateRestore restore(G);
   if (s->HasTransform() && !ApplyTransform(di.CX, di.CY)) return;
   if (paged && StartPage == -1) StartPage = Document->Page;
   DrawInline(Flow, di);
@@ -223,7 +217,7 @@ void TSVGBaseElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
 void TSVGBaseElement::DrawInline(TFlow*, const THtDrawInfo& DI) {
   THtCanvas* G = SVGSurfaceOf(this);
   if (!G) return;
-  TStateRestore restore(G);
+  TSVGStateRestore restore(G);
   ApplyClipPath();
   if (HasFlag(efDrag) && Document) {
     G->SaveState();

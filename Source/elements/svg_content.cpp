@@ -29,16 +29,6 @@ namespace {
 
 bool isSet(const TMeasure& M) { return !M.GetAuto(); }
 
-struct TStateRestore {
-  THtCanvas* G;
-  int Depth;
-  explicit TStateRestore(THtCanvas* AG) : G(AG), Depth(AG ? AG->StateDepth() : 0) {}
-  ~TStateRestore() {
-    if (G)
-      while (G->StateDepth() > Depth) G->RestoreState();
-  }
-};
-
 bool containsF(const TRectF& R, float X, float Y) { return X >= R.Left && Y >= R.Top && X < R.Right && Y < R.Bottom; }
 
 // What defs hold gets no boxes from the drawing's layout, yet shapes take
@@ -161,7 +151,7 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   const TElementStyle* ps = Parent() ? ElementStyleOf(Parent()) : nullptr;
   s->CalculatedOpacity = s->Opacity() * (ps ? ps->CalculatedOpacity : 1.0f);
   const float inherited = ps ? ps->CalculatedOpacity : 1.0f;
-  TStateRestore restore(G);
+  TSVGStateRestore restore(G);
   if (s->HasTransform()) ApplyTransform(DI.CX, DI.CY);
   const bool isText = SameTextAscii(Tag(), u"text");
   if (isText && !G->DocumentRectInView(OuterRect)) return;
@@ -345,7 +335,7 @@ void TSVGUseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   const TSVGUseScope scope;
   if (!TSVGUseScope::Take()) return;
   FDrawing = true;
-  TStateRestore restore(G);
+  TSVGStateRestore restore(G);
   TSVGElementStyle* ts = target->SVGStyle();
   // The use element's colours apply to this draw only.
   const uint32_t oldFill = ts ? ts->Fill : 0, oldStroke = ts ? ts->Stroke : 0;
@@ -418,17 +408,8 @@ void TSVGForeignObject::FindContainer() {
 void TSVGForeignObject::ParseAttribute(StringView Param, StringView Value) {
   TElement::ParseAttribute(Param, Value);
   static constexpr StringView declared[] = {u"display", u"font-size", u"opacity", u"text-anchor"};
-  for (StringView d : declared)
-    if (Param == d) {
-      AddVirtualCSS2(Param, Value);
-      return;
-    }
-  if (Param == u"transform") {
-    AddVirtualCSS2(u"transform", SVGTransformToCSS(Value));
-    AddVirtualCSS2(u"transform-origin", u"0px 0px");
-  } else if (Param == u"font-family") {
-    if (!IsBlankString(Value)) AddVirtualCSS2(u"font-family", u"'" + String(TrimBlanks(Value)) + u"'");
-  } else if (Param == u"x") {
+  if (AddSVGPresentationCSS(*this, declared, Param, Value)) return;
+  if (Param == u"x") {
     AddVirtualCSS2(u"left", SVGLengthText(Value));
   } else if (Param == u"y") {
     AddVirtualCSS2(u"top", SVGLengthText(Value));

@@ -36,16 +36,6 @@ bool contains(const TRectF& R, float X, float Y) { return X >= R.Left && Y >= R.
 
 TRectF grown(const TRectF& R, float d) { return TRectF{R.Left - d, R.Top - d, R.Right + d, R.Bottom + d}; }
 
-struct TStateRestore {
-  THtCanvas* G;
-  int Depth;
-  explicit TStateRestore(THtCanvas* AG) : G(AG), Depth(AG ? AG->StateDepth() : 0) {}
-  ~TStateRestore() {
-    if (G)
-      while (G->StateDepth() > Depth) G->RestoreState();
-  }
-};
-
 // The opacity a painter passes: that of the ancestors (the element's own
 // counts in the fill and stroke colours).
 float inheritedOpacity(const TElement& E) {
@@ -207,7 +197,7 @@ void TSVGRectElement::DrawInline(TFlow*, const THtDrawInfo&) {
                r.Bottom + Document->DragY / scale};
   }
   OuterRect = r;
-  TStateRestore restore(G);
+  TSVGStateRestore restore(G);
   ApplyClipPath();
   const float opacity = inheritedOpacity(*this);
   THtBrush* brush = GetFillBrush(opacity, r);
@@ -341,7 +331,7 @@ void TSVGLineElement::Draw(TFlow*, const THtDrawInfo& DI) {
   if (s->Visibility != cvVisible) return;
   const TElementStyle* ps = Parent() ? ElementStyleOf(Parent()) : nullptr;
   s->CalculatedOpacity = s->Opacity() * (ps ? ps->CalculatedOpacity : 1.0f);
-  TStateRestore restore(G);
+  TSVGStateRestore restore(G);
   if (s->HasTransform() && !ApplyTransform(DI.CX, DI.CY)) return;
   if (THtPen* pen = GetStrokePen(inheritedOpacity(*this))) {
     float x1, y1, x2, y2;
@@ -448,7 +438,7 @@ void TSVGPathElement::DrawInline(TFlow*, const THtDrawInfo&) {
   EnsurePath();
   // Hairlines of straight paths have no height: a pixel more keeps them.
   if (!BasePath || !G->DocumentRectInView(grown(OuterRect, 1))) return;
-  TStateRestore restore(G);
+  TSVGStateRestore restore(G);
   ApplyClipPath();
   const bool crisp = s->ShapeRendering == srCrispEdges;
   G->SetSmoothingMode(!crisp);
