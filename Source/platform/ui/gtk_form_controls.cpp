@@ -33,6 +33,28 @@ std::string cssFamily(StringView Name) {
   return out + "\"";
 }
 
+// Connects Signal of Widget to Handler(Control, the signal's arguments A)
+// run under Guard, so that nothing raised crosses GTK's C frames. Handler
+// is a lambda without captures.
+template <class C, class... A, class H>
+void onSignal(gpointer Widget, const char* Signal, C* Control, H) {
+  g_signal_connect(Widget, Signal, G_CALLBACK(+[](A... Args, gpointer Self) {
+                     Guard([&] { H{}(*static_cast<C*>(Self), Args...); });
+                   }),
+                   Control);
+}
+
+// onSignal for an event: GTK is then told Result (TRUE: the event is
+// taken; FALSE: it goes on to the other handlers).
+template <gboolean Result, class C, class... A, class H>
+void onEvent(gpointer Widget, const char* Signal, C* Control, H) {
+  g_signal_connect(Widget, Signal, G_CALLBACK(+[](A... Args, gpointer Self) -> gboolean {
+                     Guard([&] { H{}(*static_cast<C*>(Self), Args...); });
+                     return Result;
+                   }),
+                   Control);
+}
+
 // The widget-side part every control shares: its place on the panel's
 // child layer, visibility, font and colours through its own CSS provider,
 // sensitivity, the keyboard focus and its signals.
@@ -72,50 +94,34 @@ class TGtkPart {
     // are known only once it shows in its window: the control's height
     // follows what GTK gives it, and the engine lays the page out anew.
     if (GTK_IS_ENTRY(FOuter))
-      g_signal_connect(FOuter, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle* A, gpointer Self) {
-                         auto* c = static_cast<TFormControl*>(Self);
-                         Guard([&] {
-                           if (A->height > c->Height()) c->TFormControl::SetBounds(c->Left(), c->Top(), c->Width(), A->height);
-                         });
-                       }),
-                       Control);
-    g_signal_connect(FInput, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer Self) -> gboolean {
-                       auto* c = static_cast<TFormControl*>(Self);
-                       Guard([&] {
-                         if (c->OnEnter) c->OnEnter();
-                       });
-                       return FALSE;
-                     }),
-                     Control);
-    g_signal_connect(FInput, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer Self) -> gboolean {
-                       auto* c = static_cast<TFormControl*>(Self);
-                       Guard([&] {
-                         if (c->OnExit) c->OnExit();
-                       });
-                       return FALSE;
-                     }),
-                     Control);
+      onSignal<TFormControl, GtkWidget*, GdkRectangle*>(
+          FOuter, "size-allocate", Control, [](TFormControl& c, GtkWidget*, GdkRectangle* A) {
+            if (A->height > c.Height()) c.TFormControl::SetBounds(c.Left(), c.Top(), c.Width(), A->height);
+          });
+    onEvent<FALSE, TFormControl, GtkWidget*, GdkEvent*>(FInput, "focus-in-event", Control,
+                                                        [](TFormControl& c, GtkWidget*, GdkEvent*) {
+                                                          if (c.OnEnter) c.OnEnter();
+                                                        });
+    onEvent<FALSE, TFormControl, GtkWidget*, GdkEvent*>(FInput, "focus-out-event", Control,
+                                                        [](TFormControl& c, GtkWidget*, GdkEvent*) {
+                                                          if (c.OnExit) c.OnExit();
+                                                        });
     gtk_widget_add_events(FInput, GDK_POINTER_MOTION_MASK);
-    g_signal_connect(FInput, "motion-notify-event",
-                     G_CALLBACK(+[](GtkWidget* W, GdkEventMotion* E, gpointer Self) -> gboolean {
-                       auto* c = static_cast<TFormControl*>(Self);
-                       Guard([&] {
-                         if (!c->OnMouseMove) return;
-                         // From the widget's corner: the event's own window
-                         // may be an inner part of the editor.
-                         gint ox = 0, oy = 0;
-                         gdk_window_get_origin(gtk_widget_get_window(W), &ox, &oy);
-                         if (!gtk_widget_get_has_window(W)) {
-                           GtkAllocation a;
-                           gtk_widget_get_allocation(W, &a);
-                           ox += a.x;
-                           oy += a.y;
-                         }
-                         c->OnMouseMove(0, int(std::floor(E->x_root)) - ox, int(std::floor(E->y_root)) - oy);
-                       });
-                       return FALSE;
-                     }),
-                     Control);
+    onEvent<FALSE, TFormControl, GtkWidget*, GdkEventMotion*>(
+        FInput, "motion-notify-event", Control, [](TFormControl& c, GtkWidget* W, GdkEventMotion* E) {
+          if (!c.OnMouseMove) return;
+          // From the widget's corner: the event's own window may be an
+          // inner part of the editor.
+          gint ox = 0, oy = 0;
+          gdk_window_get_origin(gtk_widget_get_window(W), &ox, &oy);
+          if (!gtk_widget_get_has_window(W)) {
+            GtkAllocation a;
+            gtk_widget_get_allocation(W, &a);
+            ox += a.x;
+            oy += a.y;
+          }
+          c.OnMouseMove(0, int(std::floor(E->x_root)) - ox, int(std::floor(E->y_root)) - oy);
+        });
   }
   void Place(int L, int T, int W, int H) {
     gtk_fixed_move(GTK_FIXED(FPanel.ChildLayer()), FOuter, L, T);
@@ -252,11 +258,9 @@ template <class Base>
 class TGtkEntryControl : public TGtkControl<Base> {
  public:
   TGtkEntryControl(TCustomPanel& Panel, GtkWidget* Entry) : TGtkControl<Base>(Panel, Entry, Entry, true) {
-    g_signal_connect(Entry, "changed", G_CALLBACK(+[](GtkEditable* E, gpointer Self) {
-                       auto* c = static_cast<TGtkEntryControl*>(Self);
-                       Guard([&] { c->userEdit(Utf8ToString(gtk_entry_get_text(GTK_ENTRY(E)))); });
-                     }),
-                     this);
+    onSignal<TGtkEntryControl, GtkEditable*>(Entry, "changed", this, [](TGtkEntryControl& c, GtkEditable* E) {
+      c.userEdit(Utf8ToString(gtk_entry_get_text(GTK_ENTRY(E))));
+    });
   }
   ~TGtkEntryControl() override { g_signal_handlers_disconnect_by_data(this->Input(), this); }
   GtkEntry* entry() const { return GTK_ENTRY(this->Input()); }
@@ -360,16 +364,11 @@ class TGtkDateTimePicker : public TGtkControl<TDateTimePicker> {
   // The entry is both the outer and the input widget.
   TGtkDateTimePicker(TCustomPanel& Panel, GtkWidget* Entry) : TGtkControl(Panel, Entry, Entry, true) {
     gtk_entry_set_icon_from_icon_name(entry(), GTK_ENTRY_ICON_SECONDARY, "x-office-calendar");
-    g_signal_connect(Entry, "changed", G_CALLBACK(+[](GtkEditable*, gpointer Self) {
-                       auto* c = static_cast<TGtkDateTimePicker*>(Self);
-                       Guard([&] { c->userEdit(); });
-                     }),
-                     this);
-    g_signal_connect(Entry, "icon-press", G_CALLBACK(+[](GtkEntry*, GtkEntryIconPosition, GdkEvent*, gpointer Self) {
-                       auto* c = static_cast<TGtkDateTimePicker*>(Self);
-                       Guard([&] { c->popup(); });
-                     }),
-                     this);
+    onSignal<TGtkDateTimePicker, GtkEditable*>(Entry, "changed", this,
+                                               [](TGtkDateTimePicker& c, GtkEditable*) { c.userEdit(); });
+    onSignal<TGtkDateTimePicker, GtkEntry*, GtkEntryIconPosition, GdkEvent*>(
+        Entry, "icon-press", this,
+        [](TGtkDateTimePicker& c, GtkEntry*, GtkEntryIconPosition, GdkEvent*) { c.popup(); });
     showValue();
   }
   ~TGtkDateTimePicker() override {
@@ -398,11 +397,8 @@ class TGtkDateTimePicker : public TGtkControl<TDateTimePicker> {
       FCalendar = gtk_calendar_new();
       gtk_container_add(GTK_CONTAINER(FPopover), FCalendar);
       gtk_widget_show(FCalendar);
-      g_signal_connect(FCalendar, "day-selected", G_CALLBACK(+[](GtkCalendar* Cal, gpointer Self) {
-                         auto* c = static_cast<TGtkDateTimePicker*>(Self);
-                         Guard([&] { c->daySelected(Cal); });
-                       }),
-                       this);
+      onSignal<TGtkDateTimePicker, GtkCalendar*>(FCalendar, "day-selected", this,
+                                                 [](TGtkDateTimePicker& c, GtkCalendar* Cal) { c.daySelected(Cal); });
     }
     int y = 0, m = 0, d = 0;
     DecodeDate(DateTime(), y, m, d);
@@ -455,15 +451,11 @@ class TGtkComboBox : public TGtkControl<TComboBox> {
  public:
   explicit TGtkComboBox(TCustomPanel& Panel, GtkWidget* Combo = gtk_combo_box_text_new())
       : TGtkControl(Panel, Combo, Combo, true) {
-    g_signal_connect(Combo, "changed", G_CALLBACK(+[](GtkComboBox* C, gpointer Self) {
-                       auto* c = static_cast<TGtkComboBox*>(Self);
-                       Guard([&] {
-                         if (c->FPart.FSetting) return;
-                         c->TComboBox::SetItemIndex(gtk_combo_box_get_active(C));
-                         c->changed();
-                       });
-                     }),
-                     this);
+    onSignal<TGtkComboBox, GtkComboBox*>(Combo, "changed", this, [](TGtkComboBox& c, GtkComboBox* C) {
+      if (c.FPart.FSetting) return;
+      c.TComboBox::SetItemIndex(gtk_combo_box_get_active(C));
+      c.changed();
+    });
   }
   ~TGtkComboBox() override { g_signal_handlers_disconnect_by_data(Input(), this); }
   GtkComboBoxText* combo() const { return GTK_COMBO_BOX_TEXT(Input()); }
@@ -496,20 +488,13 @@ class TGtkListBox : public TGtkControl<TListBox> {
   TGtkListBox(TCustomPanel& Panel, GtkWidget* Scroller)
       : TGtkControl(Panel, Scroller, makeArea(Scroller), false) {
     GtkWidget* area = Input();
-    g_signal_connect(area, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* Cr, gpointer Self) -> gboolean {
-                       auto* c = static_cast<TGtkListBox*>(Self);
-                       Guard([&] { c->draw(Cr); });
-                       return TRUE;
-                     }),
-                     this);
-    g_signal_connect(area, "button-press-event",
-                     G_CALLBACK(+[](GtkWidget* W, GdkEventButton* E, gpointer Self) -> gboolean {
-                       auto* c = static_cast<TGtkListBox*>(Self);
-                       gtk_widget_grab_focus(W);
-                       Guard([&] { c->press(E->y, (E->state & GDK_CONTROL_MASK) != 0); });
-                       return TRUE;
-                     }),
-                     this);
+    onEvent<TRUE, TGtkListBox, GtkWidget*, cairo_t*>(area, "draw", this,
+                                                     [](TGtkListBox& c, GtkWidget*, cairo_t* Cr) { c.draw(Cr); });
+    onEvent<TRUE, TGtkListBox, GtkWidget*, GdkEventButton*>(
+        area, "button-press-event", this, [](TGtkListBox& c, GtkWidget* W, GdkEventButton* E) {
+          gtk_widget_grab_focus(W);
+          c.press(E->y, (E->state & GDK_CONTROL_MASK) != 0);
+        });
   }
   ~TGtkListBox() override { g_signal_handlers_disconnect_by_data(Input(), this); }
 
@@ -645,11 +630,7 @@ class TGtkMemo : public TGtkControl<TMemo> {
   explicit TGtkMemo(TCustomPanel& Panel) : TGtkMemo(Panel, gtk_scrolled_window_new(nullptr, nullptr)) {}
   TGtkMemo(TCustomPanel& Panel, GtkWidget* Scroller) : TGtkControl(Panel, Scroller, makeView(Scroller), false) {
     SetScrollBars(ScrollBars());
-    g_signal_connect(buffer(), "changed", G_CALLBACK(+[](GtkTextBuffer*, gpointer Self) {
-                       auto* c = static_cast<TGtkMemo*>(Self);
-                       Guard([&] { c->userEdit(); });
-                     }),
-                     this);
+    onSignal<TGtkMemo, GtkTextBuffer*>(buffer(), "changed", this, [](TGtkMemo& c, GtkTextBuffer*) { c.userEdit(); });
   }
   ~TGtkMemo() override { g_signal_handlers_disconnect_by_data(buffer(), this); }
   GtkTextBuffer* buffer() const { return gtk_text_view_get_buffer(GTK_TEXT_VIEW(Input())); }
