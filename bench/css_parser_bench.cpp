@@ -1,9 +1,14 @@
 // Style sheet parsing: the shared frameworks-1mb.css into a kept (indexed)
-// sheet, freeing it untimed, and a generated 1 MB sheet through the section
-// reader; selector matching of 1,000 selectors against every element of a
-// 10,000-element tree.
+// sheet, beside litehtml's style sheet parse (Debian's liblitehtml-dev) in
+// the same program:
+//   ParseFrameworksSheet<E>  the sheet parsed and kept; freed untimed
+//   ParseAndFreeSheet<E>     parsed and freed, both timed
+// then a generated 1 MB sheet through the section reader, and selector
+// matching of 1,000 selectors against every element of a 10,000-element tree.
 #include <benchmark/benchmark.h>
+#include <litehtml/litehtml.h>
 
+#include "litehtml_container.h"
 #include "shared_input.h"
 
 #include <memory>
@@ -79,27 +84,97 @@ struct Sink : ICSSSectionSink {
   }
 };
 
+struct SheetInput {
+  bool ok = false;
+  std::string bytes;
+  String text;
+  SheetInput() {
+    ok = bench::LoadSharedInput("frameworks-1mb.css", bytes);
+    RegisterCSSProperties();
+    text = Utf8ToString(bytes);
+  }
+};
+
+SheetInput& sheetInput() {
+  static SheetInput in;
+  return in;
+}
+
+// Our sheet is read from the text already decoded to UTF-16, as a document
+// hands it over; litehtml reads the UTF-8 bytes.
+struct Tarnwick {
+  std::unique_ptr<TCSSStyleSheet> sheet;
+  void parse(const SheetInput& in) {
+    sheet = std::make_unique<TCSSStyleSheet>();
+    sheet->Parse(in.text, -1, false);
+  }
+  void free() { sheet.reset(); }
+};
+
+class TSheetContainer : public bench::TQuietLitehtmlContainer {
+ public:
+  TSheetContainer() : TQuietLitehtmlContainer(1024, 768, "sans-serif") {}
+  litehtml::uint_ptr create_font(const litehtml::tchar_t*, int, int, litehtml::font_style, unsigned int,
+                                 litehtml::font_metrics*) override {
+    return 1;
+  }
+  int text_width(const litehtml::tchar_t*, litehtml::uint_ptr) override { return 0; }
+};
+
+// litehtml's sheet parse; its @media lists ask an (empty) document about
+// the screen.
+struct Litehtml {
+  TSheetContainer container;
+  litehtml::context context;
+  litehtml::document::ptr doc;
+  std::unique_ptr<litehtml::css> sheet;
+  void parse(const SheetInput& in) {
+    if (!doc) doc = litehtml::document::createFromString("<html></html>", &container, &context);
+    sheet = std::make_unique<litehtml::css>();
+    sheet->parse_stylesheet(in.bytes.c_str(), "", doc, nullptr);
+  }
+  void free() { sheet.reset(); }
+};
+
 // frameworks-1mb.css parsed into a style sheet that is kept, as a document
 // keeps it; the sheet is freed outside the timing.
+template <class Engine>
 void BM_ParseFrameworksSheet(benchmark::State& state) {
-  std::string bytes;
-  if (!bench::LoadSharedInput("frameworks-1mb.css", bytes)) {
+  const SheetInput& in = sheetInput();
+  if (!in.ok) {
     state.SkipWithError("../shared/bench/frameworks-1mb.css not found; skipped");
     return;
   }
-  RegisterCSSProperties();
-  const String text = Utf8ToString(bytes);
-  std::unique_ptr<TCSSStyleSheet> sheet;
+  Engine engine;
   for (auto _ : state) {
-    sheet = std::make_unique<TCSSStyleSheet>();
-    sheet->Parse(text, -1, false);
+    engine.parse(in);
     state.PauseTiming();
-    sheet.reset();
+    engine.free();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.bytes.size()));
 }
-BENCHMARK(BM_ParseFrameworksSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ParseFrameworksSheet, Tarnwick)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ParseFrameworksSheet, Litehtml)->Unit(benchmark::kMillisecond);
+
+// The same with the sheet freed inside the timing: what a page that is
+// closed costs in all.
+template <class Engine>
+void BM_ParseAndFreeSheet(benchmark::State& state) {
+  const SheetInput& in = sheetInput();
+  if (!in.ok) {
+    state.SkipWithError("../shared/bench/frameworks-1mb.css not found; skipped");
+    return;
+  }
+  Engine engine;
+  for (auto _ : state) {
+    engine.parse(in);
+    engine.free();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.bytes.size()));
+}
+BENCHMARK_TEMPLATE(BM_ParseAndFreeSheet, Tarnwick)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ParseAndFreeSheet, Litehtml)->Unit(benchmark::kMillisecond);
 
 void BM_ParseSheet(benchmark::State& state) {
   RegisterCSSProperties();
