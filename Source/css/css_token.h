@@ -49,8 +49,10 @@ constexpr int ctfCurrentColor = 2;  // the identifier is currentColor: resolved 
 constexpr uint32_t InheritMarker = 888;
 constexpr uint32_t UnknownKeywordMarker = 999;
 
+// The small fields follow the name so that they pack into one word after it:
+// a sheet holds a hundred thousand tokens and more, and their size is most
+// of what it costs to make and to free.
 struct TCSSToken {
-  TCSSTokenType CType = ctUnknown;
   // The token's text; for numbers, percentages and dimensions the source text
   // with sign, fraction and unit (e.g. "10px").
   String Name;
@@ -61,6 +63,7 @@ struct TCSSToken {
     float AsFloat = 0;  // value of a number, percentage or dimension
     uint32_t Color;     // a compiled value: ARGB colour, keyword ordinal or marker
   };
+  TCSSTokenType CType = ctUnknown;
   TMeasureUnit MUnit = muNone;  // meaningful for ctPercentage and ctDimension
   // Set whenever Color holds a compiled value, so that a compiled 0 (such as
   // transparent black) is told apart from "not compiled".

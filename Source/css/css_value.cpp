@@ -111,7 +111,9 @@ void prepareLength(TCSSValue& Value, const TCSSPropRec& rec, TCSSSection* Sectio
 }  // namespace
 
 bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section) {
-  Value.Name = AsciiLowerCase(Value.Token.Name);
+  // Lowered in the value's own buffer, which a value prepared again keeps.
+  Value.Name.assign(Value.Token.Name);
+  for (char16_t& c : Value.Name) c = AsciiLower(c);
   Value.ApplyProc = capNone;
   if (Value.Name.empty() || Value.Tokens.empty()) return true;
   for (TCSSToken& t : Value.Tokens) {

@@ -27,6 +27,14 @@ struct TCSSValue {
   TCSSPropRec* PropRec = nullptr;  // the registry entry, or "unknown"; not owned
   TCSSToken Token;                 // the name token as written; Token.Name is what is written back
   TCSSTokens Tokens;               // the value without whitespace, comments and "!important"
+  // Set on a longhand that stands for its share of this shorthand's value,
+  // which holds var(): the value is the shorthand's, and the share is taken
+  // once its variables are substituted (the parts are not known before).
+  const TCSSPropRec* Shorthand = nullptr;
+  TMeasure Measure;   // the first length of a length property
+  TMeasure Measure2;  // the second length (two-value properties)
+  TCSSSection* Section = nullptr;  // not owned
+  // The flags last, packed together (a sheet holds tens of thousands of values).
   bool Important = false;
   bool Dashed = false;   // the name begins with "-": kept, never compiled into longhands
   bool Inherit = false;  // the first token is "inherit"
@@ -34,14 +42,7 @@ struct TCSSValue {
   // were not declared (the parent's for an inherited one, else its
   // initial value), and lighter declarations of it are still overridden.
   bool Unset = false;
-  // Set on a longhand that stands for its share of this shorthand's value,
-  // which holds var(): the value is the shorthand's, and the share is taken
-  // once its variables are substituted (the parts are not known before).
-  const TCSSPropRec* Shorthand = nullptr;
   TCSSApplyProc ApplyProc = capNone;
-  TMeasure Measure;   // the first length of a length property
-  TMeasure Measure2;  // the second length (two-value properties)
-  TCSSSection* Section = nullptr;  // not owned
 
   // The declaration as CSS text, e.g. "color:red;" or "color: #fff;".
   String AsString() const;
