@@ -27,7 +27,8 @@ void TCSSSection::DeleteValue(int Index) {
 
 namespace {
 
-const TCSSValue* findValue(const TCSSValues& values, StringView name) {
+template <class List>
+const TCSSValue* findValue(const List& values, StringView name) {
   for (const TCSSValue& v : values)
     if (SameTextAscii(v.Token.Name, name)) return &v;
   return nullptr;

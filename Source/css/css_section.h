@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "css/compiled_values.h"
 #include "css/css_media_set.h"
 #include "css/css_selector.h"
 #include "css/css_value.h"
@@ -63,7 +64,7 @@ class TCSSSection : public THtObject {
   std::vector<std::unique_ptr<TCSSCalcValueObject>> FCalcValues;
   std::unique_ptr<TCSSSelectors> Selectors;
   TCSSValues Values;          // as written, in order
-  TCSSValues CompiledValues;  // the longhands made by Compile
+  TCSSCompiledValues CompiledValues{Values};  // the longhands made by Compile
   int BlockStartPos = 0;
   int BlockEndPos = 0;
   bool Custom = false;

@@ -169,7 +169,7 @@ class TCompiler {
     v.Tokens = std::move(tokens);
     v.Important = d_->Important;
     v.Section = &s_;
-    if (PrepareCSSValue(v, &s_)) s_.CompiledValues.push_back(std::move(v));
+    if (PrepareCSSValue(v, &s_)) s_.CompiledValues.AddOwn(std::move(v));
   }
   void pending(const TCSSPropRec& Leaf) {
     TCSSValue v = *d_;
@@ -179,14 +179,14 @@ class TCompiler {
     v.Shorthand = d_->PropRec;
     v.ApplyProc = capNone;
     v.Section = &s_;
-    s_.CompiledValues.push_back(std::move(v));
+    s_.CompiledValues.AddOwn(std::move(v));
   }
   void copy() {
     const TCSSPropRec* rec = d_->PropRec;
     if (rec->Kind == cptEnum && rec->Id != cspFontWeight && !d_->Tokens.empty() && d_->Tokens[0].Compiled &&
         d_->Tokens[0].Color == UnknownKeywordMarker)
       return;
-    s_.CompiledValues.push_back(*d_);
+    s_.CompiledValues.AddDeclared(size_t(d_ - s_.Values.data()));
   }
   const String& sub(size_t k) const { return d_->PropRec->SubProps[k]->Name; }
 
@@ -401,6 +401,8 @@ class TCompiler {
 
 void TCSSSection::Compile() {
   CompiledValues.clear();
+  // Most declarations are longhands that compile to one value each.
+  CompiledValues.reserve(Values.size());
   TCompiler c(*this);
   for (const TCSSValue& v : Values) {
     if (v.Dashed || !v.PropRec || v.PropRec->Id == cspUnknown) continue;

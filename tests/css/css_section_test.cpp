@@ -135,5 +135,23 @@ TEST_F(CSSSection, ValuesAddedAndDeleted) {
   EXPECT_EQ(s.Values.size(), 2u);
 }
 
+// A longhand compiles to the declared value itself, not a copy: values added
+// afterwards (which move the declared values to new memory) leave the
+// compiled ones readable and unchanged until the next compile.
+TEST_F(CSSSection, CompiledValuesOutliveAddedValues) {
+  TParsedSheet p(u"a{color:red;margin:1px 2px;width:calc(100% - 2px)}");
+  TCSSSection& s = p[0];
+  const String before = CompiledText(s);
+  EXPECT_EQ(before,
+            u"color:red; margin-top:1px; margin-right:2px; margin-bottom:1px; margin-left:2px; "
+            u"width:calc(100% - 2px);");
+  const TCSSValue extra = s.Values[0];
+  for (int i = 0; i < 100; ++i) s.AddValue(extra);
+  EXPECT_EQ(CompiledText(s), before);
+  EXPECT_EQ(s.CompiledValuebyName(u"color")[0].Color, 0xFFFF0000u);
+  s.Compile();
+  EXPECT_EQ(s.CompiledValues.size(), 106u);
+}
+
 }  // namespace
 }  // namespace ht
