@@ -151,14 +151,24 @@ void TCSSParser::ReadDeclarations() {
   // Clearing a map empties all its buckets, which stay as many as the
   // longest block needed: only a used index is cleared.
   if (!FValueIndex.empty()) FValueIndex.clear();
-  FValuesAtStart = FSection ? FSection->Values.size() : 0;
+  FValues.clear();
+  FReplaced = 0;
+  if (FSection)
+    for (TCSSValue& v : FSection->Values) FValues.push_back(std::move(v));
+  FValuesAtStart = FValues.size();
   readDeclarationList();
   // Drop the declarations replaced by later ones of the same name (their
   // names were cleared), keeping the order of the rest.
-  if (FSection && FReplaced > 0)
-    std::erase_if(FSection->Values, [](const TCSSValue& v) { return v.Token.Name.empty(); });
+  if (FReplaced > 0) std::erase_if(FValues, [](const TCSSValue& v) { return v.Token.Name.empty(); });
   FReplaced = 0;
   if (!FValueIndex.empty()) FValueIndex.clear();
+  if (FSection) {
+    TCSSValues& values = FSection->Values;
+    values.clear();
+    values.reserve(FValues.size());
+    for (TCSSValue& v : FValues) values.push_back(std::move(v));
+  }
+  FValues.clear();
 }
 
 void TCSSParser::readDeclarationList() {
@@ -261,7 +271,7 @@ void TCSSParser::ReadDeclaration() {
   // name is held once (a repeated one is cleared), so a short block is
   // searched directly; a long one, or one that held values already, goes
   // through an index so that a rule of many declarations reads in linear time.
-  TCSSValues& values = FSection->Values;
+  TCSSValues& values = FValues;
   constexpr size_t kDirectSearch = 16;
   if (FValueIndex.empty() && FValuesAtStart == 0 && values.size() < kDirectSearch) {
     for (TCSSValue& earlier : values)

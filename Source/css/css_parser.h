@@ -60,8 +60,12 @@ class TCSSParser {
   TCSSMediaSet* FMediaSet = nullptr;  // of the enclosing @media; not owned
   bool FReadNumbers;
   std::unique_ptr<TCSSSection> FSection;
-  // While a declaration block is read: each name's place in its Values,
-  // and how many earlier declarations were replaced (left unnamed).
+  // While a declaration block is read: its declarations, handed to
+  // FSection at their exact number once the block ends (the room serves
+  // every block, so a rule's values take one allocation, not one per
+  // doubling); each name's place among them; and how many earlier
+  // declarations were replaced (left unnamed).
+  TCSSValues FValues;
   std::unordered_map<String, size_t> FValueIndex;
   size_t FReplaced = 0;
   size_t FValuesAtStart = 0;  // the values the block held before it was read
