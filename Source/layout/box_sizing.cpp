@@ -65,7 +65,10 @@ bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWi
     } else {
       available = Container->InnerWidth;
       if (OwnFloatContext() && !IsFloated(this) && Container->FloatMapIfAny()) {
-        const float top = OuterRect.Top, bottom = std::max(top + 1, OuterRect.Bottom);
+        // The floats beside its top edge: its height is not known before its
+        // content is laid out, and a height left from an earlier layout would
+        // give it another width than the same page loaded fresh.
+        const float top = OuterRect.Top + MarginTop, bottom = top + 1;
         available -= Container->GetLeft(top, bottom) + Container->GetRight(top, bottom);
       }
     }

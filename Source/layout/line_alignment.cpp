@@ -300,7 +300,11 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     }
     L->Y = FCurY;
     if (Q->IsBlockContainer()) {
-      floatEdges(Owner, FCurY, FCurY + std::max(L->Height, Q->CalcHeight()), L->LeftOffset, L->RightOffset);
+      // The floats beside its border's top edge, as its width was taken:
+      // its height from an earlier layout would narrow it where a fresh
+      // layout does not.
+      const float borderTop = FCurY + Q->MarginTop;
+      floatEdges(Owner, borderTop, borderTop + 1, L->LeftOffset, L->RightOffset);
       const float both = float(L->LeftOffset + L->RightOffset);
       if (both > 0 && LineSpace <= both + FCurX) {
         const float room = LineSpace - both;

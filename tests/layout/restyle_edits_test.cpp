@@ -148,4 +148,32 @@ TEST_F(DocumentEditsTest, InnerMarkupRestylesTheElement) {
   EXPECT_EQ(Laid(), Fresh());
 }
 
+// A box that starts its own formatting context beside a float narrows to
+// the room the float leaves at its top edge, on the first layout as on any
+// after a restyle: its height from the last layout must not change that.
+TEST_F(DocumentEditsTest, FormattingContextBesideAFloatKeepsItsWidthAfterARestyle) {
+  const char16_t* const floated = u"<div style='float:left;width:40px;height:30px'></div>";
+  const struct {
+    const char16_t* Body;
+    float Left, Width;
+  } cases[] = {
+      {u"<div id=t style='overflow:hidden'>aa bb</div>", 40, 760},
+      // The top margin collapses through the body's: the float and the
+      // box's border share their top.
+      {u"<div id=t style='overflow:hidden;margin-top:10px'>aa bb</div>", 40, 760},
+      {u"<ol id=t style='display:flex'><li>aa</li></ol>", 40, 760},
+      // Below the float's bottom it keeps the whole width.
+      {u"<div style='height:30px'></div><div id=t style='overflow:hidden'>aa</div>", 0, 800},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Body, c.Body + String(c.Body).size()));
+    Load(u"", String(floated) + c.Body);
+    const std::string first = LayoutDump(*Doc);
+    EXPECT_EQ(Id(u"t")->OuterRect.Left, c.Left);
+    EXPECT_EQ(Id(u"t")->OuterRect.Right - Id(u"t")->OuterRect.Left, c.Width);
+    Doc->RecalcStyles();
+    EXPECT_EQ(Laid(), first);
+  }
+}
+
 }  // namespace ht::testing

@@ -272,11 +272,6 @@ std::string CheckEdits(const THtCanvasClass* Canvas, const String& Page, const T
   THtDocument fresh(Canvas, false);
   fresh.Parse(markup);
   fresh.CalcSize(800, 600);
-  // Restyled and laid out again, as the edited document was: a box that
-  // starts its own formatting context narrows beside floats from where the
-  // last layout put it, so a first layout is no reference for a later one.
-  fresh.RecalcStyles();
-  fresh.CalcSize(800, 600);
   // Edits can build trees that markup cannot say: a list inside a
   // paragraph, an item inside an item. The parser closes the open element
   // there, so the fresh tree is another tree and no oracle for this one.
