@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "css/element_style.h"
+#include "css/float_bands.h"
 #include "css/styled_element_link.h"
 #include "document/document.h"
 #include "document/element.h"
@@ -89,6 +90,9 @@ void layOut(TElement* E) {
 void contentAgain(TElement* E, bool UpdateHeight) {
   if (!LayoutDepthLeft()) return;
   TLayoutDepth depth;
+  // The item's floats are placed again with its lines: the bands they left
+  // in its float map on the last pass would push each one below itself.
+  if (TBlockFloats* floats = E->FloatMapIfAny()) floats->Reset();
   E->CalcContentLayout(false, UpdateHeight);
 }
 

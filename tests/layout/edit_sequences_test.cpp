@@ -56,6 +56,15 @@ TEST(EditSequences, SequencesThatOnceFailed) {
       {"::after of a flex list keeps the place its loose text gave it", 17,
        {{TEditKind(4), 2051412994u, 2411662380u, 2253446070u}, {TEditKind(7), 3257299954u, 1255493499u, 758130647u}}},
       {"an inline-block holding an absolute list becomes inline again", 4176868643u, {{TEditKind(5), 245u, 248u, 245u}}},
+      {"a float in a flex item placed again below its own last place", 263,
+       {{TEditKind(1), 5u, 9u, 3u},   {TEditKind(8), 17u, 33u, 6u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u},   {TEditKind(0), 0u, 0u, 0u},   {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u},   {TEditKind(0), 0u, 0u, 0u},   {TEditKind(1), 5u, 9u, 3u},
+        {TEditKind(8), 17u, 33u, 6u}, {TEditKind(1), 97u, 3u, 1u},  {TEditKind(7), 33u, 6u, 6u},
+        {TEditKind(1), 97u, 3u, 1u},  {TEditKind(7), 33u, 6u, 6u},  {TEditKind(1), 97u, 3u, 1u},
+        {TEditKind(1), 97u, 3u, 1u},  {TEditKind(7), 33u, 6u, 6u},  {TEditKind(1), 97u, 3u, 1u},
+        {TEditKind(7), 33u, 6u, 6u},  {TEditKind(1), 97u, 3u, 1u},  {TEditKind(1), 97u, 3u, 1u},
+        {TEditKind(5), 9u, 3u, 8u},   {TEditKind(7), 33u, 6u, 6u},  {TEditKind(9), 65u, 9u, 9u}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, pageOfSeed(c.PageSeed), c.Steps), "") << c.Fault;

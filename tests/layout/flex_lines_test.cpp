@@ -99,4 +99,19 @@ TEST_F(FlexLinesTest, BadFactorsAndBasesStayFinite) {
   EXPECT_EQ(At(u"f"), "0,0 300x10");
 }
 
+// A float inside an item stays where its line put it: flex layout lays the
+// item's content out more than once, and the bands an earlier pass left
+// pushed the float below itself each time.
+TEST_F(FlexLinesTest, FloatsInsideAnItemArePlacedOnce) {
+  for (const char16_t* dir : {u"row", u"column"}) {
+    SCOPED_TRACE(StringToUtf8(dir));
+    Doc = std::make_unique<THtDocument>(Doc->CanvasClass, false);
+    Load(u"<div style='display:flex;flex-direction:" + String(dir) +
+         u"'><div id=i><div style='height:10px'></div>"
+         u"<div id=fl style='float:left;width:20px;height:8px'></div>xx</div></div>");
+    EXPECT_EQ(At(u"fl"), "0,10 20x8");
+    EXPECT_EQ(At(u"i"), dir == String(u"row") ? "0,0 40x20" : "0,0 800x20");
+  }
+}
+
 }  // namespace ht::testing
