@@ -580,6 +580,10 @@ void TElement::updatePseudoElement(TStyledHTMLNode*& Slot, TCSSWeightList* List,
       if (ps->Display() != dsNone && (ps->Position() != epStatic || ps->Float() != fNone) &&
           ps->Display() != dsInlineBlock)
         ps->SetDisplay(dsBlock);
+      // A generated box in a flex container is an item as any inline child
+      // is; left inline, its text would find the container as its own and
+      // be laid out at the container's content start.
+      if (ps->Display() == dsInline && st->Display() == dsFlex) ps->SetDisplay(dsInlineBlock);
       if (ps->BackgroundPresent()) pe->IncludeFlag(efHasBackground);
       else pe->ExcludeFlag(efHasBackground);
       if (ps->BorderPresent()) pe->IncludeFlag(efHasBorder);

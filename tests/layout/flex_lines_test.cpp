@@ -114,4 +114,26 @@ TEST_F(FlexLinesTest, FloatsInsideAnItemArePlacedOnce) {
   }
 }
 
+// The text of ::before and ::after lies in their own boxes, which flex
+// layout places as items: laid out inline, it sat at the container's
+// content start.
+TEST_F(FlexLinesTest, GeneratedTextSitsInItsItem) {
+  Load(u"<style>#f::before{content:'bb'} #f::after{content:'zz'}</style>"
+       u"<div id=f style='display:flex;padding-left:5px'><span>aa</span></div>");
+  TElement* f = Id(u"f");
+  ASSERT_TRUE(f);
+  const struct {
+    THtNode* Box;
+    float Left;
+  } cases[] = {{f->Before, 5}, {f->After, 45}};
+  for (const auto& c : cases) {
+    TElement* box = AsElement(c.Box);
+    ASSERT_TRUE(box && box->Count() == 1);
+    TElement* text = AsElement(box->GetNode(0));
+    ASSERT_TRUE(text && text->LineBlocks.Count() > 0);
+    EXPECT_EQ(box->RealLeft() + box->BorderRect().Left, c.Left);
+    EXPECT_EQ(text->LineBlocks.Get(0)->RealRect().Left, c.Left);
+  }
+}
+
 }  // namespace ht::testing
