@@ -6,6 +6,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/font.h"
+#include "document/children_changes.h"
 #include "document/computed_style.h"
 #include "document/document.h"
 #include "document/paint_services.h"
@@ -51,7 +52,11 @@ void TTextElement::ApplyTextFlag(int TextFlag, bool Value) {
 }
 
 void TTextElement::SetContent(StringView Value) {
+  const bool wasEmpty = Content().empty();
   TElement::SetContent(Value);
+  // Text that comes into or leaves an empty text node changes its parent
+  // as a child added or removed does (:empty, and the lines it lays out).
+  if (wasEmpty != Value.empty()) NoteChildrenChanged(Parent());
   SetOwnTextFlag(tfTextPrepared, false);
   if (auto* p = Parent(); p && p->Tag() == u"xtemplate") Template = String(Value);
 }

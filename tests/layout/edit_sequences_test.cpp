@@ -65,6 +65,12 @@ TEST(EditSequences, SequencesThatOnceFailed) {
         {TEditKind(1), 97u, 3u, 1u},  {TEditKind(7), 33u, 6u, 6u},  {TEditKind(1), 97u, 3u, 1u},
         {TEditKind(7), 33u, 6u, 6u},  {TEditKind(1), 97u, 3u, 1u},  {TEditKind(1), 97u, 3u, 1u},
         {TEditKind(5), 9u, 3u, 8u},   {TEditKind(7), 33u, 6u, 6u},  {TEditKind(9), 65u, 9u, 9u}}},
+      {"text written into an emptied text node of an :empty div", 263,
+       {{TEditKind(1), 5u, 9u, 3u},   {TEditKind(8), 17u, 33u, 9u},  {TEditKind(1), 5u, 9u, 3u},
+        {TEditKind(8), 17u, 33u, 6u}, {TEditKind(7), 33u, 6u, 6u},   {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u},   {TEditKind(0), 0u, 0u, 0u},    {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u},   {TEditKind(0), 0u, 0u, 1u},    {TEditKind(5), 9u, 3u, 8u},
+        {TEditKind(1), 97u, 17u, 33u}, {TEditKind(6), 6u, 49u, 65u}, {TEditKind(9), 9u, 81u, 97u}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, pageOfSeed(c.PageSeed), c.Steps), "") << c.Fault;

@@ -176,4 +176,31 @@ TEST_F(DocumentEditsTest, FormattingContextBesideAFloatKeepsItsWidthAfterARestyl
   }
 }
 
+// Text written into an empty text node, or a text node emptied, changes
+// its parent's :empty and lines as a child added or removed does.
+TEST_F(DocumentEditsTest, TextContentFillingOrEmptyingAnElement) {
+  const struct {
+    const char16_t *Body, *Text;
+  } cases[] = {
+      {u"<div id=d>dd</div><p>pp</p>", u""},
+      {u"<div id=d>dd</div><p>pp</p>", u"ee ff"},
+      {u"<div id=d></div><p>pp</p>", u"qq"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Body, c.Body + String(c.Body).size()) + " <- " + StringToUtf8(c.Text));
+    Load(u"div:empty{height:6px;border:1px solid}", c.Body);
+    TElement* d = Id(u"d");
+    // An element with no text node gets an empty one, as an inner text
+    // emptied by a script leaves.
+    if (d->Count() == 0) {
+      d->SetInnerText(u"");
+      Doc->CalcSize(800, 600);
+    }
+    AsElement(d->GetNode(0))->SetContent(c.Text);
+    const std::string laid = Laid();
+    EXPECT_EQ(laid, Fresh());
+    EXPECT_EQ(Laid(), laid);
+  }
+}
+
 }  // namespace ht::testing
