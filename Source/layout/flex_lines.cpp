@@ -245,7 +245,16 @@ struct TFlexLayout {
     for (; child < int(kids.size()); ++child) {
       TElement* c = kids[size_t(child)];
       if (c->IsText() || DisplayOf(c) == dsNone || positionedOut(c)) {
-        if (!c->IsText() && DisplayOf(c) != dsNone && positionedOut(c)) layOut(c);
+        if (!c->IsText() && DisplayOf(c) != dsNone && positionedOut(c)) {
+          // Its static position is the container's content start: no line
+          // of this flow places its run, which would keep the place an
+          // earlier layout as a block gave it.
+          if (THtLineBlock* run = c->LineBlocks.First()) {
+            run->SetX(0);
+            run->SetY(0);
+          }
+          layOut(c);
+        }
         continue;
       }
       const TFlexItem it = hypotheticalItem(c);

@@ -71,6 +71,9 @@ TEST(EditSequences, SequencesThatOnceFailed) {
         {TEditKind(0), 0u, 0u, 0u},   {TEditKind(0), 0u, 0u, 0u},    {TEditKind(0), 0u, 0u, 0u},
         {TEditKind(0), 0u, 0u, 0u},   {TEditKind(0), 0u, 0u, 1u},    {TEditKind(5), 9u, 3u, 8u},
         {TEditKind(1), 97u, 17u, 33u}, {TEditKind(6), 6u, 49u, 65u}, {TEditKind(9), 9u, 81u, 97u}}},
+      {"an absolute child of a block made flex again keeps its place from the block", 263,
+       {{TEditKind(1), 5u, 9u, 3u}, {TEditKind(8), 17u, 33u, 6u}, {TEditKind(6), 17u, 33u, 6u},
+        {TEditKind(6), 49u, 65u, 9u}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, pageOfSeed(c.PageSeed), c.Steps), "") << c.Fault;

@@ -203,4 +203,15 @@ TEST_F(DocumentEditsTest, TextContentFillingOrEmptyingAnElement) {
   }
 }
 
+// An absolute child of a container that becomes flex sits at the
+// container's content start, not where the container's lines put it when
+// it was a block.
+TEST_F(DocumentEditsTest, AbsoluteChildOfAContainerTurnedFlex) {
+  Load(u"", u"<div id=f><p style='margin:4px'>aa</p><span id=a style='position:absolute;left:5px'>qq</span></div>");
+  Id(u"f")->SetAttribute(u"style", u"display:flex;height:20px");
+  EXPECT_EQ(Laid(), Fresh());
+  TElement* a = Id(u"a");
+  EXPECT_EQ(a->RealTop() + a->BorderRect().Top, Id(u"f")->RealTop() + Id(u"f")->InnerRect().Top);
+}
+
 }  // namespace ht::testing
