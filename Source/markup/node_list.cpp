@@ -85,10 +85,9 @@ void THtNodeList::relink(int32_t From, int32_t To) {
   const int32_t n = Count();
   if (From < 1) From = 1;
   if (To > n - 1) To = n - 1;
-  THtObject* const* items = List();
-  for (int32_t i = From - 1; i <= To; ++i)
-    static_cast<THtNode*>(items[i])->FNextSibling =
-        i + 1 < n ? static_cast<THtNode*>(items[i + 1]) : nullptr;
+  // Read by index: asking for the array would close the gap an insertion
+  // at one place keeps open.
+  for (int32_t i = From - 1; i <= To; ++i) Get(i)->FNextSibling = i + 1 < n ? Get(i + 1) : nullptr;
 }
 
 void THtNodeList::relinkAll() { relink(0, Count() - 1); }

@@ -1,6 +1,9 @@
 #include "markup/object_list.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace ht {
@@ -25,44 +28,76 @@ THtObjectList::~THtObjectList() { Clear(); }
 
 void THtObjectList::IndexError(int32_t Index) { throw EListError(StringView(kListIndexError), Index); }
 
-void THtObjectList::SetCapacity(int32_t NewCapacity) {
-  if (NewCapacity < Count()) throw EListError(StringView(kCapacityError), NewCapacity);
-  if (NewCapacity > Capacity())
-    FList.reserve(size_t(NewCapacity));
-  else
-    FList.shrink_to_fit();
+void THtObjectList::moveGap(int32_t Index) const {
+  if (Index == FGapStart) return;
+  const int32_t gap = FCapacity - FCount;
+  if (gap > 0) {
+    if (Index < FGapStart)
+      std::memmove(FItems + Index + gap, FItems + Index, size_t(FGapStart - Index) * sizeof(THtObject*));
+    else
+      std::memmove(FItems + FGapStart, FItems + FGapStart + gap, size_t(Index - FGapStart) * sizeof(THtObject*));
+  }
+  FGapStart = Index;
 }
 
-THtObject* THtObjectList::Get(int32_t Index) const {
-  if (Index < 0 || Index >= Count()) IndexError(Index);
-  return FList[size_t(Index)];
+void THtObjectList::closeGap() const { moveGap(FCount); }
+
+void THtObjectList::reallocate(int32_t NewCapacity) {
+  TNodePoolAllocator<THtObject*> alloc;
+  THtObject** items = NewCapacity > 0 ? alloc.allocate(size_t(NewCapacity)) : nullptr;
+  const int32_t after = FCount - FGapStart;
+  if (FItems) {
+    std::copy(FItems, FItems + FGapStart, items);
+    std::copy(FItems + FCapacity - after, FItems + FCapacity, items + NewCapacity - after);
+    alloc.deallocate(FItems, size_t(FCapacity));
+  }
+  FItems = items;
+  FCapacity = NewCapacity;
+}
+
+void THtObjectList::grow() {
+  if (FCount < FCapacity) return;
+  if (FCount == INT32_MAX) throw EListError(StringView(kCapacityError), FCount);
+  reallocate(FCapacity == 0 ? 1 : int32_t(std::min<int64_t>(int64_t(FCapacity) * 2, INT32_MAX)));
+}
+
+void THtObjectList::SetCapacity(int32_t NewCapacity) {
+  if (NewCapacity < Count()) throw EListError(StringView(kCapacityError), NewCapacity);
+  if (NewCapacity > Capacity()) reallocate(NewCapacity);
+  else if (FCapacity > FCount) reallocate(FCount);
 }
 
 void THtObjectList::Put(int32_t Index, THtObject* Item) {
   if (Index < 0 || Index >= Count()) IndexError(Index);
-  THtObject* old = FList[size_t(Index)];
+  THtObject** at = slot(Index);
+  THtObject* old = *at;
   if (old == Item) return;
-  FList[size_t(Index)] = Item;
+  *at = Item;
   if (old) Notify(old, lnDeleted);
   if (Item) Notify(Item, lnAdded);
 }
 
 int32_t THtObjectList::Add(THtObject* Item) {
-  FList.push_back(Item);
-  if (Item) Notify(Item, lnAdded);
+  Insert(FCount, Item);
   return Count() - 1;
 }
 
 void THtObjectList::Insert(int32_t Index, THtObject* Item) {
   if (Index < 0 || Index > Count()) IndexError(Index);
-  FList.insert(FList.begin() + Index, Item);
+  moveGap(Index);
+  grow();
+  FItems[Index] = Item;
+  ++FGapStart;
+  ++FCount;
   if (Item) Notify(Item, lnAdded);
 }
 
 void THtObjectList::Delete(int32_t Index) {
   if (Index < 0 || Index >= Count()) IndexError(Index);
-  THtObject* item = FList[size_t(Index)];
-  FList.erase(FList.begin() + Index);
+  moveGap(Index);
+  // The item now follows the gap; the gap takes its slot.
+  THtObject* item = FItems[Index + FCapacity - FCount];
+  --FCount;
   if (item) Notify(item, lnDeleted);
 }
 
@@ -75,53 +110,71 @@ int32_t THtObjectList::Remove(THtObject* Item) {
 THtObject* THtObjectList::Extract(THtObject* Item) {
   int32_t index = IndexOf(Item);
   if (index < 0) return nullptr;
-  FList.erase(FList.begin() + index);
+  moveGap(index);
+  --FCount;
   if (Item) Notify(Item, lnExtracted);
   return Item;
 }
 
 int32_t THtObjectList::IndexOf(const THtObject* Item) const {
-  auto it = std::find(FList.begin(), FList.end(), Item);
-  return it == FList.end() ? -1 : int32_t(it - FList.begin());
+  // Both sides of the gap are searched where they lie: a search never moves
+  // the gap away from where the next insertion will likely be.
+  THtObject* const* before = std::find(FItems, FItems + FGapStart, Item);
+  if (before != FItems + FGapStart) return int32_t(before - FItems);
+  THtObject* const* tail = FItems + FGapStart + (FCapacity - FCount);
+  THtObject* const* end = FItems + FCapacity;
+  THtObject* const* after = std::find(tail, end, Item);
+  return after == end ? -1 : FGapStart + int32_t(after - tail);
 }
 
 void THtObjectList::Exchange(int32_t Index1, int32_t Index2) {
   if (Index1 < 0 || Index1 >= Count()) IndexError(Index1);
   if (Index2 < 0 || Index2 >= Count()) IndexError(Index2);
-  std::swap(FList[size_t(Index1)], FList[size_t(Index2)]);
+  std::swap(*slot(Index1), *slot(Index2));
 }
 
 void THtObjectList::Move(int32_t CurIndex, int32_t NewIndex) {
   if (CurIndex == NewIndex) return;
   if (CurIndex < 0 || CurIndex >= Count()) IndexError(CurIndex);
   if (NewIndex < 0 || NewIndex >= Count()) IndexError(NewIndex);
-  THtObject* item = FList[size_t(CurIndex)];
-  FList.erase(FList.begin() + CurIndex);
-  FList.insert(FList.begin() + NewIndex, item);
+  THtObject* item = *slot(CurIndex);
+  moveGap(CurIndex);
+  --FCount;
+  moveGap(NewIndex);
+  FItems[NewIndex] = item;
+  ++FGapStart;
+  ++FCount;
 }
 
 void THtObjectList::Permute(const int32_t* Order) {
-  std::vector<THtObject*, TNodePoolAllocator<THtObject*>> moved(FList.size());
-  for (size_t i = 0; i < moved.size(); ++i) moved[i] = FList[size_t(Order[i])];
-  FList.swap(moved);
+  TNodePoolAllocator<THtObject*> alloc;
+  THtObject** moved = FCount > 0 ? alloc.allocate(size_t(FCount)) : nullptr;
+  for (int32_t i = 0; i < FCount; ++i) moved[i] = *slot(Order[i]);
+  if (FItems) alloc.deallocate(FItems, size_t(FCapacity));
+  FItems = moved;
+  FCapacity = FCount;
+  FGapStart = FCount;
 }
 
 void THtObjectList::Clear() {
   // Free in index order first, so an item's destructor still sees the later
   // items in place; the emptying below then finds only nil slots.
   if (FOwnsObjects) {
-    for (auto& item : FList) {
-      THtObject* p = item;
-      item = nullptr;
+    for (int32_t i = 0; i < FCount; ++i) {
+      THtObject** at = slot(i);
+      THtObject* p = *at;
+      *at = nullptr;
       delete p;
     }
   }
-  while (!FList.empty()) {
-    THtObject* item = FList.back();
-    FList.pop_back();
+  while (FCount > 0) {
+    THtObject* item = *slot(FCount - 1);
+    moveGap(FCount - 1);
+    --FCount;
     if (item) Notify(item, lnDeleted);
   }
-  FList.shrink_to_fit();
+  reallocate(0);
+  FGapStart = 0;
 }
 
 void THtObjectList::Notify(THtObject* Ptr, TListNotification Action) {

@@ -51,14 +51,17 @@ class THtObjectList : public THtObject {
   bool OwnsObjects() const { return FOwnsObjects; }
   void SetOwnsObjects(bool Value) { FOwnsObjects = Value; }
 
-  int32_t Count() const { return int32_t(FList.size()); }
-  int32_t Capacity() const { return int32_t(FList.capacity()); }
+  int32_t Count() const { return FCount; }
+  int32_t Capacity() const { return FCapacity; }
   // Reserves room; a capacity below Count raises EListError.
   void SetCapacity(int32_t NewCapacity);
 
   // Range-checked access; a bad index raises EListError
   // "List index out of bounds (%d)".
-  THtObject* Get(int32_t Index) const;
+  THtObject* Get(int32_t Index) const {
+    if (uint32_t(Index) >= uint32_t(FCount)) IndexError(Index);
+    return *slot(Index);
+  }
   THtObject* operator[](int32_t Index) const { return Get(Index); }
   // Replaces an item; the old one is reported as deleted (freed when owning).
   void Put(int32_t Index, THtObject* Item);
@@ -87,10 +90,14 @@ class THtObjectList : public THtObject {
   template <class Compare>
   void Sort(Compare compare);
 
-  // The item array, for callers that walk the list directly.
-  THtObject* const* List() const { return FList.data(); }
-  THtObject* const* begin() const { return FList.data(); }
-  THtObject* const* end() const { return FList.data() + FList.size(); }
+  // The item array, for callers that walk the list directly. Valid until
+  // the list next changes.
+  THtObject* const* List() const {
+    if (FGapStart != FCount) closeGap();
+    return FItems;
+  }
+  THtObject* const* begin() const { return List(); }
+  THtObject* const* end() const { return List() + FCount; }
 
  protected:
   // Called for every item added, extracted or deleted (and for the old item
@@ -99,16 +106,37 @@ class THtObjectList : public THtObject {
   [[noreturn]] static void IndexError(int32_t Index);
 
  private:
+  // The free slots of the array sit as one gap at FGapStart: the items
+  // before the gap come first, those after it end the array. Inserting or
+  // deleting where the last change was moves no item, so building a list
+  // at one place costs the same per item however long the list is. The gap
+  // goes back to the end when the array is asked for (List, begin, end),
+  // which indexed access never needs.
+  THtObject** slot(int32_t Index) const {
+    return FItems + (Index < FGapStart ? Index : Index + (FCapacity - FCount));
+  }
+  void moveGap(int32_t Index) const;
+  // Moves the gap to the end; the array is then the items in order.
+  void closeGap() const;
+  // Room for one more item, the gap kept where it is.
+  void grow();
+  void reallocate(int32_t NewCapacity);
+
   // The array comes from the node pool: children lists are the most
   // numerous lists, and a tree's lists are made and freed together.
-  std::vector<THtObject*, TNodePoolAllocator<THtObject*>> FList;
+  // The gap is moved by const readers asking for the array; the list is
+  // never shared between threads without the callers' own lock.
+  mutable THtObject** FItems = nullptr;
+  int32_t FCount = 0;
+  int32_t FCapacity = 0;
+  mutable int32_t FGapStart = 0;
   bool FOwnsObjects;
 };
 
 template <class Compare>
 void THtObjectList::Sort(Compare compare) {
-  std::stable_sort(FList.begin(), FList.end(),
-                   [&](THtObject* a, THtObject* b) { return compare(a, b) < 0; });
+  closeGap();
+  std::stable_sort(FItems, FItems + FCount, [&](THtObject* a, THtObject* b) { return compare(a, b) < 0; });
 }
 
 // Typed face of THtObjectList for lists of one item type.

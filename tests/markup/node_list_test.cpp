@@ -73,6 +73,24 @@ TEST(NodeList, OwningListLinksSiblings) {
   EXPECT_THROW(list.GetNode(5), EListError);
 }
 
+// Inserting again and again at one place, then deleting there and
+// elsewhere: every node's link still names the node after it.
+TEST(NodeList, SiblingLinksFollowRepeatedEditsAtOnePlace) {
+  THtNodeList list(true);
+  list.Add(new THtmlNode(u"first"));
+  list.Add(new THtmlNode(u"last"));
+  for (int i = 0; i < 40; ++i) list.Insert(1, new THtmlNode(u"n"));
+  list.Delete(1);
+  list.Delete(list.Count() - 2);
+  list.Insert(list.Count() - 1, new THtmlNode(u"end"));
+  list.Delete(0);
+  list.Move(0, 20);
+  ASSERT_EQ(list.Count(), 40);
+  for (int i = 0; i + 1 < list.Count(); ++i) ASSERT_EQ(list[i]->NextSibling(), list[i + 1]) << i;
+  EXPECT_EQ(list[list.Count() - 1]->NextSibling(), nullptr);
+  EXPECT_EQ(list[list.Count() - 2]->Tag(), u"end");
+}
+
 TEST(NodeList, QueryResultNeverTouchesSiblingLinks) {
   THtmlNode p;
   TRecordingNode* a = add(&p, u"a");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,71 @@ TEST(ObjectList, TypedListIteratesSortsAndMoves) {
   EXPECT_EQ(list.First()->Id, 3);
   EXPECT_EQ(list.IndexOf(firstOne), 2);
   EXPECT_TRUE(freed.empty());
+}
+
+// Edits that move from place to place, each checked against a vector doing
+// the same: the list's free room wanders with the edits, and every way of
+// reading the items (by index, as an array, by search) must still give the
+// same order.
+TEST(ObjectList, EditsAtWanderingPlacesKeepTheOrderEveryReadSees) {
+  std::vector<int> freed;
+  std::vector<Tracked*> model;
+  std::vector<int> expected;
+  {
+    THtObjectListOf<Tracked> list(true);
+    std::mt19937 rng(11);
+    int next = 0;
+    auto expectSame = [&](int step) {
+      ASSERT_EQ(list.Count(), int(model.size())) << "step " << step;
+      for (int i = 0; i < list.Count(); ++i) ASSERT_EQ(list[i], model[size_t(i)]) << "step " << step << " index " << i;
+      if (!model.empty()) {
+        Tracked* probe = model[rng() % model.size()];
+        ASSERT_EQ(list.IndexOf(probe), int(std::find(model.begin(), model.end(), probe) - model.begin()));
+      }
+    };
+    for (int step = 0; step < 3000; ++step) {
+      const int n = int(model.size());
+      const unsigned op = rng() % 10;
+      if (op < 4 || n < 2) {
+        // Runs of inserts at one place, as a script adding after one node.
+        const int at = (step / 50) % (n + 1);
+        auto* t = new Tracked(next++, &freed);
+        list.Insert(at, t);
+        model.insert(model.begin() + at, t);
+      } else if (op < 6) {
+        const int at = int(rng() % unsigned(n));
+        list.Delete(at);
+        model.erase(model.begin() + at);
+      } else if (op == 6) {
+        Tracked* t = model[rng() % unsigned(n)];
+        EXPECT_EQ(list.Extract(t), t);
+        model.erase(std::find(model.begin(), model.end(), t));
+        delete t;
+      } else if (op == 7) {
+        const int from = int(rng() % unsigned(n)), to = int(rng() % unsigned(n));
+        list.Move(from, to);
+        Tracked* t = model[size_t(from)];
+        model.erase(model.begin() + from);
+        model.insert(model.begin() + to, t);
+      } else if (op == 8) {
+        const int a = int(rng() % unsigned(n)), b = int(rng() % unsigned(n));
+        list.Exchange(a, b);
+        std::swap(model[size_t(a)], model[size_t(b)]);
+      } else {
+        // The array view: the items in order, and unchanged by asking twice.
+        THtObject* const* items = list.List();
+        ASSERT_EQ(std::vector<THtObject*>(items, items + n), std::vector<THtObject*>(model.begin(), model.end()));
+        EXPECT_EQ(list.List(), items);
+      }
+      expectSame(step);
+    }
+    // Whatever the free room's place, an owning list frees in index order.
+    list.Insert(1, new Tracked(-1, &freed));
+    expected.clear();
+    for (int i = 0; i < list.Count(); ++i) expected.push_back(list[i]->Id);
+    freed.clear();
+  }
+  EXPECT_EQ(freed, expected);
 }
 
 // ---------------------------------------------------------------------------
