@@ -11,7 +11,11 @@
 //                         liblitehtml-dev, linked here only), its container
 //                         measuring text with the same fixed metrics and its
 //                         master sheet holding the usual block defaults
-// The target is CalcSize1280 at least twice as fast as LitehtmlRender1280.
+//   FirstCalcSize1280     the first layout of the freshly parsed page
+//   LitehtmlFirstRender1280  litehtml's first render(1280) of a freshly
+//                         built document
+// The targets: CalcSize1280 at least twice as fast as LitehtmlRender1280,
+// and FirstCalcSize1280 at least twice as fast as LitehtmlFirstRender1280.
 #include <benchmark/benchmark.h>
 #include <litehtml/litehtml.h>
 
@@ -215,5 +219,52 @@ void BM_LitehtmlRender1280(benchmark::State& state) {
   state.counters["height"] = double(doc->height());
 }
 BENCHMARK(BM_LitehtmlRender1280)->Unit(benchmark::kMillisecond);
+
+// The first layout of a freshly parsed page: what a page costs before it
+// first shows. Parsing (and litehtml's document building) is left out of
+// the time on both sides, and each side lays one page out before timing,
+// as a process that has shown a page before would have.
+void BM_FirstCalcSize1280(benchmark::State& state) {
+  if (!bench::BookPage().ok) return state.SkipWithError(bench::TSharedPage::Missing);
+  HtLayoutInitialize();
+  {
+    THtDocument warm(&testing::TAhemCanvas::ClassType, false);
+    warm.Parse(bench::BookPage().text);
+    warm.CalcSize(1280, 800);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = std::make_unique<THtDocument>(&testing::TAhemCanvas::ClassType, false);
+    doc->Parse(bench::BookPage().text);
+    state.ResumeTiming();
+    doc->CalcSize(1280, 800);
+    state.PauseTiming();
+    state.counters["height"] = double(doc->DocumentHeight);
+    doc.reset();
+    state.ResumeTiming();
+  }
+  HtLayoutFinalize();
+}
+BENCHMARK(BM_FirstCalcSize1280)->Unit(benchmark::kMillisecond);
+
+void BM_LitehtmlFirstRender1280(benchmark::State& state) {
+  std::string utf8;
+  if (!bench::LoadSharedInput(bench::TSharedPage::Name, utf8)) return state.SkipWithError(bench::TSharedPage::Missing);
+  bench::TAhemLitehtmlContainer container;
+  litehtml::context context;
+  context.load_master_stylesheet(kLitehtmlMaster);
+  litehtml::document::createFromString(utf8.c_str(), &container, &context)->render(1280);
+  for (auto _ : state) {
+    state.PauseTiming();
+    litehtml::document::ptr doc = litehtml::document::createFromString(utf8.c_str(), &container, &context);
+    state.ResumeTiming();
+    doc->render(1280);
+    state.PauseTiming();
+    state.counters["height"] = double(doc->height());
+    doc.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LitehtmlFirstRender1280)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,9 @@
 //   TableLayout/rows           a table of 8 columns laid out at 1280 px
 //   LitehtmlTableLayout/rows   litehtml's render(1280) of the same markup
 //                              (Debian's liblitehtml-dev, linked here only)
+//   TableFirstLayout/rows, LitehtmlTableFirstLayout/rows
+//                              the first layout of the freshly parsed
+//                              table on each side
 //   TableWindowPaint/rows      one window of the laid-out table painted
 //                              (walk and calls, nothing recorded)
 //   TableSortText, TableSortFloat
@@ -21,7 +24,8 @@
 //                              std::stable_sort over the same keys made
 //                              once: the floor the sorts are measured by
 //   TableRowCountGrow/rows     RowCount from 0 to rows and back to 1
-// The targets: TableLayout/10000 within 1.5x of LitehtmlTableLayout/10000;
+// The targets: TableLayout/10000 and TableFirstLayout/10000 each at least
+// 1.5x as fast as litehtml's;
 // TableWindowPaint/10000 within 1.2x of TableWindowPaint/100; each sort
 // within 3x of its floor; TableRowCountGrow/10000 within 12x of /1000.
 #include <benchmark/benchmark.h>
@@ -119,6 +123,50 @@ void BM_LitehtmlTableLayout(benchmark::State& state) {
   state.counters["height"] = double(doc->height());
 }
 BENCHMARK(BM_LitehtmlTableLayout)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The first layout of the freshly parsed table, parsing (and litehtml's
+// document building) left out of the time on both sides; each side lays
+// one table out before timing.
+void BM_TableFirstLayout(benchmark::State& state) {
+  Units units;
+  const String markup = Utf8ToString(tableMarkup(int(state.range(0))));
+  {
+    THtDocument warm(&testing::TAhemCanvas::ClassType, false);
+    warm.Parse(markup);
+    warm.CalcSize(1280, 800);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = std::make_unique<THtDocument>(&testing::TAhemCanvas::ClassType, false);
+    doc->Parse(markup);
+    state.ResumeTiming();
+    doc->CalcSize(1280, 800);
+    state.PauseTiming();
+    state.counters["height"] = double(doc->DocumentHeight);
+    doc.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_TableFirstLayout)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_LitehtmlTableFirstLayout(benchmark::State& state) {
+  const std::string html = tableMarkup(int(state.range(0)));
+  bench::TAhemLitehtmlContainer container;
+  litehtml::context context;
+  context.load_master_stylesheet(kLitehtmlMaster);
+  litehtml::document::createFromString(html.c_str(), &container, &context)->render(1280);
+  for (auto _ : state) {
+    state.PauseTiming();
+    litehtml::document::ptr doc = litehtml::document::createFromString(html.c_str(), &container, &context);
+    state.ResumeTiming();
+    doc->render(1280);
+    state.PauseTiming();
+    state.counters["height"] = double(doc->height());
+    doc.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LitehtmlTableFirstLayout)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_TableWindowPaint(benchmark::State& state) {
   Grid g(int(state.range(0)));
