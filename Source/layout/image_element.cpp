@@ -239,9 +239,7 @@ void TImageElement::CalcBoxes(TFlow* Flow) {
   run->LogicalWidth = CalcWidth();
   run->LogicalHeight = CalcHeight();
   run->Ascent = run->LogicalHeight;
-  TTextValues v;
-  TextValuesOf(this, v);
-  run->VAlign = v.VAlign;
+  run->VAlign = VAlignOf(this);
   if (Flow) Flow->AddBlock(run);
   if (auto* a = AsElement(After)) a->CalcBoxes(Flow);
 }

@@ -146,21 +146,20 @@ float finitePx(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
 bool TextValuesOf(const TStyledHTMLNode* N, TTextValues& V) {
   const TBaseElementStyle* s = styleOf(N);
   if (!s) return false;
-  const TMeasure fs = s->FontSize();
-  V.FontSizePx = finitePx(fs.ToPixels());
-  V.RelativeFont = fs.FMUnit == muPercent || fs.FMUnit == muVW || fs.FMUnit == muVH;
-  V.Transform = s->TextTransform();
-  V.WordSpacing = std::isfinite(s->WordSpacing().ToPixels()) ? s->WordSpacing().ToPixels() : 0.0f;
-  V.LetterSpacing = std::isfinite(s->LetterSpacing().ToPixels()) ? s->LetterSpacing().ToPixels() : 0.0f;
-  if (s->WordSpacing().GetAuto()) V.WordSpacing = 0;
-  if (s->LetterSpacing().GetAuto()) V.LetterSpacing = 0;
+  const TMeasure word = s->WordSpacing(), letter = s->LetterSpacing();
+  const float wordPx = word.ToPixels(), letterPx = letter.ToPixels();
+  V.WordSpacing = std::isfinite(wordPx) && !word.GetAuto() ? wordPx : 0.0f;
+  V.LetterSpacing = std::isfinite(letterPx) && !letter.GetAuto() ? letterPx : 0.0f;
   V.RTL = s->Direction() == cdRTL;
   V.Overflow = s->TextOverflow();
   V.WritingMode = s->WritingMode();
   V.DecorationStyle = s->TextDecorationStyle();
-  V.VAlign = s->VerticalAlign();
-  V.Display = s->Display();
   return true;
+}
+
+TCSSTextTransform TextTransformOf(const TStyledHTMLNode* N) {
+  const TBaseElementStyle* s = styleOf(N);
+  return s ? s->TextTransform() : cttNone;
 }
 
 TVAlign VAlignOf(const TStyledHTMLNode* N) {

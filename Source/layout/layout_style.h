@@ -58,24 +58,21 @@ bool SetMaxHeightOf(const TStyledHTMLNode* N, float& Px);
 // The style's zoom; 1 without a style.
 float ZoomOf(const TStyledHTMLNode* N);
 
-// What a text element reads of its (shared) style to make and measure runs.
+// What a text element reads of its (shared) style to measure runs. Each
+// of these walks the inherited properties up the tree, so it is read once
+// per style pass, and nothing else is read with it.
 struct TTextValues {
-  float FontSizePx = 0;  // finite, never negative
-  bool RelativeFont = false;  // percent, vw or vh: resolved on every box building
-  TCSSTextTransform Transform = cttNone;
   float WordSpacing = 0, LetterSpacing = 0;
   bool RTL = false;
   TCSSTextOverflow Overflow = toClip;
   TCSSWritingMode WritingMode = wmHorizontalTB;
   TCSSTextDecorationStyle DecorationStyle = tsSolid;
-  TVAlign VAlign = vaBaseLine;
-  TDisplayStyle Display = dsInline;
 };
 // False for a node without a computed style (V keeps its defaults).
 bool TextValuesOf(const TStyledHTMLNode* N, TTextValues& V);
-// Single values of the same, for the passes that run over every box and
-// need one of them: reading the whole set walks the inherited properties.
+// Single values, for the passes that need one of them.
 TVAlign VAlignOf(const TStyledHTMLNode* N);         // vaBaseLine
+TCSSTextTransform TextTransformOf(const TStyledHTMLNode* N);  // cttNone
 float FontSizePxOf(const TStyledHTMLNode* N);       // finite, never negative
 bool RelativeFontOf(const TStyledHTMLNode* N);
 // The font of the node's style from the document's collection; null

@@ -123,9 +123,7 @@ void TTextElement::SplitIntoRuns() {
 }
 
 void TTextElement::prepareText() {
-  TTextValues v;
-  TextValuesOf(this, v);
-  DisplayText = transformed(Content(), v.Transform);
+  DisplayText = transformed(Content(), TextTransformOf(this));
   NoteDisplayTextChange();
   SetOwnTextFlag(tfTextPrepared, true);
   SplitIntoRuns();
