@@ -311,7 +311,7 @@ class TElement : public TStyledHTMLNode {
     uint64_t ChildrenAt = 0;  // when every child box was ready, of this list and count
     const THtNodeList* ChildList = nullptr;
     int ChildCount = 0;
-  } FPrepareMemo;
+  };
   // The side margins as the sizing pass takes them from the style, for box
   // building, which runs before it: the margins the last layout left may
   // be stale (a margin since removed, a percentage of another width).
@@ -453,7 +453,7 @@ class TElement : public TStyledHTMLNode {
     TScrollReach Reach;
     float ReachX = 0, ReachY = 0;
     bool ReachKnown = false;
-  } FLayoutMemo;
+  };
   // After the box was laid out again on its own, the boxes around it no
   // longer know what their layout reached.
   void ForgetReachAround();
@@ -477,7 +477,7 @@ class TElement : public TStyledHTMLNode {
     TSizeFactsKey Key;
     bool Reset = false;  // worked out from no facts
     uint32_t Flags = 0;  // SizeFlags as that left them
-  } FSizeFactsMemo;
+  };
   // The line-height its style gives (LayoutLineHeightOf), remembered with
   // what it was read at: the layout pass, the style and child-list stamps
   // and the style. Reading it walks the style's ancestors, and a line pass
@@ -488,12 +488,29 @@ class TElement : public TStyledHTMLNode {
     const void* Of = nullptr;
     TMeasure Value;
   };
-  mutable TLineHeightMemo FLineHeightMemo;
+  // The memos above, made with the first one a box writes. Text and most
+  // inline boxes never write one, and a long page has hundreds of
+  // thousands of them: held in place, the memos were the larger part of
+  // each. They are caches, so a const box may make them too.
+  struct TLayoutMemos {
+    TPrepareMemo Prepare;
+    TLayoutMemo Layout;
+    TSizeFactsMemo SizeFacts;
+    TLineHeightMemo LineHeight;
+  };
+  TLayoutMemos& Memos() const {
+    if (!FMemos) FMemos = std::make_unique<TLayoutMemos>();
+    return *FMemos;
+  }
+  // For reading: a box that never wrote one reads the memos' first state.
+  const TLayoutMemos& MemosRead() const { return FMemos ? *FMemos : kNoMemos; }
 
  private:
   // What the box's layout depends on besides its own style and content.
   bool canKeepLayout() const;
   TLayoutInputs layoutInputs() const;
+  static const TLayoutMemos kNoMemos;
+  mutable std::unique_ptr<TLayoutMemos> FMemos;
   void rememberLayout(const TLayoutInputs& Inputs, bool Result);
   // The kept box's size and run as its last layout left them; when its
   // inputs changed, the pass is marked for a full run instead.

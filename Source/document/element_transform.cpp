@@ -338,7 +338,7 @@ TRectF TElement::GetBoundingClientRect() {
 }
 
 void TElement::ExtendScrollArea() {
-  FLayoutMemo.ScrollContributed = false;
+  if (FMemos) FMemos->Layout.ScrollContributed = false;
   IElementStyleFacts* style = Style();
   if (!style || !Document) return;
   const TElementPosition position = style->Position();
@@ -411,11 +411,12 @@ void TElement::ExtendScrollArea() {
   reach.Pinned = pinned || !Document->FReachBox || !InContainerChain(Document->FReachBox);
   Document->ReachScrollArea(reach);
   R = TRectF(R.Left - rl, R.Top - rt, R.Right - rl, R.Bottom - rt);
-  FLayoutMemo.ScrollContributed = false;
+  if (FMemos) FMemos->Layout.ScrollContributed = false;
   if (TElement* container = elementOf(Container); container && container != this && container->SelfFlow) {
     container->SelfFlow->UpdateContentRect(R);
-    FLayoutMemo.ScrollContributed = true;
-    FLayoutMemo.ScrollRect = R;
+    TLayoutMemo& m = Memos().Layout;
+    m.ScrollContributed = true;
+    m.ScrollRect = R;
   }
 }
 

@@ -267,10 +267,11 @@ void TElement::TakeStyleMargins() {
   } else {
     MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
   }
-  FLayoutMemo.StyleMargins[0] = MarginTop;
-  FLayoutMemo.StyleMargins[1] = MarginRight;
-  FLayoutMemo.StyleMargins[2] = MarginBottom;
-  FLayoutMemo.StyleMargins[3] = MarginLeft;
+  float* kept = Memos().Layout.StyleMargins;
+  kept[0] = MarginTop;
+  kept[1] = MarginRight;
+  kept[2] = MarginBottom;
+  kept[3] = MarginLeft;
 }
 
 void TElement::BeforeCalcLayout() {
@@ -297,7 +298,7 @@ bool TElement::PrepareBuiltBox() {
   // Only in the document's pass; other builds (a drawing's content at
   // paint time) are followed by no walk.
   if (!Document || !Document->BoxPrepareEpoch) return false;
-  TPrepareMemo& m = FPrepareMemo;
+  TPrepareMemo& m = Memos().Prepare;
   m.At = Document->BoxPrepareEpoch;
   m.Depth = LayoutDepth();
   m.Children = BeforeOwnLayout();
@@ -318,14 +319,14 @@ bool TElement::PrepareBuiltBox() {
 
 void TElement::NoteChildrenPrepared(const THtNodeList* Children, bool Prepared) {
   if (!Document || !Document->BoxPrepareEpoch) return;
-  TPrepareMemo& m = FPrepareMemo;
+  TPrepareMemo& m = Memos().Prepare;
   m.ChildrenAt = Prepared ? Document->BoxPrepareEpoch : 0;
   m.ChildList = Children;
   m.ChildCount = Children ? Children->Count() : 0;
 }
 
 void TElement::BeforeLayoutPass(uint64_t Epoch) {
-  const TPrepareMemo& m = FPrepareMemo;
+  const TPrepareMemo& m = MemosRead().Prepare;
   const bool ready = m.At == Epoch && m.Depth == LayoutDepth();
   if (ready && m.Subtree) return;
   if (!(ready ? m.Children : BeforeOwnLayout()) || !LayoutDepthLeft()) return;
@@ -343,10 +344,11 @@ bool TElement::BeforeOwnLayout() {
   ExcludeFlag(efPBAfterProcessed);
   if (KeepsLayout()) {
     // Its style did not change: the margins are those it took last time.
-    MarginTop = FLayoutMemo.StyleMargins[0];
-    MarginRight = FLayoutMemo.StyleMargins[1];
-    MarginBottom = FLayoutMemo.StyleMargins[2];
-    MarginLeft = FLayoutMemo.StyleMargins[3];
+    const float* kept = MemosRead().Layout.StyleMargins;
+    MarginTop = kept[0];
+    MarginRight = kept[1];
+    MarginBottom = kept[2];
+    MarginLeft = kept[3];
     if (THtLineBlock* first = FirstRun()) first->Flags.Exclude(trfProcessed);
     return false;
   }

@@ -139,8 +139,9 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     const float d = horizontalDeltas(e);
     float blockMin = 0, blockMax = 0;
     BlockWidths(B, blockMin, blockMax);
-    e->FLayoutMemo.FlowMin = blockMin;
-    e->FLayoutMemo.FlowMax = blockMax;
+    TElement::TLayoutMemo& memo = e->Memos().Layout;
+    memo.FlowMin = blockMin;
+    memo.FlowMax = blockMax;
     FMinLineWidth = std::max(FMinLineWidth, blockMin);
     MinWidth = std::max(MinWidth, FMinLineWidth);
     if (DisplayOf(Owner) == dsFlex) {

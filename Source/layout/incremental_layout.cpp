@@ -44,6 +44,8 @@ void TElement::TScrollReach::Add(const TScrollReach& Later) {
   Listed = Listed || Later.Listed;
 }
 
+const TElement::TLayoutMemos TElement::kNoMemos{};
+
 void TElement::TScrollReach::SetBack(const TScrollReach& Saved, bool Height) {
   Right = Saved.Right;
   RightBy = Saved.RightBy;
@@ -52,7 +54,7 @@ void TElement::TScrollReach::SetBack(const TScrollReach& Saved, bool Height) {
 
 void TElement::ForgetReachAround() {
   for (TStyledHTMLNode* p = StyledParent(); p; p = p->StyledParent())
-    if (TElement* e = AsElement(p)) e->FLayoutMemo.ReachKnown = false;
+    if (TElement* e = AsElement(p); e && e->FMemos) e->FMemos->Layout.ReachKnown = false;
 }
 
 bool TElement::InContainerChain(const TStyledHTMLNode* B) const {
@@ -74,9 +76,10 @@ void TElement::DecideKeepLayout() {
 bool TElement::canKeepLayout() const {
   // A box listed for the scroll's repaint is listed by the pass that
   // places it; what the content reached must move with the box.
-  const TScrollReach& reach = FLayoutMemo.Reach;
-  if (!Document || !Document->FIncrementalLayout || !FLayoutMemo.Valid || MarkedForLayout() || IsText() ||
-      !FLayoutMemo.ReachKnown || reach.Listed || reach.Pinned)
+  const TLayoutMemo& m = MemosRead().Layout;
+  const TScrollReach& reach = m.Reach;
+  if (!Document || !Document->FIncrementalLayout || !m.Valid || MarkedForLayout() || IsText() || !m.ReachKnown ||
+      reach.Listed || reach.Pinned)
     return false;
   const TDisplayStyle d = DisplayOf(this);
   if (d != dsBlock && d != dsListItem && d != dsInlineBlock) return false;
@@ -106,7 +109,7 @@ TElement::TLayoutInputs TElement::layoutInputs() const {
 }
 
 void TElement::rememberLayout(const TLayoutInputs& Inputs, bool Result) {
-  TLayoutMemo& m = FLayoutMemo;
+  TLayoutMemo& m = Memos().Layout;
   m.Valid = true;
   m.Inputs = Inputs;
   m.Result = Result;
@@ -137,7 +140,7 @@ void TElement::rememberLayout(const TLayoutInputs& Inputs, bool Result) {
 }
 
 void TElement::restoreKeptSize() {
-  const TLayoutMemo& m = FLayoutMemo;
+  const TLayoutMemo& m = MemosRead().Layout;
   OuterRect.Right = OuterRect.Left + m.Width;
   OuterRect.Bottom = OuterRect.Top + m.Height;
   SizeFlags = m.SizeFlags;
@@ -152,11 +155,11 @@ bool TElement::keepLayout() {
   // Floats beside a box narrow it or its lines: where they were or are,
   // the box is laid out again.
   const TLayoutInputs now = layoutInputs();
-  if (now != FLayoutMemo.Inputs || now.Floats) {
+  const TLayoutMemo& m = MemosRead().Layout;
+  if (now != m.Inputs || now.Floats) {
     Document->FIncrementalFailed = true;
     return true;
   }
-  const TLayoutMemo& m = FLayoutMemo;
   THtLineBlock* run = LineBlocks.Count() > 0 ? LineBlocks.Get(0) : nullptr;
   if (run) OffsetRects(run->X() - OuterRect.Left, run->Y() - OuterRect.Top);
   MarginTop = m.Margins[0];
@@ -177,7 +180,7 @@ bool TElement::keepLayout() {
 }
 
 void TElement::ReachAgain(float ContentDy) {
-  const TLayoutMemo& m = FLayoutMemo;
+  const TLayoutMemo& m = MemosRead().Layout;
   if (!Document || (!m.Reach.RightBy && !m.Reach.BottomBy)) return;
   TScrollReach r = m.Reach;
   r.Right += RealLeft() + OuterRect.Left - m.ReachX;

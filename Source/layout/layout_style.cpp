@@ -202,7 +202,10 @@ bool LayoutLineHeightOf(const TElement* E, TMeasure& M) {
     M = s->LineHeight();
     return true;
   }
-  TElement::TLineHeightMemo& memo = E->FLineHeightMemo;
+  // A text shares its parent's style, and so the parent's answer: only
+  // the parent keeps it.
+  const TElement* holder = E->IsText() && E->Parent() && styleOf(E->Parent()) == s ? E->Parent() : E;
+  TElement::TLineHeightMemo& memo = holder->Memos().LineHeight;
   const int pass = E->Document->FLayoutPassNumber;
   const uint64_t style = StyleChangeStamp(), tree = ChildListChangeStamp();
   if (memo.Pass != pass || memo.Style != style || memo.Tree != tree || memo.Of != s) {

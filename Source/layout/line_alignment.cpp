@@ -352,7 +352,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     float cw = Q->ContentWidth + Q->InnerDeltaX() + Q->OuterDeltaX();
     if (Q->IsBlockContainer()) cw += float(L->LeftOffset + L->RightOffset);
     ContentWidth = std::max(ContentWidth, int(std::ceil(cw)));
-    Q->FLayoutMemo.FlowContentWidth = std::max(widthBefore, int(std::ceil(cw)));
+    Q->Memos().Layout.FlowContentWidth = std::max(widthBefore, int(std::ceil(cw)));
     const TRectF br = Q->BorderRect();
     // In a flow that is turned afterwards a turned box's width lies along
     // the lines' height; in an upright flow its height does.

@@ -110,8 +110,8 @@ bool inside(const TElement* E, const TElement* Q, const THtDocument* Doc) {
 // the container's final rectangle alone when it lies within the box, as
 // SettleContentRect places it.
 bool withinContainer(const TElement& Q, const TElement& P) {
-  if (!Q.FLayoutMemo.ScrollContributed) return true;
-  const TRectF& r = Q.FLayoutMemo.ScrollRect;
+  if (!Q.MemosRead().Layout.ScrollContributed) return true;
+  const TRectF& r = Q.MemosRead().Layout.ScrollRect;
   return std::trunc(r.Left) >= 0 && std::trunc(r.Top) >= 0 && std::ceil(r.Right) + P.LeftDelta() <= P.CalcWidth() &&
          r.Bottom + P.TopDelta() + P.VDelta <= P.CalcHeight();
 }
@@ -171,8 +171,8 @@ bool sumFlow(const TFlow& F, int L, const THtLineInfo& LineL, const TElement* B,
           counts = true;
           if (e == B) {
             if (BAdds) add(BRect);
-          } else if (e->HasFlag(efVisible) && e->FLayoutMemo.ScrollContributed) {
-            add(moved(e->FLayoutMemo.ScrollRect, dy));
+          } else if (e->HasFlag(efVisible) && e->MemosRead().Layout.ScrollContributed) {
+            add(moved(e->MemosRead().Layout.ScrollRect, dy));
           }
           if (CheckMoving && i > L && dy != 0 && !movesWithLine(e)) return false;
         } else if (!r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && !(r->IsText() && r->Has(trfBlank))) {
@@ -240,7 +240,7 @@ bool THtDocument::LayoutInPlace() {
     return false;
   TElement* q = FRelayoutRoot;
   if (!plainBlock(q) || q->Document != this || DisplayOf(q) != dsBlock || q->IsReplacedElement() ||
-      !q->FLayoutMemo.Valid)
+      !q->MemosRead().Layout.Valid)
     return false;
   auto* p = dynamic_cast<TElement*>(q->Container);
   if (!p || p == q || p == this || q->Parent() != p || !plainBlock(p) || p->IsReplacedElement()) return false;
@@ -270,7 +270,7 @@ bool THtDocument::LayoutInPlace() {
   if (line < last && flow->FLines[size_t(line + 1)].IsBlock) {
     THtLineBlock* nr = flow->FLines[size_t(line + 1)].FirstBox;
     next = nr ? dynamic_cast<TElement*>(nr->E) : nullptr;
-    if (!next || !next->FLayoutMemo.Valid || nr->Has(trfOutofFlow)) return false;
+    if (!next || !next->MemosRead().Layout.Valid || nr->Has(trfOutofFlow)) return false;
     const TBaseElementStyle* ns = next->Style() && next->Style()->AsElementStyleFacts()
                                       ? &next->Style()->AsElementStyleFacts()->Style()
                                       : nullptr;
@@ -300,7 +300,7 @@ bool THtDocument::LayoutInPlace() {
   if (!saveSubtree(q, saved)) return false;
 
   // What the block left last time, and what the line pass may touch.
-  const TElement::TLayoutMemo oldMemo = q->FLayoutMemo;
+  const TElement::TLayoutMemo oldMemo = q->MemosRead().Layout;
   const TRectF oldRect = q->OuterRect;
   const float oldMargins[4] = {q->MarginTop, q->MarginRight, q->MarginBottom, q->MarginLeft};
   const TRectF pRect = p->OuterRect;
@@ -331,7 +331,7 @@ bool THtDocument::LayoutInPlace() {
     LayoutDepth() = parents;
     q->BeforeCalcLayout();
     const bool marginsStay = std::equal(std::begin(oldMemo.StyleMargins), std::end(oldMemo.StyleMargins),
-                                        std::begin(q->FLayoutMemo.StyleMargins));
+                                        std::begin(q->MemosRead().Layout.StyleMargins));
     // A first block's top margin may grow its container's: left to a full pass.
     if (marginsStay && !FIncrementalFailed && (line > 0 || q->MarginTop <= 0) &&
         shareStays(oldMemo.FlowMin, newMin, flow->MinWidth) &&
@@ -361,7 +361,7 @@ bool THtDocument::LayoutInPlace() {
       const bool placeStays =
           marginsSame && !FIncrementalFailed && sameOuterLine(nl, oldLine) && q->OuterRect.Left == oldRect.Left &&
           q->OuterRect.Top == oldRect.Top &&
-          shareStays(oldMemo.FlowContentWidth, q->FLayoutMemo.FlowContentWidth, fContentWidth) &&
+          shareStays(oldMemo.FlowContentWidth, q->MemosRead().Layout.FlowContentWidth, fContentWidth) &&
           flow->ContentWidth == fContentWidth && sameRect(p->OuterRect, pRect) && p->MarginTop == pMargins[0] &&
           p->MarginRight == pMargins[1] && p->MarginBottom == pMargins[2] && p->MarginLeft == pMargins[3] &&
           ContentWidth == docWidth && ScrollRepaintList.empty();
@@ -382,7 +382,7 @@ bool THtDocument::LayoutInPlace() {
         // style, with this one's bottom margin.
         flow->Line = last;
         const float saved = next->MarginTop;
-        next->MarginTop = next->FLayoutMemo.StyleMargins[0];
+        next->MarginTop = next->MemosRead().Layout.StyleMargins[0];
         float y = lineStart(line + 1);
         if (next->MarginTop > 0 || IsEmptyCollapsible(q))
           y -= float(next->CollapseTopMargin(flow, int(std::lround(next->MarginTop))));
@@ -451,8 +451,8 @@ bool THtDocument::MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLi
   auto* p = static_cast<TElement*>(Q->Container);
   int l = Line;
   THtLineInfo oldLine = OldLine, newLine = p->SelfFlow->FLines[size_t(Line)];
-  bool oldAdds = OldAdds, newAdds = Q->HasFlag(efVisible) && Q->FLayoutMemo.ScrollContributed;
-  TRectF oldAdded = OldRect, newAdded = Q->FLayoutMemo.ScrollRect;
+  bool oldAdds = OldAdds, newAdds = Q->HasFlag(efVisible) && Q->MemosRead().Layout.ScrollContributed;
+  TRectF oldAdded = OldRect, newAdded = Q->MemosRead().Layout.ScrollRect;
   float shift = Delta, newExtent = 0;
   TElement* lowest = nullptr;
   for (;;) {
@@ -518,10 +518,10 @@ bool THtDocument::MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLi
       for (int i = 0; i <= f->Line; ++i) {
         const THtLineInfo& li = f->FLines[size_t(i)];
         TElement* e = li.IsBlock && li.FirstBox ? li.FirstBox->E : nullptr;
-        if (!e || !e->HasFlag(efVisible) || !(e == b ? newAdds : e->FLayoutMemo.ScrollContributed)) continue;
+        if (!e || !e->HasFlag(efVisible) || !(e == b ? newAdds : e->MemosRead().Layout.ScrollContributed)) continue;
         const float rt = e->RealTop(), dy = i > l ? shift : 0.0f;
-        const float before = (e == b ? oldAdded.Bottom : e->FLayoutMemo.ScrollRect.Bottom) + rt - TopDelta();
-        const float after = (e == b ? newAdded.Bottom : e->FLayoutMemo.ScrollRect.Bottom + dy) + rt - TopDelta();
+        const float before = (e == b ? oldAdded.Bottom : e->MemosRead().Layout.ScrollRect.Bottom) + rt - TopDelta();
+        const float after = (e == b ? newAdded.Bottom : e->MemosRead().Layout.ScrollRect.Bottom + dy) + rt - TopDelta();
         oldExtent = std::max(oldExtent, before);
         if (after > newExtent) newExtent = after, lowest = e, lowestAt = after;
       }
@@ -571,7 +571,7 @@ bool THtDocument::MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLi
     if (v.ContentRect.Left != f->ContentRect.Left || v.ContentRect.Right != f->ContentRect.Right) return false;
     // What the container adds to its own container, now and then.
     const TRectF pAdded = addedRect(*p, f->ContentRect);
-    if (!p->FLayoutMemo.ScrollContributed || !sameRect(pAdded, p->FLayoutMemo.ScrollRect)) return false;
+    if (!p->MemosRead().Layout.ScrollContributed || !sameRect(pAdded, p->MemosRead().Layout.ScrollRect)) return false;
     const float savedBottom = p->OuterRect.Bottom;
     p->OuterRect.Bottom = p->OuterRect.Top + newOuter;
     v.Added = addedRect(*p, v.ContentRect);
@@ -619,8 +619,8 @@ bool THtDocument::MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLi
       if (THtLineBlock* run = v.B->LineBlocks.Get(0)) {
         run->SetYSize(v.B->CalcHeight());
         run->Ascent = run->LogicalHeight;
-        v.B->FLayoutMemo.RunHeight = run->LogicalHeight;
-        v.B->FLayoutMemo.Ascent = run->Ascent;
+        v.B->Memos().Layout.RunHeight = run->LogicalHeight;
+        v.B->Memos().Layout.Ascent = run->Ascent;
       }
     }
     if (v.Shift != 0) {
@@ -634,7 +634,7 @@ bool THtDocument::MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLi
         r->Top += v.Shift;
         if (!r->IsText() && !r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && r->E) {
           r->E->OffsetRects(0, v.Shift);
-          if (r->Has(trfBlock)) r->E->FLayoutMemo.ScrollRect = moved(r->E->FLayoutMemo.ScrollRect, v.Shift);
+          if (r->Has(trfBlock)) r->E->Memos().Layout.ScrollRect = moved(r->E->MemosRead().Layout.ScrollRect, v.Shift);
         }
       }
       if (v.L < f.Line) f.FCurY += v.Shift;
@@ -657,10 +657,10 @@ bool THtDocument::MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLi
     p.InnerHeight = v.Inner;
     p.OuterRect.Bottom = p.OuterRect.Top + v.Inner + p.InnerDeltaY() + p.OuterDeltaY();
     p.CalcRects();
-    p.FLayoutMemo.Height = p.CalcHeight();
-    p.FLayoutMemo.InnerHeight = p.InnerHeight;
-    p.FLayoutMemo.ContentHeight = p.ContentHeight;
-    p.FLayoutMemo.ScrollRect = v.Added;
+    p.Memos().Layout.Height = p.CalcHeight();
+    p.Memos().Layout.InnerHeight = p.InnerHeight;
+    p.Memos().Layout.ContentHeight = p.ContentHeight;
+    p.Memos().Layout.ScrollRect = v.Added;
   }
   return true;
 }

@@ -13,7 +13,7 @@ void TElement::CalcSizeFlags(bool Reset) {
   if (isRoot || !Document || DisplayOf(this) == dsNone) {
     // The root's facts start from its own: they are not a function of
     // the inputs alone. Hidden boxes keep theirs untouched.
-    FSizeFactsMemo.Key.Pass = -1;
+    if (FMemos) FMemos->SizeFacts.Key.Pass = -1;
     return TStyledHTMLNode::CalcSizeFlags(Reset);
   }
   TSizeFactsKey key;
@@ -25,7 +25,7 @@ void TElement::CalcSizeFlags(bool Reset) {
   key.Display = int(DisplayOf(this));
   key.ContainerDisplay = int(DisplayOf(Container));
   key.UserWidth = GetUserWidth() != 0;
-  TSizeFactsMemo& memo = FSizeFactsMemo;
+  TSizeFactsMemo& memo = Memos().SizeFacts;
   if (memo.Key == key) {
     // Working the facts out from none gives the bits they add to those
     // held (or the whole set, for boxes that replace them); doing it again
