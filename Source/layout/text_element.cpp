@@ -58,7 +58,7 @@ void TTextElement::SetContent(StringView Value) {
   // as a child added or removed does (:empty, and the lines it lays out).
   if (wasEmpty != Value.empty()) NoteChildrenChanged(Parent());
   SetOwnTextFlag(tfTextPrepared, false);
-  if (auto* p = Parent(); p && p->Tag() == u"xtemplate") Template = String(Value);
+  if (auto* p = Parent(); p && p->Tag() == u"xtemplate") Template = std::make_unique<String>(Value);
 }
 
 TWhiteSpace TTextElement::WhiteSpace() const {

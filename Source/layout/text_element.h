@@ -162,7 +162,9 @@ class TTextElement : public TElement {
   bool IsLineEnd() const;
 
   uint16_t TextFlags = 0;  // one bit per text flag 0 to 15
-  String Template;         // the parsed text of a templated node
+  // The parsed text of a templated node; created on first use, as few
+  // texts are templated.
+  std::unique_ptr<String> Template;
   // The content as shown (text-transform applied); runs and line blocks
   // index it by the same positions as the content.
   String DisplayText;

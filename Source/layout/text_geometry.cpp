@@ -265,7 +265,7 @@ bool TTextElement::OwnInnerText(String& Out) {
     Out = u"\r\n";
     return true;
   }
-  Out = !Template.empty() ? Template : HasTextFlag(tfTextPrepared) ? VisibleText() : Content();
+  Out = Template && !Template->empty() ? *Template : HasTextFlag(tfTextPrepared) ? VisibleText() : Content();
   if (WhiteSpace() == wsNormal)
     for (char16_t& c : Out)
       if (c == u'\r' || c == u'\n') c = u' ';
@@ -281,11 +281,11 @@ void TTextElement::FastInnerHTML(TFastString& FS) {
   if (Document && Document->FSerializingSelection) {
     if (!Document->Selection.PartiallyInSelection(this)) return;
     if (HasFlag(efLineBreak)) FS.Add(u"<br/>");
-    else if (!Template.empty()) AddEscapedHtmlText(FS, Template);
+    else if (Template && !Template->empty()) AddEscapedHtmlText(FS, *Template);
     else AddEscapedHtmlText(FS, SelectedHTMLText());
     return;
   }
-  if (!Template.empty()) AddEscapedHtmlText(FS, Template);
+  if (Template && !Template->empty()) AddEscapedHtmlText(FS, *Template);
   else if (HasFlag(efLineBreak)) FS.Add(u"<br/>");
   else AddEscapedHtmlText(FS, Content());
 }
