@@ -365,7 +365,11 @@ void TBaseElementStyle::ApplyProp(PCSSValue Value, TCSSTokenSequence& Seq) {
       else
         CalculatedTextStyle.Exclude(hfsItalic);
       break;
-    case cspBackgroundColor: Background().Gradient.Stops.clear(); break;
+    case cspBackgroundColor:
+      // A colour alone needs no background object: most styles that set
+      // one (a user agent rule) have no image or gradient to drop.
+      if (FBackground) FBackground->Gradient.Stops.clear();
+      break;
     case cspBackgroundImage: {
       TElementBackground& b = Background();
       b.Parse(Seq);
