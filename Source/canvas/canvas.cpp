@@ -68,7 +68,11 @@ bool THtCanvasClass::HasFont(StringView FontName) const {
     GetFonts(names);
     for (const String& n : names) installed->Add(FontNameLowerCase(n), nullptr);
   }
-  String name = FontNameLowerCase(FontName);
+  // Asked for every text's font: one buffer, guarded by the lock, serves
+  // every look-up.
+  static String name;
+  name.assign(FontName);
+  FontNameLowerCaseInPlace(name);
   if (installed->Contains(name)) return true;
   static const StringView kSuffixes[] = {u" narrow", u" black",  u" bold",       u" extrabold",
                                          u" medium", u" light",  u" extralight", u" regular"};

@@ -69,28 +69,41 @@ THtFontCollection::~THtFontCollection() {
 
 String THtFontCollection::FontKeyFor(StringView AFamily, float AHeight, THtFontStyles AStyle,
                                      const std::vector<String>& AFeatures) {
-  String key = FontNameLowerCase(AFamily);
-  key += u'|';
-  key += FastFloatToStr(AHeight, 2);
-  key += u'|';
-  key += char16_t(AStyle.ToBits() & 0xF3);
-  for (const String& f : AFeatures) {
-    key += u'|';
-    key += f;
-  }
+  String key;
+  appendFontKey(key, AFamily, AHeight, AStyle, AFeatures);
   return key;
+}
+
+void THtFontCollection::appendFontKey(String& Key, StringView AFamily, float AHeight, THtFontStyles AStyle,
+                                      const std::vector<String>& AFeatures) {
+  const size_t from = Key.size();
+  Key += AFamily;
+  FontNameLowerCaseInPlace(Key.data() + from, AFamily.size());
+  Key += u'|';
+  Key += FastFloatToStr(AHeight, 2);
+  Key += u'|';
+  Key += char16_t(AStyle.ToBits() & 0xF3);
+  for (const String& f : AFeatures) {
+    Key += u'|';
+    Key += f;
+  }
 }
 
 THtFont* THtFontCollection::GetFont(StringView AFamily, float AHeight, THtFontStyles AStyle,
                                     const std::vector<String>& AFeatures) {
-  const String key = FontKeyFor(AFamily, AHeight, AStyle, AFeatures);
+  // Every text asks for its font: the key is built in one buffer per
+  // thread, and copied only for a font made here.
+  thread_local String key;
+  key.clear();
+  appendFontKey(key, AFamily, AHeight, AStyle, AFeatures);
   THtFont* font = nullptr;
   if (!TryGetValue(key, font)) {
+    const String ownKey(key);  // Create may ask for other fonts
     const THtFontStyles plain = AStyle - THtFontStyles{hfsUnderline, hfsStrikeOut};
     const String family(AFamily.substr(0, 31));
     const THtFontClass* fontClass = CanvasClass ? CanvasClass->FontClass() : &THtFont::ClassType;
     std::unique_ptr<THtFont> made = fontClass->Create(this, family, AHeight, plain);
-    made->FFontKey = key;
+    made->FFontKey = ownKey;
     made->FontFeatureSettings = AFeatures;
     font = made.get();
     AddObject(made.release());

@@ -112,6 +112,9 @@ class THtFontCollection : public THtObjectDictionary {
   // The key under which GetFont keeps a font.
   static String FontKeyFor(StringView AFamily, float AHeight, THtFontStyles AStyle,
                            const std::vector<String>& AFeatures);
+  // The same key added to the end of Key.
+  static void appendFontKey(String& Key, StringView AFamily, float AHeight, THtFontStyles AStyle,
+                            const std::vector<String>& AFeatures);
 
   const THtCanvasClass* CanvasClass;  // makes the fonts
   bool Shared;                        // the one collection a back end shares

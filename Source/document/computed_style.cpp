@@ -100,17 +100,19 @@ String TElementStyle::FontFamily() const {
   if (!v || v->Tokens.empty() || v->Inherit || SameTextAscii(v->Tokens.front().Name, u"inherit"))
     return FElement ? FElement->DefaultFontName() : String();
   THtDocument* doc = Document();
+  // Each text's font asks this: the names move between the two strings
+  // instead of being copied.
   String family, last;
-  auto tryFamily = [&](String f) -> bool {
-    while (!f.empty() && f.back() == u' ') f.pop_back();
-    if (f.empty()) return false;
-    const bool has = !doc || doc->CanvasHasFont(f);
-    last = f;
+  auto tryFamily = [&]() -> bool {
+    while (!family.empty() && family.back() == u' ') family.pop_back();
+    if (family.empty()) return false;
+    const bool has = !doc || doc->CanvasHasFont(family);
+    last.swap(family);
     return has;
   };
   for (const TCSSToken& t : v->Tokens) {
     if (t.CType == ctComma) {
-      if (tryFamily(family)) return last;
+      if (tryFamily()) return last;
       family.clear();
       continue;
     }
@@ -118,7 +120,7 @@ String TElementStyle::FontFamily() const {
     if (!family.empty()) family += u' ';
     family += t.Name;
   }
-  if (tryFamily(family)) return last;
+  if (tryFamily()) return last;
   return last.empty() ? (FElement ? FElement->DefaultFontName() : String()) : last;
 }
 

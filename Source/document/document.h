@@ -475,7 +475,7 @@ class THtDocument : public TElement {
   String GetURL(const String& Url, TElement* Element);
   void LoadCustomFonts();
   // The registered font name of an @font-face family, else Family.
-  String ResolveFontFamily(const String& Family) const;
+  String ResolveFontFamily(String Family) const;
 
   // --- Images (document_images.cpp) -------------------------------------------------
   // The image for a URL, from the cache or from the first source that has

@@ -261,7 +261,7 @@ String THtDocument::GetURL(const String& Url, TElement* Element) {
   return HtGlobalExists() ? GetHtGlobal().GetURL(this, Url, Element) : String();
 }
 
-String THtDocument::ResolveFontFamily(const String& Family) const {
+String THtDocument::ResolveFontFamily(String Family) const {
   if (!Styles || !Styles->CustomFonts || Styles->CustomFonts->Count() == 0) return Family;
   String lower;
   for (char16_t c : Family) lower.push_back(LowerCaseChar(c));

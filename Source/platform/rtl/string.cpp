@@ -3,6 +3,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <span>
 
 namespace ht {
 
@@ -190,7 +191,12 @@ bool SameTextAscii(StringView a, StringView b) {
 
 String FontNameLowerCase(StringView s) {
   String r(s);
-  for (char16_t& c : r) {
+  FontNameLowerCaseInPlace(r);
+  return r;
+}
+
+void FontNameLowerCaseInPlace(char16_t* First, size_t Count) {
+  for (char16_t& c : std::span<char16_t>(First, Count)) {
     if (c < 0x80) {
       c = AsciiLower(c);
     } else if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
@@ -207,7 +213,6 @@ String FontNameLowerCase(StringView s) {
       if ((c % 2 == 1) == oddCapital) c = char16_t(c + 1);
     }
   }
-  return r;
 }
 
 }  // namespace ht

@@ -68,5 +68,8 @@ bool SameTextAscii(StringView a, StringView b);
 // ASCII plus the capitals of the scripts family names are written in
 // (Latin-1, Latin Extended-A, Greek, Cyrillic). Lengths are kept.
 String FontNameLowerCase(StringView s);
+// The same, in place: look-ups that run for every text reuse one buffer.
+void FontNameLowerCaseInPlace(char16_t* First, size_t Count);
+inline void FontNameLowerCaseInPlace(String& s) { FontNameLowerCaseInPlace(s.data(), s.size()); }
 
 }  // namespace ht
