@@ -52,11 +52,16 @@ void TTextElement::ApplyTextFlag(int TextFlag, bool Value) {
 }
 
 void TTextElement::SetContent(StringView Value) {
-  const bool wasEmpty = Content().empty();
+  const bool changed = Content() != Value;
+  setText(Value);
+  // New text changes its parent as a child added or removed does: :empty
+  // may no longer hold, and the lines holding the old text are laid out
+  // again (a partial layout for another edit kept the old runs).
+  if (changed) NoteChildrenChanged(Parent());
+}
+
+void TTextElement::setText(StringView Value) {
   TElement::SetContent(Value);
-  // Text that comes into or leaves an empty text node changes its parent
-  // as a child added or removed does (:empty, and the lines it lays out).
-  if (wasEmpty != Value.empty()) NoteChildrenChanged(Parent());
   SetOwnTextFlag(tfTextPrepared, false);
   if (auto* p = Parent(); p && p->Tag() == u"xtemplate") Template = std::make_unique<String>(Value);
 }

@@ -179,6 +179,9 @@ class TTextElement : public TElement {
   void ApplyTextFlag(int TextFlag, bool Value) override;
 
  private:
+  // The content and what follows from it, without asking for a layout: the
+  // editing path lays its line out again itself.
+  void setText(StringView Value);
   void prepareText();
   // The characters SelStart .. SelEnd of the prepared text, cut to it and
   // to the content.

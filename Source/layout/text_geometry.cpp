@@ -251,7 +251,7 @@ void TTextElement::SetAndPrepareContent(StringView S) {
         }
     }
   }
-  SetContent(s);
+  setText(s);
   DisplayText = Content();
   NoteDisplayTextChange();
   if (TElement* c = static_cast<TElement*>(Container)) c->ExcludeFlag(efSpellChecked);

@@ -74,6 +74,12 @@ TEST(EditSequences, SequencesThatOnceFailed) {
       {"an absolute child of a block made flex again keeps its place from the block", 263,
        {{TEditKind(1), 5u, 9u, 3u}, {TEditKind(8), 17u, 33u, 6u}, {TEditKind(6), 17u, 33u, 6u},
         {TEditKind(6), 49u, 65u, 9u}}},
+      {"text content changed beside a restyle shows its old text until a second layout", 327943u,
+       {{TEditKind(0), 1u, 9u, 3u},   {TEditKind(1), 5u, 9u, 3u},   {TEditKind(1), 97u, 3u, 1u},
+        {TEditKind(1), 97u, 3u, 1u},  {TEditKind(7), 33u, 6u, 6u},  {TEditKind(7), 33u, 6u, 6u},
+        {TEditKind(1), 97u, 3u, 1u},  {TEditKind(0), 65u, 9u, 9u},  {TEditKind(1), 97u, 3u, 1u},
+        {TEditKind(8), 65u, 9u, 1u},  {TEditKind(7), 9u, 81u, 97u}, {TEditKind(3), 1u, 5u, 9u},
+        {TEditKind(3), 8u, 17u, 33u}, {TEditKind(6), 6u, 48u, 65u}, {TEditKind(9), 9u, 81u, 97u}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, pageOfSeed(c.PageSeed), c.Steps), "") << c.Fault;
