@@ -110,17 +110,129 @@ float TFlow::CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, float X) {
   }
   return std::max(X, p);
 }
+namespace {
 
-bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
-                            int StartX, bool IsLastLine, bool HasRTL) {
-  bool result = false;
-  FDecimalTab = false;
-  while (LastBox && LastBox != FirstBox && LastBox->Hidden() && LastBox->PreviousBlock())
-    LastBox = LastBox->PreviousBlock();
-  const bool ownerRtl = ownerRTL(Owner);
+// Whether the runs' element is relatively positioned, read once for the
+// runs of one element in a row.
+struct TRelativeCache {
+  const TElement* Of = nullptr;  // the element last asked about
+  bool Relative = false;         // ... and its answer
+  bool Is(const TElement* X) {
+    if (X != Of) {
+      Of = X;
+      Relative = X->Style() && X->Style()->Position() == epRelative;
+    }
+    return Relative;
+  }
+};
+
+// The top of an in-flow run on a finished line, by its vertical-align.
+struct TRunVertical {
+  const TElement* Owner;
+  const THtLineInfo& L;
+  const THtLineSize& Size;
+  float FontPx = -1;  // the owner's font size, read at the first middle-aligned run
+
+  float Top(const THtLineBlock* r) {
+    TElement* e = r->E;
+    const float h = r->LogicalHeight;
+    // An inline block's run is its border box; its margins sit around it
+    // (placement puts the top margin above the run).
+    const bool boxLike = !r->IsText() && e && IsInlineBlockLike(DisplayOf(e));
+    const float marginTop = boxLike ? e->MarginTop : 0.0f, marginBottom = boxLike ? e->MarginBottom : 0.0f;
+    switch (r->VAlign) {
+      case vaTop:
+        return L.Y - L.TopMargin + marginTop;
+      case vaBottom:
+        return L.Y + std::max(-L.TopMargin + marginTop, L.Height + L.BottomMargin - h - marginBottom);
+      case vaMiddle: {
+        if (FontPx < 0) FontPx = ownerFontPx(Owner);
+        const float top = L.Y + std::max(0.0f, L.Ascent - FontPx / 3.5f - h / 2);
+        return top + h > L.Y + L.Height ? std::max(L.Y - L.TopMargin, L.Y + L.Height - h) : top;
+      }
+      case vaSub:
+        return L.Y + L.Ascent - r->Ascent + h / 4;
+      case vaSuper:
+        return L.Y + L.Ascent - r->Ascent - h / 4;
+      case vaTextTop:
+        return L.Y + L.Ascent - h;
+      case vaTextBottom:
+        return L.Y + L.Ascent + Size.Descent - h;
+      default:
+        // An inline block's run ascent counts from its border box, whose
+        // top this is; its placement puts the top margin above it.
+        return L.Y + L.Ascent - r->Ascent;
+    }
+  }
+};
+
+// Finishing one line FirstBox..LastBox of a flow: the line's state and one
+// method per step, in the order the line is finished.
+struct TLineFinisher {
+  TFlow& F;
+  TElement* const Owner;
+  THtLineBlock* const FirstBox;
+  THtLineBlock* LastBox;    // the line's last run, before trailing hidden runs
+  THtLineSize& LineSize;    // the metrics line breaking gathered
+  const float LineSpace;    // the width the line is aligned in
+  const int StartX;         // where the pen starts
+  const bool IsLastLine;    // the last line of a paragraph (not justified)
+  const bool HasRTL;        // the line holds a right-to-left run
+
+  bool ownerRtl = false;              // the owner's direction is right-to-left
+  bool rtl = false;                   // the line runs right to left
+  PHtLineInfo L = nullptr;            // the line's table entry
+  THtLineBlock* blockRun = nullptr;   // the line's block-level box, if it holds one
+  bool countsHeight = false;          // the line holds something that takes height
+  float tabEnd = -1;                  // where the last tab stop put the pen
+  THtLineBlock* segmentStart = nullptr;  // the first run of an open opposite-direction segment
+  float offset = 0;                   // the line's aligned start
+  bool result = false;                // a box laid out on the way asks its caller to lay out again
+
+  TLineFinisher(TFlow& AF, THtLineBlock* AFirst, THtLineBlock* ALast, THtLineSize& ASize, float ASpace, int AStartX,
+                bool ALastLine, bool AHasRTL)
+      : F(AF),
+        Owner(AF.Owner),
+        FirstBox(AFirst),
+        LastBox(ALast),
+        LineSize(ASize),
+        LineSpace(ASpace),
+        StartX(AStartX),
+        IsLastLine(ALastLine),
+        HasRTL(AHasRTL) {}
+
+  bool Run() {
+    F.FDecimalTab = false;
+    while (LastBox && LastBox != FirstBox && LastBox->Hidden() && LastBox->PreviousBlock())
+      LastBox = LastBox->PreviousBlock();
+    ownerRtl = ownerRTL(Owner);
+    if (FirstBox != LastBox && (HasRTL || ownerRtl)) resolveNeutralRuns();
+    L = F.CurrentLine();
+    L->FirstBox = FirstBox;
+    L->IsBlock = false;
+    L->Y = F.FCurY;
+    rtl = ownerRtl || firstStrongRunRTL();
+    L->Align = chooseAlignment();
+    F.FCurX = float(StartX);
+    if (L->Align == thJustify) justify();
+    placeRunsAlong();
+    measureWidth();
+    FinishLineMetrics(F, FirstBox, LastBox, LineSize, L);
+    if (!blockRun) takeInlineExtents();
+    else layOutBlock();
+    offset = alignedStart();
+    if (!blockRun) placeInlineRuns();
+    else placeBlockRun();
+    L->LeftOffset = int(std::lround(offset));
+    if (countsHeight) F.FHeight = std::max(F.FHeight, L->Y + L->Height + L->BottomMargin);
+    F.FCurY = L->Y;
+    return result;
+  }
+
+  // --- Direction and alignment --------------------------------------------------------------
 
   // Neutral and weak runs take the class of the strong text around them.
-  if (FirstBox != LastBox && (HasRTL || ownerRtl)) {
+  void resolveNeutralRuns() {
     const THtTextRunBidi base = ownerRtl ? bdRTL : bdLTR;
     THtTextRunBidi c = base;
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
@@ -135,33 +247,31 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     }
   }
 
-  PHtLineInfo L = CurrentLine();
-  L->FirstBox = FirstBox;
-  L->IsBlock = false;
-  L->Y = FCurY;
-
-  bool rtl = ownerRtl;
-  for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
-    if (r->IsText() && (r->Bidi == bdLTR || r->Bidi == bdRTL)) {
-      rtl = rtl || r->Bidi == bdRTL;
-      break;
+  // The line's first strong text run sets its direction.
+  bool firstStrongRunRTL() const {
+    for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+      if (r->IsText() && (r->Bidi == bdLTR || r->Bidi == bdRTL)) return r->Bidi == bdRTL;
+      if (r == LastBox) break;
     }
-    if (r == LastBox) break;
+    return false;
   }
 
-  THAlign align = FOwnerAlign;
-  if (!FLinePass) {
-    const TBaseElementStyle* os = baseStyleOf(Owner);
-    align = os ? os->TextAlign() : thStart;
+  THAlign chooseAlignment() const {
+    THAlign align = F.FOwnerAlign;
+    if (!F.FLinePass) {
+      const TBaseElementStyle* os = baseStyleOf(Owner);
+      align = os ? os->TextAlign() : thStart;
+    }
+    if (align == thStart || align == thInherit) align = ownerRtl ? thRight : thLeft;
+    else if (align == thEnd) align = ownerRtl ? thLeft : thRight;
+    if (IsLastLine && align == thJustify) align = rtl ? thRight : thLeft;
+    return align;
   }
-  if (align == thStart || align == thInherit) align = ownerRtl ? thRight : thLeft;
-  else if (align == thEnd) align = ownerRtl ? thLeft : thRight;
-  if (IsLastLine && align == thJustify) align = rtl ? thRight : thLeft;
-  L->Align = align;
 
-  FCurX = float(StartX);
-  if (align == thJustify) {
-    floatEdges(Owner, FCurY, FCurY + L->Height, L->LeftOffset, L->RightOffset);
+  // The spaces up to the last word stretch so that the line fills the
+  // room beside floats.
+  void justify() {
+    floatEdges(Owner, F.FCurY, F.FCurY + L->Height, L->LeftOffset, L->RightOffset);
     float s = 0, c = float(StartX);
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
       if (r->InFlow() && r->Has(trfSpace)) s += r->LogicalWidth;
@@ -175,160 +285,192 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
       lastWord = lastWord->PreviousBlock();
     }
     float room = LineSpace - float(L->LeftOffset) - float(L->RightOffset) - c + s;
-    if (Line == 0) room -= float(TextIndent);
+    if (F.Line == 0) room -= float(F.TextIndent);
     const float ratio = s <= 0 ? 1.0f : room / s;
-    if (std::isfinite(ratio) && ratio > 0) {
-      for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
-        if (r->InFlow() && r->Has(trfSpace)) r->LogicalWidth *= ratio;
-        if (r == lastWord) break;
-      }
+    if (!std::isfinite(ratio) || !(ratio > 0)) return;
+    for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+      if (r->InFlow() && r->Has(trfSpace)) r->LogicalWidth *= ratio;
+      if (r == lastWord) break;
     }
   }
 
-  bool countsHeight = false;
-  float tabEnd = -1;
-  THtLineBlock* segmentStart = nullptr;
-  float segmentX = 0;
-  const THtTextRunBidi opposite = rtl ? bdLTR : bdRTL;
-  const THtTextRunBidi own = rtl ? bdRTL : bdLTR;
-  auto closeSegment = [&](THtLineBlock* end) {
-    float x = FCurX;
+  // --- Along the line -----------------------------------------------------------------------
+
+  // Each run's left edge and line; out-of-flow boxes are laid out, runs of
+  // the direction opposite to the line's are laid out backwards in their
+  // segment, and tabs step to their stops.
+  void placeRunsAlong() {
+    const THtTextRunBidi opposite = rtl ? bdLTR : bdRTL;
+    const THtTextRunBidi own = rtl ? bdRTL : bdLTR;
+    for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+      r->Left = F.FCurX;
+      r->Line = F.Line;
+      if (r->Has(trfInlineStart) && r->E && r->E->LineBlocks.Count() > 1) r->E->LineBlocks.Get(1)->Line = F.Line;
+      if (r->Has(trfOutofFlow)) {
+        layOutOutOfFlow(r);
+      } else {
+        if (r->Has(trfBlock)) {
+          L->FirstBox = r;
+          L->IsBlock = true;
+          blockRun = r;
+          countsHeight = true;
+        } else {
+          if ((!r->Has(trfBlank) && !r->Has(trfInlineEnd)) || r->IsLineBreak()) countsHeight = true;
+          if (r->Bidi == opposite && r != LastBox && !segmentStart) segmentStart = r;
+          else if (r->Bidi == own && segmentStart) closeSegment(r->PreviousBlock());
+        }
+        if (r->Has(trfTab) && (F.FTabStops || TabIntervalOf(Owner) > 1)) stepToTabStop(r);
+        else advancePast(r);
+      }
+      if (r == LastBox) break;
+    }
+    if (segmentStart) closeSegment(LastBox);
+  }
+
+  void layOutOutOfFlow(THtLineBlock* R) {
+    if (R->Has(trfProcessed) || !R->E || IsFloated(R->E)) return;
+    if (LayoutDepthLeft()) {
+      TLayoutDepth depth;
+      if (R->E->CalcLayout()) result = true;
+    }
+    R->Flags.Include(trfProcessed);
+  }
+
+  void closeSegment(THtLineBlock* End) {
+    float x = F.FCurX;
     for (THtLineBlock* s = segmentStart; s; s = s->NextBlock()) {
       if (s->InFlow()) {
         x += rtl ? s->LogicalWidth : -s->LogicalWidth;
         s->Left = x;
       }
-      if (s == end) break;
+      if (s == End) break;
     }
-    (void)segmentX;
     segmentStart = nullptr;
-  };
-  THtLineBlock* blockRun = nullptr;
-  for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
-    r->Left = FCurX;
-    r->Line = Line;
-    if (r->Has(trfInlineStart) && r->E && r->E->LineBlocks.Count() > 1) r->E->LineBlocks.Get(1)->Line = Line;
-    if (r->Has(trfOutofFlow)) {
-      if (!r->Has(trfProcessed) && r->E && !IsFloated(r->E)) {
-        if (LayoutDepthLeft()) {
-          TLayoutDepth depth;
-          if (r->E->CalcLayout()) result = true;
-        }
-        r->Flags.Include(trfProcessed);
-      }
-      if (r == LastBox) break;
-      continue;
-    }
-    if (r->Has(trfBlock)) {
-      L->FirstBox = r;
-      L->IsBlock = true;
-      blockRun = r;
-      countsHeight = true;
-    } else {
-      if ((!r->Has(trfBlank) && !r->Has(trfInlineEnd)) || r->IsLineBreak()) countsHeight = true;
-      if (r->Bidi == opposite && r != LastBox && !segmentStart) {
-        segmentStart = r;
-        segmentX = FCurX;
-      } else if (r->Bidi == own && segmentStart) {
-        closeSegment(r->PreviousBlock());
-      }
-    }
-    if (r->Has(trfTab) && (FTabStops || TabIntervalOf(Owner) > 1)) {
-      const float before = r->LogicalWidth;
-      if (FCurX == tabEnd) FCurX += 2;
-      const float x = r->X();
-      FCurX = CustomTabStop(r, LastBox, FCurX);
-      tabEnd = FCurX;
-      r->LogicalWidth = std::max(0.0f, FCurX - x);
-      (void)before;
-    } else {
-      FCurX += rtl ? -r->LogicalWidth : r->LogicalWidth;
-      if (FDecimalTab && r->IsText() && !r->Has(trfTab)) {
-        if (auto* t = AsTextElement(r->E)) {
-          const String text = r->DisplayText();
-          const size_t dot = text.find(u'.'), comma = text.find(u',');
-          size_t sep = String::npos;
-          if (dot != String::npos && comma != String::npos) sep = std::max(dot, comma);
-          else sep = dot != String::npos ? dot : comma;
-          if (sep != String::npos && t->Document && t->Document->CanvasClass && t->Font)
-            r->Left -= t->Document->CanvasClass->MeasureString(text, t->Font, t->TextStyle, 1.0f, 1, int(sep) + 1);
-          FDecimalTab = false;
-        }
-      }
-    }
-    if (r == LastBox) break;
   }
-  if (segmentStart) closeSegment(LastBox);
 
-  for (THtLineBlock* r = LastBox; r && r != FirstBox && r->Has(trfSpace) && r->Has(trfBlank); r = r->PreviousBlock())
-    FCurX += rtl ? r->LogicalWidth : -r->LogicalWidth;
-  FCurX = std::fabs(FCurX);
-  L->Width = int(std::ceil(FCurX));
+  void stepToTabStop(THtLineBlock* R) {
+    if (F.FCurX == tabEnd) F.FCurX += 2;
+    const float x = R->X();
+    F.FCurX = F.CustomTabStop(R, LastBox, F.FCurX);
+    tabEnd = F.FCurX;
+    R->LogicalWidth = std::max(0.0f, F.FCurX - x);
+  }
 
-  FinishLineMetrics(*this, FirstBox, LastBox, LineSize, L);
+  // The pen moves past the run; after a decimal tab stop the first text
+  // run lines up its decimal separator on the stop.
+  void advancePast(THtLineBlock* R) {
+    F.FCurX += rtl ? -R->LogicalWidth : R->LogicalWidth;
+    if (!F.FDecimalTab || !R->IsText() || R->Has(trfTab)) return;
+    auto* t = AsTextElement(R->E);
+    if (!t) return;
+    const String text = R->DisplayText();
+    const size_t dot = text.find(u'.'), comma = text.find(u',');
+    size_t sep = String::npos;
+    if (dot != String::npos && comma != String::npos) sep = std::max(dot, comma);
+    else sep = dot != String::npos ? dot : comma;
+    if (sep != String::npos && t->Document && t->Document->CanvasClass && t->Font)
+      R->Left -= t->Document->CanvasClass->MeasureString(text, t->Font, t->TextStyle, 1.0f, 1, int(sep) + 1);
+    F.FDecimalTab = false;
+  }
 
-  if (!blockRun) {
+  // The line's width leaves out its trailing blank spaces.
+  void measureWidth() {
+    for (THtLineBlock* r = LastBox; r && r != FirstBox && r->Has(trfSpace) && r->Has(trfBlank); r = r->PreviousBlock())
+      F.FCurX += rtl ? r->LogicalWidth : -r->LogicalWidth;
+    F.FCurX = std::fabs(F.FCurX);
+    L->Width = int(std::ceil(F.FCurX));
+  }
+
+  // --- The line's extents -------------------------------------------------------------------
+
+  void takeInlineExtents() {
     // Paged output: the page now holds content.
     if (Owner->Document && Owner->Document->Paged && !Owner->InFixedContainer()) Owner->Document->FPagingBreak = true;
-    floatEdges(Owner, FCurY, FCurY + L->Height - 0.1f, L->LeftOffset, L->RightOffset);
-    if (Line == 0) L->LeftOffset += TextIndent;
-    ContentWidth = std::max(ContentWidth, L->Width);
-    if (Line == 0) ContentWidth = std::max(ContentWidth, L->Width + TextIndent);
-  } else {
+    floatEdges(Owner, F.FCurY, F.FCurY + L->Height - 0.1f, L->LeftOffset, L->RightOffset);
+    if (F.Line == 0) L->LeftOffset += F.TextIndent;
+    F.ContentWidth = std::max(F.ContentWidth, L->Width);
+    if (F.Line == 0) F.ContentWidth = std::max(F.ContentWidth, L->Width + F.TextIndent);
+  }
+
+  // A line that holds one block: its top margin collapses or clears
+  // floats, it narrows or moves down beside floats, takes its alignment
+  // from its auto margins, and is laid out where it stands.
+  void layOutBlock() {
     TElement* Q = blockRun->E;
+    const TBaseElementStyle* qs = baseStyleOf(Q);
+    placeBlockTop(Q, qs);
+    L->Y = F.FCurY;
+    if (Q->IsBlockContainer()) fitBlockBesideFloats(Q, qs);
+    else L->LeftOffset = L->RightOffset = 0;
+    const int widthBefore = int(std::ceil(HasFlagVertical(Owner) ? Q->ContentHeight
+                                                                 : Q->ContentWidth + Q->InnerDeltaX() + Q->OuterDeltaX()));
+    F.ContentWidth = std::max(F.ContentWidth, widthBefore);
+    alignBlock(Q, qs);
+    for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+      r->SetY(F.FCurY);
+      if (r == LastBox) break;
+    }
+    Q->OffsetRects(blockRun->Left - Q->OuterRect.Left, F.FCurY - Q->OuterRect.Top);
+    if (LayoutDepthLeft()) {
+      TLayoutDepth depth;
+      if (Q->CalcLayout()) result = true;
+    }
+    takeBlockExtents(Q, widthBefore);
+  }
+
+  void placeBlockTop(TElement* Q, const TBaseElementStyle* qs) {
     // Margins collapse for a positive top margin, and through an empty
     // block before this one whatever this one's margin is.
-    const THtLineInfo* before = Line > 0 ? &FLines[size_t(Line - 1)] : nullptr;
+    const THtLineInfo* before = F.Line > 0 ? &F.FLines[size_t(F.Line - 1)] : nullptr;
     const bool afterEmpty = before && before->IsBlock && before->FirstBox && IsEmptyCollapsible(before->FirstBox->E);
-    const TBaseElementStyle* qs = baseStyleOf(Q);
     // Clearance: a block that must go below floats puts its border edge at
     // their bottom, and its top margin then joins nothing above it.
-    float cleared = FCurY;
+    float cleared = F.FCurY;
     if (qs && qs->Clear != 0 && Owner->FloatMapIfAny()) {
       float li = 0, ri = 0;
-      cleared = Owner->FloatMapIfAny()->FindLinePosition(0, FCurY, 0, nullptr, li, ri, qs->Clear & 1, qs->Clear & 2);
+      cleared =
+          Owner->FloatMapIfAny()->FindLinePosition(0, F.FCurY, 0, nullptr, li, ri, qs->Clear & 1, qs->Clear & 2);
     }
-    if (cleared > FCurY)
-      FCurY = std::max(FCurY, cleared - std::max(0.0f, Q->MarginTop));
-    else if (Q->MarginTop > 0 || afterEmpty) {
-      FCurY -= float(Q->CollapseTopMargin(this, int(std::lround(Q->MarginTop))));
+    if (cleared > F.FCurY) {
+      F.FCurY = std::max(F.FCurY, cleared - std::max(0.0f, Q->MarginTop));
+    } else if (Q->MarginTop > 0 || afterEmpty) {
+      F.FCurY -= float(Q->CollapseTopMargin(&F, int(std::lround(Q->MarginTop))));
       // The empty block's line reached down by its bottom margin, which now
       // lies in the margin this block collapsed with: the content ends no
       // lower than where this line starts, plus what this line adds.
-      if (afterEmpty && FHeight <= before->Y + before->Height + before->BottomMargin + 0.01f)
-        FHeight = std::max(before->Y, std::min(FHeight, FCurY));
+      if (afterEmpty && F.FHeight <= before->Y + before->Height + before->BottomMargin + 0.01f)
+        F.FHeight = std::max(before->Y, std::min(F.FHeight, F.FCurY));
     }
-    L->Y = FCurY;
-    if (Q->IsBlockContainer()) {
-      // The floats beside its border's top edge, as its width was taken:
-      // its height from an earlier layout would narrow it where a fresh
-      // layout does not.
-      const float borderTop = FCurY + Q->MarginTop;
-      floatEdges(Owner, borderTop, borderTop + 1, L->LeftOffset, L->RightOffset);
-      const float both = float(L->LeftOffset + L->RightOffset);
-      if (both > 0 && LineSpace <= both + FCurX) {
-        const float room = LineSpace - both;
-        if (room <= Q->MinWidth()) {
-          if (TBlockFloats* fm = Owner->FloatMapIfAny()) {
-            float li = 0, ri = 0;
-            FCurY = fm->FindLinePosition(float(L->Width), FCurY, 0, Q, li, ri, qs && (qs->Clear & 1),
-                                         qs && (qs->Clear & 2));
-          }
-          floatEdges(Owner, FCurY, FCurY + L->Height, L->LeftOffset, L->RightOffset);
-          L->Y = std::max(L->Y, FCurY);
-        } else {
-          blockRun->SetXSize(room);
-          FCurX = room;
-          Q->OuterRect.Right = Q->OuterRect.Left + room;
-          Q->CalcRects();
-        }
+  }
+
+  // A block container beside floats takes the room between them, or moves
+  // below them when that is narrower than it can be.
+  void fitBlockBesideFloats(TElement* Q, const TBaseElementStyle* qs) {
+    // The floats beside its border's top edge, as its width was taken:
+    // its height from an earlier layout would narrow it where a fresh
+    // layout does not.
+    const float borderTop = F.FCurY + Q->MarginTop;
+    floatEdges(Owner, borderTop, borderTop + 1, L->LeftOffset, L->RightOffset);
+    const float both = float(L->LeftOffset + L->RightOffset);
+    if (!(both > 0 && LineSpace <= both + F.FCurX)) return;
+    const float room = LineSpace - both;
+    if (room <= Q->MinWidth()) {
+      if (TBlockFloats* fm = Owner->FloatMapIfAny()) {
+        float li = 0, ri = 0;
+        F.FCurY = fm->FindLinePosition(float(L->Width), F.FCurY, 0, Q, li, ri, qs && (qs->Clear & 1),
+                                       qs && (qs->Clear & 2));
       }
+      floatEdges(Owner, F.FCurY, F.FCurY + L->Height, L->LeftOffset, L->RightOffset);
+      L->Y = std::max(L->Y, F.FCurY);
     } else {
-      L->LeftOffset = L->RightOffset = 0;
+      blockRun->SetXSize(room);
+      F.FCurX = room;
+      Q->OuterRect.Right = Q->OuterRect.Left + room;
+      Q->CalcRects();
     }
-    const int widthBefore = int(std::ceil(HasFlagVertical(Owner) ? Q->ContentHeight
-                                                                 : Q->ContentWidth + Q->InnerDeltaX() + Q->OuterDeltaX()));
-    ContentWidth = std::max(ContentWidth, widthBefore);
+  }
+
+  void alignBlock(TElement* Q, const TBaseElementStyle* qs) {
     bool leftDeclared = false, rightDeclared = false;
     const bool leftAuto = marginAuto(Q, u"margin-left", leftDeclared);
     const bool rightAuto = marginAuto(Q, u"margin-right", rightDeclared);
@@ -340,19 +482,13 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     else if (DisplayOf(Owner) != dsTableCell && Owner->GetAttribute(u"align").empty() &&
              !SameTextAscii(Owner->Tag(), u"center"))
       L->Align = thLeft;
-    for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
-      r->SetY(FCurY);
-      if (r == LastBox) break;
-    }
-    Q->OffsetRects(blockRun->Left - Q->OuterRect.Left, FCurY - Q->OuterRect.Top);
-    if (LayoutDepthLeft()) {
-      TLayoutDepth depth;
-      if (Q->CalcLayout()) result = true;
-    }
+  }
+
+  void takeBlockExtents(TElement* Q, int WidthBefore) {
     float cw = Q->ContentWidth + Q->InnerDeltaX() + Q->OuterDeltaX();
     if (Q->IsBlockContainer()) cw += float(L->LeftOffset + L->RightOffset);
-    ContentWidth = std::max(ContentWidth, int(std::ceil(cw)));
-    Q->Memos().Layout.FlowContentWidth = std::max(widthBefore, int(std::ceil(cw)));
+    F.ContentWidth = std::max(F.ContentWidth, int(std::ceil(cw)));
+    Q->Memos().Layout.FlowContentWidth = std::max(WidthBefore, int(std::ceil(cw)));
     const TRectF br = Q->BorderRect();
     // In a flow that is turned afterwards a turned box's width lies along
     // the lines' height; in an upright flow its height does.
@@ -364,69 +500,30 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
     L->Width = int(std::ceil(blockRun->LogicalWidth));
   }
 
-  float o = float(L->LeftOffset);
-  if (L->Align == thRight) o = LineSpace - float(L->RightOffset) - float(L->Width);
-  else if (L->Align == thCenter || L->Align == thXCenter)
-    o = float(L->LeftOffset) +
-        std::max(0.0f, (LineSpace - float(L->LeftOffset) - float(L->RightOffset) - float(L->Width)) / 2);
-  if (Owner->Document && Owner->Document->Surface && Owner->Document->Surface->ScaleFactor() == 1.0f) o = std::round(o);
-  if (!std::isfinite(o)) o = 0;
+  // --- Placing the runs ---------------------------------------------------------------------
 
-  if (!blockRun) {
+  float alignedStart() const {
+    float o = float(L->LeftOffset);
+    if (L->Align == thRight) o = LineSpace - float(L->RightOffset) - float(L->Width);
+    else if (L->Align == thCenter || L->Align == thXCenter)
+      o = float(L->LeftOffset) +
+          std::max(0.0f, (LineSpace - float(L->LeftOffset) - float(L->RightOffset) - float(L->Width)) / 2);
+    if (Owner->Document && Owner->Document->Surface && Owner->Document->Surface->ScaleFactor() == 1.0f)
+      o = std::round(o);
+    return std::isfinite(o) ? o : 0.0f;
+  }
+
+  // Every run takes its vertical place, and the line's alignment moves it
+  // along with the box it stands for.
+  void placeInlineRuns() {
     result = true;
     L->Y += L->TopMargin;
-    float fontPx = -1;  // read at the first middle-aligned run
-    // Whether the runs' element is relatively positioned, read once for
-    // the runs of one element in a row.
-    const TElement* positionOf = nullptr;
-    bool relative = false;
-    auto isRelative = [&](const TElement* x) {
-      if (x != positionOf) {
-        positionOf = x;
-        relative = x->Style() && x->Style()->Position() == epRelative;
-      }
-      return relative;
-    };
+    TRunVertical vertical{Owner, *L, LineSize};
+    TRelativeCache relative;
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
       TElement* e = r->E;
       if (r->InFlow()) {
-        const float h = r->LogicalHeight;
-        float top = L->Y;
-        // An inline block's run is its border box; its margins sit around
-        // it (placement puts the top margin above the run).
-        const bool boxLike = !r->IsText() && e && IsInlineBlockLike(DisplayOf(e));
-        const float marginTop = boxLike ? e->MarginTop : 0.0f, marginBottom = boxLike ? e->MarginBottom : 0.0f;
-        switch (r->VAlign) {
-          case vaTop:
-            top = L->Y - L->TopMargin + marginTop;
-            break;
-          case vaBottom:
-            top = L->Y + std::max(-L->TopMargin + marginTop, L->Height + L->BottomMargin - h - marginBottom);
-            break;
-          case vaMiddle:
-            if (fontPx < 0) fontPx = ownerFontPx(Owner);
-            top = L->Y + std::max(0.0f, L->Ascent - fontPx / 3.5f - h / 2);
-            if (top + h > L->Y + L->Height) top = std::max(L->Y - L->TopMargin, L->Y + L->Height - h);
-            break;
-          case vaSub:
-            top = L->Y + L->Ascent - r->Ascent + h / 4;
-            break;
-          case vaSuper:
-            top = L->Y + L->Ascent - r->Ascent - h / 4;
-            break;
-          case vaTextTop:
-            top = L->Y + L->Ascent - h;
-            break;
-          case vaTextBottom:
-            top = L->Y + L->Ascent + LineSize.Descent - h;
-            break;
-          default:
-            // An inline block's run ascent counts from its border box, whose
-            // top this is; its placement puts the top margin above it.
-            top = L->Y + L->Ascent - r->Ascent;
-            break;
-        }
-        r->SetY(top);
+        r->SetY(vertical.Top(r));
       } else if (e && e->Style() && e->Style()->Position() == epAbsolute) {
         r->SetY(L->Y);
         if (e->IsBlock()) r->SetX(float(L->LeftOffset));
@@ -434,36 +531,44 @@ bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLi
       } else {
         r->SetY(L->Y);
       }
-      const bool moves = r->IsText() || (e && !IsFloated(e) && DisplayOf(e) != dsBlock);
-      if (moves) {
-        if (!rtl) r->Left += o;
-        else r->Left = r->Left + FCurX - r->LogicalWidth + o;
-        if (r->InFlow()) {
-          const TRectF rr = r->R();
-          UpdateContentRect(rr);
-        }
-        if (!r->IsText() && !r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && e && r->InFlow()) {
-          e->PlaceBox(this);
-        } else if (e && isRelative(e)) {
-          TElement* inl = e->IsText() ? e->Parent() : e;
-          if (inl && DisplayOf(inl) == dsInline && inl->Style() && inl->Style()->Position() == epRelative) {
-            r->Top += relativeOffset(inl, 0, false);
-            r->Left += relativeOffset(inl, 3, true);
-          }
-        }
-      }
+      if (r->IsText() || (e && !IsFloated(e) && DisplayOf(e) != dsBlock)) moveAlong(r, relative);
       if (r == LastBox) break;
     }
-  } else {
-    TElement* Q = blockRun->E;
-    if (rtl) blockRun->Left = blockRun->Left + LineSpace - float(L->RightOffset) - blockRun->LogicalWidth + o;
-    else blockRun->Left += o;
-    Q->PlaceBox(this);
   }
-  L->LeftOffset = int(std::lround(o));
-  if (countsHeight) FHeight = std::max(FHeight, L->Y + L->Height + L->BottomMargin);
-  FCurY = L->Y;
-  return result;
+
+  void moveAlong(THtLineBlock* R, TRelativeCache& Relative) {
+    TElement* e = R->E;
+    if (!rtl) R->Left += offset;
+    else R->Left = R->Left + F.FCurX - R->LogicalWidth + offset;
+    if (R->InFlow()) {
+      const TRectF rr = R->R();
+      F.UpdateContentRect(rr);
+    }
+    if (!R->IsText() && !R->Has(trfInlineStart) && !R->Has(trfInlineEnd) && e && R->InFlow()) {
+      e->PlaceBox(&F);
+    } else if (e && Relative.Is(e)) {
+      TElement* inl = e->IsText() ? e->Parent() : e;
+      if (inl && DisplayOf(inl) == dsInline && inl->Style() && inl->Style()->Position() == epRelative) {
+        R->Top += relativeOffset(inl, 0, false);
+        R->Left += relativeOffset(inl, 3, true);
+      }
+    }
+  }
+
+  void placeBlockRun() {
+    TElement* Q = blockRun->E;
+    if (rtl) blockRun->Left = blockRun->Left + LineSpace - float(L->RightOffset) - blockRun->LogicalWidth + offset;
+    else blockRun->Left += offset;
+    Q->PlaceBox(&F);
+  }
+};
+
+}  // namespace
+
+bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
+                            int StartX, bool IsLastLine, bool HasRTL) {
+  TLineFinisher line(*this, FirstBox, LastBox, LineSize, LineSpace, StartX, IsLastLine, HasRTL);
+  return line.Run();
 }
 
 }  // namespace ht
