@@ -232,98 +232,170 @@ bool plainContainer(const TElement* P) {
   return ps && ps->ColumnCount() <= 1;
 }
 
-}  // namespace
+// Laying one restyled block out again where it stands: whether it may be,
+// what its last layout left, the new layout on its old line, and the
+// comparison that keeps it or gives the block back to the usual pass.
+struct TInPlace {
+  THtDocument& D;
+  TElement* const q;                // the restyled block
+  TElement* p = nullptr;            // its container
+  TFlow* flow = nullptr;            // the container's flow
+  THtLineBlock* run = nullptr;      // the block's run, alone on its line
+  int line = 0, last = 0;           // the block's line and the flow's last
+  TElement* next = nullptr;         // the block on the next line, whose top margin met this one's bottom
+  bool extentStays = false;         // the box that set the document's height lies outside the block
+  int parents = 0, containers = 0;  // how deep the block lies in the tree and in containers
+  std::vector<TSavedMargins> saved; // the margins of the block's subtree
 
-bool THtDocument::LayoutInPlace() {
-  if (FRelayoutRoots != 1 || !FRelayoutRoot || FLaidOutChildLists != ChildListChangeStamp() ||
-      !ScrollRepaintList.empty() || Paged)
-    return false;
-  TElement* q = FRelayoutRoot;
-  if (!plainBlock(q) || q->Document != this || DisplayOf(q) != dsBlock || q->IsReplacedElement() ||
-      !q->MemosRead().Layout.Valid)
-    return false;
-  auto* p = dynamic_cast<TElement*>(q->Container);
-  if (!p || p == q || p == this || q->Parent() != p || !plainBlock(p) || p->IsReplacedElement()) return false;
-  const TDisplayStyle pd = DisplayOf(p);
-  TFlow* flow = p->SelfFlow.get();
-  if ((pd != dsBlock && pd != dsListItem) || !flow || p->HasFlag(efDestroying)) return false;
-  if (const TBlockFloats* f = p->FloatMapIfAny(); f && f->HasBands()) return false;
-  if (const TBaseElementStyle* ps = p->Style() && p->Style()->AsElementStyleFacts()
-                                        ? &p->Style()->AsElementStyleFacts()->Style()
-                                        : nullptr;
-      !ps || ps->ColumnCount() > 1)
-    return false;
-  THtLineBlock* run = q->LineBlocks.Count() > 0 ? q->LineBlocks.Get(0) : nullptr;
-  if (!run || !run->Has(trfBlock) || run->Has(trfOutofFlow) || run->Hidden()) return false;
-  const int line = run->Line, last = flow->Line;
-  if (line < 0 || line > last || last >= flow->LineCount()) return false;
-  const THtLineInfo oldLine = flow->FLines[size_t(line)];
-  if (!oldLine.IsBlock || oldLine.FirstBox != run) return false;
-  if (THtLineBlock* n = run->NextBlock(); n ? n->Line != line + 1 : line != last) return false;
-  // The next block's collapsed margin as the last pass left it.
-  auto lineStart = [&](int l) {
-    if (l == 0) return float(flow->StartY);
-    const THtLineInfo& b = flow->FLines[size_t(l - 1)];
-    return b.Y + b.Height + b.BottomMargin;
-  };
-  TElement* next = nullptr;
-  if (line < last && flow->FLines[size_t(line + 1)].IsBlock) {
+  // What the last layout left, and what the line pass may touch.
+  THtLineInfo oldLine;
+  TElement::TLayoutMemo oldMemo;
+  TRectF oldRect, pRect;              // the block's and the container's outer boxes
+  float oldMargins[4] = {}, pMargins[4] = {};
+  float fCurX = 0, fCurY = 0, fHeight = 0;
+  int fContentWidth = 0;
+  TRectF fContentRect;
+  float docWidth = 0, docHeight = 0;
+  float nextY = 0;                    // the next line's top
+  float oldThrough = 0;               // the margin that collapsed through the container's end
+  float oldBorderHeight = 0;
+
+  // The outcome.
+  bool ok = false;     // the new layout leaves everything around the block as it was
+  bool shift = false;  // ... but for the later lines, which move by delta
+  float delta = 0;
+
+  TInPlace(THtDocument& AD, TElement* Q) : D(AD), q(Q) {}
+
+  bool Run() {
+    if (!findContainer() || !findLine() || !findNextBlock() || !extentsAllow() || !depthAllows() ||
+        !saveSubtree(q, saved))
+      return false;
+    remember();
+    layOutAgain();
+    restoreFlow();
+    if (!ok && shift) ok = D.MoveLaterBoxes(q, line, oldLine, oldMemo.ScrollContributed, oldMemo.ScrollRect, delta);
+    if (!ok) {
+      giveBack();
+      return false;
+    }
+    for (TStyledHTMLNode* a = q->StyledParent(); a; a = a->StyledParent()) {
+      if (TElement* e = AsElement(a)) e->ClearLayoutMark();
+      else a->ExcludeFlag(efNeedRecalc);
+    }
+    q->ForgetReachAround();
+    return true;
+  }
+
+  // --- Whether the block may be laid out in place -------------------------------------------
+
+  bool findContainer() {
+    if (!plainBlock(q) || q->Document != &D || DisplayOf(q) != dsBlock || q->IsReplacedElement() ||
+        !q->MemosRead().Layout.Valid)
+      return false;
+    p = dynamic_cast<TElement*>(q->Container);
+    if (!p || p == q || p == &D || q->Parent() != p || !plainBlock(p) || p->IsReplacedElement()) return false;
+    const TDisplayStyle pd = DisplayOf(p);
+    flow = p->SelfFlow.get();
+    if ((pd != dsBlock && pd != dsListItem) || !flow || p->HasFlag(efDestroying)) return false;
+    if (const TBlockFloats* f = p->FloatMapIfAny(); f && f->HasBands()) return false;
+    const TBaseElementStyle* ps =
+        p->Style() && p->Style()->AsElementStyleFacts() ? &p->Style()->AsElementStyleFacts()->Style() : nullptr;
+    return ps && ps->ColumnCount() <= 1;
+  }
+
+  // The block's run stands alone on its line.
+  bool findLine() {
+    run = q->LineBlocks.Count() > 0 ? q->LineBlocks.Get(0) : nullptr;
+    if (!run || !run->Has(trfBlock) || run->Has(trfOutofFlow) || run->Hidden()) return false;
+    line = run->Line;
+    last = flow->Line;
+    if (line < 0 || line > last || last >= flow->LineCount()) return false;
+    oldLine = flow->FLines[size_t(line)];
+    if (!oldLine.IsBlock || oldLine.FirstBox != run) return false;
+    THtLineBlock* n = run->NextBlock();
+    return n ? n->Line == line + 1 : line == last;
+  }
+
+  bool findNextBlock() {
+    if (line >= last || !flow->FLines[size_t(line + 1)].IsBlock) return true;
     THtLineBlock* nr = flow->FLines[size_t(line + 1)].FirstBox;
     next = nr ? dynamic_cast<TElement*>(nr->E) : nullptr;
     if (!next || !next->MemosRead().Layout.Valid || nr->Has(trfOutofFlow)) return false;
-    const TBaseElementStyle* ns = next->Style() && next->Style()->AsElementStyleFacts()
-                                      ? &next->Style()->AsElementStyleFacts()->Style()
-                                      : nullptr;
-    if (!ns || ns->Clear != 0) return false;
+    const TBaseElementStyle* ns =
+        next->Style() && next->Style()->AsElementStyleFacts() ? &next->Style()->AsElementStyleFacts()->Style() : nullptr;
+    return ns && ns->Clear == 0;
   }
+
   // The document's extents: the box that set each must lie outside.
   // (Lengthwise only while the block keeps its height: when it moves what
   // follows, the extent is taken again.)
-  if (FWidestAt > ContentWidth) return false;
-  if (FWidestAt == ContentWidth && FWidestBox && inside(FWidestBox, q, this)) return false;
-  const bool extentStays = FLowestAt <= FRawContentHeight &&
-                           !(FLowestAt == FRawContentHeight && FLowestBox && inside(FLowestBox, q, this));
-  // Passes over the flows on the way up lay out again what they never
-  // keep; a box laid out in place leaves those flows alone.
-  for (TStyledHTMLNode* c = p; c; c = c->Container) {
-    if (const TElement* ce = AsElement(c); ce && ce->SelfFlow && ce->SelfFlow->HoldsUnkeptBoxes) return false;
-    if (c->Container == c) break;
+  bool extentsAllow() {
+    if (D.FWidestAt > D.ContentWidth) return false;
+    if (D.FWidestAt == D.ContentWidth && D.FWidestBox && inside(D.FWidestBox, q, &D)) return false;
+    extentStays = D.FLowestAt <= D.FRawContentHeight &&
+                  !(D.FLowestAt == D.FRawContentHeight && D.FLowestBox && inside(D.FLowestBox, q, &D));
+    // Passes over the flows on the way up lay out again what they never
+    // keep; a box laid out in place leaves those flows alone.
+    for (TStyledHTMLNode* c = p; c; c = c->Container) {
+      if (const TElement* ce = AsElement(c); ce && ce->SelfFlow && ce->SelfFlow->HoldsUnkeptBoxes) return false;
+      if (c->Container == c) break;
+    }
+    return true;
   }
-  int parents = 0, containers = 0;
-  for (THtNode* n = q->Parent(); n; n = n->Parent())
-    if (++parents > kInPlaceDepth) return false;
-  for (TStyledHTMLNode* c = q->Container; c; c = c->Container) {
-    if (++containers > kInPlaceDepth) return false;
-    if (c->Container == c) break;
+
+  bool depthAllows() {
+    for (THtNode* n = q->Parent(); n; n = n->Parent())
+      if (++parents > kInPlaceDepth) return false;
+    for (TStyledHTMLNode* c = q->Container; c; c = c->Container) {
+      if (++containers > kInPlaceDepth) return false;
+      if (c->Container == c) break;
+    }
+    return true;
   }
-  std::vector<TSavedMargins> saved;
-  if (!saveSubtree(q, saved)) return false;
 
-  // What the block left last time, and what the line pass may touch.
-  const TElement::TLayoutMemo oldMemo = q->MemosRead().Layout;
-  const TRectF oldRect = q->OuterRect;
-  const float oldMargins[4] = {q->MarginTop, q->MarginRight, q->MarginBottom, q->MarginLeft};
-  const TRectF pRect = p->OuterRect;
-  const float pMargins[4] = {p->MarginTop, p->MarginRight, p->MarginBottom, p->MarginLeft};
-  const float fCurX = flow->FCurX, fCurY = flow->FCurY, fHeight = flow->FHeight;
-  const int fContentWidth = flow->ContentWidth;
-  const TRectF fContentRect = flow->ContentRect;
-  const float docWidth = ContentWidth, docHeight = ContentHeight;
-  const float nextY = next ? flow->FLines[size_t(line + 1)].Y : 0.0f;
-  const float oldThrough = std::max(0.0f, flow->LastMarginThrough());
-  const float oldBorderHeight = q->BorderRect().Bottom - q->BorderRect().Top;
+  // --- The new layout -----------------------------------------------------------------------
 
-  bool ok = false, shift = false;
-  float delta = 0;
-  {
+  void remember() {
+    oldMemo = q->MemosRead().Layout;
+    oldRect = q->OuterRect;
+    takeMargins(*q, oldMargins);
+    pRect = p->OuterRect;
+    takeMargins(*p, pMargins);
+    fCurX = flow->FCurX, fCurY = flow->FCurY, fHeight = flow->FHeight;
+    fContentWidth = flow->ContentWidth;
+    fContentRect = flow->ContentRect;
+    docWidth = D.ContentWidth, docHeight = D.ContentHeight;
+    nextY = next ? flow->FLines[size_t(line + 1)].Y : 0.0f;
+    oldThrough = std::max(0.0f, flow->LastMarginThrough());
+    oldBorderHeight = q->BorderRect().Bottom - q->BorderRect().Top;
+  }
+
+  static void takeMargins(const TElement& E, float (&M)[4]) {
+    M[0] = E.MarginTop;
+    M[1] = E.MarginRight;
+    M[2] = E.MarginBottom;
+    M[3] = E.MarginLeft;
+  }
+
+  // Where line L starts, as the last pass left the line before it.
+  float lineStart(int L) const {
+    if (L == 0) return float(flow->StartY);
+    const THtLineInfo& b = flow->FLines[size_t(L - 1)];
+    return b.Y + b.Height + b.BottomMargin;
+  }
+
+  // The block's boxes are built and sized again; while its margins and
+  // its shares of the flow's widths stay, it is laid out on its line.
+  void layOutAgain() {
     struct TRestore {
       TFlow& F;
       int Line;
       ~TRestore() { F.Line = Line; }
     } restoreLine{*flow, last};
-    ++FLayoutPassNumber;
+    ++D.FLayoutPassNumber;
     NoteTreeChange();
-    FIncrementalFailed = false;
+    D.FIncrementalFailed = false;
     LayoutDepth() = parents;
     q->CalcBoxes(nullptr);
     float newMin = 0, newMax = 0;
@@ -333,77 +405,92 @@ bool THtDocument::LayoutInPlace() {
     const bool marginsStay = std::equal(std::begin(oldMemo.StyleMargins), std::end(oldMemo.StyleMargins),
                                         std::begin(q->MemosRead().Layout.StyleMargins));
     // A first block's top margin may grow its container's: left to a full pass.
-    if (marginsStay && !FIncrementalFailed && (line > 0 || q->MarginTop <= 0) &&
-        shareStays(oldMemo.FlowMin, newMin, flow->MinWidth) &&
-        shareStays(oldMemo.FlowMax, newMax, flow->MaxContentWidth)) {
-      const bool within = withinContainer(*q, *p);
-      // The line as line breaking opens it.
-      flow->Line = line;
-      flow->FCurY = lineStart(line);
-      THtLineInfo& l = flow->FLines[size_t(line)];
-      const THAlign openAlign = line > 0 ? flow->FLines[size_t(line - 1)].Align : THtLineInfo{}.Align;
-      l = THtLineInfo{};
-      l.Y = flow->FCurY;
-      l.Align = openAlign;
-      ContentHeight = FRawContentHeight;
-      THtLineSize size;
-      const float lineSpace = std::max(0.0f, std::round(std::isfinite(p->InnerWidth) ? p->InnerWidth : 0.0f));
-      LayoutDepth() = containers - 1;
-      flow->CalcCurrentLine(run, run, size, lineSpace, 0, true, false);
-      LayoutDepth() = 0;
-      THtLineInfo& nl = flow->FLines[size_t(line)];
-      const bool marginsSame = q->MarginTop == oldMargins[0] && q->MarginRight == oldMargins[1] &&
-                               q->MarginBottom == oldMargins[2] && q->MarginLeft == oldMargins[3];
-      if (marginsSame && line == last) {
-        if (const float c = flow->LastMarginThrough(); c > 0) nl.Height -= c;
-      }
-      // What stays whether or not the block's height does.
-      const bool placeStays =
-          marginsSame && !FIncrementalFailed && sameOuterLine(nl, oldLine) && q->OuterRect.Left == oldRect.Left &&
-          q->OuterRect.Top == oldRect.Top &&
-          shareStays(oldMemo.FlowContentWidth, q->MemosRead().Layout.FlowContentWidth, fContentWidth) &&
-          flow->ContentWidth == fContentWidth && sameRect(p->OuterRect, pRect) && p->MarginTop == pMargins[0] &&
-          p->MarginRight == pMargins[1] && p->MarginBottom == pMargins[2] && p->MarginLeft == pMargins[3] &&
-          ContentWidth == docWidth && ScrollRepaintList.empty();
-      ok = placeStays && within && extentStays && sameLine(nl, oldLine) &&
-           q->CalcHeight() == oldRect.Bottom - oldRect.Top && withinContainer(*q, *p) &&
-           ContentHeight == FRawContentHeight;
-      // Otherwise the later lines may move by what the line's height
-      // changed, while the block keeps some height (an empty block lets
-      // margins collapse through it) and its margin collapsing into the
-      // container's stays.
-      const float newBorderHeight = q->BorderRect().Bottom - q->BorderRect().Top;
-      flow->Line = last;
-      shift = !ok && placeStays && oldBorderHeight > 0 && newBorderHeight > 0 &&
-              std::max(0.0f, flow->LastMarginThrough()) == oldThrough;
-      delta = nl.Height - oldLine.Height;
-      if ((ok || shift) && next) {
-        // The next block collapsed its top margin, as it took it from its
-        // style, with this one's bottom margin.
-        flow->Line = last;
-        const float saved = next->MarginTop;
-        next->MarginTop = next->MemosRead().Layout.StyleMargins[0];
-        float y = lineStart(line + 1);
-        if (next->MarginTop > 0 || IsEmptyCollapsible(q))
-          y -= float(next->CollapseTopMargin(flow, int(std::lround(next->MarginTop))));
-        next->MarginTop = saved;
-        ok = ok && y == nextY;
-        shift = shift && y == nextY + delta;
-      }
-      if (ok || shift) flow->FLines[size_t(line)].Width = nl.Width;
-    }
+    if (marginsStay && !D.FIncrementalFailed && (line > 0 || q->MarginTop <= 0) &&
+        shareStays(oldMemo.FlowMin, newMin, flow->MinWidth) && shareStays(oldMemo.FlowMax, newMax, flow->MaxContentWidth))
+      layOutOnLine();
     LayoutDepth() = 0;
   }
-  flow->FCurX = fCurX;
-  flow->FCurY = fCurY;
-  flow->FHeight = fHeight;
-  flow->ContentWidth = fContentWidth;
-  flow->ContentRect = fContentRect;
-  ContentWidth = docWidth;
-  ContentHeight = docHeight;
-  if (!ok && shift) ok = MoveLaterBoxes(q, line, oldLine, oldMemo.ScrollContributed, oldMemo.ScrollRect, delta);
-  if (!ok) {
-    // The usual pass lays the block out again with its container.
+
+  void layOutOnLine() {
+    const bool within = withinContainer(*q, *p);
+    // The line as line breaking opens it.
+    flow->Line = line;
+    flow->FCurY = lineStart(line);
+    THtLineInfo& l = flow->FLines[size_t(line)];
+    const THAlign openAlign = line > 0 ? flow->FLines[size_t(line - 1)].Align : THtLineInfo{}.Align;
+    l = THtLineInfo{};
+    l.Y = flow->FCurY;
+    l.Align = openAlign;
+    D.ContentHeight = D.FRawContentHeight;
+    THtLineSize size;
+    const float lineSpace = std::max(0.0f, std::round(std::isfinite(p->InnerWidth) ? p->InnerWidth : 0.0f));
+    LayoutDepth() = containers - 1;
+    flow->CalcCurrentLine(run, run, size, lineSpace, 0, true, false);
+    LayoutDepth() = 0;
+    compareLine(within);
+  }
+
+  // Whether the new line leaves everything as it was, or only the later
+  // lines to move by what its height changed.
+  void compareLine(bool Within) {
+    THtLineInfo& nl = flow->FLines[size_t(line)];
+    const bool marginsSame = q->MarginTop == oldMargins[0] && q->MarginRight == oldMargins[1] &&
+                             q->MarginBottom == oldMargins[2] && q->MarginLeft == oldMargins[3];
+    if (marginsSame && line == last) {
+      if (const float c = flow->LastMarginThrough(); c > 0) nl.Height -= c;
+    }
+    // What stays whether or not the block's height does.
+    const bool placeStays =
+        marginsSame && !D.FIncrementalFailed && sameOuterLine(nl, oldLine) && q->OuterRect.Left == oldRect.Left &&
+        q->OuterRect.Top == oldRect.Top &&
+        shareStays(oldMemo.FlowContentWidth, q->MemosRead().Layout.FlowContentWidth, fContentWidth) &&
+        flow->ContentWidth == fContentWidth && sameRect(p->OuterRect, pRect) && p->MarginTop == pMargins[0] &&
+        p->MarginRight == pMargins[1] && p->MarginBottom == pMargins[2] && p->MarginLeft == pMargins[3] &&
+        D.ContentWidth == docWidth && D.ScrollRepaintList.empty();
+    ok = placeStays && Within && extentStays && sameLine(nl, oldLine) &&
+         q->CalcHeight() == oldRect.Bottom - oldRect.Top && withinContainer(*q, *p) &&
+         D.ContentHeight == D.FRawContentHeight;
+    // Otherwise the later lines may move by what the line's height
+    // changed, while the block keeps some height (an empty block lets
+    // margins collapse through it) and its margin collapsing into the
+    // container's stays.
+    const float newBorderHeight = q->BorderRect().Bottom - q->BorderRect().Top;
+    flow->Line = last;
+    shift = !ok && placeStays && oldBorderHeight > 0 && newBorderHeight > 0 &&
+            std::max(0.0f, flow->LastMarginThrough()) == oldThrough;
+    delta = nl.Height - oldLine.Height;
+    if ((ok || shift) && next) compareNextMargin();
+    if (ok || shift) flow->FLines[size_t(line)].Width = nl.Width;
+  }
+
+  // The next block collapsed its top margin, as it took it from its style,
+  // with this one's bottom margin: it must collapse the same.
+  void compareNextMargin() {
+    flow->Line = last;
+    const float savedTop = next->MarginTop;
+    next->MarginTop = next->MemosRead().Layout.StyleMargins[0];
+    float y = lineStart(line + 1);
+    if (next->MarginTop > 0 || IsEmptyCollapsible(q))
+      y -= float(next->CollapseTopMargin(flow, int(std::lround(next->MarginTop))));
+    next->MarginTop = savedTop;
+    ok = ok && y == nextY;
+    shift = shift && y == nextY + delta;
+  }
+
+  // --- Keeping it or giving it back ---------------------------------------------------------
+
+  void restoreFlow() {
+    flow->FCurX = fCurX;
+    flow->FCurY = fCurY;
+    flow->FHeight = fHeight;
+    flow->ContentWidth = fContentWidth;
+    flow->ContentRect = fContentRect;
+    D.ContentWidth = docWidth;
+    D.ContentHeight = docHeight;
+  }
+
+  // The usual pass lays the block out again with its container.
+  void giveBack() {
     flow->FLines[size_t(line)] = oldLine;
     for (const TSavedMargins& m : saved) {
       m.E->MarginTop = m.M[0];
@@ -413,20 +500,14 @@ bool THtDocument::LayoutInPlace() {
     }
     q->OuterRect = oldRect;
     q->SetFlag(efNeedRecalc, true, false, true);
-    FIncrementalFailed = false;
-    return false;
+    D.FIncrementalFailed = false;
   }
-  for (TStyledHTMLNode* a = q->StyledParent(); a; a = a->StyledParent()) {
-    if (TElement* e = AsElement(a)) e->ClearLayoutMark();
-    else a->ExcludeFlag(efNeedRecalc);
-  }
-  q->ForgetReachAround();
-  return true;
-}
+};
 
-bool THtDocument::MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLine, bool OldAdds,
-                                 const TRectF& OldRect, float Delta) {
-  if (FExtentUncovered || !SelfFlow) return false;
+// Carrying a block's new height up to the document: one level for each
+// container on the way up, each checked against what the last layout left
+// before any of them takes its new state.
+struct TMoveLater {
   // One container on the way up: B's line L of P's flow F gets NewLine,
   // the lines after it move by Shift, and P takes the heights, content
   // rectangle and added rectangle worked out here.
@@ -439,148 +520,218 @@ bool THtDocument::MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLi
     float FHeight = 0, Content = 0, Inner = 0;
     TRectF ContentRect, Added;
   };
-  // The new lowest content of each box listed as reaching below its
-  // content rectangle.
-  std::vector<float> uncovered(FUncoveredBoxes.size());
-  auto listed = [this](const TElement* E) {
-    return std::find_if(FUncoveredBoxes.begin(), FUncoveredBoxes.end(),
-                        [E](const TUncoveredExtent& u) { return u.Box == E; });
-  };
-  std::vector<TLevel> levels;
-  TElement* b = Q;
-  auto* p = static_cast<TElement*>(Q->Container);
-  int l = Line;
-  THtLineInfo oldLine = OldLine, newLine = p->SelfFlow->FLines[size_t(Line)];
-  bool oldAdds = OldAdds, newAdds = Q->HasFlag(efVisible) && Q->MemosRead().Layout.ScrollContributed;
-  TRectF oldAdded = OldRect, newAdded = Q->MemosRead().Layout.ScrollRect;
-  float shift = Delta, newExtent = 0;
-  TElement* lowest = nullptr;
-  for (;;) {
-    if (levels.size() > size_t(kInPlaceDepth)) return false;
-    TFlow* f = p->SelfFlow.get();
-    const bool root = p == this;
-    if (!f || (!root && !plainContainer(p))) return false;
-    const float through = std::max(0.0f, f->LastMarginThrough());
-    TRectF oldRaw, newRaw;
-    float oldHeight = 0, newHeight = 0;
-    if (!sumFlow(*f, l, oldLine, b, oldAdds, oldAdded, 0, through, false, oldRaw, oldHeight) ||
-        oldHeight != f->FHeight ||
-        !sumFlow(*f, l, newLine, b, newAdds, newAdded, shift, through, true, newRaw, newHeight))
-      return false;
-    TLevel v{};
-    v.B = b;
-    v.P = p;
-    v.F = f;
-    v.L = l;
-    v.NewLine = newLine;
-    v.Shift = shift;
-    v.FHeight = newHeight;
-    if (root) {
-      const float w = FRootRectBeforeSize.Right - FRootRectBeforeSize.Left;
-      const float h = FRootRectBeforeSize.Bottom - FRootRectBeforeSize.Top;
-      if (!sameRect(SettleContentRect(oldRaw, *this, w, h), f->ContentRect)) return false;
-      v.ContentRect = SettleContentRect(newRaw, *this, w, h);
-      if (v.ContentRect.Left != f->ContentRect.Left || v.ContentRect.Right != f->ContentRect.Right) return false;
-      levels.push_back(v);
-      // The scroll extent: the lowest of the root's children, the flow
-      // and the listed boxes' content, every other box lying within one
-      // of those children. A listed box off the way up moves with the
-      // box it lies in, on a line before or after the one that changed.
-      float oldExtent = std::max(0.0f, oldHeight);
-      newExtent = std::max(0.0f, newHeight);
-      TElement* uncoveredLowest = nullptr;
-      float uncoveredAt = 0;
-      if (listed(this) != FUncoveredBoxes.end()) return false;
-      for (size_t k = 0; k < FUncoveredBoxes.size(); ++k) {
-        const TUncoveredExtent& u = FUncoveredBoxes[k];
-        if (std::none_of(levels.begin(), levels.end(), [&u](const TLevel& lv) { return lv.P == u.Box; })) {
-          bool found = false;
-          for (const TStyledHTMLNode* child = u.Box; child && !found;) {
-            const TStyledHTMLNode* c = child->Container;
-            if (child == Q || !c || c == child) return false;
-            for (const TLevel& lv : levels) {
-              if (lv.P != c) continue;
-              const TElement* ce = AsElement(const_cast<TStyledHTMLNode*>(child));
-              const THtLineBlock* run = ce && ce->LineBlocks.Count() > 0 ? ce->LineBlocks.Get(0) : nullptr;
-              if (!run || child == lv.B) return false;
-              uncovered[k] = u.Bottom + (run->Line > lv.L ? lv.Shift : 0.0f);
-              found = true;
-              break;
-            }
-            child = c;
-          }
-        }
-        oldExtent = std::max(oldExtent, u.Bottom);
-        if (!uncoveredLowest || uncovered[k] > uncoveredAt) uncoveredLowest = u.Box, uncoveredAt = uncovered[k];
+  // How a level ends the climb.
+  enum class TClimb { Fail, Done, Up };
+
+  THtDocument& D;
+  TElement* const Q;            // the block laid out in place
+  std::vector<float> uncovered; // the new lowest content of each box listed as reaching below its content rectangle
+  std::vector<TLevel> levels;   // the containers worked out so far, innermost first
+
+  // The level being worked out: box b on line l of p's flow f.
+  TElement* b;
+  TElement* p;
+  TFlow* f = nullptr;
+  int l;
+  THtLineInfo oldLine, newLine;  // b's line before and after
+  bool oldAdds, newAdds;         // b adds to p's content rectangle, before and after
+  TRectF oldAdded, newAdded;     // ... these rectangles
+  float shift;                   // how far the lines after b's move
+  TRectF oldRaw, newRaw;         // f's content rectangle before p's edges, before and after
+  float oldHeight = 0, newHeight = 0;  // f's height before and after
+
+  // The document's scroll extent.
+  float newExtent = 0;
+  TElement* lowest = nullptr;  // the box whose content sets it, if one does
+
+  TMoveLater(THtDocument& AD, TElement* AQ, int Line, const THtLineInfo& OldLine, bool OldAdds, const TRectF& OldRect,
+             float Delta)
+      : D(AD),
+        Q(AQ),
+        uncovered(AD.FUncoveredBoxes.size()),
+        b(AQ),
+        p(static_cast<TElement*>(AQ->Container)),
+        l(Line),
+        oldLine(OldLine),
+        newLine(p->SelfFlow->FLines[size_t(Line)]),
+        oldAdds(OldAdds),
+        newAdds(AQ->HasFlag(efVisible) && AQ->MemosRead().Layout.ScrollContributed),
+        oldAdded(OldRect),
+        newAdded(AQ->MemosRead().Layout.ScrollRect),
+        shift(Delta) {}
+
+  bool Run() {
+    for (;;) {
+      if (levels.size() > size_t(kInPlaceDepth) || !sumLevel()) return false;
+      TLevel v{};
+      v.B = b;
+      v.P = p;
+      v.F = f;
+      v.L = l;
+      v.NewLine = newLine;
+      v.Shift = shift;
+      v.FHeight = newHeight;
+      if (p == &D) {
+        if (!rootLevel(v)) return false;
+        break;
       }
-      if (uncoveredLowest) newExtent = std::max(newExtent, uncoveredAt);
-      float lowestAt = 0;
-      for (int i = 0; i <= f->Line; ++i) {
-        const THtLineInfo& li = f->FLines[size_t(i)];
-        TElement* e = li.IsBlock && li.FirstBox ? li.FirstBox->E : nullptr;
-        if (!e || !e->HasFlag(efVisible) || !(e == b ? newAdds : e->MemosRead().Layout.ScrollContributed)) continue;
-        const float rt = e->RealTop(), dy = i > l ? shift : 0.0f;
-        const float before = (e == b ? oldAdded.Bottom : e->MemosRead().Layout.ScrollRect.Bottom) + rt - TopDelta();
-        const float after = (e == b ? newAdded.Bottom : e->MemosRead().Layout.ScrollRect.Bottom + dy) + rt - TopDelta();
-        oldExtent = std::max(oldExtent, before);
-        if (after > newExtent) newExtent = after, lowest = e, lowestAt = after;
-      }
-      if (oldExtent != FRawContentHeight) return false;
-      // Below every root child, the box whose content reaches lowest sets it.
-      if (uncoveredLowest && uncoveredAt == newExtent) lowest = uncoveredLowest, lowestAt = newExtent;
-      if (lowest && lowestAt != newExtent) lowest = nullptr;
-      break;
+      const TClimb c = containerLevel(v);
+      if (c == TClimb::Fail) return false;
+      if (c == TClimb::Done) break;
     }
+    // Nothing was found against it: every level takes its new state.
+    for (size_t k = 0; k < levels.size(); ++k)
+      if (!apply(levels[k], k > 0)) break;
+    return true;
+  }
+
+  THtDocument::TUncoveredExtent* listed(const TElement* E) {
+    for (THtDocument::TUncoveredExtent& u : D.FUncoveredBoxes)
+      if (u.Box == E) return &u;
+    return nullptr;
+  }
+
+  // The flow's content rectangle and height as the last layout left them
+  // must sum up from its lines; then they are summed again with b's new
+  // line and the later lines moved.
+  bool sumLevel() {
+    f = p->SelfFlow.get();
+    if (!f || (p != &D && !plainContainer(p))) return false;
+    const float through = std::max(0.0f, f->LastMarginThrough());
+    return sumFlow(*f, l, oldLine, b, oldAdds, oldAdded, 0, through, false, oldRaw, oldHeight) &&
+           oldHeight == f->FHeight &&
+           sumFlow(*f, l, newLine, b, newAdds, newAdded, shift, through, true, newRaw, newHeight);
+  }
+
+  // --- The root -----------------------------------------------------------------------------
+
+  bool rootLevel(TLevel& v) {
+    const TRectF& before = D.FRootRectBeforeSize;
+    const float w = before.Right - before.Left, h = before.Bottom - before.Top;
+    if (!sameRect(SettleContentRect(oldRaw, D, w, h), f->ContentRect)) return false;
+    v.ContentRect = SettleContentRect(newRaw, D, w, h);
+    if (v.ContentRect.Left != f->ContentRect.Left || v.ContentRect.Right != f->ContentRect.Right) return false;
+    levels.push_back(v);
+    return scrollExtent();
+  }
+
+  // The scroll extent: the lowest of the root's children, the flow and
+  // the listed boxes' content, every other box lying within one of those
+  // children.
+  bool scrollExtent() {
+    float oldExtent = std::max(0.0f, oldHeight);
+    newExtent = std::max(0.0f, newHeight);
+    TElement* uncoveredLowest = nullptr;
+    float uncoveredAt = 0;
+    if (listed(&D)) return false;
+    for (size_t k = 0; k < D.FUncoveredBoxes.size(); ++k) {
+      const THtDocument::TUncoveredExtent& u = D.FUncoveredBoxes[k];
+      if (std::none_of(levels.begin(), levels.end(), [&u](const TLevel& lv) { return lv.P == u.Box; }) &&
+          !moveListedBox(u, uncovered[k]))
+        return false;
+      oldExtent = std::max(oldExtent, u.Bottom);
+      if (!uncoveredLowest || uncovered[k] > uncoveredAt) uncoveredLowest = u.Box, uncoveredAt = uncovered[k];
+    }
+    if (uncoveredLowest) newExtent = std::max(newExtent, uncoveredAt);
+    float lowestAt = 0;
+    for (int i = 0; i <= f->Line; ++i) {
+      const THtLineInfo& li = f->FLines[size_t(i)];
+      TElement* e = li.IsBlock && li.FirstBox ? li.FirstBox->E : nullptr;
+      if (!e || !e->HasFlag(efVisible) || !(e == b ? newAdds : e->MemosRead().Layout.ScrollContributed)) continue;
+      const float rt = e->RealTop(), dy = i > l ? shift : 0.0f;
+      const float before = (e == b ? oldAdded.Bottom : e->MemosRead().Layout.ScrollRect.Bottom) + rt - D.TopDelta();
+      const float after = (e == b ? newAdded.Bottom : e->MemosRead().Layout.ScrollRect.Bottom + dy) + rt - D.TopDelta();
+      oldExtent = std::max(oldExtent, before);
+      if (after > newExtent) newExtent = after, lowest = e, lowestAt = after;
+    }
+    if (oldExtent != D.FRawContentHeight) return false;
+    // Below every root child, the box whose content reaches lowest sets it.
+    if (uncoveredLowest && uncoveredAt == newExtent) lowest = uncoveredLowest, lowestAt = newExtent;
+    if (lowest && lowestAt != newExtent) lowest = nullptr;
+    return true;
+  }
+
+  // A listed box off the way up moves with the box it lies in, on a line
+  // before or after the one that changed; false when it lies in the block
+  // or where no level knows.
+  bool moveListedBox(const THtDocument::TUncoveredExtent& U, float& Bottom) {
+    for (const TStyledHTMLNode* child = U.Box; child;) {
+      const TStyledHTMLNode* c = child->Container;
+      if (child == Q || !c || c == child) return false;
+      for (const TLevel& lv : levels) {
+        if (lv.P != c) continue;
+        const TElement* ce = AsElement(const_cast<TStyledHTMLNode*>(child));
+        const THtLineBlock* run = ce && ce->LineBlocks.Count() > 0 ? ce->LineBlocks.Get(0) : nullptr;
+        if (!run || child == lv.B) return false;
+        Bottom = U.Bottom + (run->Line > lv.L ? lv.Shift : 0.0f);
+        return true;
+      }
+      child = c;
+    }
+    return true;
+  }
+
+  // --- A container on the way up ------------------------------------------------------------
+
+  TClimb containerLevel(TLevel& v) {
     const float w = p->CalcWidth(), oldOuter = p->CalcHeight();
     const float edges = p->InnerDeltaY() + p->OuterDeltaY();
-    if (!sameRect(SettleContentRect(oldRaw, *p, w, oldOuter), f->ContentRect)) return false;
-    // The heights as the content layout settles them; the body fills its
-    // parent's height as that parent had it.
-    const bool definite =
-        (p->SizeFlags & (sfHeightFixed | sfHeightDefinite)) || p->GetUserHeight() != 0 || !p->Container;
+    if (!sameRect(SettleContentRect(oldRaw, *p, w, oldOuter), f->ContentRect)) return TClimb::Fail;
     bool badHeight = false;
-    auto innerFor = [&](float Content) {
-      float h = p->InnerHeight;
-      if (!definite) {
-        h = Content;
-        if (BodyElement == p && p->StyledParent()) {
-          float sh = 0;
-          bool percent = false;
-          if (SetHeightOf(p, sh, &percent) && percent) badHeight = true;
-          h = std::max(h, p->StyledParent()->InnerHeight - edges);
-        }
-      }
-      h = std::max(std::min(h, p->MaxHeight()), p->MinHeight());
-      return std::max(0.0f, std::isfinite(h) ? h : 0.0f);
-    };
     const float oldContent = std::max(0.0f, oldHeight);
     v.Content = std::max(0.0f, newHeight);
-    v.Inner = innerFor(v.Content);
-    if (badHeight || p->ContentHeight != oldContent || innerFor(oldContent) != p->InnerHeight ||
+    v.Inner = innerFor(v.Content, edges, badHeight);
+    if (badHeight || p->ContentHeight != oldContent || innerFor(oldContent, edges, badHeight) != p->InnerHeight ||
         oldOuter != p->InnerHeight + edges || p->InnerHeight <= 0 || v.Inner <= 0)
-      return false;
+      return TClimb::Fail;
     const float newOuter = v.Inner + edges;
     v.ContentRect = SettleContentRect(newRaw, *p, w, newOuter);
-    if (auto u = listed(p); u != FUncoveredBoxes.end()) {
-      const float top = p->RealTop() + p->OuterRect.Top + p->TopDelta() + p->VDelta - TopDelta();
-      if (top + oldRaw.Bottom != u->Bottom) return false;
-      uncovered[size_t(u - FUncoveredBoxes.begin())] = top + newRaw.Bottom;
+    if (THtDocument::TUncoveredExtent* u = listed(p)) {
+      const float top = p->RealTop() + p->OuterRect.Top + p->TopDelta() + p->VDelta - D.TopDelta();
+      if (top + oldRaw.Bottom != u->Bottom) return TClimb::Fail;
+      uncovered[size_t(u - D.FUncoveredBoxes.data())] = top + newRaw.Bottom;
     } else if (newRaw.Bottom + p->TopDelta() > v.ContentRect.Bottom) {
-      return false;
+      return TClimb::Fail;
     }
-    if (v.ContentRect.Left != f->ContentRect.Left || v.ContentRect.Right != f->ContentRect.Right) return false;
+    if (v.ContentRect.Left != f->ContentRect.Left || v.ContentRect.Right != f->ContentRect.Right) return TClimb::Fail;
     // What the container adds to its own container, now and then.
     const TRectF pAdded = addedRect(*p, f->ContentRect);
-    if (!p->MemosRead().Layout.ScrollContributed || !sameRect(pAdded, p->MemosRead().Layout.ScrollRect)) return false;
+    if (!p->MemosRead().Layout.ScrollContributed || !sameRect(pAdded, p->MemosRead().Layout.ScrollRect))
+      return TClimb::Fail;
     const float savedBottom = p->OuterRect.Bottom;
     p->OuterRect.Bottom = p->OuterRect.Top + newOuter;
     v.Added = addedRect(*p, v.ContentRect);
     p->OuterRect.Bottom = savedBottom;
-    if (v.Added.Left != pAdded.Left || v.Added.Right != pAdded.Right) return false;
+    if (v.Added.Left != pAdded.Left || v.Added.Right != pAdded.Right) return TClimb::Fail;
     levels.push_back(v);
     const float pShift = newOuter - oldOuter;
-    if (pShift == 0 && sameRect(v.Added, pAdded) && FUncoveredBoxes.empty()) break;
-    // The container's own line in its container's flow.
+    if (pShift == 0 && sameRect(v.Added, pAdded) && D.FUncoveredBoxes.empty()) return TClimb::Done;
+    return climbTo(pAdded, v.Added, pShift) ? TClimb::Up : TClimb::Fail;
+  }
+
+  // The container's inner height for a content height, as the content
+  // layout settles it; the body fills its parent's height as that parent
+  // had it.
+  float innerFor(float Content, float Edges, bool& BadHeight) const {
+    const bool definite =
+        (p->SizeFlags & (sfHeightFixed | sfHeightDefinite)) || p->GetUserHeight() != 0 || !p->Container;
+    float h = p->InnerHeight;
+    if (!definite) {
+      h = Content;
+      if (D.BodyElement == p && p->StyledParent()) {
+        float sh = 0;
+        bool percent = false;
+        if (SetHeightOf(p, sh, &percent) && percent) BadHeight = true;
+        h = std::max(h, p->StyledParent()->InnerHeight - Edges);
+      }
+    }
+    h = std::max(std::min(h, p->MaxHeight()), p->MinHeight());
+    return std::max(0.0f, std::isfinite(h) ? h : 0.0f);
+  }
+
+  // The next level: the container's own line in its container's flow,
+  // which must be the container's margin box as a block's line is.
+  bool climbTo(const TRectF& OldAdded, const TRectF& NewAdded, float PShift) {
     THtLineBlock* prun = p->LineBlocks.Count() > 0 ? p->LineBlocks.Get(0) : nullptr;
     auto* pp = dynamic_cast<TElement*>(p->Container);
     if (!prun || !prun->Has(trfBlock) || prun->Has(trfOutofFlow) || prun->Hidden() || !pp || pp == p ||
@@ -600,22 +751,24 @@ bool THtDocument::MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLi
       return false;
     oldLine = pline;
     newLine = pline;
-    newLine.Height += pShift;
+    newLine.Height += PShift;
     b = p;
     oldAdds = newAdds = true;
-    oldAdded = pAdded;
-    newAdded = v.Added;
-    shift = pShift;
+    oldAdded = OldAdded;
+    newAdded = NewAdded;
+    shift = PShift;
     l = pl;
     p = pp;
+    return true;
   }
 
-  // Nothing was found against it: every level takes its new state.
-  for (size_t k = 0; k < levels.size(); ++k) {
-    TLevel& v = levels[k];
-    TFlow& f = *v.F;
-    if (k > 0) {
-      f.FLines[size_t(v.L)] = v.NewLine;
+  // --- Taking the new state -----------------------------------------------------------------
+
+  // False once the root took its state (the last level).
+  bool apply(TLevel& v, bool NewLine) {
+    TFlow& fl = *v.F;
+    if (NewLine) {
+      fl.FLines[size_t(v.L)] = v.NewLine;
       if (THtLineBlock* run = v.B->LineBlocks.Get(0)) {
         run->SetYSize(v.B->CalcHeight());
         run->Ascent = run->LogicalHeight;
@@ -623,46 +776,66 @@ bool THtDocument::MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLi
         v.B->Memos().Layout.Ascent = run->Ascent;
       }
     }
-    if (v.Shift != 0) {
-      for (int i = v.L + 1; i <= f.Line; ++i) f.FLines[size_t(i)].Y += v.Shift;
-      // Every run after the block's (a block's line may start with the
-      // edges of inlines around it), and the boxes of those that are boxes.
-      THtLineBlock* first = v.B->LineBlocks.Get(0);
-      for (THtLineBlock* r = first; r && r != f.LastBlock; ) {
-        r = r->NextBlock();
-        if (!r || r->Line <= v.L) continue;
-        r->Top += v.Shift;
-        if (!r->IsText() && !r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && r->E) {
-          r->E->OffsetRects(0, v.Shift);
-          if (r->Has(trfBlock)) r->E->Memos().Layout.ScrollRect = moved(r->E->MemosRead().Layout.ScrollRect, v.Shift);
-        }
-      }
-      if (v.L < f.Line) f.FCurY += v.Shift;
+    if (v.Shift != 0) moveLaterLines(v);
+    fl.FHeight = v.FHeight;
+    fl.ContentRect = v.ContentRect;
+    fl.PaintBands.clear();
+    fl.HitBands.clear();
+    fl.ChildHitBands.clear();
+    if (v.P == &D) {
+      D.ContentHeight = newExtent;
+      D.FLowestBox = lowest;
+      D.FLowestAt = lowest ? newExtent : 0.0f;
+      for (size_t u = 0; u < uncovered.size(); ++u) D.FUncoveredBoxes[u].Bottom = uncovered[u];
+      D.SettleDocumentSize();
+      return false;
     }
-    f.FHeight = v.FHeight;
-    f.ContentRect = v.ContentRect;
-    f.PaintBands.clear();
-    f.HitBands.clear();
-    f.ChildHitBands.clear();
-    if (v.P == this) {
-      ContentHeight = newExtent;
-      FLowestBox = lowest;
-      FLowestAt = lowest ? newExtent : 0.0f;
-      for (size_t u = 0; u < uncovered.size(); ++u) FUncoveredBoxes[u].Bottom = uncovered[u];
-      SettleDocumentSize();
-      break;
-    }
-    TElement& p = *v.P;
-    p.ContentHeight = v.Content;
-    p.InnerHeight = v.Inner;
-    p.OuterRect.Bottom = p.OuterRect.Top + v.Inner + p.InnerDeltaY() + p.OuterDeltaY();
-    p.CalcRects();
-    p.Memos().Layout.Height = p.CalcHeight();
-    p.Memos().Layout.InnerHeight = p.InnerHeight;
-    p.Memos().Layout.ContentHeight = p.ContentHeight;
-    p.Memos().Layout.ScrollRect = v.Added;
+    TElement& pe = *v.P;
+    pe.ContentHeight = v.Content;
+    pe.InnerHeight = v.Inner;
+    pe.OuterRect.Bottom = pe.OuterRect.Top + v.Inner + pe.InnerDeltaY() + pe.OuterDeltaY();
+    pe.CalcRects();
+    pe.Memos().Layout.Height = pe.CalcHeight();
+    pe.Memos().Layout.InnerHeight = pe.InnerHeight;
+    pe.Memos().Layout.ContentHeight = pe.ContentHeight;
+    pe.Memos().Layout.ScrollRect = v.Added;
+    return true;
   }
-  return true;
+
+  static void moveLaterLines(const TLevel& v) {
+    TFlow& fl = *v.F;
+    for (int i = v.L + 1; i <= fl.Line; ++i) fl.FLines[size_t(i)].Y += v.Shift;
+    // Every run after the block's (a block's line may start with the edges
+    // of inlines around it), and the boxes of those that are boxes.
+    THtLineBlock* first = v.B->LineBlocks.Get(0);
+    for (THtLineBlock* r = first; r && r != fl.LastBlock;) {
+      r = r->NextBlock();
+      if (!r || r->Line <= v.L) continue;
+      r->Top += v.Shift;
+      if (!r->IsText() && !r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && r->E) {
+        r->E->OffsetRects(0, v.Shift);
+        if (r->Has(trfBlock)) r->E->Memos().Layout.ScrollRect = moved(r->E->MemosRead().Layout.ScrollRect, v.Shift);
+      }
+    }
+    if (v.L < fl.Line) fl.FCurY += v.Shift;
+  }
+};
+
+}  // namespace
+
+bool THtDocument::LayoutInPlace() {
+  if (FRelayoutRoots != 1 || !FRelayoutRoot || FLaidOutChildLists != ChildListChangeStamp() ||
+      !ScrollRepaintList.empty() || Paged)
+    return false;
+  TInPlace pass(*this, FRelayoutRoot);
+  return pass.Run();
+}
+
+bool THtDocument::MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLine, bool OldAdds,
+                                 const TRectF& OldRect, float Delta) {
+  if (FExtentUncovered || !SelfFlow) return false;
+  TMoveLater pass(*this, Q, Line, OldLine, OldAdds, OldRect, Delta);
+  return pass.Run();
 }
 
 }  // namespace ht
