@@ -117,16 +117,54 @@ bool TElement::CalcLayout() {
   return result;
 }
 
-bool TElement::CalcContentLayout(bool ResetFloats, bool UpdateHeight) {
-  THtLineBlock* run = FirstRun();
-  if (!run) return true;
-  bool result = true;
-  const TDisplayStyle d = DisplayOf(this);
-  const bool inlineLevel = IsInlineLevelDisplay(d);
-  TFlow* flow = SelfFlow.get();
+namespace {
+
+// The content layout of one box: its run sized, its lines broken, its
+// height settled from them, its run's size and baseline taken, its scroll
+// bars chosen (breaking the lines again when a bar narrows them), and its
+// content rectangle settled.
+struct TContentLayout {
+  TElement& E;
+  THtLineBlock* const run;  // the box's own run in its container's flow
+  const TDisplayStyle d;
+  const bool inlineLevel;   // an inline-level box: its run is its border box's height
+  TFlow* const flow;        // the box's own flow, if it has one
+  const bool updateHeight;  // the box takes its content's height
+  bool result = true;       // what the line pass returned: a box on the way asks to lay out again
+
+  TContentLayout(TElement& AE, THtLineBlock* ARun, bool AUpdateHeight)
+      : E(AE),
+        run(ARun),
+        d(DisplayOf(&AE)),
+        inlineLevel(IsInlineLevelDisplay(d)),
+        flow(AE.SelfFlow.get()),
+        updateHeight(AUpdateHeight) {}
+
+  bool Run(bool ResetFloats) {
+    if (flow && flow->FRunsMarked) unmarkRuns();
+    run->SetXSize(E.CalcWidth());
+    run->SetYSize(runHeight());
+    widenToFlow();
+    if (E.IsBlock() && !E.IsBlockContainer())
+      E.OffsetRects(run->X() - E.OuterRect.Left, run->Y() - E.OuterRect.Top);
+    if (flow && d != dsTableRow && d != dsTableRowGroup && d != dsTable) layOutLines(ResetFloats);
+    settleOuterBox();
+    takeRunSize();
+    if (isCell(&E)) E.UpdateVAlign();
+    const int barWidth = E.VScrollBarWidth();
+    E.UpdateOverflow();
+    if (E.VScrollBarWidth() != barWidth) besideScrollBar();
+    if (flow) settleContentRect();
+    return result;
+  }
+
+  float runHeight() const {
+    return inlineLevel ? E.InnerHeight + E.InnerDeltaY() + E.BorderTop + E.BorderBottom : E.CalcHeight();
+  }
+
   // Spaces that hung at a line end get their widths back, and floats and
   // inline blocks are laid out again.
-  if (flow && flow->FRunsMarked) {
+  void unmarkRuns() {
     for (THtLineBlock* r = flow->FirstBlock; r; r = r->NextBlock()) {
       if (r->LogicalWidth < 0 && r->Has(trfSpace)) r->LogicalWidth = -r->LogicalWidth;
       r->Flags.Exclude(trfProcessed);
@@ -134,154 +172,166 @@ bool TElement::CalcContentLayout(bool ResetFloats, bool UpdateHeight) {
     flow->FRunsMarked = false;
   }
 
-  auto runHeight = [&] {
-    return inlineLevel ? InnerHeight + InnerDeltaY() + BorderTop + BorderBottom : CalcHeight();
-  };
-  run->SetXSize(CalcWidth());
-  run->SetYSize(runHeight());
-
-  const TElementPosition pos = Style() ? Style()->Position() : epStatic;
-  float sw = 0;
-  if ((d == dsInlineBlock || d == dsFlex || d == dsInlineFlex) && (pos == epStatic || pos == epRelative) &&
-      !IsFloated(this) && Style() && Style()->OverflowX() == eoVisible && !SetWidthOf(this, sw) && flow &&
-      flow->MinWidth > InnerWidth) {
-    InnerWidth = flow->MinWidth;
-    OuterRect.Right = OuterRect.Left + InnerWidth + InnerDeltaX() + OuterDeltaX();
-  }
-  if (IsBlock() && !IsBlockContainer())
-    OffsetRects(run->X() - OuterRect.Left, run->Y() - OuterRect.Top);
-
-  if (flow && d != dsTableRow && d != dsTableRowGroup && d != dsTable) {
-    ContentHeight = 0;
-    CalcRects();
-    if (ResetFloats) {
-      if (TBlockFloats* fm = FloatMapIfAny()) fm->Reset();
-      TElement* c = static_cast<TElement*>(Container);
-      if (!IsBlockContainer() && c && c != this && c->FloatMapIfAny() && c->FloatMapIfAny()->HasBands()) {
-        FloatMap()->Reset();
-        FloatMap()->CopyContainerFloats();
-      }
+  // An in-flow inline block or flex box of no width of its own is at
+  // least as wide as its content's narrowest lines.
+  void widenToFlow() {
+    const TElementPosition pos = E.Style() ? E.Style()->Position() : epStatic;
+    float sw = 0;
+    if ((d == dsInlineBlock || d == dsFlex || d == dsInlineFlex) && (pos == epStatic || pos == epRelative) &&
+        !IsFloated(&E) && E.Style() && E.Style()->OverflowX() == eoVisible && !SetWidthOf(&E, sw) && flow &&
+        flow->MinWidth > E.InnerWidth) {
+      E.InnerWidth = flow->MinWidth;
+      E.OuterRect.Right = E.OuterRect.Left + E.InnerWidth + E.InnerDeltaX() + E.OuterDeltaX();
     }
-    if (!IsReplacedElement()) {
+  }
+
+  void layOutLines(bool ResetFloats) {
+    E.ContentHeight = 0;
+    E.CalcRects();
+    if (ResetFloats) resetFloats();
+    if (!E.IsReplacedElement()) {
       retakePercentMargins(*flow);
       result = flow->CalcLines();
     } else {
       flow->FirstBlocktoPrint = flow->FirstBlock;
       flow->LastBlocktoPrint = flow->LastBlock;
     }
-    if (UpdateHeight) {
-      ContentHeight = std::max(ContentHeight, flow->FHeight);
-      if (!Style() || Style()->OverflowX() != eoHidden) ContentWidth = std::max(ContentWidth, float(flow->ContentWidth));
-      // The root keeps the viewport's height; the document's size follows
-      // its content afterwards.
-      const bool isRoot = !Container || Container == this;
-      const bool heightDefinite = (SizeFlags & (sfHeightFixed | sfHeightDefinite)) || GetUserHeight() != 0 || isRoot;
-      float h = 0;
-      if (!heightDefinite) {
-        InnerHeight = ContentHeight;
-        // The body fills its parent's height and grows with its content;
-        // a percentage height takes its share of the parent's.
-        if (Document && Document->BodyElement == this && StyledParent()) {
-          bool percent = false;
-          if (SetHeightOf(this, h, &percent) && percent)
-            InnerHeight = std::max(0.0f, h);
-          else
-            InnerHeight = std::max(InnerHeight, StyledParent()->InnerHeight - InnerDeltaY() - OuterDeltaY());
+    if (updateHeight) takeContentHeight();
+  }
+
+  // A box that is no block container places its lines beside the floats
+  // of its container's.
+  void resetFloats() {
+    if (TBlockFloats* fm = E.FloatMapIfAny()) fm->Reset();
+    TElement* c = static_cast<TElement*>(E.Container);
+    if (!E.IsBlockContainer() && c && c != &E && c->FloatMapIfAny() && c->FloatMapIfAny()->HasBands()) {
+      E.FloatMap()->Reset();
+      E.FloatMap()->CopyContainerFloats();
+    }
+  }
+
+  void takeContentHeight() {
+    E.ContentHeight = std::max(E.ContentHeight, flow->FHeight);
+    if (!E.Style() || E.Style()->OverflowX() != eoHidden)
+      E.ContentWidth = std::max(E.ContentWidth, float(flow->ContentWidth));
+    // The root keeps the viewport's height; the document's size follows
+    // its content afterwards.
+    const bool isRoot = !E.Container || E.Container == &E;
+    const bool heightDefinite = (E.SizeFlags & (sfHeightFixed | sfHeightDefinite)) || E.GetUserHeight() != 0 || isRoot;
+    float h = 0;
+    if (!heightDefinite) {
+      E.InnerHeight = E.ContentHeight;
+      // The body fills its parent's height and grows with its content;
+      // a percentage height takes its share of the parent's.
+      if (E.Document && E.Document->BodyElement == &E && E.StyledParent()) {
+        bool percent = false;
+        if (SetHeightOf(&E, h, &percent) && percent)
+          E.InnerHeight = std::max(0.0f, h);
+        else
+          E.InnerHeight = std::max(E.InnerHeight, E.StyledParent()->InnerHeight - E.InnerDeltaY() - E.OuterDeltaY());
+      }
+    } else if (isCell(&E) && SetHeightOf(&E, h)) {
+      // A cell's height sizes the box that its box-sizing names, the
+      // content box unless told otherwise; the content may make it taller.
+      const TBoxSizing sizing = BoxSizingOf(&E);
+      if (sizing == bsBorderbox) h -= E.InnerDeltaY() + E.BorderTop + E.BorderBottom;
+      else if (sizing == bsPaddingbox) h -= E.InnerDeltaY();
+      E.InnerHeight = std::max(E.ContentHeight, h);
+    }
+    E.InnerHeight = std::max(std::min(E.InnerHeight, E.MaxHeight()), E.MinHeight());
+    E.InnerHeight = std::max(0.0f, FiniteOr0(E.InnerHeight));
+  }
+
+  void settleOuterBox() {
+    // A box cut at an earlier page end shows the rest of its height.
+    if (E.Document && E.Document->Paged && !E.Document->FPageSlices.empty())
+      E.InnerHeight = E.Document->SlicedRest(&E, E.InnerHeight);
+    E.OuterRect.Bottom = E.OuterRect.Top + E.InnerHeight + E.InnerDeltaY() + E.OuterDeltaY();
+    if (E.HasFlag(efVertical)) E.OuterRect.Right = E.OuterRect.Left + E.InnerWidth + E.InnerDeltaX() + E.OuterDeltaX();
+    E.CalcRects();
+    run->SetYSize(runHeight());
+  }
+
+  void takeRunSize() {
+    if (IsInlineBlockLike(d)) {
+      if (E.IsReplacedElement()) run->Ascent = run->VAlign == vaMiddle ? run->LogicalHeight / 2 : run->LogicalHeight;
+      else run->Ascent = inlineBlockAscent();
+      run->Ascent = std::max(0.0f, FiniteOr0(run->Ascent));
+    } else if (d != dsTableRowGroup) {
+      run->SetXSize(E.CalcWidth());
+      if (run->Has(trfBlock)) run->Ascent = run->LogicalHeight;
+    }
+  }
+
+  // An inline block's baseline is that of its last line of text, or
+  // without one where its font's would be.
+  float inlineBlockAscent() const {
+    if (flow && flow->LineCount() > 0 && flow->FirstBlock) {
+      for (THtLineBlock* r = flow->LastBlock; r; r = r->PreviousBlock()) {
+        if (r->IsText() && !r->Has(trfBlank) && !r->Has(trfBlock) && r->Line >= 0 && r->Line < flow->LineCount()) {
+          const THtLineInfo& l = flow->FLines[size_t(r->Line)];
+          return std::min(run->LogicalHeight, l.Y + l.Ascent + E.PaddingTop + E.BorderTop);
         }
-      } else if (isCell(this) && SetHeightOf(this, h)) {
-        // A cell's height sizes the box that its box-sizing names, the
-        // content box unless told otherwise; the content may make it taller.
-        const TBoxSizing sizing = BoxSizingOf(this);
-        if (sizing == bsBorderbox) h -= InnerDeltaY() + BorderTop + BorderBottom;
-        else if (sizing == bsPaddingbox) h -= InnerDeltaY();
-        InnerHeight = std::max(ContentHeight, h);
-      }
-      InnerHeight = std::max(std::min(InnerHeight, MaxHeight()), MinHeight());
-      InnerHeight = std::max(0.0f, FiniteOr0(InnerHeight));
-    }
-  }
-
-  // A box cut at an earlier page end shows the rest of its height.
-  if (Document && Document->Paged && !Document->FPageSlices.empty())
-    InnerHeight = Document->SlicedRest(this, InnerHeight);
-  OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterDeltaY();
-  if (HasFlag(efVertical)) OuterRect.Right = OuterRect.Left + InnerWidth + InnerDeltaX() + OuterDeltaX();
-  CalcRects();
-  run->SetYSize(runHeight());
-
-  if (IsInlineBlockLike(d)) {
-    if (IsReplacedElement()) {
-      run->Ascent = run->VAlign == vaMiddle ? run->LogicalHeight / 2 : run->LogicalHeight;
-    } else {
-      bool found = false;
-      if (flow && flow->LineCount() > 0 && flow->FirstBlock) {
-        for (THtLineBlock* r = flow->LastBlock; r; r = r->PreviousBlock()) {
-          if (r->IsText() && !r->Has(trfBlank) && !r->Has(trfBlock) && r->Line >= 0 && r->Line < flow->LineCount()) {
-            const THtLineInfo& l = flow->FLines[size_t(r->Line)];
-            run->Ascent = std::min(run->LogicalHeight, l.Y + l.Ascent + PaddingTop + BorderTop);
-            found = true;
-            break;
-          }
-          if (r == flow->FirstBlock) break;
-        }
-      }
-      if (!found) {
-        THtFont* font = LayoutFontOf(this);
-        run->Ascent = std::min(run->LogicalHeight, (font ? font->Ascent : 0.0f) + PaddingTop + BorderTop);
+        if (r == flow->FirstBlock) break;
       }
     }
-    run->Ascent = std::max(0.0f, FiniteOr0(run->Ascent));
-  } else if (d != dsTableRowGroup) {
-    run->SetXSize(CalcWidth());
-    if (run->Has(trfBlock)) run->Ascent = run->LogicalHeight;
+    THtFont* font = LayoutFontOf(&E);
+    return std::min(run->LogicalHeight, (font ? font->Ascent : 0.0f) + E.PaddingTop + E.BorderTop);
   }
 
-  if (isCell(this)) UpdateVAlign();
-
-  const int barWidth = VScrollBarWidth();
-  UpdateOverflow();
-  if (VScrollBarWidth() != barWidth) {
-    CalcRects();
-    if (flow && !IsReplacedElement()) {
-      // The first pass hid the spaces that ended its lines (negative
-      // widths); the narrower lines end elsewhere.
-      for (THtLineBlock* r = flow->FirstBlock; r; r = r->NextBlock()) {
-        r->Flags.Exclude(trfProcessed);
-        if (r->Has(trfSpace) && r->LogicalWidth < 0) r->LogicalWidth = -r->LogicalWidth;
-      }
-      retakePercentMargins(*flow);
-      flow->ContentWidth = 0;  // the widest line is measured again
-      flow->CalcLines();
-      // The scroll range covers the content as it is now laid out: taller
-      // for the narrower lines, and no wider than its widest new line.
-      if (UpdateHeight) {
-        ContentHeight = flow->FHeight;
-        if (!Style() || Style()->OverflowX() != eoHidden) ContentWidth = float(flow->ContentWidth);
-      }
-      // The bars are chosen again from the whole box, as the first time:
-      // a horizontal bar the wide lines called for may no longer be wanted.
-      InnerHeight += float(HScrollBarHeight());
-      UpdateOverflow();
-      CalcRects();
+  // A vertical scroll bar came or went: the lines are broken again to the
+  // new width.
+  void besideScrollBar() {
+    E.CalcRects();
+    if (!flow || E.IsReplacedElement()) return;
+    // The first pass hid the spaces that ended its lines (negative
+    // widths); the narrower lines end elsewhere.
+    for (THtLineBlock* r = flow->FirstBlock; r; r = r->NextBlock()) {
+      r->Flags.Exclude(trfProcessed);
+      if (r->Has(trfSpace) && r->LogicalWidth < 0) r->LogicalWidth = -r->LogicalWidth;
     }
+    retakePercentMargins(*flow);
+    flow->ContentWidth = 0;  // the widest line is measured again
+    flow->CalcLines();
+    // The scroll range covers the content as it is now laid out: taller
+    // for the narrower lines, and no wider than its widest new line.
+    if (updateHeight) {
+      E.ContentHeight = flow->FHeight;
+      if (!E.Style() || E.Style()->OverflowX() != eoHidden) E.ContentWidth = float(flow->ContentWidth);
+    }
+    // The bars are chosen again from the whole box, as the first time:
+    // a horizontal bar the wide lines called for may no longer be wanted.
+    E.InnerHeight += float(E.HScrollBarHeight());
+    E.UpdateOverflow();
+    E.CalcRects();
   }
 
-  if (flow) {
+  void settleContentRect() {
     TRectF& cr = flow->ContentRect;
     // Boxes whose content reaches below both their bottom edge and the
     // content's own bottom plus those edges are listed with how low it
     // reaches: relayout in place reads the list.
-    if (Document && cr.Bottom + TopDelta() > std::max(cr.Bottom + BottomDelta(), CalcHeight())) {
-      auto& list = Document->FUncoveredBoxes;
-      const float bottom = RealTop() + OuterRect.Top + TopDelta() + VDelta - Document->TopDelta() + cr.Bottom;
-      auto it = std::find_if(list.begin(), list.end(), [this](const auto& u) { return u.Box == this; });
+    if (E.Document && cr.Bottom + E.TopDelta() > std::max(cr.Bottom + E.BottomDelta(), E.CalcHeight())) {
+      auto& list = E.Document->FUncoveredBoxes;
+      const float bottom =
+          E.RealTop() + E.OuterRect.Top + E.TopDelta() + E.VDelta - E.Document->TopDelta() + cr.Bottom;
+      TElement* self = &E;
+      auto it = std::find_if(list.begin(), list.end(), [self](const auto& u) { return u.Box == self; });
       if (it != list.end()) it->Bottom = bottom;
-      else if (list.size() < 8) list.push_back({this, bottom});
-      else Document->FExtentUncovered = true;
+      else if (list.size() < 8) list.push_back({self, bottom});
+      else E.Document->FExtentUncovered = true;
     }
-    cr = SettleContentRect(cr, *this, CalcWidth(), CalcHeight());
+    cr = SettleContentRect(cr, E, E.CalcWidth(), E.CalcHeight());
   }
-  return result;
+};
+
+}  // namespace
+
+bool TElement::CalcContentLayout(bool ResetFloats, bool UpdateHeight) {
+  THtLineBlock* run = FirstRun();
+  if (!run) return true;
+  TContentLayout layout(*this, run, UpdateHeight);
+  return layout.Run(ResetFloats);
 }
 
 void TElement::RecalcWidth() {
