@@ -126,7 +126,7 @@ namespace {
 struct TContentLayout {
   TElement& E;
   THtLineBlock* const run;  // the box's own run in its container's flow
-  const TDisplayStyle d;
+  const TDisplayStyle d;    // the box's display
   const bool inlineLevel;   // an inline-level box: its run is its border box's height
   TFlow* const flow;        // the box's own flow, if it has one
   const bool updateHeight;  // the box takes its content's height

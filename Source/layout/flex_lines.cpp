@@ -116,12 +116,12 @@ bool heightDefinite(const TElement* E) { return E->SizeFlags & (sfHeightDefinite
 // container's extra cross size among the lines.
 struct TFlexLayout {
   TFlow& F;
-  TElement* const owner;
+  TElement* const owner;  // the flex container
 
   // --- The container, read once.
-  const TBaseElementStyle* const os;
-  TCSSJustifyContent justify = jcFlexStart;
-  TCSSAlignItems alignItems = aiNormal;
+  const TBaseElementStyle* const os;         // its style, or null
+  TCSSJustifyContent justify = jcFlexStart;  // justify-content
+  TCSSAlignItems alignItems = aiNormal;      // align-items, for items whose align-self is auto
   bool column = false;               // the main axis runs down
   bool reverse = false;              // items run from the main axis's end
   bool wraps = false;                // items wrap onto further lines

@@ -238,8 +238,8 @@ struct TLineBreaker {
   TFlow& F;
 
   // --- The owner, read once.
-  TElement* const owner;
-  const TBaseElementStyle* const ownerStyle;
+  TElement* const owner;                     // the flow's owner, or null
+  const TBaseElementStyle* const ownerStyle;  // its style, or null
   TWhiteSpace ws;     // the owner's white-space
   bool wrapAllowed;   // ... lets lines wrap at all
   bool vertical;      // lines run along a vertical writing mode
@@ -247,8 +247,8 @@ struct TLineBreaker {
 
   // --- Columns: lines are broken at the column width and spread over the
   // columns afterwards.
-  int columns = 1;
-  float columnGap = 0;
+  int columns = 1;           // column-count, 1 without columns
+  float columnGap = 0;       // column-gap in pixels
   float columnWidth = 0;     // 0 when the gaps take all the width
   float ownerInnerWidth = 0; // the owner's own, restored after the pass (its boxes took the column width)
 

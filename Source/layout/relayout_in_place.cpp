@@ -251,19 +251,19 @@ struct TInPlace {
   THtLineInfo oldLine;
   TElement::TLayoutMemo oldMemo;
   TRectF oldRect, pRect;              // the block's and the container's outer boxes
-  float oldMargins[4] = {}, pMargins[4] = {};
-  float fCurX = 0, fCurY = 0, fHeight = 0;
-  int fContentWidth = 0;
-  TRectF fContentRect;
-  float docWidth = 0, docHeight = 0;
+  float oldMargins[4] = {}, pMargins[4] = {};  // ... and their margins (top, right, bottom, left)
+  float fCurX = 0, fCurY = 0, fHeight = 0;     // the flow's pen and height
+  int fContentWidth = 0;                       // ... its content width
+  TRectF fContentRect;                         // ... and content rectangle
+  float docWidth = 0, docHeight = 0;           // the document's content size
   float nextY = 0;                    // the next line's top
   float oldThrough = 0;               // the margin that collapsed through the container's end
-  float oldBorderHeight = 0;
+  float oldBorderHeight = 0;          // the block's border box height
 
   // The outcome.
   bool ok = false;     // the new layout leaves everything around the block as it was
   bool shift = false;  // ... but for the later lines, which move by delta
-  float delta = 0;
+  float delta = 0;     // what the block's line height changed by
 
   TInPlace(THtDocument& AD, TElement* Q) : D(AD), q(Q) {}
 
