@@ -250,7 +250,9 @@ enum class ChainMatch { Matches, FailsLocally, FailsAllSiblings, FailsCompletely
 ChainMatch matchLeft(const TCSSSelector& C, const THtNode& N, TCSSPseudoSet Pseudo, const ICSSNodeFacts& Facts);
 
 // Matches C's left part against candidate m and the rest of the chain.
-ChainMatch tryCandidate(const TCSSSelector& L, const THtNode& m, TCSSPseudoSet Pseudo, const ICSSNodeFacts& Facts) {
+// Inline: it runs once per candidate of every combinator, and left to
+// itself the compiler keeps it (and the state lookup in it) out of line.
+inline ChainMatch tryCandidate(const TCSSSelector& L, const THtNode& m, TCSSPseudoSet Pseudo, const ICSSNodeFacts& Facts) {
   if (!L.MatchCompound(m, Facts.NodeState(m) | Pseudo, Facts)) return ChainMatch::FailsLocally;
   return matchLeft(L, m, Pseudo, Facts);
 }
