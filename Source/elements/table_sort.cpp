@@ -139,7 +139,8 @@ struct TTableElement::TSortPass {
   void slotIntoKept();
   void keepFresh();
   template <class P, class K>
-  void sortRun(std::vector<P>& Pairs, K KeyOf, std::vector<int32_t>::iterator From, std::vector<int32_t>::iterator To);
+  void sortRun(const TSortKeys::TColumn& Key, std::vector<P>& Pairs, K KeyOf, std::vector<int32_t>::iterator From,
+               std::vector<int32_t>::iterator To);
   void sortRuns();
   void permuteBody();
 };
@@ -315,13 +316,13 @@ void TTableElement::TSortPass::keepFresh() {
 // Sorts one run of slots in place, as a plain array sorts: rows without a
 // cell stay together in their order, first ascending and last descending.
 template <class P, class K>
-void TTableElement::TSortPass::sortRun(std::vector<P>& Pairs, K KeyOf, std::vector<int32_t>::iterator From,
-                                       std::vector<int32_t>::iterator To) {
+void TTableElement::TSortPass::sortRun(const TSortKeys::TColumn& Key, std::vector<P>& Pairs, K KeyOf,
+                                       std::vector<int32_t>::iterator From, std::vector<int32_t>::iterator To) {
   const bool asc = Table.FSortAscending;
   Pairs.clear();
   Missing.clear();
   for (auto it = From; it != To; ++it) {
-    if (Keys->Cells[size_t(*it)]) Pairs.emplace_back(KeyOf(*it), *it);
+    if (Key.Cells[size_t(*it)]) Pairs.emplace_back(KeyOf(*it), *it);
     else Missing.push_back(*it);
   }
   if (asc) std::stable_sort(Pairs.begin(), Pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -343,9 +344,9 @@ void TTableElement::TSortPass::sortRuns() {
   auto flush = [&] {
     const auto from = Order.begin() + std::ptrdiff_t(runStart);
     if (key.Kind == TKeyKind::Text)
-      sortRun(Texted, [&](int32_t k) { return std::string_view(key.Texts[size_t(k)]); }, from, Order.end());
+      sortRun(key, Texted, [&](int32_t k) { return std::string_view(key.Texts[size_t(k)]); }, from, Order.end());
     else
-      sortRun(Numbered, [&](int32_t k) { return key.Numbers[size_t(k)]; }, from, Order.end());
+      sortRun(key, Numbered, [&](int32_t k) { return key.Numbers[size_t(k)]; }, from, Order.end());
     Order.insert(Order.end(), totals.begin(), totals.end());
     totals.clear();
   };
