@@ -39,14 +39,16 @@ class THtLineBlock : public THtTextRun {
   THtLineBlock(const THtLineBlock&) = delete;
   THtLineBlock& operator=(const THtLineBlock&) = delete;
 
-  TElement* E = nullptr;  // not owned
-  float Left = 0, Top = 0, LogicalHeight = 0, Ascent = 0;
+  // The one-byte fields come first: they fill the run's tail padding, so
+  // that a long page's million runs take 72 bytes each instead of 80.
   TVAlign VAlign = vaBaseLine;
   // The element's word-break and white-space, read when box building
   // chains the run: the line pass asks them of every run and would
   // otherwise go to the element's style for each.
   TCSSWordBreak WordBreak = wbNormal;
   TWhiteSpace StyleWhiteSpace = wsNormal;
+  TElement* E = nullptr;  // not owned
+  float Left = 0, Top = 0, LogicalHeight = 0, Ascent = 0;
 
   // --- Chain ---------------------------------------------------------------
   THtLineBlock* NextBlock() const { return FNextBlock; }

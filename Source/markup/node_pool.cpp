@@ -21,7 +21,10 @@ constexpr bool kPooled = true;
 constexpr bool kPooled = true;
 #endif
 
-constexpr size_t kGrain = 16;
+// Classes 8 bytes apart: a block is aligned as its size allows (each class
+// has chunks of its own, so a size that is a multiple of 16 stays aligned
+// to 16), and an object of 72 bytes, a placed run, takes 72 and not 80.
+constexpr size_t kGrain = 8;
 // A text node is just over 1 KB: it is pooled with the other nodes.
 constexpr size_t kLargest = 1088;
 constexpr size_t kClasses = kLargest / kGrain + 1;

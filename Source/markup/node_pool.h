@@ -5,7 +5,7 @@
 //
 // Ownership is unchanged: owners create and delete these objects as
 // always; the classes only route their operator new and delete here.
-// Blocks are carved from 256 KB chunks into size classes of 16 bytes (up
+// Blocks are carved from 256 KB chunks into size classes 8 bytes apart (up
 // to just over 1 KB, a text node; larger objects use the general heap),
 // the chunks from 2 MB slabs backed by huge pages where the system lets
 // it, and blocks return to a per-thread
