@@ -493,6 +493,9 @@ class TElement : public TStyledHTMLNode {
   // thousands of them: held in place, the memos were the larger part of
   // each. They are caches, so a const box may make them too.
   struct TLayoutMemos {
+    // Made for most boxes on their first layout: from the pool, as the
+    // boxes themselves, instead of one heap call each.
+    HT_NODE_POOL_OPERATORS
     TPrepareMemo Prepare;
     TLayoutMemo Layout;
     TSizeFactsMemo SizeFacts;

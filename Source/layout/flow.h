@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "css/css_keywords.h"
+#include "markup/node_pool.h"
 #include "platform/rtl/geometry.h"
 
 namespace ht {
@@ -48,6 +49,9 @@ struct THtLineSize {
 
 class TFlow {
  public:
+  // Every block box with content makes one on its first layout: from the
+  // pool, as the boxes themselves, instead of one heap call each.
+  HT_NODE_POOL_OPERATORS
   explicit TFlow(TElement* AContainer);
   virtual ~TFlow() = default;
   TFlow(const TFlow&) = delete;
