@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -283,7 +284,12 @@ class FileEncoding : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = ::testing::TempDir() + "ht_file_encoding_" + std::to_string(::getpid()) + "/";
-    std::system(("mkdir -p " + dir_).c_str());
+    std::filesystem::create_directories(dir_);
+  }
+  // Each run's folder is named by its process, so one left behind is never reused: remove it.
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
   }
   String write(const std::string& name, const std::string& bytes) {
     const std::string path = dir_ + name;
