@@ -210,13 +210,7 @@ void BM_LitehtmlRender1280(benchmark::State& state) {
   if (!bench::BookPage().ok) return state.SkipWithError(bench::TSharedPage::Missing);
   std::string utf8;
   if (!bench::LoadSharedInput(bench::TSharedPage::Name, utf8)) return state.SkipWithError(bench::TSharedPage::Missing);
-  bench::TAhemLitehtmlContainer container;
-  litehtml::context context;
-  context.load_master_stylesheet(kLitehtmlMaster);
-  litehtml::document::ptr doc = litehtml::document::createFromString(utf8.c_str(), &container, &context);
-  doc->render(1280);
-  for (auto _ : state) doc->render(1280);
-  state.counters["height"] = double(doc->height());
+  bench::TimeLitehtmlRender(state, utf8, kLitehtmlMaster, 1280);
 }
 BENCHMARK(BM_LitehtmlRender1280)->Unit(benchmark::kMillisecond);
 
@@ -250,20 +244,7 @@ BENCHMARK(BM_FirstCalcSize1280)->Unit(benchmark::kMillisecond);
 void BM_LitehtmlFirstRender1280(benchmark::State& state) {
   std::string utf8;
   if (!bench::LoadSharedInput(bench::TSharedPage::Name, utf8)) return state.SkipWithError(bench::TSharedPage::Missing);
-  bench::TAhemLitehtmlContainer container;
-  litehtml::context context;
-  context.load_master_stylesheet(kLitehtmlMaster);
-  litehtml::document::createFromString(utf8.c_str(), &container, &context)->render(1280);
-  for (auto _ : state) {
-    state.PauseTiming();
-    litehtml::document::ptr doc = litehtml::document::createFromString(utf8.c_str(), &container, &context);
-    state.ResumeTiming();
-    doc->render(1280);
-    state.PauseTiming();
-    state.counters["height"] = double(doc->height());
-    doc.reset();
-    state.ResumeTiming();
-  }
+  bench::TimeLitehtmlFirstRender(state, utf8, kLitehtmlMaster, 1280);
 }
 BENCHMARK(BM_LitehtmlFirstRender1280)->Unit(benchmark::kMillisecond);
 

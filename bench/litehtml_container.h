@@ -3,9 +3,11 @@
 // and answers litehtml's questions about the screen, images and language with
 // fixed values for a viewport of the given size. Fonts and text widths stay
 // abstract, since they are what each comparison fixes to match our side.
+#include <benchmark/benchmark.h>
 #include <litehtml/litehtml.h>
 
 #include <memory>
+#include <string>
 
 namespace bench {
 
@@ -82,5 +84,37 @@ class TAhemLitehtmlContainer : public TQuietLitehtmlContainer {
     return chars * int(font);
   }
 };
+
+// litehtml laying out one built document again and again at a width: the
+// peer of our relayout. The height is reported to check both sides agree.
+inline void TimeLitehtmlRender(benchmark::State& state, const std::string& html, const char* master, int width) {
+  TAhemLitehtmlContainer container;
+  litehtml::context context;
+  context.load_master_stylesheet(master);
+  litehtml::document::ptr doc = litehtml::document::createFromString(html.c_str(), &container, &context);
+  doc->render(width);
+  for (auto _ : state) doc->render(width);
+  state.counters["height"] = double(doc->height());
+}
+
+// litehtml's first render of a freshly built document: the peer of our first
+// layout. Building the document is left out of the time, and one document is
+// rendered before timing, as a process that has shown a page before would have.
+inline void TimeLitehtmlFirstRender(benchmark::State& state, const std::string& html, const char* master, int width) {
+  TAhemLitehtmlContainer container;
+  litehtml::context context;
+  context.load_master_stylesheet(master);
+  litehtml::document::createFromString(html.c_str(), &container, &context)->render(width);
+  for (auto _ : state) {
+    state.PauseTiming();
+    litehtml::document::ptr doc = litehtml::document::createFromString(html.c_str(), &container, &context);
+    state.ResumeTiming();
+    doc->render(width);
+    state.PauseTiming();
+    state.counters["height"] = double(doc->height());
+    doc.reset();
+    state.ResumeTiming();
+  }
+}
 
 }  // namespace bench

@@ -114,13 +114,7 @@ body { margin: 8px }
 
 void BM_LitehtmlTableLayout(benchmark::State& state) {
   const std::string html = tableMarkup(int(state.range(0)));
-  bench::TAhemLitehtmlContainer container;
-  litehtml::context context;
-  context.load_master_stylesheet(kLitehtmlMaster);
-  litehtml::document::ptr doc = litehtml::document::createFromString(html.c_str(), &container, &context);
-  doc->render(1280);
-  for (auto _ : state) doc->render(1280);
-  state.counters["height"] = double(doc->height());
+  bench::TimeLitehtmlRender(state, html, kLitehtmlMaster, 1280);
 }
 BENCHMARK(BM_LitehtmlTableLayout)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -151,20 +145,7 @@ BENCHMARK(BM_TableFirstLayout)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_LitehtmlTableFirstLayout(benchmark::State& state) {
   const std::string html = tableMarkup(int(state.range(0)));
-  bench::TAhemLitehtmlContainer container;
-  litehtml::context context;
-  context.load_master_stylesheet(kLitehtmlMaster);
-  litehtml::document::createFromString(html.c_str(), &container, &context)->render(1280);
-  for (auto _ : state) {
-    state.PauseTiming();
-    litehtml::document::ptr doc = litehtml::document::createFromString(html.c_str(), &container, &context);
-    state.ResumeTiming();
-    doc->render(1280);
-    state.PauseTiming();
-    state.counters["height"] = double(doc->height());
-    doc.reset();
-    state.ResumeTiming();
-  }
+  bench::TimeLitehtmlFirstRender(state, html, kLitehtmlMaster, 1280);
 }
 BENCHMARK(BM_LitehtmlTableFirstLayout)->Arg(10000)->Unit(benchmark::kMillisecond);
 
