@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <litehtml/litehtml.h>
 
+#include "first_layout.h"
 #include "litehtml_container.h"
 
 #include "shared_input.h"
@@ -221,22 +222,7 @@ BENCHMARK(BM_LitehtmlRender1280)->Unit(benchmark::kMillisecond);
 void BM_FirstCalcSize1280(benchmark::State& state) {
   if (!bench::BookPage().ok) return state.SkipWithError(bench::TSharedPage::Missing);
   HtLayoutInitialize();
-  {
-    THtDocument warm(&testing::TAhemCanvas::ClassType, false);
-    warm.Parse(bench::BookPage().text);
-    warm.CalcSize(1280, 800);
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto doc = std::make_unique<THtDocument>(&testing::TAhemCanvas::ClassType, false);
-    doc->Parse(bench::BookPage().text);
-    state.ResumeTiming();
-    doc->CalcSize(1280, 800);
-    state.PauseTiming();
-    state.counters["height"] = double(doc->DocumentHeight);
-    doc.reset();
-    state.ResumeTiming();
-  }
+  bench::TimeFirstLayout(state, bench::BookPage().text);
   HtLayoutFinalize();
 }
 BENCHMARK(BM_FirstCalcSize1280)->Unit(benchmark::kMillisecond);

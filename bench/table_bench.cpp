@@ -41,6 +41,7 @@
 #include "document/document.h"
 #include "elements/elements_startup.h"
 #include "elements/table_element.h"
+#include "first_layout.h"
 #include "litehtml_container.h"
 #include "platform/rtl/collation.h"
 #include "support/ahem_canvas.h"
@@ -124,22 +125,7 @@ BENCHMARK(BM_LitehtmlTableLayout)->Arg(100)->Arg(10000)->Unit(benchmark::kMillis
 void BM_TableFirstLayout(benchmark::State& state) {
   Units units;
   const String markup = Utf8ToString(tableMarkup(int(state.range(0))));
-  {
-    THtDocument warm(&testing::TAhemCanvas::ClassType, false);
-    warm.Parse(markup);
-    warm.CalcSize(1280, 800);
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto doc = std::make_unique<THtDocument>(&testing::TAhemCanvas::ClassType, false);
-    doc->Parse(markup);
-    state.ResumeTiming();
-    doc->CalcSize(1280, 800);
-    state.PauseTiming();
-    state.counters["height"] = double(doc->DocumentHeight);
-    doc.reset();
-    state.ResumeTiming();
-  }
+  bench::TimeFirstLayout(state, markup);
 }
 BENCHMARK(BM_TableFirstLayout)->Arg(10000)->Unit(benchmark::kMillisecond);
 
