@@ -83,6 +83,12 @@ bool TElement::canKeepLayout() const {
     return false;
   const TDisplayStyle d = DisplayOf(this);
   if (d != dsBlock && d != dsListItem && d != dsInlineBlock) return false;
+  // Floats inside a box that shares its container's float context narrow
+  // the container's later lines too. Only placing them again hands their
+  // bands to the container, whose map its own pass has just emptied, so
+  // a kept box would leave the later lines as if the floats were gone.
+  if (!OwnFloatContext())
+    if (const TBlockFloats* f = FloatMapIfAny(); f && f->HasBands()) return false;
   // Margins of block children collapse through a box that is no block
   // container, so its container's pass depends on its content.
   if (IsBlockContainer() || !SelfFlow) return true;

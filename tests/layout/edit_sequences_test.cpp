@@ -80,6 +80,17 @@ TEST(EditSequences, SequencesThatOnceFailed) {
         {TEditKind(1), 97u, 3u, 1u},  {TEditKind(0), 65u, 9u, 9u},  {TEditKind(1), 97u, 3u, 1u},
         {TEditKind(8), 65u, 9u, 1u},  {TEditKind(7), 9u, 81u, 97u}, {TEditKind(3), 1u, 5u, 9u},
         {TEditKind(3), 8u, 17u, 33u}, {TEditKind(6), 6u, 48u, 65u}, {TEditKind(9), 9u, 81u, 97u}}},
+      {"a float inside an unchanged block forgotten by a later block restyled alone", 263,
+       {{TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 1u, 0u, 0u}, {TEditKind(3), 8u, 0u, 0u},
+        {TEditKind(3), 1u, 0u, 0u}, {TEditKind(3), 5u, 0u, 0u}, {TEditKind(1), 5u, 9u, 0u},
+        {TEditKind(1), 5u, 9u, 0u}, {TEditKind(1), 5u, 9u, 0u}, {TEditKind(1), 1u, 5u, 0u},
+        {TEditKind(8), 41u, 0u, 0u}, {TEditKind(3), 1u, 0u, 0u}, {TEditKind(3), 8u, 0u, 0u},
+        {TEditKind(3), 1u, 0u, 0u}, {TEditKind(3), 8u, 0u, 0u}, {TEditKind(9), 3u, 0u, 0u},
+        {TEditKind(3), 5u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(1), 5u, 2u, 0u},
+        {TEditKind(1), 97u, 2u, 0u}, {TEditKind(5), 2u, 3u, 0u}, {TEditKind(6), 6u, 1u, 1u}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, pageOfSeed(c.PageSeed), c.Steps), "") << c.Fault;

@@ -214,4 +214,32 @@ TEST_F(DocumentEditsTest, AbsoluteChildOfAContainerTurnedFlex) {
   EXPECT_EQ(a->RealTop() + a->BorderRect().Top, Id(u"f")->RealTop() + Id(u"f")->InnerRect().Top);
 }
 
+// A float inside a block that does not hold its floats narrows the lines
+// of the blocks after it. When only a later block is restyled, the block
+// around the float is otherwise unchanged; its float must still narrow
+// the later block's lines.
+TEST_F(DocumentEditsTest, FloatsOfAnUnchangedBlockStillNarrowALaterRestyledBlock) {
+  const struct {
+    const char16_t* Body;
+    float TextLeft;
+  } cases[] = {
+      {u"<div><div style='float:left;width:40px'>ff</div></div><p id=t>kk</p>", 40},
+      {u"<div><div><div style='float:left;width:40px'>ff</div></div></div><p id=t>kk</p>", 40},
+      {u"<div><div style='float:right;width:40px'>ff</div></div><p id=t style='text-align:right'>kk</p>", 740},
+      // Below the float the later block keeps its whole width.
+      {u"<div><div style='float:left;width:40px'>ff</div></div><p id=t style='margin-top:20px'>kk</p>", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Body, c.Body + String(c.Body).size()));
+    Load(u"p{margin:4px 0}", c.Body);
+    Id(u"t")->SetAttribute(u"style", Id(u"t")->GetAttribute(u"style") + u";height:12px");
+    const std::string laid = Laid();
+    EXPECT_EQ(laid, Fresh());
+    EXPECT_EQ(Laid(), laid);
+    const TElement* text = AsElement(Id(u"t")->GetNode(0));
+    ASSERT_TRUE(text && text->LineBlocks.Count() == 1);
+    EXPECT_EQ(text->LineBlocks.Get(0)->RealRect().Left, c.TextLeft);
+  }
+}
+
 }  // namespace ht::testing
