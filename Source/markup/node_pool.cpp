@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -28,6 +29,10 @@ constexpr size_t kGrain = 8;
 // A text node is just over 1 KB: it is pooled with the other nodes.
 constexpr size_t kLargest = 1088;
 constexpr size_t kClasses = kLargest / kGrain + 1;
+// A class's chunks start small and double up to kChunk: every class in use
+// keeps one chunk partly carved, and on huge pages that rest is resident
+// too, so a class that serves a few hundred blocks must not hold 256 KB.
+constexpr size_t kFirstChunk = 16 * 1024;
 constexpr size_t kChunk = 256 * 1024;
 // Chunks are cut from slabs of one huge page, which the kernel is asked to
 // back as such: building a large tree then takes one page fault per 2 MB
@@ -65,17 +70,21 @@ struct ThreadPool {
   FreeBlock* Free[kClasses] = {};
   char* Next[kClasses] = {};  // unused rest of each class's current chunk
   char* End[kClasses] = {};
+  size_t ChunkSize[kClasses] = {};  // the size of each class's last chunk
   char* SlabNext = nullptr;  // unused rest of the thread's current slab
   char* SlabEnd = nullptr;
 
-  char* chunk() {
+  // A chunk of Size bytes, or the smaller rest of the slab (every size is
+  // a multiple of kFirstChunk, so the rest never falls below it).
+  char* chunk(size_t& Size) {
     if (SlabNext == SlabEnd) {
       SlabNext = newSlab();
       if (!SlabNext) throw std::bad_alloc();
       SlabEnd = SlabNext + kSlab;
     }
+    if (size_t(SlabEnd - SlabNext) < Size) Size = size_t(SlabEnd - SlabNext);
     char* c = SlabNext;
-    SlabNext += kChunk;
+    SlabNext += Size;
     return c;
   }
 
@@ -83,8 +92,10 @@ struct ThreadPool {
     const size_t bytes = c * kGrain;
     if (size_t(End[c] - Next[c]) < bytes) {
       // The rest of the old chunk is dropped: less than one block.
-      Next[c] = chunk();
-      End[c] = Next[c] + kChunk;
+      size_t size = ChunkSize[c] == 0 ? kFirstChunk : std::min(ChunkSize[c] * 2, kChunk);
+      Next[c] = chunk(size);
+      End[c] = Next[c] + size;
+      ChunkSize[c] = size;
     }
     void* p = Next[c];
     Next[c] += bytes;
