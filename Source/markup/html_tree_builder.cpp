@@ -395,7 +395,7 @@ TParseLevel::TStep TParseLevel::create(StringView t) {
 THtNode* THtmlNode::InternalParse(THtmlParser& HP) {
   ++HP.FStackLevel;
   if (!HP.RepeatCurrent) {
-    if (!HP.Tag.empty() && FTag.empty()) SetTag(HP.Tag);
+    if (!HP.Tag.empty() && Tag().empty()) SetTag(HP.Tag);
     TagType = HP.TagType;
     ParseAttributes(HP);
     if (HP.TagClosed) return nullptr;

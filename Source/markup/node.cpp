@@ -5,6 +5,7 @@
 
 #include "markup/content_watch.h"
 #include "markup/hash_dictionary.h"
+#include "markup/known_tags.h"
 #include "markup/node_list.h"
 
 namespace ht {
@@ -19,9 +20,10 @@ const String kEmpty;
 
 // --- Construction -----------------------------------------------------------
 
-THtNode::THtNode() = default;
+THtNode::THtNode() : FTag(&kEmpty) {}
 
 THtNode::~THtNode() {
+  if (FOwnsTag) delete FTag;
   if (!FNodes || FNodes->Count() == 0 || !FNodes->OwnsObjects()) return;
   // Ordinary trees free their children recursively, in index order, each
   // child while its own children still exist. Below a fixed depth the
@@ -55,20 +57,27 @@ THtNode::~THtNode() {
 // --- Tag, content, links ----------------------------------------------------
 
 void THtNode::SetTag(StringView Value) {
-  FTag = String(Value);
-  NoteContentWrite(this);
-  if (Value.empty()) {
-    FTagHash = 0;
-    return;
-  }
+  // Value may be a view of the tag it replaces: the old one goes last.
+  const String* old = FOwnsTag ? FTag : nullptr;
   bool lower = true;
   for (char16_t c : Value) lower = lower && !(c >= u'A' && c <= u'Z');
-  if (lower) {
+  if (Value.empty()) {
+    FTag = &kEmpty;
+    FOwnsTag = false;
+    FTagHash = 0;
+  } else if (lower) {
     FTagHash = HtTagHash(Value.data(), int32_t(Value.size()));
-    return;
+    const String* known = KnownTagName(Value, FTagHash);
+    FTag = known ? known : new String(Value);
+    FOwnsTag = !known;
+  } else {
+    const String folded = AsciiLowerCase(Value);
+    FTagHash = HtTagHash(folded.data(), int32_t(folded.size()));
+    FTag = new String(Value);
+    FOwnsTag = true;
   }
-  const String folded = AsciiLowerCase(Value);
-  FTagHash = HtTagHash(folded.data(), int32_t(folded.size()));
+  delete old;
+  NoteContentWrite(this);
 }
 
 void THtNode::SetContent(StringView Value) {
@@ -164,7 +173,7 @@ THtNode* THtNode::LastChild() const {
 THtNode* THtNode::LastChildTag() const {
   for (int i = GetCount() - 1; i >= 0; --i) {
     THtNode* child = FNodes->Get(i);
-    if (!child->FTag.empty()) return child;
+    if (!child->Tag().empty()) return child;
   }
   return nullptr;
 }
@@ -172,7 +181,7 @@ THtNode* THtNode::LastChildTag() const {
 THtNode* THtNode::FirstChildTag() const {
   for (int i = 0, n = GetCount(); i < n; ++i) {
     THtNode* child = FNodes->Get(i);
-    if (!child->FTag.empty() && child->FTag != u"!") return child;
+    if (!child->Tag().empty() && child->Tag() != u"!") return child;
   }
   return nullptr;
 }
@@ -188,7 +197,7 @@ int THtNode::ChildIndex() const {
   int result = 0;
   for (THtNode* sibling : *FParent->FNodes) {
     if (sibling == this) break;
-    if (!sibling->FTag.empty()) ++result;
+    if (!sibling->Tag().empty()) ++result;
   }
   return result;
 }
@@ -203,7 +212,7 @@ int THtNode::TagIndex() const {
   int result = 0;
   for (THtNode* sibling : *FParent->FNodes) {
     if (sibling == this) break;
-    if (sibling->FTag == FTag) ++result;
+    if (sibling->Tag() == Tag()) ++result;
   }
   return result;
 }
@@ -211,7 +220,7 @@ int THtNode::TagIndex() const {
 int THtNode::Countof(StringView ATag) const {
   int result = 0;
   for (int i = 0, n = GetCount(); i < n; ++i)
-    if (FNodes->Get(i)->FTag == ATag) ++result;
+    if (FNodes->Get(i)->Tag() == ATag) ++result;
   return result;
 }
 
@@ -225,20 +234,20 @@ bool THtNode::HasParentTag(StringView ATag) const { return UpTo(ATag) != nullptr
 
 THtNode* THtNode::UpTo(StringView ATag) const {
   for (THtNode* n = FParent; n; n = n->FParent)
-    if (n->FTag == ATag) return n;
+    if (n->Tag() == ATag) return n;
   return nullptr;
 }
 
 THtNode* THtNode::UpTo(std::initializer_list<StringView> ATags) const {
   for (THtNode* n = FParent; n; n = n->FParent)
     for (StringView tag : ATags)
-      if (n->FTag == tag) return n;
+      if (n->Tag() == tag) return n;
   return nullptr;
 }
 
 String THtNode::Path() const {
   std::vector<const String*> tags;
-  for (const THtNode* n = this; n; n = n->FParent) tags.push_back(&n->FTag);
+  for (const THtNode* n = this; n; n = n->FParent) tags.push_back(&n->Tag());
   String result;
   for (size_t i = tags.size(); i-- > 0;) {
     result += *tags[i];
@@ -300,7 +309,7 @@ String THtNode::TextContent() {
   while (!work.empty()) {
     THtNode* n = work.back();
     work.pop_back();
-    if (n->FTag.empty()) {
+    if (n->Tag().empty()) {
       result += n->FContent;
     } else if (n->HasOwnTextContent()) {
       result += n->TextContent();

@@ -71,7 +71,7 @@ class THtNode : public THtObject {
   // the fields below (beside the tag hash, so the two share one word).
 
   // --- Tag, content, links -------------------------------------------------
-  const String& Tag() const { return FTag; }
+  const String& Tag() const { return *FTag; }
   // Stores Value as given; the hash is of its ASCII-lower-cased form.
   void SetTag(StringView Value);
   int32_t TagHash() const { return FTagHash; }
@@ -218,13 +218,17 @@ class THtNode : public THtObject {
   // so that an ancestor's walk asks it instead of descending into it.
   virtual bool HasOwnTextContent() const { return false; }
 
-  String FTag;
+  // The tag: one shared string per known HTML tag name (the same few dozen
+  // names stand on most of a page's elements), a string of the node's own
+  // for any other name (FOwnsTag), the shared empty string for text.
+  const String* FTag;
   int32_t FTagHash = 0;
 
  public:
   THTMLTokenType TagType = htUnknown;
 
  protected:
+  bool FOwnsTag = false;
   std::unique_ptr<THtNodeList> FNodes;
   std::unique_ptr<THtAttributes> FAttributes;
   String FContent;

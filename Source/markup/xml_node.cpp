@@ -96,7 +96,7 @@ std::unique_ptr<THtXMLNode> newOfClass(const THtXMLNode& model) {
 
 std::unique_ptr<THtXMLNode> THtXMLNode::Clone() const {
   auto copyOne = [](const THtXMLNode& src, THtXMLNode& dst) {
-    dst.SetTag(src.FTag);
+    dst.SetTag(src.Tag());
     dst.FContent = src.FContent;
     if (src.FAttributes) {
       dst.CreateAttributes();
@@ -129,7 +129,7 @@ void THtXMLNode::Assign(const THtXMLNode& Source) {
   for (int i = 0; i < Source.GetCount(); ++i) {
     const auto* child = static_cast<const THtXMLNode*>(Source.FNodes->Get(i));
     std::unique_ptr<THtXMLNode> copy = newOfClass(*child);
-    if (child->FTag.empty()) {
+    if (child->Tag().empty()) {
       // Parsing would drop a lone text run; keep it as it is.
       copy->TagType = child->TagType;
       copy->FContent = child->FContent;
@@ -138,7 +138,7 @@ void THtXMLNode::Assign(const THtXMLNode& Source) {
     }
     AddNode(std::move(copy));
   }
-  SetTag(Source.FTag);
+  SetTag(Source.Tag());
 }
 
 void THtXMLNode::SortbyAttr(StringView AttrName, bool Asc) {
@@ -176,7 +176,7 @@ THtXMLNode* THtXMLNode::GetCreateNode(StringView NodeName) {
 }
 
 String THtXMLNode::GetValue() const {
-  if (FTag.empty() || !FNodes) return FContent;
+  if (Tag().empty() || !FNodes) return FContent;
   String result = FContent;
   for (int i = 0; i < FNodes->Count(); ++i) {
     const THtNode* child = FNodes->Get(i);
@@ -201,7 +201,7 @@ String THtXMLNode::TextContent() {
 }
 
 void THtXMLNode::SetValue(StringView Value) {
-  if (!FTag.empty() && FContent.empty() && GetCount() > 0) {
+  if (!Tag().empty() && FContent.empty() && GetCount() > 0) {
     for (int i = 0; i < FNodes->Count(); ++i) {
       THtNode* child = FNodes->Get(i);
       if (child->Tag().empty()) {
@@ -214,13 +214,13 @@ void THtXMLNode::SetValue(StringView Value) {
 }
 
 String THtXMLNode::LocalName() const {
-  const size_t colon = FTag.find(u':');
-  return colon == String::npos ? FTag : FTag.substr(colon + 1);
+  const size_t colon = Tag().find(u':');
+  return colon == String::npos ? Tag() : Tag().substr(colon + 1);
 }
 
 String THtXMLNode::Prefix() const {
-  const size_t colon = FTag.find(u':');
-  return colon == String::npos ? String() : FTag.substr(0, colon);
+  const size_t colon = Tag().find(u':');
+  return colon == String::npos ? String() : Tag().substr(0, colon);
 }
 
 String THtXMLNode::GetNode1(StringView Name) { return XPathValue(this, Name, nullptr); }

@@ -74,8 +74,8 @@ void THtXMLNode::InternalParse(THtmlParser& Parser) {
     const int itemPos = hp.Tokenizer->Parser->Pos();
     if (!hp.NextItem()) return;  // the end of the text closes the element
     if (hp.IsCloseTag) {
-      if (hp.Tag == FTag) return;
-      throw EHtXML(u"Tag order error: /%s expected, /%s found at position %d", FTag, hp.Tag, itemPos);
+      if (hp.Tag == Tag()) return;
+      throw EHtXML(u"Tag order error: /%s expected, /%s found at position %d", Tag(), hp.Tag, itemPos);
     }
     if (isTextItem(hp)) {
       if (!FPreserveSpace && IsBlankString(hp.Value)) {
@@ -155,7 +155,7 @@ void THtXMLNode::fillFromJSON(THtJSONParser& Parser, int& Depth) {
   if (!tk.NextNSToken()) tokenExpected();
   if (Depth > 1024) throw EHtJSONParserException(u"JSON contains too many nested nodes");
   ++Depth;
-  if (FTag.empty()) {
+  if (Tag().empty()) {
     SetTag(isArray ? u"array" : u"object");
     TagType = htIdent;
   }

@@ -252,7 +252,7 @@ std::string THtXMLNode::UTF8FormattedCode(bool AddHeader) const {
 }
 
 String THtXMLNode::InnerCode() const {
-  if (FTag.empty()) return String();
+  if (Tag().empty()) return String();
   if (!FNodes) return FContent;
   TFastString b(65531);
   b.Add(FContent);

@@ -69,6 +69,34 @@ TEST(NodeTree, TagKeepsCaseAndHashesLowerCase) {
   EXPECT_EQ(rec.Hash, HtTagHash(u"Span", 4));
 }
 
+// Known lower-case names share one string; other names are the node's own.
+// Each step re-tags the same node, so every change between the two kinds
+// (and a tag set from a view of the tag it replaces) runs under the sanitizer.
+TEST(NodeTree, RetaggingKeepsTheTagTextAndHash) {
+  struct TCase {
+    const char16_t* Tag;
+    const char16_t* Folded;
+  };
+  const TCase cases[] = {{u"div", u"div"},           {u"my-widget", u"my-widget"}, {u"P", u"p"},
+                         {u"span", u"span"},         {u"", u""},                   {u"svg:rect", u"svg:rect"},
+                         {u"x-LongerCustomName", u"x-longercustomname"}, {u"td", u"td"}};
+  THtmlNode n;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    n.SetTag(c.Tag);
+    EXPECT_EQ(n.Tag(), c.Tag);
+    const StringView folded(c.Folded);
+    EXPECT_EQ(n.TagHash(), folded.empty() ? 0 : HtTagHash(folded.data(), int32_t(folded.size())));
+    n.SetTag(n.Tag());  // the view is of the string being replaced
+    EXPECT_EQ(n.Tag(), c.Tag);
+    if (n.Tag().empty()) continue;
+    n.SetTag(StringView(n.Tag()).substr(1));
+    EXPECT_EQ(n.Tag(), StringView(c.Tag).substr(1));
+  }
+  THtmlNode a(u"li"), b(u"li");
+  EXPECT_EQ(&a.Tag(), &b.Tag()) << "known names are shared";
+}
+
 TEST(NodeTree, AttributeNamesFollowTheSetsCaseRule) {
   THtmlNode html;
   html.SetAttr(u"CLASS", u"a");
