@@ -1,4 +1,5 @@
 // Encoding detection and switching of the item reader.
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -104,7 +105,16 @@ bool THtmlByteSource::Prepare(std::string_view ABytes, String& Text, bool GuessU
     if (ascii < ABytes.size() && looksLikeUtf8(ABytes.substr(ascii))) {
       AsciiEnd = ascii;
       Utf8Rest = true;
-      Text = Utf8ToString(ABytes);
+      // The reader decodes the rest as it goes; the first window reaches
+      // well past the ASCII start, so the guess is settled within it.
+      size_t window = std::max<size_t>(ascii + 64 * 1024, 128 * 1024);
+      if (window < ABytes.size()) {
+        while (window > ascii && uint8_t(ABytes[window]) >= 0x80) --window;
+        if (window == ascii) window = ABytes.size();
+      }
+      window = std::min(window, ABytes.size());
+      Rest = ABytes.substr(window);
+      Text = Utf8ToString(ABytes.substr(0, window));
       return true;
     }
   }

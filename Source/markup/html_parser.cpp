@@ -1,5 +1,7 @@
 #include "markup/html_parser.h"
 
+#include <algorithm>
+
 #include "markup/string_rec.h"
 #include "platform/rtl/code_pages.h"
 
@@ -70,13 +72,73 @@ bool THtmlParser::NextItem() {
     RepeatCurrent = false;
     return !tk.Eof;
   }
-  const THTMLToken& t = tk.Token;
   // An unconfirmed UTF-8 guess holds only up to the first non-ASCII byte.
   if (Source && Source->Utf8Rest &&
       (Source->Mismatch || size_t(tk.Parser->p - tk.Parser->Begin()) > Source->AsciiEnd)) {
     Source->Mismatch = true;
     return false;
   }
+  const int read = PendingUtf8.empty() ? readItem() : readItemFed();
+  if (read == 0) return false;
+  // The folded hash tells the few tags read specially from the rest before
+  // their letters are compared.
+  static constexpr int32_t kMeta = HtTagHashOf(u"meta");
+  if (!Tag.empty() && !XMLMode && !IgnoreMetaEncoding && TagHash == kMeta && SameTextAscii(Tag, u"meta"))
+    applyMetaEncoding();
+  StartPos = tk.Token.StartPos;
+  return read == 2;
+}
+
+int THtmlParser::readItemFed() {
+  // Far more than any item's look-ahead past its last unit; an item that
+  // ends nearer the end of the window may have been cut by it.
+  constexpr ptrdiff_t kMargin = 64;
+  // Items are read with at least this much text ahead when more is pending.
+  constexpr ptrdiff_t kLow = 16 * 1024;
+  constexpr size_t kWindow = 128 * 1024;
+  THTMLTokenizer& tk = *Tokenizer;
+  TStringParser& sp = *tk.Parser;
+  if (sp.pend - sp.p < kLow) feed(kWindow);
+  for (size_t window = kWindow;; window *= 2) {
+    const ptrdiff_t at = sp.p - sp.Begin();
+    const bool inTag = tk.InTag;
+    const String currentTag = tk.CurrentTag;
+    const THTMLTokenType type = tk.Token.CType;
+    const int read = readItem();
+    if (PendingUtf8.empty() || sp.pend - sp.p >= kMargin) return read;
+    // Read it again from its start over more text.
+    sp.p = sp.Begin() + at;
+    tk.InTag = inTag;
+    tk.CurrentTag = currentTag;
+    tk.Token.CType = type;
+    tk.Eof = false;
+    feed(window);
+  }
+}
+
+void THtmlParser::feed(size_t Bytes) {
+  size_t n = std::min(Bytes, PendingUtf8.size());
+  // The window ends before an ASCII byte, which no UTF-8 sequence (whole or
+  // broken) runs across, so the pieces decode as the whole would.
+  if (n < PendingUtf8.size()) {
+    while (n > 0 && uint8_t(PendingUtf8[n]) >= 0x80) --n;
+    if (n == 0) n = PendingUtf8.size();
+  }
+  TStringParser& sp = *Tokenizer->Parser;
+  // While Source still describes the text from its start, offsets from the
+  // start must keep their meaning: the read part stays then.
+  const char16_t* from = Source ? sp.Begin() : sp.p;
+  const ptrdiff_t cursor = sp.p - from;
+  String text(from, size_t(sp.pend - from));
+  text += Utf8ToString(PendingUtf8.substr(0, n));
+  PendingUtf8.remove_prefix(n);
+  sp.Init(std::move(text));
+  sp.p = sp.Begin() + cursor;
+}
+
+int THtmlParser::readItem() {
+  THTMLTokenizer& tk = *Tokenizer;
+  const THTMLToken& t = tk.Token;
   bool more = tk.NextToken(true);
   if (Attributes) Attributes->Clear();
   Tag.clear();
@@ -107,11 +169,11 @@ bool THtmlParser::NextItem() {
         break;
       case htTagStart:
         more = tk.NextToken(false);
-        if (!more) return false;
+        if (!more) return 0;
         if (t.CType == htTagClose) {
           IsCloseTag = true;
           more = tk.NextToken(false);
-          if (!more) return false;
+          if (!more) return 0;
         }
         if (t.CType == htIdent) {
           // Tag names usually arrive lower-cased already (the tokenizer
@@ -135,14 +197,11 @@ bool THtmlParser::NextItem() {
         break;
     }
   }
-  if (!found) return false;
+  if (!found) return 0;
 
   if (!Tag.empty()) {
     more = readAttributes();
-    // The folded hash tells the few tags read specially from the rest
-    // before their letters are compared.
-    static constexpr int32_t kStyle = HtTagHashOf(u"style"), kScript = HtTagHashOf(u"script"),
-                             kMeta = HtTagHashOf(u"meta");
+    static constexpr int32_t kStyle = HtTagHashOf(u"style"), kScript = HtTagHashOf(u"script");
     // An end tag has no content to collect.
     if (more && !XMLMode && !TagClosed && !IsCloseTag) {
       if (TagHash == kStyle && SameTextAscii(Tag, u"style"))
@@ -150,10 +209,8 @@ bool THtmlParser::NextItem() {
       else if (TagHash == kScript && SameTextAscii(Tag, u"script"))
         more = readRawElementEnd(u"script");
     }
-    if (!XMLMode && !IgnoreMetaEncoding && TagHash == kMeta && SameTextAscii(Tag, u"meta")) applyMetaEncoding();
   }
-  StartPos = t.StartPos;
-  return more;
+  return more ? 2 : 1;
 }
 
 bool THtmlParser::readAttributes() {

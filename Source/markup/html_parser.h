@@ -43,6 +43,10 @@ struct THtmlByteSource {
   bool Utf8Rest = false;
   bool Confirmed = false;
   bool Mismatch = false;
+  // With the UTF-8 guess, the text is the decoding of a first window of
+  // Bytes only; Rest is the bytes after it, which the reader decodes as it
+  // goes (THtmlParser::PendingUtf8).
+  std::string_view Rest;
 
   // Decodes Bytes as a file's text would be (DecodeFileBytes) into Text and
   // answers true when that is ANSI text this source then describes.
@@ -109,8 +113,22 @@ class THtmlParser {
   // The bytes the text came from, while the text is still their decoding
   // (not owned; null when unknown or once the text was decoded again).
   THtmlByteSource* Source = nullptr;
+  // UTF-8 bytes that follow the text and are not decoded yet: the reader
+  // decodes them a window at a time as its cursor nears the end of the
+  // text, so that a large page is never held whole as UTF-16 beside the
+  // tree built from it.
+  std::string_view PendingUtf8;
 
  private:
+  // NextItem's reading of one item, without the meta encoding switch: 0
+  // when no item was found, 1 for an item at the end of the text, 2 for an
+  // item with more text after it.
+  int readItem();
+  // readItem over windows of PendingUtf8: an item that ran into the end of
+  // the window is read again over a larger one.
+  int readItemFed();
+  // Appends the decoding of about Bytes more pending bytes to the text.
+  void feed(size_t Bytes);
   // A parse appends children by the thousand: the tree change stamps move
   // when it starts changing a tree and when it ends, not once per child.
   TTreeChangeBatch FTreeChanges;

@@ -410,6 +410,7 @@ void THtmlNode::parseChildren(const String& HTML, THtmlByteSource* Source) {
   // The parse stays inside this node (see the note at the top).
   hp.Root = this;
   hp.Source = Source;
+  if (Source) hp.PendingUtf8 = Source->Rest;
   InternalParse(hp);
 }
 

@@ -3,6 +3,7 @@
 // meta rule re-decoding it afterwards.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "markup/file_utils.h"
@@ -59,6 +60,49 @@ TEST_F(ParseBytes, SameTreeAsParsingTheDecodedFileText) {
     THtmlNode actual;
     actual.ParseBytes(bytes);
     EXPECT_EQ(treeOf(actual), treeOf(expected)) << bytes;
+  }
+}
+
+// A large UTF-8 page is decoded a window at a time while it is read: items
+// of every kind, short and far longer than a window, must come out whole
+// wherever a window ends, and characters of every length must survive the
+// cuts between windows.
+TEST_F(ParseBytes, LargePagesReadInWindowsGiveTheWholeTextsTree) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const char* const pieces[] = {"a", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "&amp;", "&eacute",
+                                "&#x20AC;", "<", "\n", "-", ">", "\r\n", "&"};
+  auto text = [&](size_t n) {
+    std::string t;
+    while (t.size() < n) t += pieces[next(std::size(pieces))];
+    return t;
+  };
+  auto longest = [&](size_t small) { return next(8) == 0 ? 150000 + next(200000) : next(uint32_t(small)) + 1; };
+  for (int page = 0; page < 3; ++page) {
+    std::string bytes = "<html><head><meta charset=\"utf-8\"><title>\xC3\xA9</title></head><body>";
+    while (bytes.size() < 900000) {
+      switch (next(9)) {
+        case 0: bytes += "<p class=\"c" + std::to_string(next(9)) + "\" title='" + text(longest(300)) + "'>"; break;
+        case 1: bytes += text(longest(4000)); break;
+        case 2: bytes += "<!--" + text(longest(20000)) + "-->"; break;
+        case 3: bytes += "<script>" + text(longest(20000)) + "</script>"; break;
+        case 4: bytes += "<style>" + text(longest(3000)) + "</style>"; break;
+        case 5: bytes += std::string(longest(20000), ' '); break;
+        case 6: bytes += "</p></div>"; break;
+        case 7: bytes += "<div id=d" + std::to_string(next(1000)) + " data-x=" + text(next(40) + 1) + ">"; break;
+        default: bytes += "<![CDATA[" + text(longest(100)) + "]]><br/>"; break;
+      }
+    }
+    if (page == 1) bytes += "<!-- never closed " + text(200000);
+    if (page == 2) bytes += "<p title=\"cut";
+    THtmlNode expected;
+    expected.Parse(DecodeFileBytes(bytes));
+    THtmlNode actual;
+    actual.ParseBytes(bytes);
+    EXPECT_TRUE(treeOf(actual) == treeOf(expected)) << "page " << page;
   }
 }
 
