@@ -5,10 +5,13 @@
 // document into printed pages instead (A4 unless @page or a doc-section says
 // otherwise), recorded and replayed by the Direct2D back end, and writes each
 // page image as OUT-1.png, OUT-2.png, ...
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "backends/backends_startup.h"
 #include "backends/canvas_dx.h"
@@ -20,6 +23,7 @@
 #include "platform/core/core_fonts.h"
 #include "platform/gdi/gdi_canvas.h"
 #include "platform/rtl/exception.h"
+#include "platform/rtl/process_heap.h"
 
 namespace {
 
@@ -68,6 +72,11 @@ int main(int argc, char** argv) {
     }
   }
   if (file.empty() || out.empty()) return usage();
+  // The run builds one document and ends: room for it up front, in huge
+  // pages. A page takes about a hundred bytes of heap per byte of markup.
+  std::error_code sizeError;
+  const uintmax_t fileBytes = std::filesystem::file_size(file, sizeError);
+  ht::ReserveHugePageHeap(std::max<size_t>(64u << 20, sizeError ? 0 : size_t(fileBytes) * 128));
   const char* src = std::getenv("TARNWICK_SOURCE_DIR");
   ht::core::FontSystem::UseTestFonts(std::string(src && *src ? src : TARNWICK_SOURCE_DIR) + "/tests/data/fonts");
   ht::HtBackendsInitialize();
