@@ -40,6 +40,14 @@ bool readInt(const char* s, long Min, long Max, int& Out) {
   return true;
 }
 
+// Ends the run once its files are written. Freeing the document node by
+// node, then the units and the process's statics, took a tenth of a run on
+// a large page, for memory the system takes back at once anyway.
+[[noreturn]] void finishNow() {
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +99,7 @@ int main(int argc, char** argv) {
       for (int i = 0; i < doc.Surface->PageCount(); ++i)
         ht::SavePagetoPNG(*doc.Surface, i, ht::Utf8ToString(stem + "-" + std::to_string(i + 1) + ".png"));
       std::printf("%d pages\n", doc.Surface->PageCount());
+      finishNow();
     } else {
     ht::THtDocument doc(dx ? static_cast<const ht::THtCanvasClass*>(&ht::THtCanvasDX::ClassType)
                            : &ht::THtCanvasGP::ClassType);
@@ -102,6 +111,7 @@ int main(int argc, char** argv) {
     doc.Draw(&target.Canvas(), view, view, 0, -float(scroll), 0);
     target.Surface().Flush();
     if (!target.Surface().WritePNG(out)) throw ht::Exception(u"cannot write %s", ht::Utf8ToString(out));
+    finishNow();
     }
   } catch (const ht::Exception& e) {
     std::fprintf(stderr, "render_html: %s\n", e.what());
