@@ -1,6 +1,7 @@
 // Loading: bytes or text into the element tree, the html/head/body
 // structure, the document's sheet with its imports and fonts, and the first
 // style pass.
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -37,8 +38,9 @@ bool isFontFile(const String& Path) {
 
 // Text from bytes: a byte-order mark decides (and is skipped), else
 // Fallback. Found is what the mark said.
-String decodeBytes(const std::vector<uint8_t>& Bytes, THtmlEncoding Fallback, THtmlEncoding& Found) {
-  const size_t n = Bytes.size();
+String decodeBytes(std::string_view Chars, THtmlEncoding Fallback, THtmlEncoding& Found) {
+  const auto* Bytes = reinterpret_cast<const uint8_t*>(Chars.data());
+  const size_t n = Chars.size();
   auto utf16 = [&](size_t from, bool bigEndian) {
     String s;
     s.reserve((n - from) / 2);
@@ -46,7 +48,7 @@ String decodeBytes(const std::vector<uint8_t>& Bytes, THtmlEncoding Fallback, TH
       s.push_back(bigEndian ? char16_t(Bytes[i] << 8 | Bytes[i + 1]) : char16_t(Bytes[i + 1] << 8 | Bytes[i]));
     return s;
   };
-  const auto* p = reinterpret_cast<const char*>(Bytes.data());
+  const char* p = Chars.data();
   if (n >= 3 && Bytes[0] == 0xEF && Bytes[1] == 0xBB && Bytes[2] == 0xBF) {
     Found = heUTF8;
     return Utf8ToString(std::string_view(p + 3, n - 3));
@@ -93,21 +95,27 @@ void THtDocument::LoadfromFile(const String& FileName) {
   if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
       !std::filesystem::is_directory(status))
     throw EFOpenError(u"Cannot open file \"%s\". Not a regular file", FileName);
-  const std::string raw = LoadFileToRawString(FileName);
-  const std::vector<uint8_t> bytes(raw.begin(), raw.end());
+  // The file's bytes and their decoded text are freed before the parse, so
+  // the tree is built in memory they warmed instead of in fresh pages.
   THtmlEncoding found = heDefault;
-  const String text = decodeBytes(bytes, heANSI, found);
-  // Read as lines and joined again with CR LF, with a break after the last.
   String joined;
-  joined.reserve(text.size() + 2);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of(u"\r\n", start);
-    if (end == String::npos) end = text.size();
-    joined.append(text, start, end - start);
-    joined += u"\r\n";
-    if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ++end;
-    start = end + 1;
+  {
+    const String text = decodeBytes(LoadFileToRawString(FileName), heANSI, found);
+    // Read as lines and joined again with CR LF, with a break after the last.
+    // A line end takes at most one unit more than it had: room for all at
+    // once, where growing copied the page again.
+    const size_t breaks =
+        size_t(std::count_if(text.begin(), text.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }));
+    joined.reserve(text.size() + breaks + 2);
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find_first_of(u"\r\n", start);
+      if (end == String::npos) end = text.size();
+      joined.append(text, start, end - start);
+      joined += u"\r\n";
+      if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ++end;
+      start = end + 1;
+    }
   }
   CurrentFile = FileName;
   Parse(joined, found, 0);
@@ -119,7 +127,8 @@ void THtDocument::LoadfromStream(TStream& AStream, THtmlEncoding AEncoding, int 
   if (!bytes.empty()) bytes.resize(AStream.Read(bytes.data(), bytes.size()));
   THtmlEncoding found = heDefault;
   const THtmlEncoding fallback = AEncoding == heUTF16 ? heUTF16 : AEncoding == heANSI ? heANSI : heUTF8;
-  Parse(decodeBytes(bytes, fallback, found), heDefault, ACodePage);
+  Parse(decodeBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), fallback, found),
+        heDefault, ACodePage);
 }
 
 void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, int ACodePage) {

@@ -11,6 +11,10 @@ namespace ht {
 std::string LoadFileToRawString(StringView fileName) {
   TFileStream file(fileName, fmOpenRead);
   std::string bytes;
+  // Room for the whole file at once: grown by doubling, a large page was
+  // copied again at every step and left twice its size behind. The file
+  // may still change while it is read: the loop reads to its end.
+  if (const int64_t size = file.Size(); size > 0) bytes.reserve(size_t(size));
   char buffer[65536];
   for (;;) {
     const size_t n = file.Read(buffer, sizeof buffer);
