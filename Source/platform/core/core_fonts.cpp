@@ -11,6 +11,11 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -42,29 +47,68 @@ String latin1OrUtf8(const char* s) { return s ? Utf8ToString(s) : String(); }
 
 // ---------------------------------------------------------------- faces
 
+namespace {
+
+struct fileMapping {
+  void* Address;
+  size_t Size;
+};
+
+void unmapFontFile(void* Face) {
+  auto* m = static_cast<fileMapping*>(static_cast<FT_Face>(Face)->generic.data);
+  munmap(m->Address, m->Size);
+  delete m;
+}
+
+}  // namespace
+
 std::shared_ptr<TCoreFontFace> TCoreFontFace::FromFile(const std::string& FileName, int Index) {
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) return nullptr;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return FromMemory(std::move(bytes), Index);
+  // Mapped, not read: a face reads a few of its tables, and a copy of the
+  // whole file cost more than the shaping of a page's text.
+  const int fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  void* map = MAP_FAILED;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED || Index < 0) {
+    if (map != MAP_FAILED) munmap(map, size_t(st.st_size));
+    return nullptr;
+  }
+  std::shared_ptr<TCoreFontFace> f(new TCoreFontFace());
+  f->FData = static_cast<const uint8_t*>(map);
+  f->FSize = size_t(st.st_size);
+  const bool opened = f->openFace(Index);
+  if (!opened) munmap(map, size_t(st.st_size));
+  else {
+    f->FFace->generic.data = new fileMapping{map, size_t(st.st_size)};
+    f->FFace->generic.finalizer = unmapFontFile;
+  }
+  return opened && f->init() ? f : nullptr;
 }
 
 std::shared_ptr<TCoreFontFace> TCoreFontFace::FromMemory(std::vector<uint8_t> Bytes, int Index) {
   if (Bytes.empty() || Index < 0) return nullptr;
   std::shared_ptr<TCoreFontFace> f(new TCoreFontFace());
   f->FBytes = std::move(Bytes);
-  if (!f->init(Index)) return nullptr;
+  f->FData = f->FBytes.data();
+  f->FSize = f->FBytes.size();
+  if (!f->openFace(Index) || !f->init()) return nullptr;
   return f;
 }
 
-bool TCoreFontFace::init(int Index) {
-  {
-    std::lock_guard<std::mutex> g(ftLock());
-    if (FT_New_Memory_Face(ftLibrary(), FBytes.data(), FT_Long(FBytes.size()), Index, &FFace) != 0) {
-      FFace = nullptr;
-      return false;
-    }
+bool TCoreFontFace::openFace(int Index) {
+  FIndex = Index;
+  std::lock_guard<std::mutex> g(ftLock());
+  if (FT_New_Memory_Face(ftLibrary(), FData, FT_Long(FSize), Index, &FFace) != 0) {
+    FFace = nullptr;
+    return false;
   }
+  return true;
+}
+
+bool TCoreFontFace::init() {
   // Only scalable faces with a usable em and at least one glyph.
   if (!FT_IS_SCALABLE(FFace) || FFace->units_per_EM < 16 || FFace->num_glyphs < 1) return false;
   FFamily = latin1OrUtf8(FFace->family_name);
@@ -100,9 +144,9 @@ bool TCoreFontFace::init(int Index) {
   m.Italic = (FFace->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
   m.FixedPitch = FT_IS_FIXED_WIDTH(FFace) != 0;
 
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(FBytes.data()), unsigned(FBytes.size()),
-                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hb_face_t* face = hb_face_create(blob, unsigned(Index));
+  hb_blob_t* blob =
+      hb_blob_create(reinterpret_cast<const char*>(FData), unsigned(FSize), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_face_t* face = hb_face_create(blob, unsigned(FIndex));
   hb_blob_destroy(blob);
   // FreeType reads tables lazily, so a truncated file opens fine and fails
   // later, glyph by glyph. Refuse a face whose tables run past the data.

@@ -88,9 +88,18 @@ class TCoreFontFace {
 
  private:
   TCoreFontFace() = default;
-  bool init(int Index);
+  // The FreeType face over FData; then the metrics, the shaping font and
+  // the checks that the face is whole.
+  bool openFace(int Index);
+  bool init();
 
-  std::vector<uint8_t> FBytes;
+  std::vector<uint8_t> FBytes;  // the font's bytes when they came from memory
+  // The font's bytes: FBytes, or a file mapped read-only, which the
+  // FreeType face unmaps when it is done (it may outlive this object inside
+  // cairo's caches).
+  const uint8_t* FData = nullptr;
+  size_t FSize = 0;
+  int FIndex = 0;  // the face's index in a collection
   FT_Face FFace = nullptr;
   hb_font_t* FHbFont = nullptr;
   mutable cairo_font_face_t* FCairoFace = nullptr;
