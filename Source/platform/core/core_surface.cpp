@@ -1,10 +1,14 @@
 #include "platform/core/core_surface.h"
 
+#include "platform/core/png_writer.h"
+
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace ht::core {
 
@@ -13,11 +17,12 @@ namespace ht::core {
 TCoreSurface::TCoreSurface(int AWidth, int AHeight, bool ABottomUp)
     : FWidth(std::max(AWidth, 0)), FHeight(std::max(AHeight, 0)), FBottomUp(ABottomUp) {
   int rowBytes = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, std::max(FWidth, 1));
-  FBits.assign(size_t(rowBytes) * std::max(FHeight, 1), 0);
-  uint8_t* top = FBits.data();
+  FBits.reset(static_cast<uint8_t*>(std::calloc(size_t(rowBytes) * std::max(FHeight, 1), 1)));
+  if (!FBits) throw std::bad_alloc();
+  uint8_t* top = FBits.get();
   FStride = rowBytes;
   if (FBottomUp) {
-    top = FBits.data() + size_t(rowBytes) * (std::max(FHeight, 1) - 1);
+    top = FBits.get() + size_t(rowBytes) * (std::max(FHeight, 1) - 1);
     FStride = -rowBytes;
   }
   FTop = top;
@@ -68,6 +73,9 @@ void TCoreSurface::Flush() { cairo_surface_flush(FSurface); }
 
 bool TCoreSurface::WritePNG(const std::string& FileName) {
   cairo_surface_flush(FSurface);
+  // Pixels in memory go through our faster writer; a recording or empty
+  // surface through cairo, which draws it first.
+  if (FTop && FWidth > 0 && FHeight > 0) return WriteArgbPNG(FTop, FStride, FWidth, FHeight, FileName);
   return cairo_surface_write_to_png(FSurface, FileName.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
