@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,7 +63,12 @@ class TCoreSurface {
  private:
   int FWidth, FHeight, FStride;
   bool FBottomUp;
-  std::vector<uint8_t> FBits;
+  // Zeroed by calloc: fresh pages come zeroed from the system, and clearing
+  // them again touched every page of a surface its owner was about to fill.
+  struct freeBits {
+    void operator()(uint8_t* P) const { std::free(P); }
+  };
+  std::unique_ptr<uint8_t[], freeBits> FBits;
   uint8_t* FTop = nullptr;
   cairo_surface_t* FSurface = nullptr;
 };
