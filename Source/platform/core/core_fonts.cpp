@@ -645,21 +645,26 @@ void FontSystem::UseTestFonts(const std::string& ExtraFolder) {
     const char* src = std::getenv("TARNWICK_SOURCE_DIR");
     extra = std::string(src && *src ? src : ".") + "/tests/data/fonts";
   }
-  FcInit();
+  // A configuration of our own alone: the machine's (read by FcInit, some
+  // fifty files) is only loaded should someone ask for system fonts.
   FcConfig* c = FcConfigCreate();
-  // A cache of our own keeps later runs from rescanning the folders.
+  // A cache of our own keeps later runs from rescanning the folders. Of the
+  // first Liberation folder only Arial Narrow's faces are taken (the others
+  // are older copies of the second's): added as a folder they come from the
+  // cache, where each file added alone was opened and scanned on every run.
   FcConfigParseAndLoadFromMemory(
-      c, reinterpret_cast<const FcChar8*>("<fontconfig><cachedir prefix=\"xdg\">tarnwick-fonts</cachedir>"
-                                          "<cachedir>/tmp/tarnwick-fonts</cachedir></fontconfig>"),
+      c, reinterpret_cast<const FcChar8*>(
+             "<fontconfig><cachedir prefix=\"xdg\">tarnwick-fonts</cachedir>"
+             "<cachedir>/tmp/tarnwick-fonts</cachedir>"
+             "<selectfont><rejectfont><glob>/usr/share/fonts/truetype/liberation/*</glob></rejectfont>"
+             "<acceptfont><glob>/usr/share/fonts/truetype/liberation/LiberationSansNarrow-*</glob></acceptfont>"
+             "</selectfont></fontconfig>"),
       FcFalse);
   auto addDir = [&](const std::string& d) { FcConfigAppFontAddDir(c, reinterpret_cast<const FcChar8*>(d.c_str())); };
   addDir("/usr/share/fonts/truetype/liberation2");
   addDir("/usr/share/fonts/truetype/crosextra");
   addDir("/usr/share/fonts/truetype/dejavu");
-  for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"}) {
-    std::string f = std::string("/usr/share/fonts/truetype/liberation/LiberationSansNarrow-") + style + ".ttf";
-    FcConfigAppFontAddFile(c, reinterpret_cast<const FcChar8*>(f.c_str()));
-  }
+  addDir("/usr/share/fonts/truetype/liberation");
   addDir(extra);
   auto& st = state();
   std::lock_guard<std::mutex> g(st.lock);
