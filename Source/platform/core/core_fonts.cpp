@@ -286,29 +286,33 @@ std::shared_ptr<const TCoreFontFace::TShapedRun> TCoreFontFace::ShapeCached(
   key.assign(Text.data(), Text.size());
   key.push_back(char16_t(id >> 15));
   key.push_back(char16_t((id & 0x7FFF) << 1 | (RTL ? 1 : 0)));
+  const uint64_t hash = std::hash<StringView>{}(key);
+  // A full young generation becomes the old one.
+  auto age = [&] {
+    if (FRuns.Count() >= kRunGeneration) FOldRuns.Swap(FRuns), FRuns.Clear();
+  };
   {
     std::lock_guard<std::mutex> g(FRunLock);
-    if (auto it = FRuns.find(key); it != FRuns.end()) return it->second;
-    if (auto it = FOldRuns.find(key); it != FOldRuns.end()) {
-      std::shared_ptr<const TShapedRun> run = it->second;
-      FOldRuns.erase(it);
-      if (FRuns.size() >= kRunGeneration) FOldRuns.swap(FRuns), FRuns.clear();
-      FRuns.emplace(key, run);
+    if (const auto* found = FRuns.Find(hash, key)) return *found;
+    if (const auto* found = FOldRuns.Find(hash, key)) {
+      std::shared_ptr<const TShapedRun> run = *found;  // the slot goes if the generations turn
+      age();
+      FRuns.Add(hash, key, run);
       return run;
     }
   }
   auto run = std::make_shared<TShapedRun>();
   Shape(Text, RTL, Features, *run);
   std::lock_guard<std::mutex> g(FRunLock);
-  if (FRuns.size() >= kRunGeneration) FOldRuns.swap(FRuns), FRuns.clear();
-  FRuns.emplace(key, run);
+  age();
+  FRuns.Add(hash, key, run);
   return run;
 }
 
 void TCoreFontFace::ClearShapeCache() const {
   std::lock_guard<std::mutex> g(FRunLock);
-  FRuns.clear();
-  FOldRuns.clear();
+  FRuns.Clear();
+  FOldRuns.Clear();
 }
 
 namespace {

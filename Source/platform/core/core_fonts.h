@@ -9,11 +9,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/core_path.h"
 #include "platform/core/core_surface.h"
+#include "platform/core/shaped_run_table.h"
 #include "platform/rtl/string.h"
 
 typedef struct FT_FaceRec_* FT_Face;
@@ -105,11 +105,11 @@ class TCoreFontFace {
   mutable cairo_font_face_t* FCairoFace = nullptr;
   mutable std::mutex FLock;  // FreeType faces are not thread-safe
   // Two generations of shaped runs: when the young one fills up it becomes
-  // the old one, and a hit in the old one moves the run back, so runs in
+  // the old one, and a hit in the old one copies the run back, so runs in
   // use stay while the rest ages out.
-  using TRunMap = std::unordered_map<String, std::shared_ptr<const TShapedRun>>;
+  using TRunTable = TShapedRunTable<std::shared_ptr<const TShapedRun>>;
   mutable std::mutex FRunLock;
-  mutable TRunMap FRuns, FOldRuns;
+  mutable TRunTable FRuns, FOldRuns;
   String FFamily, FStyle;
   TFontMetrics FMetrics;
   uint32_t FAsciiGlyphs[128] = {};  // the character map's answers for ASCII, asked once
