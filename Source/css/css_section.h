@@ -27,6 +27,21 @@ class TCSSSelectors : public THtObjectListOf<TCSSSelector> {
   int EndPos = 0;
 };
 
+// A string many owners share, read as a string (empty when there is none).
+class TCSSSharedText {
+ public:
+  TCSSSharedText() = default;
+  TCSSSharedText(std::shared_ptr<const String> Text) : fText(std::move(Text)) {}
+  const String& str() const {
+    static const String empty;
+    return fText ? *fText : empty;
+  }
+  operator const String&() const { return str(); }
+
+ private:
+  std::shared_ptr<const String> fText;
+};
+
 class TCSSSection : public THtObject {
  public:
   explicit TCSSSection(bool FOwnsSelectors = true);
@@ -70,7 +85,10 @@ class TCSSSection : public THtObject {
   bool Custom = false;
   bool FontFace = false;
   TCSSMediaSet* MediaSet = nullptr;  // never null once parsed; not owned
-  String URL;
+  // The URL of the sheet that read the rule, the base of relative URLs in
+  // its values; shared by every rule the sheet read under that URL, null
+  // when the sheet has none.
+  TCSSSharedText URL;
   // Written only by TCSSOwnSections (style_maps.h): the set that holds this
   // rule, valid while the set's generation is unchanged.
   struct {

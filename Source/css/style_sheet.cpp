@@ -49,6 +49,16 @@ void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
   finish();
 }
 
+const std::shared_ptr<const String>& TCSSStyleSheet::sharedURL() {
+  // URL is the owner's to change between parses. No URL is no string at
+  // all: a small sheet per inline style makes none.
+  if (URL.empty())
+    fSharedURL.reset();
+  else if (!fSharedURL || *fSharedURL != URL)
+    fSharedURL = std::make_shared<const String>(URL);
+  return fSharedURL;
+}
+
 void TCSSStyleSheet::adoptMediaSets(TCSSParser& Parser) {
   for (auto& set : Parser.ExtractMediaSets()) {
     if (MediaSetIsQuery(*set)) HasMediaQueries = true;
@@ -63,7 +73,7 @@ void TCSSStyleSheet::adoptMediaSets(TCSSParser& Parser) {
 
 void TCSSStyleSheet::AddSection(std::unique_ptr<TCSSSection> Section, const TCSSParser& Parser) {
   if (Section->Values.empty()) return;
-  Section->URL = URL;
+  Section->URL = sharedURL();
   if (Section->FontFace) {
     const TCSSTokens& family = Section->ValuebyName(u"font-family");
     const TCSSTokens& src = Section->ValuebyName(u"src");
@@ -102,7 +112,7 @@ void TCSSStyleSheet::ParseValues(const String& S, int64_t SetWeight) {
   std::unique_ptr<TCSSSection> section = std::move(parser.FSection);
   if (!section) return;
   section->MediaSet = DefaultCSSMediaSet();
-  section->URL = URL;
+  section->URL = sharedURL();
   section->Compile();
   if (section->Values.empty() && section->FCalcValues.empty()) return;
   std::unique_ptr<TCSSSelector> universal = TCSSSelector::FromText(u"*");

@@ -133,7 +133,7 @@ class TCSSStyleSheet : public THtObject, public ICSSSectionSink {
   // threads (a page and an SVG image) may take the same cached sheet.
   std::atomic<int> RefCounter{0};
   int SelectorCounter = 10000;  // the source order counter
-  String URL;  // base of the imports; copied into every rule
+  String URL;  // base of the imports and of the rules' values
   std::vector<TCSSMediaSet*> MediaSets;  // every set to keep current, own and merged
   std::unique_ptr<THtObjectDictionary> Variables;  // TCSSVariable by name
 
@@ -145,6 +145,9 @@ class TCSSStyleSheet : public THtObject, public ICSSSectionSink {
   int orderOf(const TCSSSelector& S) const;
   void addCustomFont(StringView Family, StringView Src);
   void adoptMediaSets(TCSSParser& Parser);
+  // URL as the rules read now share it.
+  const std::shared_ptr<const String>& sharedURL();
+  std::shared_ptr<const String> fSharedURL;
   // Order numbers of the selectors taken from other sheets by Assign.
   std::unordered_map<const TCSSSelector*, int> FMergedOrders;
   void collectFrom(const TCSSSelectors* List, const THtNode& E, const ICSSNodeFacts& Facts, size_t ClassCount,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "css/property_registry.h"
+#include "css/style_sheet.h"
 #include "css_test_helpers.h"
 
 namespace ht {
@@ -151,6 +152,23 @@ TEST_F(CSSSection, CompiledValuesOutliveAddedValues) {
   EXPECT_EQ(s.CompiledValuebyName(u"color")[0].Color, 0xFFFF0000u);
   s.Compile();
   EXPECT_EQ(s.CompiledValues.size(), 106u);
+}
+
+
+// Every rule a sheet reads carries the URL the sheet had when it read it.
+TEST_F(CSSSection, RulesCarryTheURLTheirSheetReadThemUnder) {
+  TCSSStyleSheet sheet;
+  sheet.Parse(u"a{color:red}", -1, false);
+  sheet.URL = u"http://example.test/styles/first.css";
+  sheet.Parse(u"b{color:red} i{color:blue}", -1, false);
+  sheet.URL = u"http://example.test/styles/second.css";
+  sheet.ParseValues(u"color:green", -1);
+  const auto& rules = sheet.Sections();
+  ASSERT_EQ(rules.size(), 4u);
+  EXPECT_EQ(rules[0]->URL.str(), u"");
+  EXPECT_EQ(rules[1]->URL.str(), u"http://example.test/styles/first.css");
+  EXPECT_EQ(rules[2]->URL.str(), u"http://example.test/styles/first.css");
+  EXPECT_EQ(rules[3]->URL.str(), u"http://example.test/styles/second.css");
 }
 
 }  // namespace
