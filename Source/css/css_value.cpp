@@ -5,6 +5,8 @@
 #include "css/css_section.h"
 #include "markup/crc32.h"
 
+#include <unordered_map>
+
 namespace ht {
 
 namespace {
@@ -110,12 +112,59 @@ void prepareLength(TCSSValue& Value, const TCSSPropRec& rec, TCSSSection* Sectio
 
 }  // namespace
 
+const String& TCSSPropName::emptyText() {
+  static const String empty;
+  return empty;
+}
+
+TCSSPropName& TCSSPropName::operator=(StringView Text) {
+  if (Text.empty()) {
+    fText.reset();
+    return *this;
+  }
+  // The names met lately on this thread: a sheet repeats its custom
+  // properties from rule to rule. Bounded, so that a stream of distinct
+  // names keeps no more than a few thousand alive.
+  struct THash {
+    size_t operator()(StringView S) const { return std::hash<StringView>()(S); }
+  };
+  thread_local std::unordered_map<StringView, std::shared_ptr<const String>, THash> recent;
+  if (const auto it = recent.find(Text); it != recent.end()) {
+    fText = it->second;
+    return *this;
+  }
+  if (recent.size() >= 4096) recent.clear();
+  fText = std::make_shared<const String>(Text);
+  recent.emplace(StringView(*fText), fText);
+  return *this;
+}
+
 bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section) {
-  // Lowered in the value's own buffer, which a value prepared again keeps.
-  Value.Name.assign(Value.Token.Name);
-  for (char16_t& c : Value.Name) c = AsciiLower(c);
+  // Lowered on the stack: a registered name is then taken from the registry
+  // without a string of the value's own.
+  const String& written = Value.Token.Name;
+  char16_t shortName[64];
+  String longName;
+  StringView lowered;
+  if (written.size() <= std::size(shortName)) {
+    for (size_t i = 0; i < written.size(); ++i) shortName[i] = AsciiLower(written[i]);
+    lowered = StringView(shortName, written.size());
+  } else {
+    longName = written;
+    for (char16_t& c : longName) c = AsciiLower(c);
+    lowered = longName;
+  }
   Value.ApplyProc = capNone;
-  if (Value.Name.empty() || Value.Tokens.empty()) return true;
+  if (lowered.empty() || Value.Tokens.empty()) {
+    Value.Name = lowered;
+    return true;
+  }
+  // A custom property ("--name") is never registered: not looked up.
+  TCSSPropRec* registered = lowered.starts_with(u"--") ? nullptr : FindCSSProp(lowered);
+  if (registered)
+    Value.Name.Share(registered->Name);
+  else
+    Value.Name = lowered;
   for (TCSSToken& t : Value.Tokens) {
     if (t.CType != ctHash || t.Compiled) continue;
     const uint32_t c = ParseHtColor(u'#' + t.Name);
@@ -126,8 +175,12 @@ bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section) {
     first.SetCompiled(decorationBits(Value.Tokens));
   Value.Dashed = Value.Name[0] == u'-';
   Value.Inherit = SameTextAscii(first.Name, u"inherit") && first.CType == ctIdent;
-  Value.PropRec = FindCSSProp(Value.Name);
-  if (!Value.PropRec) Value.PropRec = FindCSSProp(u"unknown");
+  Value.PropRec = registered;
+  if (!Value.PropRec) {
+    // The entry by its id, without hashing its name again.
+    TCSSPropRec* unknown = CSSPropRecOf(cspUnknown);
+    Value.PropRec = unknown && unknown->Name == u"unknown" ? unknown : FindCSSProp(u"unknown");
+  }
   Value.ApplyProc = applyProcOf(Value);
   Value.Unset = Value.Tokens.size() == 1 && first.CType == ctIdent && SameTextAscii(first.Name, u"unset");
   if (Value.Unset) {

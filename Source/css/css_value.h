@@ -2,6 +2,7 @@
 // One declaration (TCSSValue): its registry entry, its tokens and the value
 // compiled from them when it was read, so computed style only copies.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "css/css_token.h"
@@ -22,8 +23,39 @@ class TCSSSection;
   X(capNone) X(capCallApplyProp) X(capApplyBackground) X(capApplyDisplay) X(capApplyFontWeight) X(capApplyWhiteSpace)
 HT_ENUM(TCSSApplyProc, uint8_t, HT_CSS_APPLY_PROC_VALUES);
 
+// A declaration's property name, ASCII letters lowered. A registered
+// property's name is the registry entry's own text; other names (custom and
+// vendor properties) are shared by the declarations that repeat them. A
+// large sheet holds tens of thousands of declarations, most of whose names
+// are too long for a string's inline room.
+class TCSSPropName {
+ public:
+  TCSSPropName() = default;
+  // Text becomes the name as it stands (the caller lowers it).
+  TCSSPropName& operator=(StringView Text);
+  TCSSPropName& operator=(const String& Text) { return *this = StringView(Text); }
+  TCSSPropName& operator=(const char16_t* Text) { return *this = StringView(Text); }
+  // The name is the registry's text, which outlives every declaration: held
+  // without a count.
+  void Share(const String& RegistryText) { fText = std::shared_ptr<const String>(std::shared_ptr<void>(), &RegistryText); }
+
+  const String& str() const { return fText ? *fText : emptyText(); }
+  operator const String&() const { return str(); }
+  operator StringView() const { return str(); }
+  bool empty() const { return str().empty(); }
+  size_t size() const { return str().size(); }
+  char16_t operator[](size_t I) const { return str()[I]; }
+  bool starts_with(StringView Prefix) const { return str().starts_with(Prefix); }
+  bool operator==(StringView Other) const { return StringView(str()) == Other; }
+  bool operator==(const TCSSPropName& Other) const { return str() == Other.str(); }
+
+ private:
+  static const String& emptyText();
+  std::shared_ptr<const String> fText;  // null: empty
+};
+
 struct TCSSValue {
-  String Name;                     // the property name, ASCII letters lowered
+  TCSSPropName Name;               // the property name, ASCII letters lowered
   TCSSPropRec* PropRec = nullptr;  // the registry entry, or "unknown"; not owned
   TCSSToken Token;                 // the name token as written; Token.Name is what is written back
   TCSSTokens Tokens;               // the value without whitespace, comments and "!important"

@@ -174,7 +174,7 @@ class TCompiler {
   void pending(const TCSSPropRec& Leaf) {
     TCSSValue v = *d_;
     v.Token.Name = Leaf.Name;
-    v.Name = Leaf.Name;
+    v.Name.Share(Leaf.Name);
     v.PropRec = const_cast<TCSSPropRec*>(&Leaf);
     v.Shorthand = d_->PropRec;
     v.ApplyProc = capNone;

@@ -155,6 +155,47 @@ TEST_F(CSSSection, CompiledValuesOutliveAddedValues) {
 }
 
 
+// Names are lowered; a registered property's is the registry's text, and
+// other names are shared between the declarations that repeat them. Each
+// value must read its own name whatever became of the rule or sheet it was
+// read with, also once thousands of distinct names have gone by.
+TEST_F(CSSSection, DeclarationNamesAreLoweredAndOutliveTheirSheet) {
+  struct {
+    const char16_t* decl;
+    const char16_t* name;
+    bool registered;
+  } cases[] = {
+      {u"COLOR:red", u"color", true},
+      {u"Background-Color:red", u"background-color", true},
+      {u"--Brand-Accent-Colour:#07f", u"--brand-accent-colour", false},
+      {u"-WebKit-Tap-Highlight-Color:red", u"-webkit-tap-highlight-color", false},
+      {u"--x:1", u"--x", false},
+  };
+  std::vector<TCSSValue> kept;
+  for (const auto& c : cases) {
+    TParsedSheet p(String(u"p{") + c.decl + u"}");
+    ASSERT_EQ(p.size(), 1u) << StringToUtf8(c.decl);
+    const TCSSValue& v = p[0].Values.at(0);
+    EXPECT_EQ(v.Name.str(), String(c.name)) << StringToUtf8(c.decl);
+    EXPECT_EQ(v.PropRec && v.PropRec->Name == c.name, c.registered) << StringToUtf8(c.decl);
+    kept.push_back(v);
+  }
+  // Distinct names enough to turn over any cache of recent ones.
+  String many = u"p{";
+  for (int i = 0; i < 10000; ++i) many += u"--Name-Number-" + AsciiToString(std::to_string(i)) + u":1;";
+  many += u"}";
+  std::vector<TCSSValue> all;
+  {
+    TParsedSheet p(many);
+    ASSERT_EQ(p.size(), 1u);
+    all = p[0].Values;
+  }
+  ASSERT_EQ(all.size(), 10000u);
+  for (int i = 0; i < 10000; i += 997)
+    EXPECT_EQ(all[size_t(i)].Name.str(), u"--name-number-" + AsciiToString(std::to_string(i)));
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(kept[i].Name.str(), String(cases[i].name));
+}
+
 // Every rule a sheet reads carries the URL the sheet had when it read it.
 TEST_F(CSSSection, RulesCarryTheURLTheirSheetReadThemUnder) {
   TCSSStyleSheet sheet;
