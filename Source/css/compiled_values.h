@@ -6,9 +6,11 @@
 // a large sheet holds tens of thousands of them. Only the longhands made from
 // a shorthand are values of their own. Walking the list yields TCSSValue
 // references either way.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "css/css_value.h"
@@ -53,36 +55,60 @@ class TCSSCompiledValues {
   using iterator = Iterator<TCSSValue, TCSSCompiledValues>;
   using const_iterator = Iterator<const TCSSValue, const TCSSCompiledValues>;
 
-  size_t size() const { return fItems.size(); }
-  bool empty() const { return fItems.empty(); }
+  size_t size() const { return fCount; }
+  bool empty() const { return fCount == 0; }
   TCSSValue& at(size_t I) { return item(fItems[I]); }
   const TCSSValue& at(size_t I) const { return const_cast<TCSSCompiledValues*>(this)->item(fItems[I]); }
   iterator begin() { return {this, 0}; }
-  iterator end() { return {this, fItems.size()}; }
+  iterator end() { return {this, fCount}; }
   const_iterator begin() const { return {this, 0}; }
-  const_iterator end() const { return {this, fItems.size()}; }
+  const_iterator end() const { return {this, fCount}; }
 
   void clear() {
-    fItems.clear();
+    fCount = 0;
     fOwn.clear();
   }
-  void reserve(size_t N) { fItems.reserve(N); }
+  // Room for N entries, of which Own are values of the list's own.
+  void reserve(size_t N, size_t Own = 0) {
+    if (N > fCapacity) grow(N);
+    fOwn.reserve(Own);
+  }
   // Appends the declared value at Index as it stands.
-  void AddDeclared(size_t Index) { fItems.push_back(uint32_t(Index)); }
+  void AddDeclared(size_t Index) { push(uint32_t(Index)); }
   // Appends a value of the list's own.
   void AddOwn(TCSSValue&& V) {
-    fItems.push_back(uint32_t(fOwn.size()) | kOwn);
+    push(uint32_t(fOwn.size()) | kOwn);
     fOwn.push_back(std::move(V));
   }
 
  private:
   static constexpr uint32_t kOwn = 0x80000000u;
+  // Most rules compile to a handful of longhands: their entries need no
+  // allocation of their own.
+  static constexpr size_t kInline = 8;
   TCSSValue& item(uint32_t E) { return E & kOwn ? fOwn[E & ~kOwn] : (*fDeclared)[E]; }
+  void push(uint32_t E) {
+    if (fCount == fCapacity) grow(fCapacity * 2);
+    fItems[fCount++] = E;
+  }
+  void grow(size_t N) {
+    auto more = std::make_unique<uint32_t[]>(N);
+    std::copy(fItems, fItems + fCount, more.get());
+    fSpill = std::move(more);
+    fItems = fSpill.get();
+    fCapacity = N;
+  }
 
   TCSSValues* fDeclared;
   // Each entry: an index into the declared values, or with kOwn set one
   // into fOwn. Indexes rather than addresses, so that either vector may grow.
-  std::vector<uint32_t> fItems;
+  // fItems is fInline until more entries are needed, then fSpill (the list
+  // is never copied or moved, so the address stays valid).
+  uint32_t* fItems = fInline;
+  size_t fCount = 0;
+  size_t fCapacity = kInline;
+  uint32_t fInline[kInline];
+  std::unique_ptr<uint32_t[]> fSpill;
   TCSSValues fOwn;
 };
 

@@ -80,6 +80,14 @@ bool holdsVar(const TCSSTokens& t) {
   return false;
 }
 
+// How many longhands a shorthand sets in the end, through shorthands of its
+// own: room for a rule's compiled values is made once.
+size_t leafCount(const TCSSPropRec& Rec, int Depth = 0) {
+  size_t n = 0;
+  for (const TCSSPropRec* sub : Rec.SubProps) n += sub->SubProps.empty() || Depth > 4 ? 1 : leafCount(*sub, Depth + 1);
+  return n;
+}
+
 // The longhands a shorthand sets in the end, through shorthands of its own.
 void leafLonghands(const TCSSPropRec& Rec, std::vector<const TCSSPropRec*>& Out, int Depth = 0) {
   for (const TCSSPropRec* sub : Rec.SubProps) {
@@ -401,8 +409,19 @@ class TCompiler {
 
 void TCSSSection::Compile() {
   CompiledValues.clear();
-  // Most declarations are longhands that compile to one value each.
-  CompiledValues.reserve(Values.size());
+  // Most declarations are longhands that compile to one value each; a
+  // shorthand to its longhands ("font" to its line height as well).
+  size_t entries = 0, own = 0;
+  for (const TCSSValue& v : Values) {
+    if (!v.PropRec || v.PropRec->SubProps.empty()) {
+      ++entries;
+      continue;
+    }
+    const size_t leaves = leafCount(*v.PropRec) + 1;
+    entries += leaves;
+    own += leaves;
+  }
+  CompiledValues.reserve(entries, own);
   TCompiler c(*this);
   for (const TCSSValue& v : Values) {
     if (v.Dashed || !v.PropRec || v.PropRec->Id == cspUnknown) continue;
