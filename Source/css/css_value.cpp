@@ -5,7 +5,7 @@
 #include "css/css_section.h"
 #include "markup/crc32.h"
 
-#include <unordered_map>
+#include <array>
 
 namespace ht {
 
@@ -122,20 +122,15 @@ TCSSPropName& TCSSPropName::operator=(StringView Text) {
     fText.reset();
     return *this;
   }
-  // The names met lately on this thread: a sheet repeats its custom
-  // properties from rule to rule. Bounded, so that a stream of distinct
-  // names keeps no more than a few thousand alive.
-  struct THash {
-    size_t operator()(StringView S) const { return std::hash<StringView>()(S); }
-  };
-  thread_local std::unordered_map<StringView, std::shared_ptr<const String>, THash> recent;
-  if (const auto it = recent.find(Text); it != recent.end()) {
-    fText = it->second;
-    return *this;
-  }
-  if (recent.size() >= 4096) recent.clear();
-  fText = std::make_shared<const String>(Text);
-  recent.emplace(StringView(*fText), fText);
+  // The names met lately on this thread, one per slot of a small table: a
+  // sheet repeats its custom properties from rule to rule, and a name that
+  // meets another in its slot only costs a string of its own.
+  thread_local std::array<std::shared_ptr<const String>, 1024> recent;
+  uint32_t h = 2166136261u;
+  for (const char16_t c : Text) h = (h ^ c) * 16777619u;
+  std::shared_ptr<const String>& slot = recent[(h ^ (h >> 15)) & (recent.size() - 1)];
+  if (!slot || *slot != Text) slot = std::make_shared<const String>(Text);
+  fText = slot;
   return *this;
 }
 
