@@ -1,6 +1,7 @@
 #include "css/styled_element_link.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "css/property_registry.h"
 #include "css/style_maps.h"
@@ -82,10 +83,21 @@ bool TElementStyleFacts::DeclaredMeasure(StringView PropName, TMeasure& Out) con
   return declaredMeasure(FindCSSProp(PropName), Out);
 }
 
+namespace {
+
+// Layout asks for a dozen declared sizes of every box on every pass, so the
+// names are compared as bytes: comparing them unit by unit was the larger
+// part of each look-up.
+bool sameName(const String& A, StringView B) {
+  return A.size() == B.size() && std::memcmp(A.data(), B.data(), B.size() * sizeof(char16_t)) == 0;
+}
+
+}  // namespace
+
 bool TElementStyleFacts::DeclaredMeasureOf(TCSSProperty Id, StringView PropName, TMeasure& Out) const {
   // The entry of the id answers only when it is the one of the name.
   const TCSSPropRec* rec = CSSPropRecOf(Id);
-  if (!rec || rec->Name != PropName) rec = FindCSSProp(PropName);
+  if (!rec || !sameName(rec->Name, PropName)) rec = FindCSSProp(PropName);
   return declaredMeasure(rec, Out);
 }
 
