@@ -366,8 +366,9 @@ bool TElement::BeforeOwnLayout() {
     f->FirstNonPrintedBlock = f->FirstBlock;
     f->Line = 0;
     f->FLines.assign(1, THtLineInfo{});
+    // Through the pass's memo: the line pass reads the same value next.
     int lineHeight = 0;
-    if (!SetLineHeightOf(this, lineHeight)) lineHeight = 0;
+    if (TMeasure lh; LayoutLineHeightOf(this, lh) && !lh.GetAuto() && !lh.Has(mfInitial)) lineHeight = lh.ToIntPixels();
     f->FLines[0].Height = float(lineHeight);
     f->FCurX = float(f->TextIndent);
     const float band = std::max(float(lineHeight), 1.0f) + float(f->TextIndent);

@@ -20,6 +20,23 @@ float THtLineSize::MarginHeight() const {
   return std::max({Outer, MarginAscent + MarginDescent, InnerHeight() + AboveTop + BelowBottom});
 }
 
+namespace {
+
+// LineHeightPx of a run's element. Within a line pass, text straight inside
+// the owner shares the owner's style and so its line-height, read once for
+// the pass: the line pass asks this of every text run.
+bool runLineHeightPx(const TFlow& F, const TElement* E, float& Px, bool* Number = nullptr) {
+  if (F.FLinePass && F.Owner && E->Parent() == F.Owner && E->Style() == F.Owner->Style() && E->IsText()) {
+    if (!F.FOwnerLHSet) return false;
+    Px = F.FOwnerLH;
+    if (Number) *Number = F.FOwnerLHNumber;
+    return true;
+  }
+  return LineHeightPx(E, Px, Number);
+}
+
+}  // namespace
+
 bool TFlow::AddToLineSize(PHtLineInfo ALine, THtLineBlock* B, THtLineSize& S) {
   TElement* e = B->E;
   if ((B->Has(trfBlank) || B->Has(trfInlineStart) || B->Has(trfInlineEnd)) && !B->IsLineBreak()) {
@@ -66,7 +83,7 @@ bool TFlow::AddToLineSize(PHtLineInfo ALine, THtLineBlock* B, THtLineSize& S) {
   if (!B->IsText() && Owner && Owner->IsBlockContainer()) FHeight = std::max(FHeight, S.MarginHeight());
   if (B->IsText() && e) {
     float lh = 0;
-    if (LineHeightPx(e, lh) && lh > 0) S.Inner = std::max(S.Inner, lh);
+    if (runLineHeightPx(*this, e, lh) && lh > 0) S.Inner = std::max(S.Inner, lh);
   }
   return true;
 }
@@ -86,7 +103,7 @@ void FinishLineMetrics(TFlow& F, THtLineBlock* FirstBox, THtLineBlock* LastBox, 
         TElement* e = r->E;
         if (e != lastElement) {
           lastElement = e;
-          elementSet = LineHeightPx(e, elementLH, &elementNumber);
+          elementSet = runLineHeightPx(F, e, elementLH, &elementNumber);
         }
         // A text run's display is never asked.
         const TDisplayStyle d = r->IsText() ? dsInline : DisplayOf(e);
