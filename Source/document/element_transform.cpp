@@ -348,6 +348,25 @@ void TElement::ExtendScrollArea() {
   // container's content rectangle; what its content reaches past the box
   // reaches only the scroll area.
   const bool heldBox = display == dsInlineBlock || display == dsTableCell;
+  TRectF R = BorderRect();
+  const TRectF box = R;
+  if (SelfFlow && display != dsTable) {
+    // The flow's content rectangle is relative to this box's margin corner
+    // (in a cell, before vertical alignment moved the content).
+    const TRectF& C = SelfFlow->ContentRect;
+    const float ox = OuterRect.Left, oy = OuterRect.Top + (display == dsTableCell ? VDelta : 0.0f);
+    R.Left = std::min(R.Left, C.Left + ox);
+    R.Top = std::min(R.Top, C.Top + oy);
+    if (style->OverflowX() == eoVisible) R.Right = std::max(R.Right, C.Right + ox);
+    if (style->OverflowY() == eoVisible) R.Bottom = std::max(R.Bottom, C.Bottom + oy);
+  }
+  if (heldBox && R.Right <= box.Right && R.Bottom <= box.Bottom) {
+    // Content within the held box (untransformed) passes nothing, wherever
+    // the box stands: no need to walk up its containers to find out. A
+    // long table's every cell comes here on every pass.
+    const TElementStyle* es = ElementStyleOf(this);
+    if (!es || !es->HasTransform()) return;
+  }
   bool growX = true, growY = true;
   // Whether every box on the way up holds this one's extent in its own:
   // static visible blocks (their content layout tells when the content
@@ -374,18 +393,6 @@ void TElement::ExtendScrollArea() {
     if (c->Container == c) break;
   }
   if (!covered && growY && !heldBox) Document->FExtentUncovered = true;
-  TRectF R = BorderRect();
-  const TRectF box = R;
-  if (SelfFlow && display != dsTable) {
-    // The flow's content rectangle is relative to this box's margin corner
-    // (in a cell, before vertical alignment moved the content).
-    const TRectF& C = SelfFlow->ContentRect;
-    const float ox = OuterRect.Left, oy = OuterRect.Top + (display == dsTableCell ? VDelta : 0.0f);
-    R.Left = std::min(R.Left, C.Left + ox);
-    R.Top = std::min(R.Top, C.Top + oy);
-    if (style->OverflowX() == eoVisible) R.Right = std::max(R.Right, C.Right + ox);
-    if (style->OverflowY() == eoVisible) R.Bottom = std::max(R.Bottom, C.Bottom + oy);
-  }
   const float rl = RealLeft(), rt = RealTop();
   R = TRectF(R.Left + rl, R.Top + rt, R.Right + rl, R.Bottom + rt);
   if (heldBox) {
