@@ -595,6 +595,27 @@ bool TTableElement::CalcLayout() {
   float y = cap;
   if (!fBorderCollapse) y += float(VCellSpacing);
   else if (RowCount > 0 && Row(0)) y += Row(0)->MaxTopBorder / 2;
+  // Placing the rows changes nothing of the document's extent, so what the
+  // rows' layout reached is taken back from it first; each row's cells
+  // then add what their content reached, where the row now stands and as
+  // vertical alignment moved it, while the row's cells are at hand (a
+  // second walk over a long table's cells waits on memory for each).
+  if (Document) {
+    Document->ContentWidth = docW;
+    Document->ContentHeight = docH;
+    Document->FLayoutReach.SetBack(docReach, true);
+  }
+  auto reachCells = [](TTableRow* r) {
+    if (!r || DisplayOf(r) == dsNone) return;
+    for (int k = 0; k < r->Count(); ++k) {
+      THtNode* n = r->GetNode(k);
+      if (!exactCell(n)) continue;
+      auto* cell = static_cast<TTableCell*>(n);
+      if (DisplayOf(cell) == dsNone || !cell->HasFlag(efVisible)) continue;
+      cell->ReachAgain(cell->VDelta);
+      cell->ExtendScrollArea();
+    }
+  };
   auto place = [&](int i) {
     TTableRow* r = Row(i);
     if (!r) return;
@@ -603,29 +624,10 @@ bool TTableElement::CalcLayout() {
     r->CalcRects();
     r->UpdateHeight(rh);
     y += rh + float(VCellSpacing);
+    if (Document) reachCells(r);
   };
   for (int i = 0; i < h && i < RowCount; ++i) place(i);
   for (int i = h + fFirstBodyRow; i <= last && i < RowCount; ++i) place(i);
-  if (Document) {
-    Document->ContentWidth = docW;
-    Document->ContentHeight = docH;
-    Document->FLayoutReach.SetBack(docReach, true);
-    // What the cells' content reached, where the rows now stand and as
-    // vertical alignment moved it.
-    auto reachCells = [](TTableRow* r) {
-      if (!r || DisplayOf(r) == dsNone) return;
-      for (int k = 0; k < r->Count(); ++k) {
-        THtNode* n = r->GetNode(k);
-        if (!exactCell(n)) continue;
-        auto* cell = static_cast<TTableCell*>(n);
-        if (DisplayOf(cell) == dsNone || !cell->HasFlag(efVisible)) continue;
-        cell->ReachAgain(cell->VDelta);
-        cell->ExtendScrollArea();
-      }
-    };
-    for (int i = 0; i < h && i < RowCount; ++i) reachCells(Row(i));
-    for (int i = h + fFirstBodyRow; i <= last && i < RowCount; ++i) reachCells(Row(i));
-  }
 
   InnerHeight = y;
   ContentWidth = InnerWidth;
