@@ -92,6 +92,9 @@ class TFlow {
   // The line pass of a flex container (not in paged output): its items in
   // flex lines, one table entry per line. Always true.
   bool CalcFlexLines();
+  // Whether CalcLines hands this flow to CalcFlexLines: a flex container
+  // whose children are all boxes, outside paged output.
+  bool LaysOutFlexLines() const;
   // Spreads the lines from FirstBlocktoPrint's over Columns columns of
   // ColumnWidth with Gap between them: a new column starts where a line
   // reaches the target height or after a break-after: column; lines of

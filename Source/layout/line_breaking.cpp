@@ -996,10 +996,14 @@ bool TFlow::CalcLines() {
   ContentRect.Left = std::min(ContentRect.Left, FCurX);
   if (FLines.empty()) FLines.resize(1);
   Line = 0;
-  if (Owner && DisplayOf(Owner) == dsFlex && !(Owner->Document && Owner->Document->Paged) && !holdsLooseText(Owner))
-    return CalcFlexLines();
+  if (LaysOutFlexLines()) return CalcFlexLines();
   TLineBreaker pass(*this);
   return pass.Run();
+}
+
+bool TFlow::LaysOutFlexLines() const {
+  return Owner && DisplayOf(Owner) == dsFlex && !(Owner->Document && Owner->Document->Paged) &&
+         !holdsLooseText(Owner);
 }
 
 float TFlow::LastMarginThrough() {

@@ -67,7 +67,12 @@ void TElement::PlaceBox(TFlow* Flow) {
     if (IsInlineBlockLike(d)) top -= MarginTop;
     OffsetRects(run->X() - OuterRect.Left, top - OuterRect.Top);
   }
-  if (IsFloated(this) && (Style()->Float() == fLeft || Style()->Float() == fRight)) PlaceFloat(Flow);
+  // A flex item that floats stands where its flex line puts it: placing it
+  // as a float would move it off its slot and leave it in the container's
+  // float map, where it narrows the other items' lines.
+  if (IsFloated(this) && (Style()->Float() == fLeft || Style()->Float() == fRight) &&
+      !(Flow && Flow->LaysOutFlexLines()))
+    PlaceFloat(Flow);
   const TElementPosition pos = Style() ? Style()->Position() : epStatic;
   if (pos == epRelative) {
     float dx = 0, dy = 0;

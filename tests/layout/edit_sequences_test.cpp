@@ -91,6 +91,10 @@ TEST(EditSequences, SequencesThatOnceFailed) {
         {TEditKind(3), 1u, 0u, 0u}, {TEditKind(3), 8u, 0u, 0u}, {TEditKind(9), 3u, 0u, 0u},
         {TEditKind(3), 5u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(1), 5u, 2u, 0u},
         {TEditKind(1), 97u, 2u, 0u}, {TEditKind(5), 2u, 3u, 0u}, {TEditKind(6), 6u, 1u, 1u}}},
+      {"a floating flex item placed as a float, off its slot in the line", 4294903559u,
+       {{TEditKind(1), 3u, 1u, 0u}, {TEditKind(5), 2u, 0u, 0u}, {TEditKind(5), 3u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 1u, 0u, 0u}, {TEditKind(5), 9u, 3u, 0u}, {TEditKind(0), 0u, 0u, 2u},
+        {TEditKind(8), 5u, 2u, 0u}, {TEditKind(1), 1u, 0u, 0u}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, pageOfSeed(c.PageSeed), c.Steps), "") << c.Fault;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "layout_fixture.h"
+#include "layout/box_dump.h"
 #include "layout/flow.h"
 
 namespace ht::testing {
@@ -133,6 +134,28 @@ TEST_F(FlexLinesTest, GeneratedTextSitsInItsItem) {
     ASSERT_TRUE(text && text->LineBlocks.Count() > 0);
     EXPECT_EQ(box->RealLeft() + box->BorderRect().Left, c.Left);
     EXPECT_EQ(text->LineBlocks.Get(0)->RealRect().Left, c.Left);
+  }
+}
+
+// An item that floats is an item like any other: it stands in its slot of
+// the line, and the container's float map does not hold it, so the items
+// after it keep their own lines' width.
+TEST_F(FlexLinesTest, AFloatingItemStandsInItsSlot) {
+  for (const char16_t* side : {u"left", u"right"}) {
+    SCOPED_TRACE(StringToUtf8(side));
+    Doc = std::make_unique<THtDocument>(Doc->CanvasClass, false);
+    Load(u"<div style='display:flex'><div id=a style='width:20px'>a</div>"
+         u"<div id=fl style='float:" + String(side) + u";width:40px;height:8px'></div>"
+         u"<div id=c style='width:200px'>bb cc</div></div><p id=p style='margin:0'>dd</p>");
+    EXPECT_EQ(At(u"fl"), "20,0 40x8");
+    EXPECT_EQ(At(u"c"), "60,0 200x10");
+    TElement* text = AsElement(Id(u"p")->GetNode(0));
+    ASSERT_TRUE(text && text->LineBlocks.Count() == 1);
+    EXPECT_EQ(text->LineBlocks.Get(0)->RealRect().Left, 0);
+    const std::string first = LayoutDump(*Doc);
+    Doc->RecalcStyles();
+    Doc->CalcSize(800, 600);
+    EXPECT_EQ(LayoutDump(*Doc), first);
   }
 }
 
