@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the line and placement passes of layout.
+#include <cmath>
 #include <cstdint>
 
 #include "css/css_keywords.h"
@@ -13,6 +14,12 @@ class THtLineBlock;
 
 // Inline blocks, inline flex and inline tables: boxes that sit on a line.
 inline bool IsInlineBlockLike(TDisplayStyle d) { return d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable; }
+
+// Whole pixels up, overlooking float noise: sizes summed from fractions
+// land a hair off a whole number (382.00003), by how much depending on
+// the order they were summed in, and a plain ceiling would make the same
+// line a pixel wider in one layout than in another.
+inline int CeilPx(float V) { return int(std::ceil(V - 1.0f / 1024)); }
 
 // The element's used line-height in pixels when set (neither auto nor
 // initial); Number tells a bare number (a factor of the font size).

@@ -378,7 +378,7 @@ struct TLineFinisher {
     for (THtLineBlock* r = LastBox; r && r != FirstBox && r->Has(trfSpace) && r->Has(trfBlank); r = r->PreviousBlock())
       F.FCurX += rtl ? r->LogicalWidth : -r->LogicalWidth;
     F.FCurX = std::fabs(F.FCurX);
-    L->Width = int(std::ceil(F.FCurX));
+    L->Width = CeilPx(F.FCurX);
   }
 
   // --- The line's extents -------------------------------------------------------------------
@@ -402,8 +402,8 @@ struct TLineFinisher {
     L->Y = F.FCurY;
     if (Q->IsBlockContainer()) fitBlockBesideFloats(Q, qs);
     else L->LeftOffset = L->RightOffset = 0;
-    const int widthBefore = int(std::ceil(HasFlagVertical(Owner) ? Q->ContentHeight
-                                                                 : Q->ContentWidth + Q->InnerDeltaX() + Q->OuterDeltaX()));
+    const int widthBefore =
+        CeilPx(HasFlagVertical(Owner) ? Q->ContentHeight : Q->ContentWidth + Q->InnerDeltaX() + Q->OuterDeltaX());
     F.ContentWidth = std::max(F.ContentWidth, widthBefore);
     alignBlock(Q, qs);
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
@@ -487,8 +487,8 @@ struct TLineFinisher {
   void takeBlockExtents(TElement* Q, int WidthBefore) {
     float cw = Q->ContentWidth + Q->InnerDeltaX() + Q->OuterDeltaX();
     if (Q->IsBlockContainer()) cw += float(L->LeftOffset + L->RightOffset);
-    F.ContentWidth = std::max(F.ContentWidth, int(std::ceil(cw)));
-    Q->Memos().Layout.FlowContentWidth = std::max(WidthBefore, int(std::ceil(cw)));
+    F.ContentWidth = std::max(F.ContentWidth, CeilPx(cw));
+    Q->Memos().Layout.FlowContentWidth = std::max(WidthBefore, CeilPx(cw));
     const TRectF br = Q->BorderRect();
     // In a flow that is turned afterwards a turned box's width lies along
     // the lines' height; in an upright flow its height does.
@@ -497,7 +497,7 @@ struct TLineFinisher {
                                         std::max(0.0f, Q->MarginTop) + std::max(0.0f, Q->MarginBottom));
     blockRun->SetXSize(Q->CalcWidth());
     blockRun->SetYSize(Q->CalcHeight());
-    L->Width = int(std::ceil(blockRun->LogicalWidth));
+    L->Width = CeilPx(blockRun->LogicalWidth);
   }
 
   // --- Placing the runs ---------------------------------------------------------------------

@@ -95,6 +95,18 @@ TEST(EditSequences, SequencesThatOnceFailed) {
        {{TEditKind(1), 3u, 1u, 0u}, {TEditKind(5), 2u, 0u, 0u}, {TEditKind(5), 3u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
         {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 1u, 0u, 0u}, {TEditKind(5), 9u, 3u, 0u}, {TEditKind(0), 0u, 0u, 2u},
         {TEditKind(8), 5u, 2u, 0u}, {TEditKind(1), 1u, 0u, 0u}}},
+      {"a flex item a hair off a whole pixel makes its line a pixel wider in one layout only", 4294903559u,
+       {{TEditKind(1), 182u, 2u, 1u}, {TEditKind(5), 2u, 1u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(5), 3u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 3u, 0u, 0u},
+        {TEditKind(5), 9u, 3u, 0u}, {TEditKind(7), 4u, 0u, 0u}, {TEditKind(1), 65u, 9u, 0u},
+        {TEditKind(1), 5u, 3u, 1u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(7), 33u, 0u, 0u},
+        {TEditKind(9), 1u, 1u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 3u}, {TEditKind(1), 5u, 2u, 0u}, {TEditKind(8), 17u, 3u, 0u},
+        {TEditKind(9), 4u, 1u, 3u}, {TEditKind(1), 1u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, pageOfSeed(c.PageSeed), c.Steps), "") << c.Fault;

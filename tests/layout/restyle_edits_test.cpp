@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.h"
+#include "layout/flow.h"
 
 namespace ht::testing {
 
@@ -239,6 +240,28 @@ TEST_F(DocumentEditsTest, FloatsOfAnUnchangedBlockStillNarrowALaterRestyledBlock
     const TElement* text = AsElement(Id(u"t")->GetNode(0));
     ASSERT_TRUE(text && text->LineBlocks.Count() == 1);
     EXPECT_EQ(text->LineBlocks.Get(0)->RealRect().Left, c.TextLeft);
+  }
+}
+
+// Sizes summed from fractions (flex items shrunk by a shared unit) land a
+// hair off a whole pixel, above or below by the order of the sums, which
+// differs between a fresh layout and one after edits. A line holding such
+// a box takes the pixel it is a hair over, so both give one width.
+TEST_F(DocumentEditsTest, AWidthAHairOverAWholePixelTakesThatPixel) {
+  const struct {
+    const char16_t* Body;
+    int LineWidth;
+  } cases[] = {
+      {u"<div id=t><i style='display:inline-block;width:100.0001px'>aa</i></div>", 100},
+      {u"<div id=t style='display:inline-block'><div style='width:100.0001px'>aa</div></div>", 100},
+      {u"<div id=t><i style='display:inline-block;width:100.01px'>aa</i></div>", 101},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Body, c.Body + String(c.Body).size()));
+    Load(u"", c.Body);
+    const TFlow* flow = Id(u"t")->SelfFlow.get();
+    ASSERT_TRUE(flow && flow->LineCount() >= 1);
+    EXPECT_EQ(flow->FLines[0].Width, c.LineWidth);
   }
 }
 
