@@ -555,6 +555,9 @@ void TElement::updatePseudoElement(TStyledHTMLNode*& Slot, TCSSWeightList* List,
   TElementStyle* st = styleOf(this);
   bool createdOrFreed = false;
   auto* pe = static_cast<TElement*>(Slot);
+  // Generated text is no edit, so no text change asks for layout: a new
+  // text (an attr() or counter that changed) does so below.
+  const String oldText = pe ? String(pe->Content()) : String();
   if (List && List->Count() > 0) {
     if (pe) {
       pe->SetContent(u"");
@@ -628,6 +631,19 @@ void TElement::updatePseudoElement(TStyledHTMLNode*& Slot, TCSSWeightList* List,
     ps->StyleChanged(recalc, repaint);
     if (recalc) doc->NeedRecalc = true;
     doc->NeedRepaint = repaint;
+    if (!createdOrFreed && pe->Content() != oldText) {
+      // The box and what contains it are laid out again; a partial layout
+      // would keep the runs of the old text.
+      pe->SetFlag(efNeedRecalc, true, true, true);
+      doc->NeedRecalc.RequestMarked();
+      doc->NeedRepaint = true;
+      if (doc->FRelayoutRoots == 0) {
+        doc->FRelayoutRoot = pe;
+        doc->FRelayoutRoots = 1;
+      } else if (doc->FRelayoutRoot != pe) {
+        doc->FRelayoutRoots = 2;
+      }
+    }
     pe->CalcEdges();
     ps->FLastProps.clear();
     pe->PrepareStacking();

@@ -107,6 +107,18 @@ TEST(EditSequences, SequencesThatOnceFailed) {
         {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
         {TEditKind(0), 0u, 0u, 3u}, {TEditKind(1), 5u, 2u, 0u}, {TEditKind(8), 17u, 3u, 0u},
         {TEditKind(9), 4u, 1u, 3u}, {TEditKind(1), 1u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}}},
+      {"::after text from a changed attribute kept its old runs in a partial layout", 1799,
+       {{TEditKind(0), 0u, 0u, 0u}, {TEditKind(3), 5u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 5u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(7), 1u, 0u, 0u}, {TEditKind(1), 2u, 1u, 0u}, {TEditKind(0), 1u, 0u, 0u}, {TEditKind(0), 1u, 0u, 0u},
+        {TEditKind(7), 33u, 0u, 0u}, {TEditKind(1), 5u, 1u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(3), 1u, 0u, 0u},
+        {TEditKind(3), 1u, 0u, 0u}, {TEditKind(3), 1u, 0u, 0u}, {TEditKind(3), 1u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(3), 1u, 0u, 0u}, {TEditKind(3), 1u, 0u, 0u}, {TEditKind(6), 0u, 1u, 1u},
+        {TEditKind(4), 116u, 0u, 1u}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, pageOfSeed(c.PageSeed), c.Steps), "") << c.Fault;
