@@ -558,6 +558,9 @@ void TElement::updatePseudoElement(TStyledHTMLNode*& Slot, TCSSWeightList* List,
   // Generated text is no edit, so no text change asks for layout: a new
   // text (an attr() or counter that changed) does so below.
   const String oldText = pe ? String(pe->Content()) : String();
+  // Outside the style pass (a hover's restyle) the text is not generated
+  // again, so an empty content there says nothing of a change.
+  bool textRegenerated = false;
   if (List && List->Count() > 0) {
     if (pe) {
       pe->SetContent(u"");
@@ -575,8 +578,13 @@ void TElement::updatePseudoElement(TStyledHTMLNode*& Slot, TCSSWeightList* List,
     pe->ResetStyle();
     ps->Inherit(*st);
     ps->LoadProps(*List, false);
-    if (!ps->FindOwnProp(cspContent)) pe->SetContent(u"");
-    else if (doc->FCalculatingStyle) GenerateContent(pe);
+    if (!ps->FindOwnProp(cspContent)) {
+      pe->SetContent(u"");
+      textRegenerated = true;
+    } else if (doc->FCalculatingStyle) {
+      GenerateContent(pe);
+      textRegenerated = true;
+    }
     if (pe->Content() != u"none") {
       pe->FindContainer();
       pe->UpdateFontSize();
@@ -631,7 +639,7 @@ void TElement::updatePseudoElement(TStyledHTMLNode*& Slot, TCSSWeightList* List,
     ps->StyleChanged(recalc, repaint);
     if (recalc) doc->NeedRecalc = true;
     doc->NeedRepaint = repaint;
-    if (!createdOrFreed && pe->Content() != oldText) {
+    if (!createdOrFreed && textRegenerated && pe->Content() != oldText) {
       // The box and what contains it are laid out again; a partial layout
       // would keep the runs of the old text.
       pe->SetFlag(efNeedRecalc, true, true, true);
