@@ -47,13 +47,10 @@ void prepareUseTarget(TSVGBaseElement& Target) {
 // --- Text ----------------------------------------------------------------------------------
 
 void TSVGText::SplitIntoRuns() {
-  if (!Runs) Runs = std::make_unique<THtTextRuns>();
-  Runs->Clear();
+  Runs.Reset(DisplayText.empty() ? 0 : 1);
   if (DisplayText.empty()) return;
-  auto* run = new THtTextRun();
-  run->Start = 1;
-  run->Count = int(DisplayText.size());
-  Runs->Add(run);
+  Runs[0].Start = 1;
+  Runs[0].Count = int(DisplayText.size());
 }
 
 const THtNodeClass* TSVGTextElement::GetElementClass(StringView Tag, THtNode* ARoot) {

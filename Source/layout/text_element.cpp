@@ -43,7 +43,7 @@ void NoteDisplayTextChange() { displayTextChanges.fetch_add(1, std::memory_order
 
 TTextElement::TTextElement() : TElement(false) {}
 
-TTextElement::~TTextElement() { Runs.reset(); }
+TTextElement::~TTextElement() = default;
 
 void TTextElement::ApplyTextFlag(int TextFlag, bool Value) {
   if (TextFlag < 0 || TextFlag > 15) return;
@@ -121,10 +121,10 @@ float TTextElement::surfaceScale() const {
 }
 
 void TTextElement::SplitIntoRuns() {
-  if (!Runs) Runs = std::make_unique<THtTextRuns>();
-  Runs->Clear();
-  if (const THtCanvasClass* cc = canvasClass()) cc->SplitString(DisplayText, *Runs, &THtTextRun::ClassType);
-  else SplitTextRuns(DisplayText, *Runs, &THtTextRun::ClassType);
+  THtTextRuns split;
+  if (const THtCanvasClass* cc = canvasClass()) cc->SplitString(DisplayText, split, &THtTextRun::ClassType);
+  else SplitTextRuns(DisplayText, split, &THtTextRun::ClassType);
+  Runs.Assign(split);
 }
 
 void TTextElement::prepareText() {
@@ -136,22 +136,22 @@ void TTextElement::prepareText() {
 }
 
 void TTextElement::measureRuns() {
-  if (!Runs) return;
+  if (!Runs.Split()) return;
   const THtCanvasClass* cc = canvasClass();
   const float scale = surfaceScale();
   const bool zero = !Font || !(Font->Height() > 0);
-  for (int i = 0; i < Runs->Count(); ++i) {
-    THtTextRun* r = Runs->GetRun(i);
-    if (r->Flags.Contains(trfSpace)) continue;
-    float w = zero || !cc ? 0.0f : cc->MeasureString(DisplayText, Font, TextStyle, scale, r->Start, r->Count);
-    r->LogicalWidth = std::isfinite(w) ? w : 0.0f;
+  for (int i = 0; i < Runs.Count(); ++i) {
+    TTextRunRec& r = Runs[i];
+    if (r.Flags.Contains(trfSpace)) continue;
+    float w = zero || !cc ? 0.0f : cc->MeasureString(DisplayText, Font, TextStyle, scale, r.Start, r.Count);
+    r.LogicalWidth = std::isfinite(w) ? w : 0.0f;
   }
-  Runs->FontScale = scale;
+  Runs.FontScale = scale;
 }
 
 void TTextElement::ApplyFont(float COpacity, bool ApplyColor) {
   const THtCanvasClass* cc = canvasClass();
-  bool remeasure = Runs && !SameSingle(Runs->FontScale, surfaceScale()) && cc &&
+  bool remeasure = Runs.Split() && !SameSingle(Runs.FontScale, surfaceScale()) && cc &&
                    !cc->GetFlags().Contains(hcfCacheTextWidth);
   THtFont* old = Font;
   if (HasTextFlag(tfFontChanged) || HasTextFlag(tfRelativeFont) || !Font) {
@@ -202,16 +202,15 @@ void TTextElement::CalcBoxes(TFlow* Flow) {
 
 void TTextElement::measureSpaces() {
   FirstRunIndex = 0;
-  LastRunIndex = Runs ? Runs->Count() - 1 : -1;
-  if (!Runs) return;
+  LastRunIndex = Runs.Count() - 1;
+  if (!Runs.Split()) return;
   const bool zero = !Font || !(Font->Height() > 0);
   const float spaceW = zero ? 0.0f : Font->SpaceWidth + TextStyle.LetterSpacing + TextStyle.WordSpacing;
   const bool tabStops = HasTabStops(Container);
   const TWhiteSpace ws = WhiteSpace();
   const bool collapsing = ws == wsNormal || ws == wsNowrap || ws == wsPreLine;
-  THtObject* const* runs = Runs->List();
-  auto run = [runs](int i) { return static_cast<THtTextRun*>(runs[i]); };
-  for (int i = 0; i < Runs->Count(); ++i) run(i)->Flags.Exclude(trfHidden);
+  auto run = [this](int i) { return &Runs[i]; };
+  for (int i = 0; i < Runs.Count(); ++i) run(i)->Flags.Exclude(trfHidden);
   if (collapsing) {
     if (HasTextFlag(tfLeftIsBlock))
       while (FirstRunIndex <= LastRunIndex && run(FirstRunIndex)->Flags.Contains(trfBlank)) ++FirstRunIndex;
@@ -219,7 +218,7 @@ void TTextElement::measureSpaces() {
       while (LastRunIndex >= FirstRunIndex && run(LastRunIndex)->Flags.Contains(trfBlank)) --LastRunIndex;
   }
   for (int i = FirstRunIndex; i <= LastRunIndex; ++i) {
-    THtTextRun* r = run(i);
+    TTextRunRec* r = run(i);
     if (!r->Flags.Contains(trfSpace) || r->Flags.Contains(trfHidden)) continue;
     const bool stopTab = tabStops && r->Flags.Contains(trfTab);
     const float unit = zero ? 0.0f : stopTab ? kTabStopWidth : spaceW;
@@ -229,8 +228,8 @@ void TTextElement::measureSpaces() {
     }
     r->LogicalWidth = stopTab ? float(r->Count) * unit : unit;
     if (stopTab) continue;
-    for (int j = i + 1; j < Runs->Count(); ++j) {
-      THtTextRun* n = run(j);
+    for (int j = i + 1; j < Runs.Count(); ++j) {
+      TTextRunRec* n = run(j);
       if (!n->Flags.Contains(trfBlank) || (tabStops && n->Flags.Contains(trfTab))) break;
       n->LogicalWidth = 0;
       n->Flags.Include(trfHidden);
@@ -253,9 +252,8 @@ void TTextElement::makeLineBlocks(TFlow* Flow) {
   const float ascent =
       Font ? Font->Ascent + std::max(0.0f, height - (Font->Ascent + Font->Descent)) / 2 : 0.0f;
   int used = 0;
-  THtObject* const* runs = Runs->List();
   for (int i = FirstRunIndex; i <= LastRunIndex; ++i) {
-    THtTextRun* r = static_cast<THtTextRun*>(runs[i]);
+    const TTextRunRec* r = &Runs[i];
     const THtTextRunFlags rf = r->Flags;
     if (rf.Contains(trfHidden) && !(rf.Contains(trfLineBreak) && (ws == wsPre || ws == wsPreWrap))) continue;
     THtLineBlock* b = used < LineBlocks.Count() ? LineBlocks.Get(used) : LineBlocks.CreateBlock(this);

@@ -11,6 +11,7 @@
 
 #include "canvas/text_run.h"
 #include "document/element.h"
+#include "layout/text_run_array.h"
 
 namespace ht {
 
@@ -168,7 +169,7 @@ class TTextElement : public TElement {
   // The content as shown (text-transform applied); runs and line blocks
   // index it by the same positions as the content.
   String DisplayText;
-  std::unique_ptr<THtTextRuns> Runs;
+  TTextRunArray Runs;
   int FirstRunIndex = 0, LastRunIndex = -1;
   THtFont* Font = nullptr;  // the document collection's
   bool Empty = true;

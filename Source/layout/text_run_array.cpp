@@ -1,0 +1,37 @@
+#include "layout/text_run_array.h"
+
+#include <new>
+
+#include "markup/node_pool.h"
+
+namespace ht {
+
+void TTextRunArray::Reset(int Count) {
+  Clear();
+  FSplit = true;
+  if (Count <= 0) return;
+  FItems = static_cast<TTextRunRec*>(NodePoolAllocate(size_t(Count) * sizeof(TTextRunRec)));
+  for (int i = 0; i < Count; ++i) new (FItems + i) TTextRunRec();
+  FCount = Count;
+}
+
+void TTextRunArray::Assign(const THtTextRuns& Runs) {
+  Reset(Runs.Count());
+  for (int i = 0; i < FCount; ++i) {
+    const THtTextRun* r = Runs.GetRun(i);
+    TTextRunRec& d = FItems[i];
+    d.Start = r->Start;
+    d.Count = r->Count;
+    d.LogicalWidth = r->LogicalWidth;
+    d.Flags = r->Flags;
+    d.Bidi = r->Bidi;
+  }
+}
+
+void TTextRunArray::Clear() {
+  if (FItems) NodePoolFree(FItems, size_t(FCount) * sizeof(TTextRunRec));
+  FItems = nullptr;
+  FCount = 0;
+}
+
+}  // namespace ht

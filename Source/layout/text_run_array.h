@@ -1,0 +1,50 @@
+#pragma once
+// The runs a text element keeps between layouts: what the canvas class's
+// split made of its display text, with each run's measured width. Box
+// building turns them into line blocks on every pass, so they live as long
+// as the text. They are plain records in one exact-size array: a long page
+// has millions of runs, and as separate list objects each took 40 bytes
+// (the object, its table pointer and its slot in the list) where a record
+// takes 20.
+#include <cstdint>
+
+#include "canvas/text_run.h"
+
+namespace ht {
+
+struct TTextRunRec {
+  int Start = 0;  // 1-based index of the run's first UTF-16 unit
+  int Count = 0;  // number of units
+  float LogicalWidth = 0;
+  THtTextRunFlags Flags;
+  THtTextRunBidi Bidi = bdLTR;
+};
+
+class TTextRunArray {
+ public:
+  TTextRunArray() = default;
+  ~TTextRunArray() { Clear(); }
+  TTextRunArray(const TTextRunArray&) = delete;
+  TTextRunArray& operator=(const TTextRunArray&) = delete;
+
+  int Count() const { return FCount; }
+  TTextRunRec& operator[](int Index) { return FItems[Index]; }
+  const TTextRunRec& operator[](int Index) const { return FItems[Index]; }
+  // Whether a split has filled the array since the text was made; until
+  // then there is nothing to measure again.
+  bool Split() const { return FSplit; }
+  // The runs become copies of Runs' (Runs itself is left as it was).
+  void Assign(const THtTextRuns& Runs);
+  // Count default records, for a split that makes its runs itself.
+  void Reset(int Count);
+  void Clear();
+  // The surface scale the widths were measured at.
+  float FontScale = 0;
+
+ private:
+  TTextRunRec* FItems = nullptr;  // FCount records, from the node pool
+  int FCount = 0;
+  bool FSplit = false;
+};
+
+}  // namespace ht
