@@ -6,7 +6,10 @@
 
 #include "shared_input.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "backends/backends_startup.h"
@@ -48,6 +51,40 @@ struct Book {
   }
 };
 
+// The kernel's resident size of this process, in bytes. Node trees come
+// from the node pool's own slabs as well as the heap, so the heap's
+// statistics alone would miss most of a tree.
+double residentBytes() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.compare(0, 6, "VmRSS:") == 0) return double(std::atoll(line.c_str() + 6)) * 1024;
+  return 0;
+}
+
+// The memory the book takes as styled nodes: parsed into a document and
+// its style worked out, kept while it is counted. Registered first, so
+// that no freed document's memory is there to be reused; the time is not
+// the point.
+void BM_StyledBookMemory(benchmark::State& state) {
+  if (!bench::BookPage().ok) return state.SkipWithError(bench::TSharedPage::Missing);
+  HtBackendsInitialize();
+  HtLayoutInitialize();
+  double added = 0;
+  for (auto _ : state) {
+    const double before = residentBytes();
+    auto doc = std::make_unique<THtDocument>();
+    doc->ParseStyles(kBookCSS);
+    doc->Parse(bench::BookPage().text);
+    doc->RecalcStyles();
+    added = residentBytes() - before;
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["added_MB"] = added / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_StyledBookMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RawCascade(benchmark::State& state) {
   Book b;

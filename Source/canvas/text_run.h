@@ -90,6 +90,37 @@ struct THtTextStyle {
   static THtTextStyle Default() { return THtTextStyle(); }
 };
 
+// The options a text element keeps between its measuring and drawing
+// calls: the fields of THtTextStyle it sets, in 24 bytes where the full
+// options take 88. A long page has hundreds of thousands of texts, and
+// none sets font features or a shadow (a text's shadow is drawn from its
+// style). It stands wherever the full options are asked for.
+struct THtTextStyleValues {
+  float WordSpacing = 0, LetterSpacing = 0;  // extra pixels
+  float Opacity = 1;
+  uint32_t Color = 0, DecorationColor = 0;
+  TCSSTextOverflow Overflow = toClip;
+  TCSSTextDecorationStyle DecorationStyle = tsSolid;
+  TCSSWritingMode WritingMode = wmHorizontalTB;
+  bool RTL = false;
+
+  void Reset() { *this = THtTextStyleValues(); }
+  operator THtTextStyle() const {
+    THtTextStyle s;
+    s.WordSpacing = WordSpacing;
+    s.LetterSpacing = LetterSpacing;
+    s.Opacity = Opacity;
+    s.Color = Color;
+    s.DecorationColor = DecorationColor;
+    s.Overflow = Overflow;
+    s.DecorationStyle = DecorationStyle;
+    s.WritingMode = WritingMode;
+    s.RTL = RTL;
+    return s;
+  }
+};
+static_assert(sizeof(THtTextStyleValues) <= 24);
+
 // Appends runs of RunClass covering s from its first to its last unit, in
 // order, without gaps or overlaps; runs already in Runs stay. A surrogate
 // pair is never split. (THtCanvasClass::SplitString calls this.)

@@ -162,7 +162,12 @@ class TTextElement : public TElement {
   bool IsLineStart() const;
   bool IsLineEnd() const;
 
+  // The small fields first, so that they pack together.
   uint16_t TextFlags = 0;  // one bit per text flag 0 to 15
+  bool Empty = true;
+  int FirstRunIndex = 0, LastRunIndex = -1;
+  int SelStart = 0, SelEnd = 0;
+  THtTextStyleValues TextStyle;
   // The parsed text of a templated node; created on first use, as few
   // texts are templated.
   std::unique_ptr<String> Template;
@@ -170,11 +175,7 @@ class TTextElement : public TElement {
   // index it by the same positions as the content.
   String DisplayText;
   TTextRunArray Runs;
-  int FirstRunIndex = 0, LastRunIndex = -1;
   THtFont* Font = nullptr;  // the document collection's
-  bool Empty = true;
-  int SelStart = 0, SelEnd = 0;
-  THtTextStyle TextStyle;
 
  protected:
   void ApplyTextFlag(int TextFlag, bool Value) override;

@@ -8,7 +8,7 @@ namespace ht {
 
 void TTextRunArray::Reset(int Count) {
   Clear();
-  FSplit = true;
+  FCount = 0;
   if (Count <= 0) return;
   FItems = static_cast<TTextRunRec*>(NodePoolAllocate(size_t(Count) * sizeof(TTextRunRec)));
   for (int i = 0; i < Count; ++i) new (FItems + i) TTextRunRec();
@@ -29,9 +29,10 @@ void TTextRunArray::Assign(const THtTextRuns& Runs) {
 }
 
 void TTextRunArray::Clear() {
+  // A cleared array still counts as split: what it held was measured.
   if (FItems) NodePoolFree(FItems, size_t(FCount) * sizeof(TTextRunRec));
   FItems = nullptr;
-  FCount = 0;
+  if (FCount > 0) FCount = 0;
 }
 
 }  // namespace ht

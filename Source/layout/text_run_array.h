@@ -27,24 +27,25 @@ class TTextRunArray {
   TTextRunArray(const TTextRunArray&) = delete;
   TTextRunArray& operator=(const TTextRunArray&) = delete;
 
-  int Count() const { return FCount; }
+  int Count() const { return FCount < 0 ? 0 : FCount; }
   TTextRunRec& operator[](int Index) { return FItems[Index]; }
   const TTextRunRec& operator[](int Index) const { return FItems[Index]; }
   // Whether a split has filled the array since the text was made; until
   // then there is nothing to measure again.
-  bool Split() const { return FSplit; }
+  bool Split() const { return FCount >= 0; }
   // The runs become copies of Runs' (Runs itself is left as it was).
   void Assign(const THtTextRuns& Runs);
   // Count default records, for a split that makes its runs itself.
   void Reset(int Count);
   void Clear();
-  // The surface scale the widths were measured at.
-  float FontScale = 0;
 
  private:
   TTextRunRec* FItems = nullptr;  // FCount records, from the node pool
-  int FCount = 0;
-  bool FSplit = false;
+  int FCount = -1;                // -1 until the first split
+
+ public:
+  // The surface scale the widths were measured at.
+  float FontScale = 0;
 };
 
 }  // namespace ht
