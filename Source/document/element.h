@@ -27,6 +27,7 @@
 #include "css/styled_node.h"
 #include "document/document_types.h"
 #include "document/draw_info.h"
+#include "document/z_levels.h"
 #include "layout/flow.h"
 #include "layout/line_blocks.h"
 #include "layout/overflow_data.h"
@@ -71,7 +72,7 @@ class TElement : public TStyledHTMLNode {
   // Listed with the document as having scroll pass work of its own (see
   // THtDocument::NoteScrollSubject).
   bool FScrollSubject = false;
-  std::vector<int32_t> FZLevels;
+  TZLevels FZLevels;
   // The font of the element's style as layout last asked for it, kept
   // until the element's next style pass (FLayoutFontKept).
   THtFont* FLayoutFont = nullptr;  // not owned
