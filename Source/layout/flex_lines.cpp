@@ -617,8 +617,7 @@ struct TFlexLayout {
 }  // namespace
 
 bool TFlow::CalcFlexLines() {
-  PaintBands.clear();
-  HitBands.clear();
+  ClearBands(false);
   FLines.resize(1);
   FLines[0] = THtLineInfo{};
   Line = 0;

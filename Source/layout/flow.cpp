@@ -42,8 +42,7 @@ void TFlow::Reset() {
   FStyleCached = true;
   ContentWidth = TextIndent;
   ContentRect = TRectF();
-  PaintBands.clear();
-  HitBands.clear();
+  ClearBands(false);
 }
 
 THtLineBlock* TFlow::lastInFlow() {

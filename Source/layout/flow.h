@@ -5,6 +5,7 @@
 // max-content widths; line breaking then fills the line table. The flow
 // links runs without owning them: each belongs to its element's LineBlocks.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "css/css_keywords.h"
@@ -168,20 +169,39 @@ class TFlow {
     float Top = 0, Bottom = 0;
     bool Cullable = false;  // every run of it may be culled by its reach alone
   };
-  std::vector<TPaintBand> PaintBands;
-  uint64_t PaintBandsTreeStamp = 0, PaintBandsStyleStamp = 0;
-  // The same for hit testing: how far up and down a point may find
-  // something in each band's runs.
-  std::vector<TPaintBand> HitBands;
-  uint64_t HitBandsTreeStamp = 0, HitBandsStyleStamp = 0;
-  // And for the elements under a point: the flow's element's children in
-  // bands of consecutive children (Last unused), each with how far up and
-  // down, from the element's content origin, anything in their subtrees
-  // may be hit; made with the tree, style and scroll stamps it checks.
-  std::vector<TPaintBand> ChildHitBands;
-  uint64_t ChildHitBandsTreeStamp = 0, ChildHitBandsStyleStamp = 0, ChildHitBandsScrollStamp = 0;
+  // The band lists with the stamps they were made at. Only long flows
+  // have bands, and a long page has a flow for every paragraph and cell:
+  // the lists are made when painting or hit testing first asks for them,
+  // so the other flows hold one pointer where the lists took 128 bytes.
+  struct TBands {
+    std::vector<TPaintBand> PaintBands;
+    uint64_t PaintBandsTreeStamp = 0, PaintBandsStyleStamp = 0;
+    // The same for hit testing: how far up and down a point may find
+    // something in each band's runs.
+    std::vector<TPaintBand> HitBands;
+    uint64_t HitBandsTreeStamp = 0, HitBandsStyleStamp = 0;
+    // And for the elements under a point: the flow's element's children in
+    // bands of consecutive children (Last unused), each with how far up and
+    // down, from the element's content origin, anything in their subtrees
+    // may be hit; made with the tree, style and scroll stamps it checks.
+    std::vector<TPaintBand> ChildHitBands;
+    uint64_t ChildHitBandsTreeStamp = 0, ChildHitBandsStyleStamp = 0, ChildHitBandsScrollStamp = 0;
+  };
+  TBands& Bands() {
+    if (!FBands) FBands = std::make_unique<TBands>();
+    return *FBands;
+  }
+  // Empties the run bands, and the children's too with Children; the lists
+  // keep their room.
+  void ClearBands(bool Children) {
+    if (!FBands) return;
+    FBands->PaintBands.clear();
+    FBands->HitBands.clear();
+    if (Children) FBands->ChildHitBands.clear();
+  }
 
  private:
+  std::unique_ptr<TBands> FBands;
   // The last run of the chain that is neither out of flow nor an inline
   // start or end marker. Kept as runs are appended (FInFlowTail is the
   // chain's last run it was worked out for): stepping back over every

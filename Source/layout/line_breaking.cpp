@@ -981,8 +981,7 @@ TLineBreaker::TLineBreaker(TFlow& AF)
 }  // namespace
 
 bool TFlow::CalcLines() {
-  PaintBands.clear();
-  HitBands.clear();
+  ClearBands(false);
   TLinePassScope scope(*this);
   FRunsMarked = true;
   FCurX = float(TextIndent);

@@ -779,9 +779,7 @@ struct TMoveLater {
     if (v.Shift != 0) moveLaterLines(v);
     fl.FHeight = v.FHeight;
     fl.ContentRect = v.ContentRect;
-    fl.PaintBands.clear();
-    fl.HitBands.clear();
-    fl.ChildHitBands.clear();
+    fl.ClearBands(true);
     if (v.P == &D) {
       D.ContentHeight = newExtent;
       D.FLowestBox = lowest;

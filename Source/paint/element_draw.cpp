@@ -105,12 +105,13 @@ class TRunCull {
   const std::vector<TFlow::TPaintBand>* Bands(TFlow& F) const {
     if (!FBandsOn || F.LineCount() < kBandedLines) return nullptr;
     const uint64_t tree = TreeChangeStamp(), style = StyleChangeStamp();
-    if (F.PaintBands.empty() || F.PaintBandsTreeStamp != tree || F.PaintBandsStyleStamp != style) {
+    TFlow::TBands& bands = F.Bands();
+    if (bands.PaintBands.empty() || bands.PaintBandsTreeStamp != tree || bands.PaintBandsStyleStamp != style) {
       MakeBands(F);
-      F.PaintBandsTreeStamp = tree;
-      F.PaintBandsStyleStamp = style;
+      bands.PaintBandsTreeStamp = tree;
+      bands.PaintBandsStyleStamp = style;
     }
-    return &F.PaintBands;
+    return &bands.PaintBands;
   }
   // Whether every run of the band would be culled: its reach, a pixel
   // wider on each side than any of its runs' tests, lies out of view.
@@ -202,12 +203,13 @@ class TRunCull {
 };
 
 void TRunCull::MakeBands(TFlow& F) const {
-  F.PaintBands.clear();
+  std::vector<TFlow::TPaintBand>& bands = F.Bands().PaintBands;
+  bands.clear();
   TFlow::TPaintBand band;
   size_t n = 0;
   for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock(), ++n) {
     if (n % kBandRuns == 0) {
-      if (n > 0) F.PaintBands.push_back(band);
+      if (n > 0) bands.push_back(band);
       band = TFlow::TPaintBand{nullptr, kFar, -kFar, true};
     }
     band.Last = b;
@@ -236,7 +238,7 @@ void TRunCull::MakeBands(TFlow& F) const {
     band.Top = std::min(band.Top, top);
     band.Bottom = std::max(band.Bottom, bottom);
   }
-  if (n > 0) F.PaintBands.push_back(band);
+  if (n > 0) bands.push_back(band);
 }
 
 void zLevelPass(const TTextWalk& W, bool Merge, THtDrawInfo ChildDI, int32_t Z) {

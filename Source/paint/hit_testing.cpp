@@ -207,12 +207,13 @@ bool inPlace(const TElement& E) {
 }
 
 void makeHitBands(const TElement& Owner, TFlow& F) {
-  F.HitBands.clear();
+  std::vector<TFlow::TPaintBand>& bands = F.Bands().HitBands;
+  bands.clear();
   TFlow::TPaintBand band;
   size_t n = 0;
   for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock(), ++n) {
     if (n % kHitBandRuns == 0) {
-      if (n > 0) F.HitBands.push_back(band);
+      if (n > 0) bands.push_back(band);
       band = TFlow::TPaintBand{nullptr, kFar, -kFar, true};
     }
     band.Last = b;
@@ -245,19 +246,20 @@ void makeHitBands(const TElement& Owner, TFlow& F) {
     band.Top = std::min(band.Top, top);
     band.Bottom = std::max(band.Bottom, bottom);
   }
-  if (n > 0) F.HitBands.push_back(band);
+  if (n > 0) bands.push_back(band);
 }
 
 // The flow's hit bands, made when missing or stale; null for a short flow.
 const std::vector<TFlow::TPaintBand>* hitBands(const TElement& Owner, TFlow& F) {
   if (F.LineCount() < kHitBandedLines) return nullptr;
   const uint64_t tree = TreeChangeStamp(), style = StyleChangeStamp();
-  if (F.HitBands.empty() || F.HitBandsTreeStamp != tree || F.HitBandsStyleStamp != style) {
+  TFlow::TBands& bands = F.Bands();
+  if (bands.HitBands.empty() || bands.HitBandsTreeStamp != tree || bands.HitBandsStyleStamp != style) {
     makeHitBands(Owner, F);
-    F.HitBandsTreeStamp = tree;
-    F.HitBandsStyleStamp = style;
+    bands.HitBandsTreeStamp = tree;
+    bands.HitBandsStyleStamp = style;
   }
-  return &F.HitBands;
+  return &bands.HitBands;
 }
 
 // Bands of children for the elements under a point. A band counts only
@@ -327,12 +329,13 @@ bool subtreeReach(TElement& E, float DY, float& Top, float& Bottom) {
 }
 
 void makeChildHitBands(TElement& E, TFlow& F) {
-  F.ChildHitBands.clear();
+  std::vector<TFlow::TPaintBand>& bands = F.Bands().ChildHitBands;
+  bands.clear();
   for (int first = 0; first < E.Count(); first += kChildBand) {
     TFlow::TPaintBand band{nullptr, kFar, -kFar, true};
     for (int i = first; i < std::min(E.Count(), first + kChildBand) && band.Cullable; ++i)
       if (TElement* c = AsElement(E.GetNode(i))) band.Cullable = subtreeReach(*c, 0, band.Top, band.Bottom);
-    F.ChildHitBands.push_back(band);
+    bands.push_back(band);
   }
 }
 
@@ -342,14 +345,15 @@ const std::vector<TFlow::TPaintBand>* childHitBands(TElement& E) {
   TFlow* F = E.SelfFlow.get();
   if (!F || E.Count() < kChildBandedCount) return nullptr;
   const uint64_t tree = TreeChangeStamp(), style = StyleChangeStamp(), scroll = ScrollOffsetStamp();
-  if (F->ChildHitBands.empty() || F->ChildHitBandsTreeStamp != tree || F->ChildHitBandsStyleStamp != style ||
-      F->ChildHitBandsScrollStamp != scroll) {
+  TFlow::TBands& bands = F->Bands();
+  if (bands.ChildHitBands.empty() || bands.ChildHitBandsTreeStamp != tree || bands.ChildHitBandsStyleStamp != style ||
+      bands.ChildHitBandsScrollStamp != scroll) {
     makeChildHitBands(E, *F);
-    F->ChildHitBandsTreeStamp = tree;
-    F->ChildHitBandsStyleStamp = style;
-    F->ChildHitBandsScrollStamp = scroll;
+    bands.ChildHitBandsTreeStamp = tree;
+    bands.ChildHitBandsStyleStamp = style;
+    bands.ChildHitBandsScrollStamp = scroll;
   }
-  return &F->ChildHitBands;
+  return &bands.ChildHitBands;
 }
 
 // The walk of CollectElementsAtPoint once, for every level at the same
