@@ -14,6 +14,7 @@
 // layout; the edges are copied from computed style (CalcEdges); InnerWidth
 // and InnerHeight are the content box (CalcRects) and the percentage bases.
 // Sides are numbered 0 top, 1 right, 2 bottom, 3 left.
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -120,7 +121,48 @@ struct TStyleOwnership {
     if (Owned) delete p;
   }
 };
-using TElementStylePtr = std::unique_ptr<IElementStyleFacts, TStyleOwnership>;
+// A node's style, owned or shared with another node (a text shares its
+// parent's). Whether it is owned sits in the pointer's lowest bit, free as
+// style objects are aligned: as a pointer beside a flag it took 16 bytes
+// of every node of a page.
+class TElementStylePtr {
+ public:
+  TElementStylePtr() = default;
+  TElementStylePtr(IElementStyleFacts* P, TStyleOwnership O) : FBits(bitsOf(P, O.Owned)) {}
+  template <class T>
+  TElementStylePtr(std::unique_ptr<T>&& P) : FBits(bitsOf(P.release(), true)) {}
+  TElementStylePtr(TElementStylePtr&& Other) noexcept : FBits(Other.FBits) { Other.FBits = 0; }
+  TElementStylePtr& operator=(TElementStylePtr&& Other) noexcept {
+    if (this != &Other) {
+      reset();
+      FBits = Other.FBits;
+      Other.FBits = 0;
+    }
+    return *this;
+  }
+  TElementStylePtr(const TElementStylePtr&) = delete;
+  TElementStylePtr& operator=(const TElementStylePtr&) = delete;
+  ~TElementStylePtr() { reset(); }
+
+  IElementStyleFacts* get() const { return reinterpret_cast<IElementStyleFacts*>(FBits & ~kOwned); }
+  IElementStyleFacts* operator->() const { return get(); }
+  IElementStyleFacts& operator*() const { return *get(); }
+  explicit operator bool() const { return FBits != 0; }
+  TStyleOwnership get_deleter() const { return TStyleOwnership((FBits & kOwned) != 0); }
+  void reset() {
+    if (FBits & kOwned) delete get();
+    FBits = 0;
+  }
+
+ private:
+  static constexpr uintptr_t kOwned = 1;
+  static uintptr_t bitsOf(IElementStyleFacts* P, bool Owned) {
+    const auto bits = reinterpret_cast<uintptr_t>(P);
+    assert((bits & kOwned) == 0);
+    return P && Owned ? bits | kOwned : bits;
+  }
+  uintptr_t FBits = 0;
+};
 
 struct TCSSCounter {
   String Name;
