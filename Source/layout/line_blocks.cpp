@@ -321,15 +321,17 @@ void THtLineBlock::renew(TElement* AE) {
   StyleWhiteSpace = wsNormal;
 }
 
+void THtLineBlocks::Reserve(int Capacity) {
+  if (Capacity <= FCapacity) return;
+  auto* grown = static_cast<THtLineBlock**>(NodePoolAllocate(size_t(Capacity) * sizeof(THtLineBlock*)));
+  std::copy(items(), items() + FSize, grown);
+  if (FCapacity > kInline) NodePoolFree(FHeap, size_t(FCapacity) * sizeof(THtLineBlock*));
+  FHeap = grown;
+  FCapacity = Capacity;
+}
+
 THtLineBlock* THtLineBlocks::Insert(int Index, std::unique_ptr<THtLineBlock> Block) {
-  if (FSize == FCapacity) {
-    const int capacity = FCapacity * 2;
-    auto* grown = static_cast<THtLineBlock**>(NodePoolAllocate(size_t(capacity) * sizeof(THtLineBlock*)));
-    std::copy(items(), items() + FSize, grown);
-    if (FCapacity > kInline) NodePoolFree(FHeap, size_t(FCapacity) * sizeof(THtLineBlock*));
-    FHeap = grown;
-    FCapacity = capacity;
-  }
+  if (FSize == FCapacity) Reserve(FCapacity * 2);
   THtLineBlock** p = items();
   std::copy_backward(p + Index, p + FSize, p + FSize + 1);
   p[Index] = Block.release();

@@ -176,6 +176,10 @@ class THtLineBlocks {
   THtLineBlock* InsertBlock(int Index, TElement* AE);
   // The first run whose Line equals ALine; null when none.
   THtLineBlock* GetLineBlock(int ALine) const;
+  // Room for Capacity runs and spares, for a caller that knows how many it
+  // is about to make: a long text's list is then made once at its size
+  // instead of doubling up to it.
+  void Reserve(int Capacity);
   // Drops the runs from Index on: they leave the chain and wait as spares.
   void Truncate(int Index);
   // Frees every run, spares included.

@@ -252,6 +252,7 @@ void TTextElement::makeLineBlocks(TFlow* Flow) {
   const float ascent =
       Font ? Font->Ascent + std::max(0.0f, height - (Font->Ascent + Font->Descent)) / 2 : 0.0f;
   int used = 0;
+  LineBlocks.Reserve(LastRunIndex - FirstRunIndex + 1);
   for (int i = FirstRunIndex; i <= LastRunIndex; ++i) {
     const TTextRunRec* r = &Runs[i];
     const THtTextRunFlags rf = r->Flags;
