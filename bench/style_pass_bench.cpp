@@ -62,26 +62,29 @@ double residentBytes() {
   return 0;
 }
 
-// The memory the book takes as styled nodes: parsed into a document and
-// its style worked out, kept while it is counted. Registered first, so
+// The memory the book takes as styled nodes: parsed into a document
+// (parsed_MB) and its style worked out (added_MB, both together), kept
+// while it is counted. Registered first, so
 // that no freed document's memory is there to be reused; the time is not
 // the point.
 void BM_StyledBookMemory(benchmark::State& state) {
   if (!bench::BookPage().ok) return state.SkipWithError(bench::TSharedPage::Missing);
   HtBackendsInitialize();
   HtLayoutInitialize();
-  double added = 0;
+  double added = 0, parsed = 0;
   for (auto _ : state) {
     const double before = residentBytes();
     auto doc = std::make_unique<THtDocument>();
     doc->ParseStyles(kBookCSS);
     doc->Parse(bench::BookPage().text);
+    parsed = residentBytes() - before;
     doc->RecalcStyles();
     added = residentBytes() - before;
     state.PauseTiming();
     doc.reset();
     state.ResumeTiming();
   }
+  state.counters["parsed_MB"] = parsed / (1024.0 * 1024.0);
   state.counters["added_MB"] = added / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_StyledBookMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
