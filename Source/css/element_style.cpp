@@ -186,8 +186,10 @@ void TBaseElementStyle::LoadProps(const TCSSWeightList& List, bool Append) {
   const int32_t count = List.Count();
   size_t written = 0;
   if (!Append) {
-    FSubstitutedBefore = std::move(FSubstituted);
-    FSubstituted.clear();
+    if (FSubstituted) {
+      FSubstituted->Before = std::move(FSubstituted->Now);
+      FSubstituted->Now.clear();
+    }
     FProps.assign(size_t(count), nullptr);
     PropertySet.reset();
     FOwnPropSet.reset();

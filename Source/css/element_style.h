@@ -102,7 +102,11 @@ class TBaseElementStyle : public TMeasureContext {
   // Winning declarations whose var() calls were substituted: FProps points
   // at these copies. The previous load's copies stay alive until the next
   // load, as the values saved for change detection still point at them.
-  std::vector<std::unique_ptr<TCSSValue>> FSubstituted, FSubstitutedBefore;
+  // Made with the first substitution: most elements meet no var().
+  struct TSubstitutions {
+    std::vector<std::unique_ptr<TCSSValue>> Now, Before;
+  };
+  std::unique_ptr<TSubstitutions> FSubstituted;
   std::vector<TCSSPropValueRec> FLastProps;
   TCSSGeneralProperties GeneralProps = 0;
   TCSSGeneralProperties RelativeProps = 0;

@@ -144,8 +144,9 @@ PCSSValue TBaseElementStyle::cascadedValue(PCSSValue V) {
     copy->Section = V->Section;
   }
   if (!PrepareCSSValue(*copy, nullptr) || copy->Unset) return nullptr;
-  FSubstituted.push_back(std::move(copy));
-  return FSubstituted.back().get();
+  if (!FSubstituted) FSubstituted = std::make_unique<TSubstitutions>();
+  FSubstituted->Now.push_back(std::move(copy));
+  return FSubstituted->Now.back().get();
 }
 
 }  // namespace ht
