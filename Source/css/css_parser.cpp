@@ -1,6 +1,7 @@
 // Reading rules, declarations and at-rules.
 #include "css/css_parser.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "css/css_text_utils.h"
@@ -147,10 +148,34 @@ void TCSSParser::ReadSelector() {
   FTokens.clear();
 }
 
+uint32_t& TCSSParser::valueSlot(StringView Name) {
+  uint32_t h = 2166136261u;
+  for (const char16_t c : Name) h = (h ^ c) * 16777619u;
+  const size_t mask = FValueIndex.size() - 1;
+  for (size_t i = (h ^ (h >> 15)) & mask;; i = (i + 1) & mask) {
+    uint32_t& slot = FValueIndex[i];
+    if (slot == 0 || StringView(FValues[slot - 1].Token.Name) == Name) return slot;
+  }
+}
+
+void TCSSParser::reserveValueSlot() {
+  if ((FValueIndexCount + 1) * 2 <= FValueIndex.size()) return;
+  std::vector<uint32_t> old(std::max<size_t>(64, FValueIndex.size() * 2), 0);
+  old.swap(FValueIndex);
+  for (const uint32_t place : old)
+    if (place) valueSlot(FValues[place - 1].Token.Name) = place;
+}
+
+void TCSSParser::clearValueIndex() {
+  // The table keeps the size the longest block needed: only a used one is
+  // cleared.
+  if (FValueIndexCount == 0) return;
+  std::fill(FValueIndex.begin(), FValueIndex.end(), 0);
+  FValueIndexCount = 0;
+}
+
 void TCSSParser::ReadDeclarations() {
-  // Clearing a map empties all its buckets, which stay as many as the
-  // longest block needed: only a used index is cleared.
-  if (!FValueIndex.empty()) FValueIndex.clear();
+  clearValueIndex();
   FValues.clear();
   FReplaced = 0;
   if (FSection)
@@ -161,7 +186,7 @@ void TCSSParser::ReadDeclarations() {
   // names were cleared), keeping the order of the rest.
   if (FReplaced > 0) std::erase_if(FValues, [](const TCSSValue& v) { return v.Token.Name.empty(); });
   FReplaced = 0;
-  if (!FValueIndex.empty()) FValueIndex.clear();
+  clearValueIndex();
   if (FSection) {
     TCSSValues& values = FSection->Values;
     values.clear();
@@ -273,7 +298,7 @@ void TCSSParser::ReadDeclaration() {
   // through an index so that a rule of many declarations reads in linear time.
   TCSSValues& values = FValues;
   constexpr size_t kDirectSearch = 16;
-  if (FValueIndex.empty() && FValuesAtStart == 0 && values.size() < kDirectSearch) {
+  if (FValueIndexCount == 0 && FValuesAtStart == 0 && values.size() < kDirectSearch) {
     for (TCSSValue& earlier : values)
       if (earlier.Token.Name == v.Token.Name) {
         earlier.Token.Name.clear();
@@ -283,14 +308,25 @@ void TCSSParser::ReadDeclaration() {
     values.push_back(std::move(v));
     return;
   }
-  if (FValueIndex.empty())
-    for (size_t i = 0; i < values.size(); ++i) FValueIndex.emplace(values[i].Token.Name, i);
-  const auto [it, added] = FValueIndex.try_emplace(v.Token.Name, values.size());
-  if (!added) {
-    values[it->second].Token.Name.clear();
+  if (FValueIndexCount == 0)
+    for (size_t i = 0; i < values.size(); ++i) {
+      // The first of a repeated name keeps the slot.
+      reserveValueSlot();
+      uint32_t& slot = valueSlot(values[i].Token.Name);
+      if (slot == 0) {
+        slot = uint32_t(i + 1);
+        ++FValueIndexCount;
+      }
+    }
+  reserveValueSlot();
+  uint32_t& slot = valueSlot(v.Token.Name);
+  if (slot == 0) {
+    ++FValueIndexCount;
+  } else {
+    values[slot - 1].Token.Name.clear();
     ++FReplaced;
-    it->second = values.size();
   }
+  slot = uint32_t(values.size() + 1);
   values.push_back(std::move(v));
 }
 

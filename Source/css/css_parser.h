@@ -6,7 +6,6 @@
 // the next rule or declaration; the one error raised is ECSSParserError
 // "Unknown token type". Token positions are 1-based.
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "css/css_media_set.h"
@@ -66,7 +65,13 @@ class TCSSParser {
   // doubling); each name's place among them; and how many earlier
   // declarations were replaced (left unnamed).
   TCSSValues FValues;
-  std::unordered_map<String, size_t> FValueIndex;
+  // The place of each name among FValues, plus one (0: empty slot), in an
+  // open-addressing table keyed by the name of the value it points at. The
+  // table serves every block: a block of custom properties names hundreds
+  // of them, and a map node with its own copy of each name cost more than
+  // reading the declaration.
+  std::vector<uint32_t> FValueIndex;
+  size_t FValueIndexCount = 0;  // slots in use; 0 while no index is made
   size_t FReplaced = 0;
   size_t FValuesAtStart = 0;  // the values the block held before it was read
   std::vector<String> FMediaTexts;  // "default", then each distinct query text
@@ -94,6 +99,12 @@ class TCSSParser {
   // closing its block, nested blocks counted.
   void skipAtRule();
   [[noreturn]] void unknownToken();
+  // The slot of Name in FValueIndex: the one holding it, else the empty
+  // slot where it belongs. The table must have a free slot.
+  uint32_t& valueSlot(StringView Name);
+  // Makes room for one more name, doubling the table past half full.
+  void reserveValueSlot();
+  void clearValueIndex();
 };
 
 }  // namespace ht
