@@ -97,7 +97,14 @@ void TCSSParser::ReadSelector() {
     s.BlockStartPos = tok().StartPos;
     s.Selectors->StartPos = tok().StartPos;
   }
-  FTokens.clear();
+  size_t count = 0;
+  auto keep = [&](const TCSSToken& t) {
+    if (count == FSelectorTokens.size())
+      FSelectorTokens.push_back(t);
+    else
+      FSelectorTokens[count] = t;
+    ++count;
+  };
   int depth = 0;  // "," inside parentheses or brackets belongs to the selector
   bool done = false;
   while (!done) {
@@ -106,19 +113,19 @@ void TCSSParser::ReadSelector() {
       case ctOpenPar:
       case ctOpenBr:
         ++depth;
-        FTokens.push_back(t);
+        keep(t);
         break;
       case ctClosePar:
       case ctCloseBr:
         if (depth > 0) --depth;
-        FTokens.push_back(t);
+        keep(t);
         break;
       case ctComma:
         if (depth == 0) {
           done = true;
           continue;
         }
-        FTokens.push_back(t);
+        keep(t);
         break;
       case ctBlockStart:
         done = true;
@@ -127,25 +134,24 @@ void TCSSParser::ReadSelector() {
         break;
       case ctBlockEnd: case ctURI: case ctSemicolon: case ctCDO: case ctCDC:
         SkipBlock();
-        FTokens.clear();
         return;
       case ctUnknown:
         unknownToken();
       default:
-        FTokens.push_back(std::move(tok()));
+        keep(t);
         break;
     }
     if (!next()) break;
   }
-  while (!FTokens.empty() && FTokens.back().CType == ctSpace) FTokens.pop_back();
-  if (FTokens.empty()) return;
-  std::unique_ptr<TCSSSelector> sel = TCSSSelector::FromTokens(FTokens);
+  while (count > 0 && FSelectorTokens[count - 1].CType == ctSpace) --count;
+  if (count == 0) return;
+  const std::span<const TCSSToken> tokens(FSelectorTokens.data(), count);
+  std::unique_ptr<TCSSSelector> sel = TCSSSelector::FromTokens(tokens);
   if (sel) {
-    sel->StartPos = FTokens.front().StartPos;
-    sel->EndPos = FTokens.back().EndPos;
+    sel->StartPos = tokens.front().StartPos;
+    sel->EndPos = tokens.back().EndPos;
     s.AddSelector(sel.release());
   }
-  FTokens.clear();
 }
 
 uint32_t& TCSSParser::valueSlot(StringView Name) {

@@ -54,7 +54,12 @@ class TCSSParser {
   std::vector<std::unique_ptr<TCSSMediaSet>> ExtractMediaSets() { return std::move(FMediaSets); }
 
   std::unique_ptr<TCSSTokenizer> FTokenizer;
-  TCSSTokens FTokens;  // the tokens of the selector or value being read
+  TCSSTokens FTokens;  // the tokens of the value being read
+  // The tokens of the selector being read. Slots are copied into, never
+  // cleared, so their names keep their room from selector to selector and
+  // the tokenizer keeps its own: a selector's long class names then cost
+  // no allocation until the selector keeps them.
+  TCSSTokens FSelectorTokens;
   int FMediaIndex = 0;
   TCSSMediaSet* FMediaSet = nullptr;  // of the enclosing @media; not owned
   bool FReadNumbers;
