@@ -62,6 +62,44 @@ TEST_F(CSSParser, RepeatedDeclarations) {
   }
 }
 
+// Blocks of many declarations find a repeated name through an index kept
+// from block to block: the last of each name stays, in the order of those
+// last ones, whatever the block's length and whatever the block before held.
+TEST_F(CSSParser, RepeatedDeclarationsInLongBlocks) {
+  for (const int names : {15, 16, 17, 40, 300}) {
+    std::vector<std::pair<String, String>> expected;
+    String block;
+    auto declare = [&](const String& name, const String& value) {
+      std::erase_if(expected, [&](const auto& e) { return e.first == name; });
+      expected.emplace_back(name, value);
+      block += name + u':' + value + u';';
+    };
+    auto name = [](int i) { return u"--v" + AsciiToString(std::to_string(i)); };
+    for (int i = 0; i < names; ++i) declare(name(i), u"a" + AsciiToString(std::to_string(i)));
+    for (int i = 0; i < names; i += 3) declare(name(i), u"b");
+    declare(name(names / 2), u"c");
+    String want;
+    for (const auto& [n, v] : expected) want += (want.empty() ? u"" : u" ") + n + u':' + v + u';';
+    // The second block repeats the first one's names in another order, so a
+    // place left from the first block would point at the wrong value.
+    TParsedSheet p(u"p{" + block + u"} q{--v1:x;" + block + u"--v1:y}");
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(DeclaredText(p[0]), want) << names;
+    std::erase_if(expected, [](const auto& e) { return e.first == u"--v1"; });
+    want.clear();
+    for (const auto& [n, v] : expected) want += (want.empty() ? u"" : u" ") + n + u':' + v + u';';
+    EXPECT_EQ(DeclaredText(p[1]), want + u" --v1:y;") << names;
+  }
+  // Declarations added to a section that has some already replace those.
+  TCSSParser first(u"color:red;margin:0", true);
+  first.FSection = std::make_unique<TCSSSection>(true);
+  first.ReadDeclarations();
+  TCSSParser second(u"color:blue;margin:1px;width:0", true);
+  second.FSection = std::move(first.FSection);
+  second.ReadDeclarations();
+  EXPECT_EQ(DeclaredText(*second.FSection), u"color:blue; margin:1px; width:0;");
+}
+
 TEST_F(CSSParser, ImportantMarks) {
   struct {
     const char16_t* css;
