@@ -29,8 +29,15 @@ bool TElement::IsFlexItem() const {
 }
 
 float TElement::MaxContentWidth() const {
-  if (!SelfFlow || HasFlag(efVertical)) return ContentWidth;
-  return SelfFlow->MaxContentWidth;
+  if (HasFlag(efVertical)) return ContentWidth;
+  if (SelfFlow) return SelfFlow->MaxContentWidth;
+  // A flex item that never held content owns no flow to fold its set width
+  // into; it still counts that width, as the same item does once it has held
+  // content and kept its flow, so an emptied item and a fresh one agree.
+  float w = 0, maxW = 0;
+  if (!IsFlexItem() || !fixedStyleWidth(this, w)) return ContentWidth;
+  if (FixedMaxWidthOf(this, maxW)) w = std::min(w, maxW);
+  return w;
 }
 
 float TElement::MinContentWidth() const {

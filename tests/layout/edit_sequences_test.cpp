@@ -119,6 +119,12 @@ TEST(EditSequences, SequencesThatOnceFailed) {
         {TEditKind(3), 1u, 0u, 0u}, {TEditKind(3), 1u, 0u, 0u}, {TEditKind(3), 1u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
         {TEditKind(0), 0u, 0u, 0u}, {TEditKind(3), 1u, 0u, 0u}, {TEditKind(3), 1u, 0u, 0u}, {TEditKind(6), 0u, 1u, 1u},
         {TEditKind(4), 116u, 0u, 1u}}},
+      {"an emptied flex item with a set width counted in its row where a fresh empty one was not", 263,
+       {{TEditKind(1), 5u, 9u, 3u},       {TEditKind(3), 237u, 237u, 237u}, {TEditKind(7), 237u, 237u, 237u},
+        {TEditKind(7), 237u, 237u, 122u}, {TEditKind(7), 237u, 255u, 7u},   {TEditKind(7), 237u, 109u, 237u},
+        {TEditKind(3), 8u, 17u, 33u},     {TEditKind(7), 237u, 237u, 237u}, {TEditKind(2), 237u, 237u, 255u},
+        {TEditKind(7), 237u, 237u, 237u}, {TEditKind(7), 237u, 237u, 237u}, {TEditKind(5), 9u, 9u, 81u},
+        {TEditKind(6), 3u, 1u, 5u},       {TEditKind(9), 3u, 6u, 8u}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, pageOfSeed(c.PageSeed), c.Steps), "") << c.Fault;

@@ -265,4 +265,28 @@ TEST_F(DocumentEditsTest, AWidthAHairOverAWholePixelTakesThatPixel) {
   }
 }
 
+
+// A flex item with a set width that never held content owns no flow of its
+// own; a row of items still counts that width in its container's
+// max-content width, as it does for an item emptied after holding content.
+TEST_F(DocumentEditsTest, AnEmptyFlexItemCountsItsSetWidth) {
+  const char16_t* const row =
+      u"<b id=o style='display:inline-block'><b style='display:flex'>"
+      u"<i style='display:block;width:40px'>aa</i><p id=t style='width:120px;margin:0'>%</p></b></b>";
+  const struct {
+    const char16_t* Content;
+    bool Emptied;
+  } cases[] = {{u"", false}, {u"x", true}, {u"x", false}};
+  for (const auto& c : cases) {
+    String body = row;
+    body.replace(body.find(u'%'), 1, c.Content);
+    SCOPED_TRACE(StringToUtf8(body) + (c.Emptied ? " emptied" : ""));
+    Load(u"", body);
+    if (c.Emptied) Id(u"t")->SetInnerHTML(u"");
+    const std::string laid = Laid();
+    EXPECT_EQ(laid, Fresh());
+    EXPECT_EQ(Id(u"o")->CalcWidth(), 160);
+  }
+}
+
 }  // namespace ht::testing
