@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "css/css_text_utils.h"
 
@@ -291,9 +292,8 @@ void TCSSParser::ReadDeclaration() {
   v.Token = std::move(name);
   v.Important = important;
   v.Section = FSection.get();
-  // Moved out one by one, so FTokens keeps its room for the next value.
-  v.Tokens.reserve(FTokens.size());
-  for (TCSSToken& t : FTokens) v.Tokens.push_back(std::move(t));
+  // Moved out in one sized step, so FTokens keeps its room for the next value.
+  v.Tokens.assign(std::make_move_iterator(FTokens.begin()), std::make_move_iterator(FTokens.end()));
   FTokens.clear();
   // Check the new value before replacing an earlier one of the same name,
   // so "color: red; color: <unsupported>" keeps red.
