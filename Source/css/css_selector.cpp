@@ -99,7 +99,7 @@ class TSelectorBuilder {
         case ctColon: {
           while (i_ < t_.size() && t_[i_].CType == ctColon) ++i_;
           if (i_ >= t_.size()) return;
-          const String name = t_[i_].Name;
+          const StringView name = t_[i_].Name;  // the tokens outlive the build
           ++i_;
           if (i_ < t_.size() && t_[i_].CType == ctOpenPar) {
             ++i_;
