@@ -5,7 +5,9 @@
 #include "css/css_section.h"
 #include "markup/crc32.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace ht {
 
@@ -124,8 +126,10 @@ TCSSPropName& TCSSPropName::operator=(StringView Text) {
   }
   // The names met lately on this thread, one per slot of a small table: a
   // sheet repeats its custom properties from rule to rule, and a name that
-  // meets another in its slot only costs a string of its own.
-  thread_local std::array<std::shared_ptr<const String>, 1024> recent;
+  // meets another in its slot only costs a string of its own. A framework's
+  // sheet names a couple of thousand custom properties: the table has room
+  // for that many to stay.
+  thread_local std::array<std::shared_ptr<const String>, 4096> recent;
   uint32_t h = 2166136261u;
   for (const char16_t c : Text) h = (h ^ c) * 16777619u;
   std::shared_ptr<const String>& slot = recent[(h ^ (h >> 15)) & (recent.size() - 1)];
@@ -162,7 +166,18 @@ bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section) {
     Value.Name = lowered;
   for (TCSSToken& t : Value.Tokens) {
     if (t.CType != ctHash || t.Compiled) continue;
-    const uint32_t c = ParseHtColor(u'#' + t.Name);
+    // "#" and a colour's digits fit on the stack; "#rrggbbaa" is past a
+    // string's inline room.
+    char16_t hash[16];
+    const bool fits = t.Name.size() < std::size(hash);
+    String longHash;
+    if (fits) {
+      hash[0] = u'#';
+      std::copy(t.Name.begin(), t.Name.end(), hash + 1);
+    } else {
+      longHash = u'#' + t.Name;
+    }
+    const uint32_t c = ParseHtColor(fits ? StringView(hash, t.Name.size() + 1) : StringView(longHash));
     if (c != clInvalid) t.SetCompiled(c);
   }
   TCSSToken& first = Value.Tokens[0];
