@@ -308,7 +308,9 @@ struct TLineBreaker {
       return false;
     }
     openLine();
-    if (ownerStyle && ownerStyle->TextAlign() == thJustify) measureJustifiedSpaces();
+    // The pass scope read the owner's alignment already: reading it again
+    // walks the style's ancestors a second time for every flow.
+    if (F.FOwnerAlign == thJustify) measureJustifiedSpaces();
     for (;;) {
       if (fillLine() == TRunStep::Leave) return exitValue;
       chooseLineEnd();
