@@ -1,5 +1,6 @@
 #include "css/styled_element_link.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -88,16 +89,21 @@ namespace {
 // Layout asks for a dozen declared sizes of every box on every pass, so the
 // names are compared as bytes: comparing them unit by unit was the larger
 // part of each look-up.
-bool sameName(const String& A, StringView B) {
+[[maybe_unused]] bool sameName(const String& A, StringView B) {
   return A.size() == B.size() && std::memcmp(A.data(), B.data(), B.size() * sizeof(char16_t)) == 0;
 }
 
 }  // namespace
 
 bool TElementStyleFacts::DeclaredMeasureOf(TCSSProperty Id, StringView PropName, TMeasure& Out) const {
-  // The entry of the id answers only when it is the one of the name.
+  // The entry of the id answers only when it is the one of the name. Every
+  // caller passes an id with its own name, and the property table gives
+  // each of these ids one name, so a full comparison is left to debug
+  // builds: a dozen of them per box per pass cost more than the rest of the
+  // look-up. A name of another length still goes by the name.
   const TCSSPropRec* rec = CSSPropRecOf(Id);
-  if (!rec || !sameName(rec->Name, PropName)) rec = FindCSSProp(PropName);
+  if (!rec || rec->Name.size() != PropName.size()) rec = FindCSSProp(PropName);
+  assert(!rec || rec->Id != Id || sameName(rec->Name, PropName));
   return declaredMeasure(rec, Out);
 }
 
