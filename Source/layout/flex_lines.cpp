@@ -272,6 +272,14 @@ struct TFlexLayout {
   // hypothetical outer main size from its flex basis.
   TFlexItem hypotheticalItem(TElement* C) {
     C->InnerWidth = 0;
+    // Measured at the container's content start, as on a first layout. A
+    // box's width is the difference of its edges: measured at the
+    // fractional place an earlier pass flexed it to, the same content came
+    // out a float residue off, and so did the flexed sizes after it.
+    if (THtLineBlock* run = C->FirstRun()) {
+      run->SetX(0);
+      run->SetY(0);
+    }
     layOut(C);
     C->SizeFlags &= ~uint32_t(sfWidthFixed);
     const TBaseElementStyle* cs = baseStyleOf(C);

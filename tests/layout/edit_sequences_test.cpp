@@ -125,6 +125,12 @@ TEST(EditSequences, SequencesThatOnceFailed) {
         {TEditKind(3), 8u, 17u, 33u},     {TEditKind(7), 237u, 237u, 237u}, {TEditKind(2), 237u, 237u, 255u},
         {TEditKind(7), 237u, 237u, 237u}, {TEditKind(7), 237u, 237u, 237u}, {TEditKind(5), 9u, 9u, 81u},
         {TEditKind(6), 3u, 1u, 5u},       {TEditKind(9), 3u, 6u, 8u}}},
+      {"a flex item measured where an earlier layout flexed it to came out a float residue narrower", 263,
+       {{TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 51u, 95u},
+        {TEditKind(8), 95u, 49u, 3u}, {TEditKind(5), 255u, 255u, 255u}, {TEditKind(6), 49u, 1u, 5u}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, pageOfSeed(c.PageSeed), c.Steps), "") << c.Fault;

@@ -3,6 +3,9 @@
 // loaded fresh.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iomanip>
+
 #include "edit_fixture.h"
 #include "layout/flow.h"
 
@@ -286,6 +289,27 @@ TEST_F(DocumentEditsTest, AnEmptyFlexItemCountsItsSetWidth) {
     const std::string laid = Laid();
     EXPECT_EQ(laid, Fresh());
     EXPECT_EQ(Id(u"o")->CalcWidth(), 160);
+  }
+}
+
+// Flex items shrunk by a shared unit stand at fractional places. Laid out
+// again, each is measured as on a first layout: measured where the last
+// pass left it, its width came out a float residue off, and so did every
+// flexed size after it.
+TEST_F(DocumentEditsTest, FlexItemsAreMeasuredAlikeWhereverTheLastLayoutLeftThem) {
+  const char16_t* const text = u"rr ss tt rr ss tt uu vv ww xx yy zz";
+  const String body = String(u"<div style='display:flex'><p style='padding-left:40px'>") + text +
+                      u"</p><p style='width:120px'></p><p id=t style='margin-right:2px'>" + text + u"</p></div>";
+  Load(u"p{margin:0}", body);
+  TElement* t = Id(u"t");
+  const float left = t->OuterRect.Left, width = t->CalcWidth();
+  ASSERT_NE(left, std::floor(left));
+  for (int pass = 0; pass < 2; ++pass) {
+    Doc->RecalcStyles();
+    Doc->CalcSize(800, 600);
+    EXPECT_EQ(t->OuterRect.Left, left) << "pass " << pass;
+    EXPECT_EQ(t->CalcWidth(), width) << std::setprecision(9) << "pass " << pass << ": " << t->CalcWidth()
+                                     << " against " << width;
   }
 }
 
