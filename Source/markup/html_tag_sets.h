@@ -30,10 +30,19 @@ struct TTagName {
   constexpr bool Is(StringView Tag, int32_t TagHash) const { return TagHash == Hash && Tag == Name; }
 };
 
+// A bit of a 128-bit filter for a tag hash. The low bits of the hash follow
+// the last letter alone, so the bit is taken from a product.
+constexpr unsigned TagFilterBit(int32_t TagHash) { return (uint32_t(TagHash) * 0x9E3779B1u) >> 25; }
+
 template <size_t N>
 struct TTagSet {
   TTagName Names[N];
+  // The filter bits of the names: the builder asks about every start tag
+  // whether it is in sets of up to thirty names, and most tags are in none.
+  uint64_t Filter[2] = {};
   constexpr bool Has(StringView Tag, int32_t TagHash) const {
+    const unsigned bit = TagFilterBit(TagHash);
+    if (!(Filter[bit >> 6] >> (bit & 63) & 1)) return false;
     for (const TTagName& n : Names)
       if (n.Is(Tag, TagHash)) return true;
     return false;
@@ -43,7 +52,12 @@ struct TTagSet {
 
 template <class... S>
 constexpr TTagSet<sizeof...(S)> MakeTagSet(S... Names) {
-  return {{TTagName(StringView(Names))...}};
+  TTagSet<sizeof...(S)> set{{TTagName(StringView(Names))...}};
+  for (const TTagName& n : set.Names) {
+    const unsigned bit = TagFilterBit(n.Hash);
+    set.Filter[bit >> 6] |= uint64_t(1) << (bit & 63);
+  }
+  return set;
 }
 
 // Elements that never have content. Deliberately not the full list of the
