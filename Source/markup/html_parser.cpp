@@ -102,14 +102,14 @@ int THtmlParser::readItemFed() {
   for (size_t window = kWindow;; window *= 2) {
     const ptrdiff_t at = sp.p - sp.Begin();
     const bool inTag = tk.InTag;
-    const String currentTag = tk.CurrentTag;
+    const THTMLTokenizer::TRawAfterTag rawAfterTag = tk.RawAfterTag;
     const THTMLTokenType type = tk.Token.CType;
     const int read = readItem();
     if (PendingUtf8.empty() || sp.pend - sp.p >= kMargin) return read;
     // Read it again from its start over more text.
     sp.p = sp.Begin() + at;
     tk.InTag = inTag;
-    tk.CurrentTag = currentTag;
+    tk.RawAfterTag = rawAfterTag;
     tk.Token.CType = type;
     tk.Eof = false;
     feed(window);

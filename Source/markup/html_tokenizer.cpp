@@ -123,17 +123,16 @@ bool THTMLTokenizer::NextToken(bool AllowString) {
         InTag = false;
         // Most tags end here: their length rules them out before a call.
         if (!XMLMode) {
-          const size_t n = CurrentTag.size();
-          if (n == 6 && SameTextAscii(CurrentTag, u"script"))
+          if (RawAfterTag == TRawAfterTag::Script)
             ReadScript();
-          else if (n == 5 && SameTextAscii(CurrentTag, u"style"))
+          else if (RawAfterTag == TRawAfterTag::Style)
             ReadStyle();
         }
         break;
       case htTagClose:
         Token.CType = htTagClose;
         ++sp.p;
-        CurrentTag.clear();
+        RawAfterTag = TRawAfterTag::None;
         break;
       case htEq:
         Token.CType = htEq;
@@ -211,7 +210,11 @@ void THTMLTokenizer::ReadTagName() {
     Token.NameHash = CaseSensitive && hasAsciiUpper(start, len) ? HtTagHashOf(AsciiLowerCase(key)) : rec->Hash;
   }
   Token.NameHashed = true;
-  CurrentTag = Token.Name;
+  // Most names are ruled out by their length before a comparison.
+  const StringView name(start, len);
+  RawAfterTag = len == 6 && SameTextAscii(name, u"script")  ? TRawAfterTag::Script
+                : len == 5 && SameTextAscii(name, u"style") ? TRawAfterTag::Style
+                                                             : TRawAfterTag::None;
 }
 
 void THTMLTokenizer::appendCodePoint(int64_t value) {

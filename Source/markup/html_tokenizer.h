@@ -62,9 +62,11 @@ class THTMLTokenizer {
   bool NextToken(bool AllowString);
 
   std::unique_ptr<TStringParser> Parser;
-  // The tag name read last right after "<", cleared by a "/" inside a tag;
-  // decides whether the next ">" starts raw script or style text.
-  String CurrentTag;
+  // Whether the tag name read last right after "<" was script or style
+  // (ASCII case ignored); a "/" inside a tag clears it. Decides whether the
+  // next ">" starts raw script or style text.
+  enum class TRawAfterTag : uint8_t { None, Script, Style };
+  TRawAfterTag RawAfterTag = TRawAfterTag::None;
   bool InTag = false;
   bool CaseSensitive;  // tag names keep their case
   THTMLToken Token;
