@@ -238,10 +238,20 @@ bool THtmlParser::readAttributeList() {
           more = tk.NextToken(false);
           break;
         }
+        // The name is a view of its interned copy, or of FAttrNameText when
+        // long: the token's text changes with the next token.
         attrname = t.Name;
-        if (!FCaseSensitive && attrname.find(u'{') == String::npos)
-          for (char16_t& c : attrname) c = AsciiLower(c);
-        if (attrname.size() < 16) attrname = intern(*AttrList, attrname);
+        if (!FCaseSensitive && hasAsciiUpper(attrname) && attrname.find(u'{') == StringView::npos) {
+          FAttrNameText.assign(attrname);
+          for (char16_t& c : FAttrNameText) c = AsciiLower(c);
+          attrname = FAttrNameText;
+        }
+        if (attrname.size() < 16) {
+          attrname = intern(*AttrList, attrname);
+        } else if (attrname.data() != FAttrNameText.data()) {
+          FAttrNameText.assign(attrname);
+          attrname = FAttrNameText;
+        }
         do {
           more = tk.NextToken(false);
         } while (more && isSkippedInTag(t.CType));
@@ -319,7 +329,12 @@ bool THtmlParser::readAttributeValue() {
         attrvalue += t.Name;
     }
   } else if (t.CType == htString) {
-    attrvalue += t.Name;
+    // The token's buffer is taken, not copied: a quoted string is written
+    // afresh into whatever buffer the tokenizer holds.
+    if (attrvalue.empty())
+      attrvalue.swap(tk.Token.Name);
+    else
+      attrvalue += t.Name;
     more = tk.NextToken(false);
   } else {
     return true;  // no value: the attribute is dropped and this token looked at next

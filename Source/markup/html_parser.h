@@ -84,7 +84,7 @@ class THtmlParser {
   // the text (0 when none). Raises EFOpenError when the file cannot be read.
   static THtmlEncoding GetFileEncoding(const String& AFileName, int& ACodePage);
 
-  String attrname;
+  StringView attrname;  // the current attribute's name (see readAttributeList)
   String attrvalue;
   std::unique_ptr<THTMLTokenizer> Tokenizer;
   bool XMLMode;
@@ -140,6 +140,7 @@ class THtmlParser {
   bool readAttributes();
   bool readAttributeList();
   bool FReadingAttributes = false;  // the set is filled in bulk meanwhile
+  String FAttrNameText;  // a long attribute name, or one folded to lower case
   // Reads one attribute value after "="; false at the end of the text.
   bool readAttributeValue();
   // Reads the rest of a style or script element up to and with its end tag.
