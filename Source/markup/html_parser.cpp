@@ -252,6 +252,7 @@ bool THtmlParser::readAttributeList() {
           FAttrNameText.assign(attrname);
           attrname = FAttrNameText;
         }
+        if (readQuotedValue(more)) break;
         do {
           more = tk.NextToken(false);
         } while (more && isSkippedInTag(t.CType));
@@ -343,6 +344,32 @@ bool THtmlParser::readAttributeValue() {
   set.CaseSensitive = FCaseSensitive;
   if (set.Indexof(attrname) < 0) set.Add(attrname, attrvalue);  // the first valued one wins
   return more;
+}
+
+bool THtmlParser::readQuotedValue(bool& more) {
+  THTMLTokenizer& tk = *Tokenizer;
+  TStringParser& sp = *tk.Parser;
+  const char16_t* const p = sp.p;
+  if (sp.pend - p < 3 || p[0] != u'=' || (p[1] != u'"' && p[1] != u'\'')) return false;
+  const char16_t quote = p[1];
+  const char16_t* q = p + 2;
+  // The string token's own scan: a reference or an unclosed quote is left
+  // to the tokens.
+  while (q < sp.pend && *q != quote && *q != u'&') ++q;
+  if (q >= sp.pend || *q != quote) return false;
+  attrvalue.assign(p + 2, size_t(q - (p + 2)));
+  // The cursor and token stand as after the string token.
+  THTMLToken& t = tk.Token;
+  t.CType = htString;
+  t.StartPos = int(p + 1 - sp.Begin());
+  t.EndPos = int(q + 1 - sp.Begin());
+  t.Name.clear();
+  sp.p = q + 1;
+  more = tk.NextToken(false);
+  THtAttributes& set = attributeSet();
+  set.CaseSensitive = FCaseSensitive;
+  if (set.Indexof(attrname) < 0) set.Add(attrname, attrvalue);  // the first valued one wins
+  return true;
 }
 
 bool THtmlParser::readRawElementEnd(StringView ATag) {

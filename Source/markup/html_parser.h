@@ -143,6 +143,11 @@ class THtmlParser {
   String FAttrNameText;  // a long attribute name, or one folded to lower case
   // Reads one attribute value after "="; false at the end of the text.
   bool readAttributeValue();
+  // Reads "=" and a quoted value without references right at the cursor,
+  // as their two tokens would, setting more as readAttributeValue answers;
+  // false (nothing read) when the text takes another shape. Spares two
+  // tokenizer calls for most attributes.
+  bool readQuotedValue(bool& more);
   // Reads the rest of a style or script element up to and with its end tag.
   bool readRawElementEnd(StringView ATag);
   THtAttributes& attributeSet();
