@@ -77,6 +77,17 @@ class TSelectorBuilder {
   }
 
  private:
+  // The "." marks from the current token to the end of its compound.
+  size_t classesAhead() const {
+    size_t n = 0;
+    for (size_t j = i_; j < t_.size() && t_[j].CType != ctSpace && t_[j].CType != ctComma; ++j) {
+      if (t_[j].CType != ctDelimiter) continue;
+      if (!isDelim(t_[j], u'.')) break;
+      ++n;
+    }
+    return n;
+  }
+
   // Skips to the ")" closing a group whose "(" was just consumed; nested
   // groups are counted. The ")" is consumed.
   void skipGroup() {
@@ -134,6 +145,9 @@ class TSelectorBuilder {
           break;
         case ctDelimiter:
           if (isDelim(t, u'.')) {
+            // Room for every class of the compound at once: ".btn.btn-lg.active"
+            // would otherwise grow the list a step per class.
+            if (sel.Classes.empty()) sel.Classes.reserve(classesAhead());
             ++i_;
             if (i_ < t_.size() && t_[i_].CType == ctIdent) {
               sel.AddClass(t_[i_].Name);
