@@ -26,13 +26,6 @@ namespace {
 // The width of a tab under the container's tab stops, per tab character.
 constexpr float kTabStopWidth = 24.0f;
 
-String transformed(StringView s, TCSSTextTransform t) {
-  // Capitalize is not applied; upper and lower case keep the length so
-  // that runs index content and display text alike.
-  if (t == cttUpperCase) return UpperCaseSameLength(s);
-  if (t == cttLowerCase) return LowerCaseSameLength(s);
-  return String(s);
-}
 
 std::atomic<uint64_t> displayTextChanges{1};
 
@@ -61,6 +54,7 @@ void TTextElement::SetContent(StringView Value) {
 }
 
 void TTextElement::setText(StringView Value) {
+  DisplayText.Detach();
   TElement::SetContent(Value);
   SetOwnTextFlag(tfTextPrepared, false);
   if (auto* p = Parent(); p && p->Tag() == u"xtemplate") Template = std::make_unique<String>(Value);
@@ -86,6 +80,7 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* Styles) {
   FindContainer();
   if (!Tag().empty() && !HasFlag(efLineBreak)) {
     IncludeFlag(efLineBreak);
+    DisplayText.Detach();
     TElement::SetContent(u"\n");
     SetOwnTextFlag(tfTextPrepared, false);
     Empty = false;
@@ -128,7 +123,12 @@ void TTextElement::SplitIntoRuns() {
 }
 
 void TTextElement::prepareText() {
-  DisplayText = transformed(Content(), TextTransformOf(this));
+  // Capitalize is not applied; upper and lower case keep the length so
+  // that runs index content and display text alike.
+  const TCSSTextTransform t = TextTransformOf(this);
+  if (t == cttUpperCase) DisplayText.Own(UpperCaseSameLength(Content()));
+  else if (t == cttLowerCase) DisplayText.Own(LowerCaseSameLength(Content()));
+  else DisplayText.Share(Content());
   NoteDisplayTextChange();
   SetOwnTextFlag(tfTextPrepared, true);
   SplitIntoRuns();

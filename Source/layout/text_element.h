@@ -11,6 +11,7 @@
 
 #include "canvas/text_run.h"
 #include "document/element.h"
+#include "layout/display_text.h"
 #include "layout/text_run_array.h"
 
 namespace ht {
@@ -172,8 +173,9 @@ class TTextElement : public TElement {
   // texts are templated.
   std::unique_ptr<String> Template;
   // The content as shown (text-transform applied); runs and line blocks
-  // index it by the same positions as the content.
-  String DisplayText;
+  // index it by the same positions as the content. The content itself
+  // when no transform changes it.
+  TDisplayText DisplayText;
   TTextRunArray Runs;
   THtFont* Font = nullptr;  // the document collection's
 

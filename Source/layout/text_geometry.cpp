@@ -252,7 +252,7 @@ void TTextElement::SetAndPrepareContent(StringView S) {
     }
   }
   setText(s);
-  DisplayText = Content();
+  DisplayText.Share(Content());
   NoteDisplayTextChange();
   if (TElement* c = static_cast<TElement*>(Container)) c->ExcludeFlag(efSpellChecked);
   NotifyParent(this, 0, 0);
