@@ -72,15 +72,20 @@ class TElement : public TStyledHTMLNode {
   // Listed with the document as having scroll pass work of its own (see
   // THtDocument::NoteScrollSubject).
   bool FScrollSubject = false;
+  // Whether FLayoutFont is kept (see there); with the other flags, as
+  // beside the font it left a 7-byte hole in every element and text.
+  bool FLayoutFontKept = false;
   TZLevels FZLevels;
   // The font of the element's style as layout last asked for it, kept
   // until the element's next style pass (FLayoutFontKept).
   THtFont* FLayoutFont = nullptr;  // not owned
-  bool FLayoutFontKept = false;
   THtDocument* Document = nullptr;  // not owned
   std::unique_ptr<TFlow> SelfFlow;
   THtLineBlocks LineBlocks;  // held in place: every element has one
   THtMatrixData M;
+  // The layout pass in which DecideKeepLayout let the box keep its layout
+  // (-1: it did not); here, it fills the matrix's tail padding.
+  int FKeptInPass = -1;
   std::unique_ptr<THtCustomMatrix> MJoint;
 
   TElement* Parent() const { return static_cast<TElement*>(FParent); }
@@ -396,7 +401,6 @@ class TElement : public TStyledHTMLNode {
   // Decided once per pass, when box building reaches the box: the pass
   // itself changes what the decision reads.
   void DecideKeepLayout();
-  int FKeptInPass = -1;
   // Whether the box must be laid out again in an incremental pass: its
   // efNeedRecalc flag (a restyled subtree) or a mark of every box in the
   // document made after it was last laid out. Clearing takes both back.
