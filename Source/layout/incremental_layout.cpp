@@ -83,6 +83,12 @@ bool TElement::canKeepLayout() const {
     return false;
   const TDisplayStyle d = DisplayOf(this);
   if (d != dsBlock && d != dsListItem && d != dsInlineBlock) return false;
+  // A block inside an inline is followed on its line by the runs that close
+  // the inline, and the pen passes the block's run before the block is laid
+  // out: at the width box building gives a new box, which a kept box's
+  // laid-out width is not (a box that shrinks to fit has none yet).
+  if (d != dsInlineBlock)
+    if (const TElement* p = Parent(); p && p != Container && !p->IsText() && DisplayOf(p) == dsInline) return false;
   // Floats inside a box that shares its container's float context narrow
   // the container's later lines too. Only placing them again hands their
   // bands to the container, whose map its own pass has just emptied, so

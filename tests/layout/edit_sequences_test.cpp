@@ -131,6 +131,8 @@ TEST(EditSequences, SequencesThatOnceFailed) {
         {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
         {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 0u, 51u, 95u},
         {TEditKind(8), 95u, 49u, 3u}, {TEditKind(5), 255u, 255u, 255u}, {TEditKind(6), 49u, 1u, 5u}}},
+      {"the end of an inline around a kept block moved by the block's laid-out width", 67339,
+       {{TEditKind(0), 3u, 0u, 0u}, {TEditKind(5), 1u, 0u, 0u}, {TEditKind(5), 3u, 0u, 0u}, {TEditKind(6), 2u, 1u, 1u}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, pageOfSeed(c.PageSeed), c.Steps), "") << c.Fault;

@@ -268,7 +268,6 @@ TEST_F(DocumentEditsTest, AWidthAHairOverAWholePixelTakesThatPixel) {
   }
 }
 
-
 // A flex item with a set width that never held content owns no flow of its
 // own; a row of items still counts that width in its container's
 // max-content width, as it does for an item emptied after holding content.
@@ -310,6 +309,28 @@ TEST_F(DocumentEditsTest, FlexItemsAreMeasuredAlikeWhereverTheLastLayoutLeftThem
     EXPECT_EQ(t->OuterRect.Left, left) << "pass " << pass;
     EXPECT_EQ(t->CalcWidth(), width) << std::setprecision(9) << "pass " << pass << ": " << t->CalcWidth()
                                      << " against " << width;
+  }
+}
+
+// A block inside an inline ends a line that the inline's closing edge
+// (its right margin, border and padding) hangs on, placed past the
+// block's run as box building sized it. In a box that shrinks to fit
+// its content that is no width yet; when a later block is restyled alone,
+// the unchanged block must not move the edge to its laid-out width.
+TEST_F(DocumentEditsTest, AnInlinesEndAfterAnUnchangedBlockStaysWhereAFreshLayoutPutsIt) {
+  const char16_t* const bodies[] = {
+      u"<div style='float:left'><span style='margin-right:2px'><div></div></span><div id=t>uu vv</div></div>",
+      u"<div style='position:absolute'><b><span style='margin-right:2px'>rr<div></div></span></b><p id=t>uu</p></div>",
+      u"<div style='display:inline-block'><span style='padding-right:2px'>rr<div>bb</div></span><p id=t>uu</p></div>",
+      u"<div style='float:left'><span style='border-right:3px solid'>rr<li>x</li></span><div id=t>uu vv</div></div>",
+  };
+  for (const char16_t* body : bodies) {
+    SCOPED_TRACE(StringToUtf8(body));
+    Load(u"", body);
+    Id(u"t")->SetAttribute(u"style", u"height:20px");
+    const std::string laid = Laid();
+    EXPECT_EQ(laid, Fresh());
+    EXPECT_EQ(Laid(), laid);
   }
 }
 
