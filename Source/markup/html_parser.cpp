@@ -177,8 +177,9 @@ int THtmlParser::readItem() {
         }
         if (t.CType == htIdent) {
           // Tag names usually arrive lower-cased already (the tokenizer
-          // folds them): then no folded copy is made.
-          if (FCaseSensitive || !hasAsciiUpper(t.Name))
+          // folds them): then no folded copy is made, and a name the
+          // tokenizer folded is not searched for capitals again.
+          if (FCaseSensitive || (t.NameHashed && !tk.CaseSensitive) || !hasAsciiUpper(t.Name))
             Tag = t.Name;
           else
             Tag = AsciiLowerCase(t.Name);
