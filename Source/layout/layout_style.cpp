@@ -36,10 +36,54 @@ TCSSFlexDirection FlexDirectionOf(const TStyledHTMLNode* N) {
   return s ? s->FlexDirection() : fdRow;
 }
 
+namespace {
+
+// The text-indent declaration a parent style's look-up finds, kept for the
+// last parent asked: the flows of a row's cells, a list's items, a body's
+// paragraphs come one after another under one parent, and each look-up
+// walks that parent's ancestors to the root. Kept as the line-height memo
+// is, for one layout pass of one document while no style or children list
+// changed.
+struct TParentIndentMemo {
+  const void* Doc = nullptr;
+  int Pass = -1;
+  uint64_t Style = 0, Tree = 0;
+  const TBaseElementStyle* Parent = nullptr;
+  PCSSValue Found = nullptr;
+};
+
+TMeasure textIndent(const TStyledHTMLNode* N, const TBaseElementStyle* s) {
+  const TElement* e = AsElement(const_cast<TStyledHTMLNode*>(N));
+  if (!e || !e->Document || !s->FElement || s->IsSet(cspTextIndent) || s->Transitions) return s->TextIndent();
+  const IStyledElement* up = s->FElement->StyleParent();
+  const TBaseElementStyle* parent = up ? up->ElementStyle() : nullptr;
+  if (!parent) return s->TextIndent();
+  thread_local TParentIndentMemo memo;
+  const int pass = e->Document->FLayoutPassNumber;
+  const uint64_t style = StyleChangeStamp(), tree = ChildListChangeStamp();
+  if (memo.Doc != e->Document || memo.Pass != pass || memo.Style != style || memo.Tree != tree ||
+      memo.Parent != parent)
+    memo = {e->Document, pass, style, tree, parent, parent->FindProp(cspTextIndent, true)};
+  // As the look-up from this style would give it: the initial value unless
+  // an ancestor declares one, a percentage of this box's own width.
+  TMeasure m;
+  s->GetMeasure(cspTextIndent, m, nullptr, false, false);
+  m.Parent = s->FElement->InnerWidthRef();
+  if (const PCSSValue v = memo.Found) {
+    m.FValue = v->Measure.FValue;
+    m.FMUnit = v->Measure.FMUnit;
+    m.Flags = v->Measure.Flags;
+    m.Calc = v->Measure.Calc;
+  }
+  return m;
+}
+
+}  // namespace
+
 int TextIndentOf(const TStyledHTMLNode* N) {
   const TBaseElementStyle* s = styleOf(N);
   if (!s) return 0;
-  int indent = s->TextIndent().ToIntPixels();
+  int indent = textIndent(N, s).ToIntPixels();
   if (s->Display() == dsListItem && s->ListStylePosition() == lspInside && s->ListStyleType() != lstNone)
     indent += 20;
   return indent;

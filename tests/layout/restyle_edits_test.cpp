@@ -334,4 +334,33 @@ TEST_F(DocumentEditsTest, AnInlinesEndAfterAnUnchangedBlockStaysWhereAFreshLayou
   }
 }
 
+// Boxes under one parent inherit their text-indent one after another; an
+// edit above them reaches every one, under that parent and under the next.
+TEST_F(DocumentEditsTest, InheritedTextIndentFollowsEachParent) {
+  const struct {
+    const char16_t *Body, *Id, *Value;
+  } cases[] = {
+      {u"<div id=a style='text-indent:10px'><p>aa</p><p>bb</p></div><div><p>cc</p><p>dd</p></div>", u"a",
+       u"text-indent:20px"},
+      {u"<div id=a><p>aa</p><p>bb</p></div><div style='text-indent:7px'><p>cc</p></div>", u"a", u"text-indent:2em"},
+      {u"<section id=a style='text-indent:8px'><div><p>aa</p><p style='text-indent:3px'>bb</p><p>cc</p></div>"
+       u"</section><div style='text-indent:5px'><p>dd</p><p>ee</p></div>",
+       u"a", u""},
+      {u"<ul id=a style='text-indent:6px'><li>aa</li><li>bb</li></ul><ol><li>cc</li></ol>", u"a", u"text-indent:1em"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Body, c.Body + String(c.Body).size()));
+    Load(u"", c.Body);
+    EXPECT_EQ(Laid(), Fresh());
+    Id(c.Id)->SetAttribute(u"style", c.Value);
+    EXPECT_EQ(Laid(), Fresh());
+  }
+  // The smallest case, checked against what it should be: the boxes of
+  // each parent take that parent's indent, not the last one's.
+  Load(u"", u"<div style='text-indent:10px'><p>aa</p><p>bb</p></div><div><p>cc</p><p>dd</p></div>");
+  const std::string laid = Laid();
+  for (const char* line : {"line 10,10 ", "line 10,30 ", "line 0,60 ", "line 0,80 "})
+    EXPECT_NE(laid.find(line), std::string::npos) << line << "\n" << laid;
+}
+
 }  // namespace ht::testing
