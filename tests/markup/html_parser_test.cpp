@@ -132,6 +132,36 @@ TEST_F(HtmlParser, Attributes) {
   EXPECT_EQ(items(u"</p class=x>"), (Items{"</p>", "|end"}));
 }
 
+// A quoted value right after "=" is read apart from the tokens that read
+// every other shape: both must give the same items, whatever the name, the
+// quotes, the value or what follows.
+TEST_F(HtmlParser, QuotedValuesReadAlikeWithBlanksAroundTheirEquals) {
+  struct Case {
+    const char16_t* tight;
+    const char16_t* spaced;
+    bool xml;
+    bool caseSensitive;
+  };
+  const Case cases[] = {
+      {u"<a href=\"x\" class='y z'>t", u"<a href = \"x\" class = 'y z'>t", false, false},
+      {u"<a Data-Long-Attribute-Name=\"v\" X{Y}='w'>", u"<a Data-Long-Attribute-Name =\"v\" X{Y} ='w'>", false, false},
+      {u"<A Data-Long-Attribute-Name=\"v\">", u"<A Data-Long-Attribute-Name =\"v\">", false, true},
+      {u"<a b=\"x&amp;y\" c='&lt;'>", u"<a b =\"x&amp;y\" c ='&lt;'>", false, false},
+      {u"<a b=\"\" c='' d=\">\" e='\"'>", u"<a b =\"\" c ='' d =\">\" e ='\"'>", false, false},
+      {u"<a b=\"1\" b=\"2\" b>", u"<a b =\"1\" b =\"2\" b>", false, false},
+      {u"<a b=\"x\"c=\"y\"/>z", u"<a b =\"x\"c =\"y\"/>z", false, false},
+      {u"<script src=\"s\">if (a < b) x();</script>p", u"<script src =\"s\">if (a < b) x();</script>p", false, false},
+      {u"<a b=\"unclosed", u"<a b =\"unclosed", false, false},
+      {u"<a b=\"x\"", u"<a b =\"x\"", false, false},
+      {u"<r a=\"1\" b='2'/>", u"<r a =\"1\" b ='2'/>", true, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(items(c.tight, c.xml, c.caseSensitive), items(c.spaced, c.xml, c.caseSensitive))
+        << StringToUtf8(c.tight);
+  EXPECT_EQ(items(cases[1].tight), (Items{"<a data-long-attribute-name=v x{y}=w>", "|end"}));
+  EXPECT_EQ(items(cases[5].tight), (Items{"<a b=b>", "|end"}));
+}
+
 TEST_F(HtmlParser, TagShapes) {
   EXPECT_EQ(items(u"<br/><p>x</p>"), (Items{"<br/>", "<p>", "htString:x", "</p>", "|end"}));
   EXPECT_EQ(items(u"<!DOCTYPE html><?xml version='1.0'?><!-- c --><![CDATA[a<b]]><!>z"),
