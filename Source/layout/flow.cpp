@@ -28,7 +28,11 @@ bool definiteWidth(const TElement* e) {
 TFlow::TFlow(TElement* AContainer) : FLines(1), Owner(AContainer) {}
 
 void TFlow::Reset() {
-  TextIndent = TextIndentOf(Owner);
+  // A percentage indent waits for the owner's width (the line pass takes
+  // it again); until then it counts nothing, so the content widths of a
+  // first layout and of a later one agree.
+  TextIndent = TextIndentOf(Owner, &IndentIsPercent);
+  if (IndentIsPercent) TextIndent = 0;
   MinWidth = MaxContentWidth = FMinLineWidth = FMaxLineWidth = float(TextIndent);
   FFloatWidth = 0;
   FirstBlock = nullptr;

@@ -147,6 +147,9 @@ class TFlow {
   float MaxContentWidth = 0;
   float MinWidth = 0;
   int TextIndent = 0;
+  // text-indent is a percentage of the owner's width, read again by each
+  // line pass once that width is settled.
+  bool IndentIsPercent = false;
   int ContentWidth = 0;
   int StartY = 0;
   THtLineBlock* FirstBlock = nullptr;

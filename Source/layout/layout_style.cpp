@@ -80,10 +80,12 @@ TMeasure textIndent(const TStyledHTMLNode* N, const TBaseElementStyle* s) {
 
 }  // namespace
 
-int TextIndentOf(const TStyledHTMLNode* N) {
+int TextIndentOf(const TStyledHTMLNode* N, bool* Percent) {
   const TBaseElementStyle* s = styleOf(N);
   if (!s) return 0;
-  int indent = textIndent(N, s).ToIntPixels();
+  const TMeasure m = textIndent(N, s);
+  if (Percent) *Percent = m.FMUnit == muPercent;
+  int indent = m.ToIntPixels();
   if (s->Display() == dsListItem && s->ListStylePosition() == lspInside && s->ListStyleType() != lstNone)
     indent += 20;
   return indent;

@@ -33,8 +33,9 @@ TWhiteSpace WhiteSpaceOf(const TStyledHTMLNode* N);         // wsNormal
 TCSSWordBreak WordBreakOf(const TStyledHTMLNode* N);        // wbNormal
 TCSSFlexDirection FlexDirectionOf(const TStyledHTMLNode* N);  // fdRow
 // text-indent in whole pixels, plus room for a marker drawn inside the
-// first line of a list item.
-int TextIndentOf(const TStyledHTMLNode* N);
+// first line of a list item. Percent tells a percentage, a share of the
+// box's own content width: only right once that width is settled.
+int TextIndentOf(const TStyledHTMLNode* N, bool* Percent = nullptr);
 // The width when set (not auto), in pixels; Percent tells a percentage.
 // A percentage is a share of Base when given, else of the container's width.
 bool SetWidthOf(const TStyledHTMLNode* N, float& Px, bool* Percent = nullptr, const float* Base = nullptr);

@@ -986,6 +986,7 @@ bool TFlow::CalcLines() {
   ClearBands(false);
   TLinePassScope scope(*this);
   FRunsMarked = true;
+  if (IndentIsPercent) TextIndent = TextIndentOf(Owner);
   FCurX = float(TextIndent);
   FCurY = float(StartY);
   const TBaseElementStyle* ownerStyle = baseStyleOf(Owner);

@@ -363,4 +363,20 @@ TEST_F(DocumentEditsTest, InheritedTextIndentFollowsEachParent) {
     EXPECT_NE(laid.find(line), std::string::npos) << line << "\n" << laid;
 }
 
+// A percentage indent is a share of the box's own width, which a first
+// layout has not settled when it starts the box's lines: the first layout
+// must place them as a second one does, and a new width moves them.
+TEST_F(DocumentEditsTest, APercentageIndentTakesTheBoxsWidthOnTheFirstLayout) {
+  Load(u"", u"<div id=a style='width:400px;text-indent:20%'><p>aa</p><p style='width:200px'>bb</p></div>");
+  const std::string first = Laid();
+  for (const char* line : {"line 80,", "line 40,"})
+    EXPECT_NE(first.find(line), std::string::npos) << line << "\n" << first;
+  EXPECT_EQ(Laid(), first);
+  EXPECT_EQ(first, Fresh());
+  Id(u"a")->SetAttribute(u"style", u"width:100px;text-indent:20%");
+  const std::string narrowed = Laid();
+  EXPECT_NE(narrowed.find("line 20,"), std::string::npos) << narrowed;
+  EXPECT_EQ(narrowed, Fresh());
+}
+
 }  // namespace ht::testing
