@@ -341,10 +341,14 @@ bool THtmlParser::readAttributeValue() {
   } else {
     return true;  // no value: the attribute is dropped and this token looked at next
   }
+  addValuedAttribute();
+  return more;
+}
+
+void THtmlParser::addValuedAttribute() {
   THtAttributes& set = attributeSet();
   set.CaseSensitive = FCaseSensitive;
-  if (set.Indexof(attrname) < 0) set.Add(attrname, attrvalue);  // the first valued one wins
-  return more;
+  if (set.Indexof(attrname) < 0) set.Add(attrname, attrvalue);
 }
 
 bool THtmlParser::readQuotedValue(bool& more) {
@@ -367,9 +371,7 @@ bool THtmlParser::readQuotedValue(bool& more) {
   t.Name.clear();
   sp.p = q + 1;
   more = tk.NextToken(false);
-  THtAttributes& set = attributeSet();
-  set.CaseSensitive = FCaseSensitive;
-  if (set.Indexof(attrname) < 0) set.Add(attrname, attrvalue);  // the first valued one wins
+  addValuedAttribute();
   return true;
 }
 

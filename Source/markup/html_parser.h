@@ -148,6 +148,9 @@ class THtmlParser {
   // false (nothing read) when the text takes another shape. Spares two
   // tokenizer calls for most attributes.
   bool readQuotedValue(bool& more);
+  // Adds attrname with attrvalue unless the tag named it already: the
+  // first valued one wins.
+  void addValuedAttribute();
   // Reads the rest of a style or script element up to and with its end tag.
   bool readRawElementEnd(StringView ATag);
   THtAttributes& attributeSet();
