@@ -147,7 +147,8 @@ void TCSSParser::ReadSelector() {
   while (count > 0 && FSelectorTokens[count - 1].CType == ctSpace) --count;
   if (count == 0) return;
   const std::span<const TCSSToken> tokens(FSelectorTokens.data(), count);
-  std::unique_ptr<TCSSSelector> sel = TCSSSelector::FromTokens(tokens);
+  if (!FClassNames) FClassNames = std::make_shared<TCSSClassNameStore>();
+  std::unique_ptr<TCSSSelector> sel = TCSSSelector::FromTokens(tokens, FClassNames);
   if (sel) {
     sel->StartPos = tokens.front().StartPos;
     sel->EndPos = tokens.back().EndPos;

@@ -60,6 +60,8 @@ class TCSSParser {
   // the tokenizer keeps its own: a selector's long class names then cost
   // no allocation until the selector keeps them.
   TCSSTokens FSelectorTokens;
+  // The class names of every selector read, held once for all of them.
+  std::shared_ptr<TCSSClassNameStore> FClassNames;
   int FMediaIndex = 0;
   TCSSMediaSet* FMediaSet = nullptr;  // of the enclosing @media; not owned
   bool FReadNumbers;

@@ -31,7 +31,8 @@ bool plainTag(StringView tag) {
 // Walks the tokens of one selector.
 class TSelectorBuilder {
  public:
-  explicit TSelectorBuilder(std::span<const TCSSToken> tokens) : t_(tokens) {}
+  TSelectorBuilder(std::span<const TCSSToken> tokens, std::shared_ptr<TCSSClassNameStore> names)
+      : t_(tokens), names_(std::move(names)) {}
 
   std::unique_ptr<TCSSSelector> build() {
     std::unique_ptr<TCSSSelector> cur;
@@ -150,6 +151,10 @@ class TSelectorBuilder {
             if (sel.Classes.empty()) sel.Classes.reserve(classesAhead());
             ++i_;
             if (i_ < t_.size() && t_[i_].CType == ctIdent) {
+              if (!sel.ClassNames) {
+                if (!names_) names_ = std::make_shared<TCSSClassNameStore>();
+                sel.ClassNames = names_;
+              }
               sel.AddClass(t_[i_].Name);
               ++i_;
             }
@@ -231,6 +236,8 @@ class TSelectorBuilder {
 
   static constexpr int kMaxNotNesting = 16;
   std::span<const TCSSToken> t_;
+  // The class names of every compound built; made at the first class.
+  std::shared_ptr<TCSSClassNameStore> names_;
   size_t i_ = 0;
   int notDepth_ = 0;
 };
@@ -245,8 +252,9 @@ TCSSSelector::~TCSSSelector() {
   while (l) l = std::move(l->Left);
 }
 
-std::unique_ptr<TCSSSelector> TCSSSelector::FromTokens(std::span<const TCSSToken> Tokens) {
-  return TSelectorBuilder(Tokens).build();
+std::unique_ptr<TCSSSelector> TCSSSelector::FromTokens(std::span<const TCSSToken> Tokens,
+                                                       const std::shared_ptr<TCSSClassNameStore>& ClassNames) {
+  return TSelectorBuilder(Tokens, ClassNames).build();
 }
 
 std::unique_ptr<TCSSSelector> TCSSSelector::FromText(StringView Text) {
@@ -282,10 +290,10 @@ void TCSSSelector::AddPseudo(StringView Name, const TCSSToken* Arg) {
 }
 
 void TCSSSelector::AddClass(StringView Name) {
-  TCSSClassRec rec;
-  rec.s = AsciiLowerCase(TrimBlanks(Name));
-  rec.hash = HtTagHash(rec.s.data(), int32_t(rec.s.size()));
-  Classes.push_back(std::move(rec));
+  if (!ClassNames) ClassNames = std::make_shared<TCSSClassNameStore>();
+  TCSSSelectorClass c;
+  c.s = ClassNames->Add(TrimBlanks(Name), c.hash);
+  Classes.push_back(c);
 }
 
 void TCSSSelector::makeConditions() {
@@ -399,7 +407,7 @@ void writeCompound(const TCSSSelector& s, String& out) {
     out += u'#';
     AppendCSSIdent(out, s.Id, true);
   }
-  for (const TCSSClassRec& c : s.Classes) {
+  for (const TCSSSelectorClass& c : s.Classes) {
     out += u'.';
     AppendCSSIdent(out, c.s);
   }

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "css/class_name_store.h"
 #include "css/css_keywords.h"
 #include "css/css_token.h"
 #include "markup/node.h"
@@ -66,6 +67,13 @@ struct TCSSClassRec {
   int32_t hash = 0;  // HtTagHash of s
 };
 using TClassesArray = std::vector<TCSSClassRec>;
+
+// A class a compound requires: its lower-case name, held by the compound's
+// ClassNames store, and the name's HtTagHash.
+struct TCSSSelectorClass {
+  StringView s;
+  int32_t hash = 0;
+};
 
 // One attribute condition. Op: 0 presence or "=", 1 "^=", 2 "$=", 3 "*=",
 // 4 "~=", 5 "|=", 6 "!=".
@@ -126,14 +134,18 @@ class TCSSSelector : public THtObject {
 
   // Builds the compound chain of one selector from its tokens (whitespace
   // kept, comments dropped) and compiles its match routines. Answers the
-  // rightmost compound, or null when the tokens hold nothing.
-  static std::unique_ptr<TCSSSelector> FromTokens(std::span<const TCSSToken> Tokens);
+  // rightmost compound, or null when the tokens hold nothing. The class
+  // names go to ClassNames when given (the selectors of one sheet share
+  // it), else to a store of the selector's own.
+  static std::unique_ptr<TCSSSelector> FromTokens(std::span<const TCSSToken> Tokens,
+                                                  const std::shared_ptr<TCSSClassNameStore>& ClassNames = nullptr);
   // Parses selector text (a single selector, no comma list).
   static std::unique_ptr<TCSSSelector> FromText(StringView Text);
 
   // Adds a pseudo-class by keyword; Arg is the argument token of nth-child
   // and nth-of-type (or null).
   void AddPseudo(StringView Name, const TCSSToken* Arg);
+  // Adds the class Name, its text kept in ClassNames (made when null).
   void AddClass(StringView Name);
   // Makes Conditions from AttrText and chooses Match for this compound and
   // every compound on its left.
@@ -161,7 +173,9 @@ class TCSSSelector : public THtObject {
   String AttrText;  // the texts of all [...] groups, joined with U+0001
   std::vector<TCSSCondition> Conditions;
   bool Universal = false;
-  TClassesArray Classes;
+  std::vector<TCSSSelectorClass> Classes;
+  // Holds the text of Classes; null while the compound has none.
+  std::shared_ptr<TCSSClassNameStore> ClassNames;
   TCSSPseudoSet PseudoSet = 0;
   int NthValue = 0;  // -1 odd, -2 even, otherwise the position
   std::unique_ptr<TCSSSelector> Left;

@@ -49,7 +49,7 @@ bool TCSSSelector::classTest(const THtNode& Node, const ICSSNodeFacts& Facts) co
   const std::span<const TCSSClassRec> own = Facts.NodeClasses(Node);
   if (own.size() < Classes.size()) return false;
   if (own.size() > 1) {
-    for (const TCSSClassRec& c : Classes) {
+    for (const TCSSSelectorClass& c : Classes) {
       bool found = false;
       for (const TCSSClassRec& o : own)
         if (o.hash == c.hash && o.s == c.s) {

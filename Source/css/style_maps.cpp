@@ -157,7 +157,7 @@ void TCSSStyleMaps::collect(TFastStringList& L, bool Classes) const {
       for (const TCSSSelector* sel : *list) {
         for (const TCSSSelector* s = sel; s; s = s->Left.get()) {
           if (Classes) {
-            for (const TCSSClassRec& c : s->Classes)
+            for (const TCSSSelectorClass& c : s->Classes)
               if (L.IndexOf(c.s) < 0) L.Add(c.s);
           } else if (!s->Id.empty() && L.IndexOf(s->Id) < 0) {
             L.Add(s->Id);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "css/media_query.h"
 #include "css/property_registry.h"
 #include "css_test_helpers.h"
@@ -202,6 +204,32 @@ TEST_F(StyleSheet, IndexesReachEveryKindOfSelector) {
   sheet.GetAllIds(ids);
   EXPECT_EQ(classes.Count(), 3);
   EXPECT_EQ(ids.Count(), 1);
+}
+
+// Class names are kept once per sheet, lowered, across many blocks of text:
+// every rule must still reach its own elements after the reading is over,
+// whatever the case a name was written in and however often it repeats.
+TEST_F(StyleSheet, ManyLongClassNamesEachReachTheirOwnRule) {
+  constexpr int kRules = 600;
+  auto name = [](int i, bool upper) {
+    return AsciiToString((upper ? "CLASS-NAME-WITH-A-LONG-TAIL-" : "Class-Name-With-A-Long-Tail-") + std::to_string(i));
+  };
+  String text;
+  for (int i = 0; i < kRules; ++i) {
+    text += u"." + name(i, false) + u" { z-index: " + AsciiToString(std::to_string(i)) + u" }\n";
+    // The same name again, in capitals, inside a :not() group of another rule.
+    if (i % 7 == 0) text += u"p:not(." + name(i, true) + u") { top: 0 }\n";
+  }
+  TCSSStyleSheet sheet;
+  sheet.Parse(text, -1, false);
+  TFastStringList classes;
+  sheet.GetAllClasses(classes);
+  EXPECT_EQ(classes.Count(), kRules);
+  for (int i = 0; i < kRules; i += 37) {
+    THtNode* div = AddElement(&root, u"div", {u"class", AsciiLowerCase(name(i, false))});
+    EXPECT_EQ(winner(div, {&sheet}, u"z-index"), AsciiToString(std::to_string(i))) << i;
+  }
+  EXPECT_EQ(SelectorText(*sheet.Sections()[1]->Selectors->First()), u"p:not(.class-name-with-a-long-tail-0)");
 }
 
 TEST_F(StyleSheet, AtRulesImportsAndVariables) {
