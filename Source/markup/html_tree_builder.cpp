@@ -343,10 +343,17 @@ TParseLevel::TStep TParseLevel::startTag() {
     THtNode* row = childOf(&self, u"tr");
     return row ? readAgainIn(row) : TStep::Next;
   }
-  if (tableBody && item == kP) {
+  // A paragraph gets a row and a cell: two levels, so both must fit.
+  if (tableBody && item == kP && hp.FStackLevel + 1 < kMaxNesting) {
     THtNode* row = childOf(&self, u"tr");
     THtNode* cell = row ? childOf(row, u"td") : nullptr;
-    return cell ? readAgainIn(cell) : TStep::Next;
+    if (!cell) return TStep::Next;
+    // The row is skipped over, not parsed as a level of its own, but it
+    // deepens the tree all the same: it counts toward the cap.
+    ++hp.FStackLevel;
+    const TStep step = readAgainIn(cell);
+    --hp.FStackLevel;
+    return step;
   }
   THtNode* x = nullptr;
   if (item == kTd) {

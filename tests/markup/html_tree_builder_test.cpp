@@ -126,6 +126,14 @@ TEST_F(TreeBuilder, NestingDepthIsBounded) {
   THtmlNode deep;
   deep.Parse(mixed);
   EXPECT_LE(maxDepth(deep), 260);
+  // A paragraph straight in a table body is put in a new row and cell, two
+  // levels at once; they count toward the cap like any other.
+  String bodies;
+  for (int i = 0; i < 300; ++i) bodies += u"<div><table><tbody><p>";
+  bodies += u"x";
+  THtmlNode tables;
+  tables.Parse(bodies);
+  EXPECT_LE(maxDepth(tables), 257);  // elements to 256, their text one below
 }
 
 TEST_F(TreeBuilder, InnerAndOuterHTML) {
