@@ -80,6 +80,18 @@ void THtNode::SetTag(StringView Value) {
   NoteContentWrite(this);
 }
 
+void THtNode::SetTag(StringView Value, int32_t FoldedHash, const String* Shared) {
+  if (!Shared || Value.empty()) {
+    SetTag(Value);
+    return;
+  }
+  if (FOwnsTag) delete FTag;
+  FTag = Shared;
+  FOwnsTag = false;
+  FTagHash = FoldedHash;
+  NoteContentWrite(this);
+}
+
 void THtNode::SetContent(StringView Value) {
   FContent = String(Value);
   NoteContentWrite(this);

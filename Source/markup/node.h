@@ -74,6 +74,12 @@ class THtNode : public THtObject {
   const String& Tag() const { return *FTag; }
   // Stores Value as given; the hash is of its ASCII-lower-cased form.
   void SetTag(StringView Value);
+  // The same for a name whose folded hash the caller has (FoldedHash, as
+  // SetTag would compute it) and whose shared string it looked up
+  // (KnownTagName's answer; with null, SetTag(Value) looks for itself):
+  // the parser meets the same few names thousands of times and knows both
+  // already.
+  void SetTag(StringView Value, int32_t FoldedHash, const String* Shared);
   int32_t TagHash() const { return FTagHash; }
   const String& Content() const { return FContent; }
   virtual void SetContent(StringView Value);
