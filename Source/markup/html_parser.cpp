@@ -143,6 +143,7 @@ int THtmlParser::readItem() {
   if (Attributes) Attributes->Clear();
   Tag.clear();
   TagHash = 0;
+  TagShared = nullptr;
   TagClosed = false;
   IsCloseTag = false;
 
@@ -186,6 +187,8 @@ int THtmlParser::readItem() {
           TagHash = t.NameHashed ? t.NameHash
                     : FCaseSensitive && hasAsciiUpper(Tag) ? HtTagHashOf(AsciiLowerCase(Tag))
                                                           : HtTagHashOf(Tag);
+          // Tag is t.Name here unless it had capitals, which no known name has.
+          TagShared = t.NameHashed ? t.NameShared : nullptr;
           TagType = htIdent;
           Value.clear();
           found = true;

@@ -94,6 +94,9 @@ class THtmlParser {
   THTMLTokenType TagType = htUnknown;
   String Tag;    // tag name of the current item; empty for text and the like
   int32_t TagHash = 0;  // HtTagHash of Tag with ASCII A-Z folded
+  // The shared string of the known tag name Tag is (KnownTagName), when the
+  // tokenizer looked it up; null when it is none or nobody looked.
+  const String* TagShared = nullptr;
   String Value;  // text of the current item
   bool TagClosed = false;   // no content follows the item
   bool IsCloseTag = false;  // the item is an end tag

@@ -1,6 +1,7 @@
 #include "markup/html_tokenizer.h"
 
 #include "markup/entities.h"
+#include "markup/known_tags.h"
 #include "markup/string_rec.h"
 #include "markup/text_scan.h"
 
@@ -170,6 +171,7 @@ void THTMLTokenizer::ReadIdent() {
   Token.CType = htIdent;
   Token.Name.assign(start, size_t(sp.p - start));
   Token.NameHashed = false;
+  Token.NameShared = nullptr;
 }
 
 void THTMLTokenizer::ReadTagName() {
@@ -184,6 +186,7 @@ void THTMLTokenizer::ReadTagName() {
   }
   const size_t len = size_t(sp.p - start);
   Token.CType = htIdent;
+  Token.NameShared = nullptr;
   if (!TagList) {
     Token.Name.assign(start, len);
     if (!CaseSensitive) Token.Name = AsciiLowerCase(Token.Name);
@@ -202,10 +205,12 @@ void THTMLTokenizer::ReadTagName() {
       rec = static_cast<const THtStringRec*>(TagList->Items()[slot].Data);
     } else {
       auto* fresh = new THtStringRec(key);
+      fresh->Known = KnownTagName(fresh->Value, fresh->Hash);
       TagList->AddWithHash(hash, fresh->Value, fresh);
       rec = fresh;
     }
     Token.Name = rec->Value;
+    Token.NameShared = rec->Known;
     // The table's names are folded unless parsing keeps case.
     Token.NameHash = CaseSensitive && hasAsciiUpper(start, len) ? HtTagHashOf(AsciiLowerCase(key)) : rec->Hash;
   }

@@ -32,6 +32,10 @@ struct THTMLToken {
   // clear NameHashed.
   int32_t NameHash = 0;
   bool NameHashed = false;
+  // With NameHashed and the tag-name table: KnownTagName's answer for the
+  // name as it stands in Name (null for a name it does not know). Null
+  // otherwise, when nobody looked.
+  const String* NameShared = nullptr;
 };
 
 // The class of a unit is the token type it starts. [1] applies inside a tag,

@@ -180,6 +180,8 @@ class TParseLevel {
   TStep readAgainIn(THtNode* node);
   TStep descend(THtNode* child);
   THtNode* childOf(THtNode* parent, StringView tag) const;
+  // The element of the current start tag, created in parent.
+  THtNode* itemChildOf(THtNode* parent) const;
 
   THtmlNode& self;
   THtmlParser& hp;
@@ -242,6 +244,14 @@ THtNode* TParseLevel::childOf(THtNode* parent, StringView tag) const {
   if (!cls) return nullptr;
   THtNode* child = parent->CreateChild(cls);
   child->SetTag(tag);
+  return child;
+}
+
+THtNode* TParseLevel::itemChildOf(THtNode* parent) const {
+  const THtNodeClass* cls = self.GetElementClass(hp.Tag, hp.GlobalRoot);
+  if (!cls) return nullptr;
+  THtNode* child = parent->CreateChild(cls);
+  child->SetTag(hp.Tag, hp.TagHash, hp.TagShared);
   return child;
 }
 
@@ -386,12 +396,12 @@ TParseLevel::TStep TParseLevel::create(StringView t) {
   THtNode* child;
   if (hp.TagClosed && tagIs(&self, kTbody) && t != u"tr" && grand) {
     // An empty element met in a table body is put before the table.
-    child = childOf(grand, t);
+    child = itemChildOf(grand);
     if (!child) return TStep::Next;
     THtNodeList* siblings = grand->GetNodes();
     if (siblings->Count() >= 2) siblings->Move(siblings->Count() - 1, siblings->Count() - 2);
   } else {
-    child = childOf(&self, t);
+    child = itemChildOf(&self);
     if (!child) return TStep::Next;
   }
   return descend(child);

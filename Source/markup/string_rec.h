@@ -15,6 +15,9 @@ class THtStringRec : public THtObject {
 
   String Value;
   int32_t Hash;
+  // For a tag name: the shared string of the known tag name equal to Value
+  // (KnownTagName), null when there is none. Nodes take their tag from it.
+  const String* Known = nullptr;
 };
 
 }  // namespace ht
