@@ -234,6 +234,7 @@ bool THtmlParser::readAttributes() {
 bool THtmlParser::readAttributeList() {
   THTMLTokenizer& tk = *Tokenizer;
   const THTMLToken& t = tk.Token;
+  if (!XMLMode && !IsCloseTag) readPlainAttributes();
   bool more = tk.NextToken(false);
   while (more) {
     switch (t.CType) {
@@ -242,20 +243,7 @@ bool THtmlParser::readAttributeList() {
           more = tk.NextToken(false);
           break;
         }
-        // The name is a view of its interned copy, or of FAttrNameText when
-        // long: the token's text changes with the next token.
-        attrname = t.Name;
-        if (!FCaseSensitive && hasAsciiUpper(attrname) && attrname.find(u'{') == StringView::npos) {
-          FAttrNameText.assign(attrname);
-          for (char16_t& c : FAttrNameText) c = AsciiLower(c);
-          attrname = FAttrNameText;
-        }
-        if (attrname.size() < 16) {
-          attrname = intern(*AttrList, attrname);
-        } else if (attrname.data() != FAttrNameText.data()) {
-          FAttrNameText.assign(attrname);
-          attrname = FAttrNameText;
-        }
+        takeAttrName(t.Name);
         if (readQuotedValue(more)) break;
         do {
           more = tk.NextToken(false);
@@ -294,6 +282,97 @@ bool THtmlParser::readAttributeList() {
     }
   }
   return false;
+}
+
+void THtmlParser::takeAttrName(StringView Name) {
+  // The name is a view of its interned copy, or of FAttrNameText when long:
+  // the token's text changes with the next token.
+  attrname = Name;
+  if (!FCaseSensitive && hasAsciiUpper(attrname) && attrname.find(u'{') == StringView::npos) {
+    FAttrNameText.assign(attrname);
+    for (char16_t& c : FAttrNameText) c = AsciiLower(c);
+    attrname = FAttrNameText;
+  }
+  if (attrname.size() < 16) {
+    attrname = intern(*AttrList, attrname);
+  } else if (attrname.data() != FAttrNameText.data()) {
+    FAttrNameText.assign(attrname);
+    attrname = FAttrNameText;
+  }
+}
+
+namespace {
+
+// The units that start a blank token inside a tag; the token then runs over
+// every unit up to U+0020.
+inline bool startsBlank(char16_t c) { return c == u' ' || c == u'\n' || c == u'\t' || c == u'\r'; }
+
+inline bool isIdentClass(char16_t c) { return HtmlCharClassOf(c, true) == htIdent; }
+
+}  // namespace
+
+void THtmlParser::readPlainAttributes() {
+  TStringParser& sp = *Tokenizer->Parser;
+  const char16_t* const end = sp.pend;
+  const char16_t* p = sp.p;
+  // Each turn reads blanks and one attribute; p stays at the start of what
+  // is not read yet.
+  for (;;) {
+    const char16_t* q = p;
+    if (q < end && startsBlank(*q)) {
+      ++q;
+      while (q < end && *q <= u' ') ++q;
+    }
+    // Anything but a name is the tokens' (the tag's end among them): blanks
+    // before it read alike either way, unless they run to the end of the
+    // text, which the tokens report.
+    if (q >= end || !isIdentClass(*q)) {
+      if (q < end) p = q;
+      break;
+    }
+    // The name token's own scan: on over any unit but blanks, quotes, "<",
+    // ">", "=" and NUL, and over a "/" that no ">" follows.
+    const char16_t* const nameStart = q;
+    for (++q; q < end; ++q) {
+      const char16_t c = *q;
+      if (c > 0xFF) continue;
+      const uint8_t cls = HtmlCharClass.Table[1][c];
+      if ((cls == htUnknown || cls == htIdent) && c != 0) continue;
+      if (c == u'/' && q[1] != u'>') continue;  // the unit at end is NUL
+      break;
+    }
+    if (q >= end) break;
+    const StringView name(nameStart, size_t(q - nameStart));
+    if (*q == u'=') {
+      const char16_t quote = q + 1 < end ? q[1] : char16_t(0);
+      if (quote != u'"' && quote != u'\'') break;
+      const char16_t* const valueStart = q + 2;
+      const char16_t* v = valueStart;
+      while (v < end && *v != quote && *v != u'&') ++v;
+      if (v >= end || *v != quote) break;  // a reference or no closing quote
+      takeAttrName(name);
+      addValuedAttribute(StringView(valueStart, size_t(v - valueStart)));
+      p = v + 1;
+      continue;
+    }
+    // A valueless name, when what follows the blanks after it is no "=".
+    const char16_t* r = q;
+    if (startsBlank(*r)) {
+      ++r;
+      while (r < end && *r <= u' ') ++r;
+    }
+    if (r >= end || !(*r == u'>' || *r == u'/' || isIdentClass(*r))) break;
+    takeAttrName(name);
+    THtAttributes& set = attributeSet();
+    set.CaseSensitive = FCaseSensitive;
+    set.SetAttribute(attrname, attrname);
+    p = r;
+  }
+  if (p != sp.p) {
+    sp.p = p;
+    // Whatever token came last, the next one is read as inside a tag.
+    Tokenizer->Token.CType = htSpace;
+  }
 }
 
 bool THtmlParser::readAttributeValue() {
@@ -344,14 +423,14 @@ bool THtmlParser::readAttributeValue() {
   } else {
     return true;  // no value: the attribute is dropped and this token looked at next
   }
-  addValuedAttribute();
+  addValuedAttribute(attrvalue);
   return more;
 }
 
-void THtmlParser::addValuedAttribute() {
+void THtmlParser::addValuedAttribute(StringView Value) {
   THtAttributes& set = attributeSet();
   set.CaseSensitive = FCaseSensitive;
-  if (set.Indexof(attrname) < 0) set.Add(attrname, attrvalue);
+  if (set.Indexof(attrname) < 0) set.Add(attrname, Value);
 }
 
 bool THtmlParser::readQuotedValue(bool& more) {
@@ -365,7 +444,8 @@ bool THtmlParser::readQuotedValue(bool& more) {
   // to the tokens.
   while (q < sp.pend && *q != quote && *q != u'&') ++q;
   if (q >= sp.pend || *q != quote) return false;
-  attrvalue.assign(p + 2, size_t(q - (p + 2)));
+  // The value is read in place: the set copies it before the cursor moves.
+  const StringView value(p + 2, size_t(q - (p + 2)));
   // The cursor and token stand as after the string token.
   THTMLToken& t = tk.Token;
   t.CType = htString;
@@ -373,8 +453,8 @@ bool THtmlParser::readQuotedValue(bool& more) {
   t.EndPos = int(q + 1 - sp.Begin());
   t.Name.clear();
   sp.p = q + 1;
+  addValuedAttribute(value);
   more = tk.NextToken(false);
-  addValuedAttribute();
   return true;
 }
 

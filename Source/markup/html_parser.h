@@ -151,9 +151,17 @@ class THtmlParser {
   // false (nothing read) when the text takes another shape. Spares two
   // tokenizer calls for most attributes.
   bool readQuotedValue(bool& more);
-  // Adds attrname with attrvalue unless the tag named it already: the
-  // first valued one wins.
-  void addValuedAttribute();
+  // Adds attrname with Value unless the tag named it already: the first
+  // valued one wins.
+  void addValuedAttribute(StringView Value);
+  // Makes attrname the reader's lasting form of Name (interned, folded to
+  // lower case unless parsing keeps case).
+  void takeAttrName(StringView Name);
+  // Reads the attributes of the common shapes (blanks, name="value" without
+  // references, a valueless name) straight from the text in one loop,
+  // exactly as their tokens would read, and stops before the first unit of
+  // any other shape or the tag's end: the tokens take over from there.
+  void readPlainAttributes();
   // Reads the rest of a style or script element up to and with its end tag.
   bool readRawElementEnd(StringView ATag);
   THtAttributes& attributeSet();

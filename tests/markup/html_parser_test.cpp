@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,35 @@ TEST_F(HtmlParser, QuotedValuesReadAlikeWithBlanksAroundTheirEquals) {
         << StringToUtf8(c.tight);
   EXPECT_EQ(items(cases[1].tight), (Items{"<a data-long-attribute-name=v x{y}=w>", "|end"}));
   EXPECT_EQ(items(cases[5].tight), (Items{"<a b=b>", "|end"}));
+}
+
+// Attributes of the common shapes are read in one loop over the text, the
+// rest by tokens. A quote right after a tag name is skipped by the tokens
+// and read by nothing else, so "<x\" ..." has the tokens read every
+// attribute, and both forms must give the same items.
+TEST_F(HtmlParser, AttributesReadAlikeInOneLoopAndByTokens) {
+  // Tags are put together from a few names (so that names repeat, in both
+  // cases), value shapes, separators and ends, common and odd.
+  const char16_t* names[] = {u"a", u"A", u"b", u"-x", u"Long-Attribute-Name", u"\u00E9", u"a/b", u"{y}", u"c&d"};
+  const char16_t* values[] = {u"",       u"",         u"=\"v\"",         u"='w'",  u"=u",   u"= \"s\"",
+                              u"=\"\"",   u"=\"&amp;\"", u"=\"unclosed", u"='>'",  u"=\"a\"b", u"=/"};
+  const char16_t* separators[] = {u" ", u" ", u"  \n", u"\t", u"\f", u"", u"/", u" / ", u"\"", u"<", u"!", u"\0"};
+  const char16_t* ends[] = {u">t", u"/>t", u"", u" >", u"\n/>"};
+  uint32_t seed = 2024;
+  auto pick = [&seed](const auto& list) {
+    seed = seed * 1103515245u + 12345u;
+    return list[((seed >> 16) & 0x7FFF) % std::size(list)];
+  };
+  for (int round = 0; round < 3000; ++round) {
+    String attrs;
+    for (int i = 0, n = round % 6; i < n; ++i) attrs += String(pick(separators)) + pick(names) + pick(values);
+    attrs += pick(ends);
+    for (bool caseSensitive : {false, true})
+      EXPECT_EQ(items(u"<x " + attrs, false, caseSensitive), items(u"<x\" " + attrs, false, caseSensitive))
+          << StringToUtf8(attrs);
+  }
+  // Valueless names before the tag's end, "/>", another name or "=".
+  EXPECT_EQ(items(u"<x a b/><x c d =e f>"), (Items{"<x a=a b=b/>", "<x c=c d=e f=f>", "|end"}));
 }
 
 TEST_F(HtmlParser, TagShapes) {
