@@ -42,14 +42,24 @@ void THtObjectList::moveGap(int32_t Index) const {
 
 void THtObjectList::closeGap() const { moveGap(FCount); }
 
+THtObject** THtObjectList::newItems(int32_t Capacity) {
+  if (Capacity == 0) return nullptr;
+  if (Capacity == 1) return &FFirst;
+  return TNodePoolAllocator<THtObject*>().allocate(size_t(Capacity));
+}
+
+void THtObjectList::freeItems(THtObject** Items, int32_t Capacity) {
+  if (Items && Items != &FFirst) TNodePoolAllocator<THtObject*>().deallocate(Items, size_t(Capacity));
+}
+
 void THtObjectList::reallocate(int32_t NewCapacity) {
-  TNodePoolAllocator<THtObject*> alloc;
-  THtObject** items = NewCapacity > 0 ? alloc.allocate(size_t(NewCapacity)) : nullptr;
+  // Capacities differ, so at most one of the two arrays is FFirst.
+  THtObject** items = newItems(NewCapacity);
   const int32_t after = FCount - FGapStart;
   if (FItems) {
     std::copy(FItems, FItems + FGapStart, items);
     std::copy(FItems + FCapacity - after, FItems + FCapacity, items + NewCapacity - after);
-    alloc.deallocate(FItems, size_t(FCapacity));
+    freeItems(FItems, FCapacity);
   }
   FItems = items;
   FCapacity = NewCapacity;
@@ -58,7 +68,10 @@ void THtObjectList::reallocate(int32_t NewCapacity) {
 void THtObjectList::grow() {
   if (FCount < FCapacity) return;
   if (FCount == INT32_MAX) throw EListError(StringView(kCapacityError), FCount);
-  reallocate(FCapacity == 0 ? 1 : int32_t(std::min<int64_t>(int64_t(FCapacity) * 2, INT32_MAX)));
+  // A list that outgrows its one inline slot takes room for four: lists of
+  // two to four items are common, and each step costs a copy and a block.
+  const int64_t next = FCapacity == 0 ? 1 : FCapacity == 1 ? 4 : int64_t(FCapacity) * 2;
+  reallocate(int32_t(std::min<int64_t>(next, INT32_MAX)));
 }
 
 void THtObjectList::SetCapacity(int32_t NewCapacity) {
@@ -78,8 +91,13 @@ void THtObjectList::Put(int32_t Index, THtObject* Item) {
 }
 
 int32_t THtObjectList::Add(THtObject* Item) {
-  Insert(FCount, Item);
-  return Count() - 1;
+  // Insert at the end, without its index check.
+  if (FGapStart != FCount) closeGap();
+  grow();
+  FItems[FCount] = Item;
+  FGapStart = ++FCount;
+  if (Item) Notify(Item, lnAdded);
+  return FCount - 1;
 }
 
 void THtObjectList::Insert(int32_t Index, THtObject* Item) {
@@ -147,16 +165,19 @@ void THtObjectList::Move(int32_t CurIndex, int32_t NewIndex) {
 }
 
 void THtObjectList::Permute(const int32_t* Order) {
-  TNodePoolAllocator<THtObject*> alloc;
-  THtObject** moved = FCount > 0 ? alloc.allocate(size_t(FCount)) : nullptr;
+  THtObject** moved = newItems(FCount);
   for (int32_t i = 0; i < FCount; ++i) moved[i] = *slot(Order[i]);
-  if (FItems) alloc.deallocate(FItems, size_t(FCapacity));
+  freeItems(FItems, FCapacity);
   FItems = moved;
   FCapacity = FCount;
   FGapStart = FCount;
 }
 
 void THtObjectList::Clear() {
+  if (FCount == 0 && !FItems) return;
+  // The gap goes to the end once, so the walks below index the array
+  // directly instead of moving the gap item by item.
+  closeGap();
   // Free in index order first, so an item's destructor still sees the later
   // items in place; the emptying below then finds only nil slots.
   if (FOwnsObjects) {
@@ -168,9 +189,10 @@ void THtObjectList::Clear() {
     }
   }
   while (FCount > 0) {
-    THtObject* item = *slot(FCount - 1);
-    moveGap(FCount - 1);
+    if (FGapStart != FCount) closeGap();  // a notification may have moved it
+    THtObject* item = FItems[FCount - 1];
     --FCount;
+    FGapStart = FCount;
     if (item) Notify(item, lnDeleted);
   }
   reallocate(0);

@@ -121,6 +121,9 @@ class THtObjectList : public THtObject {
   // Room for one more item, the gap kept where it is.
   void grow();
   void reallocate(int32_t NewCapacity);
+  // An array of Capacity slots (FFirst for one), and its release.
+  THtObject** newItems(int32_t Capacity);
+  void freeItems(THtObject** Items, int32_t Capacity);
 
   // The array comes from the node pool: children lists are the most
   // numerous lists, and a tree's lists are made and freed together.
@@ -131,6 +134,9 @@ class THtObjectList : public THtObject {
   int32_t FCapacity = 0;
   mutable int32_t FGapStart = 0;
   bool FOwnsObjects;
+  // The array of a list of capacity 1: most children lists hold a single
+  // node, and then need no block of their own to make, grow and free.
+  THtObject* FFirst = nullptr;
 };
 
 template <class Compare>

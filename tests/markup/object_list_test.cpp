@@ -169,6 +169,50 @@ TEST(ObjectList, EditsAtWanderingPlacesKeepTheOrderEveryReadSees) {
   EXPECT_EQ(freed, expected);
 }
 
+// A list of one item keeps it in the list itself, and moves it in and out
+// of an array as the room changes: the item must read the same every way
+// after each change, wherever the free room stood.
+TEST(ObjectList, OneItemReadsTheSameThroughEveryChangeOfRoom) {
+  std::vector<int> freed;
+  {
+    THtObjectListOf<Tracked> list(true);
+    auto expectOnly = [&](Tracked* t, const char* after) {
+      ASSERT_EQ(list.Count(), 1) << after;
+      EXPECT_EQ(list[0], t) << after;
+      EXPECT_EQ(list.IndexOf(t), 0) << after;
+      EXPECT_EQ(*list.begin(), t) << after;
+    };
+    auto* a = new Tracked(1, &freed);
+    list.Add(a);
+    expectOnly(a, "first add");
+    auto* b = new Tracked(2, &freed);
+    list.Add(b);
+    list.Delete(0);  // the room now stands before b
+    list.SetCapacity(1);
+    expectOnly(b, "shrink with the room in front");
+    auto* c = new Tracked(3, &freed);
+    list.Insert(0, c);
+    EXPECT_EQ(list[0], c);
+    EXPECT_EQ(list[1], b);
+    list.Delete(1);  // the room now stands after c
+    list.SetCapacity(1);
+    expectOnly(c, "shrink with the room behind");
+    const int32_t order[] = {0};
+    list.Permute(order);
+    expectOnly(c, "permute");
+    auto* d = new Tracked(4, &freed);
+    list.Put(0, d);
+    expectOnly(d, "put");
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    auto* e = new Tracked(5, &freed);
+    list.Add(e);
+    expectOnly(e, "add after clear");
+    EXPECT_EQ(freed, (std::vector<int>{1, 2, 3, 4}));
+  }
+  EXPECT_EQ(freed, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
 // ---------------------------------------------------------------------------
 // TIDList
 
