@@ -94,7 +94,13 @@ void THtNodeList::relinkAll() { relink(0, Count() - 1); }
 
 int32_t THtNodeList::Add(THtNode* Node) {
   const int32_t i = THtObjectListOf<THtNode>::Add(Node);
-  relink(i, i);
+  if (!OwnsObjects()) return i;
+  // An append changes two links only, the old last node's and the new one's:
+  // a parse appends every node it makes.
+  noteListChange();
+  NoteContentWrite(Owner);
+  if (i > 0) Get(i - 1)->FNextSibling = Node;
+  Node->FNextSibling = nullptr;
   return i;
 }
 
