@@ -238,9 +238,13 @@ void TCSSParser::readDeclarationList() {
 }
 
 void TCSSParser::ReadDeclaration() {
-  // Tokens are moved out of the tokenizer, which resets each field of the
-  // next one: a long name or value changes hands instead of being copied.
-  TCSSToken name = std::move(tok());
+  // The name is copied into a buffer the parser keeps, and becomes the
+  // declaration's shared name once it is known. The value's tokens are
+  // moved out of the tokenizer, which resets each field of the next one: a
+  // long value changes hands instead of being copied.
+  FNameText.assign(tok().Name);
+  const int nameStart = tok().StartPos;
+  const int nameEnd = tok().EndPos;
   if (!next()) return;
   while (tok().CType == ctSpace || tok().CType == ctComment)
     if (!next()) return;
@@ -290,7 +294,8 @@ void TCSSParser::ReadDeclaration() {
   }
   if (FTokens.empty()) return;
   TCSSValue v;
-  v.Token = std::move(name);
+  v.Token.StartPos = nameStart;
+  v.Token.EndPos = nameEnd;
   v.Important = important;
   v.Section = FSection.get();
   // Moved out in one sized step, so FTokens keeps its room for the next value.
@@ -298,7 +303,7 @@ void TCSSParser::ReadDeclaration() {
   FTokens.clear();
   // Check the new value before replacing an earlier one of the same name,
   // so "color: red; color: <unsupported>" keeps red.
-  if (!PrepareCSSValue(v, FSection.get())) return;
+  if (!PrepareCSSValue(v, FSection.get(), FNameText)) return;
   // The earlier one is only marked here. In a block that began empty every
   // name is held once (a repeated one is cleared), so a short block is
   // searched directly; a long one, or one that held values already, goes

@@ -55,6 +55,7 @@ class TCSSParser {
 
   std::unique_ptr<TCSSTokenizer> FTokenizer;
   TCSSTokens FTokens;  // the tokens of the value being read
+  String FNameText;    // the name of the declaration being read, as written
   // The tokens of the selector being read. Slots are copied into, never
   // cleared, so their names keep their room from selector to selector and
   // the tokenizer keeps its own: a selector's long class names then cost

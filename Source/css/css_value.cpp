@@ -138,10 +138,28 @@ TCSSPropName& TCSSPropName::operator=(StringView Text) {
   return *this;
 }
 
+namespace {
+
+// Token.Name from the name as written, once Name is set: Name's own text
+// when the two agree, else a string of its own. Written may be the text
+// Token.Name holds, which is then kept.
+void setWrittenName(TCSSValue& Value, StringView Written) {
+  if (StringView(Value.Name) == Written)
+    Value.Token.Name = Value.Name;
+  else if (Written.data() != Value.Token.Name.str().data())
+    Value.Token.Name = Written;
+}
+
+}  // namespace
+
 bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section) {
+  return PrepareCSSValue(Value, Section, StringView(Value.Token.Name));
+}
+
+bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section, StringView Written) {
   // Lowered on the stack: a registered name is then taken from the registry
   // without a string of the value's own.
-  const String& written = Value.Token.Name;
+  const StringView written = Written;
   char16_t shortName[64];
   String longName;
   StringView lowered;
@@ -149,13 +167,14 @@ bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section) {
     for (size_t i = 0; i < written.size(); ++i) shortName[i] = AsciiLower(written[i]);
     lowered = StringView(shortName, written.size());
   } else {
-    longName = written;
+    longName.assign(written);
     for (char16_t& c : longName) c = AsciiLower(c);
     lowered = longName;
   }
   Value.ApplyProc = capNone;
   if (lowered.empty() || Value.Tokens.empty()) {
     Value.Name = lowered;
+    setWrittenName(Value, written);
     return true;
   }
   // A custom property ("--name") is never registered: not looked up.
@@ -164,6 +183,7 @@ bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section) {
     Value.Name.Share(registered->Name);
   else
     Value.Name = lowered;
+  setWrittenName(Value, written);
   for (TCSSToken& t : Value.Tokens) {
     if (t.CType != ctHash || t.Compiled) continue;
     // "#" and a colour's digits fit on the stack; "#rrggbbaa" is past a

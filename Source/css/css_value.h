@@ -43,6 +43,7 @@ class TCSSPropName {
   operator const String&() const { return str(); }
   operator StringView() const { return str(); }
   bool empty() const { return str().empty(); }
+  void clear() { fText.reset(); }
   size_t size() const { return str().size(); }
   char16_t operator[](size_t I) const { return str()[I]; }
   bool starts_with(StringView Prefix) const { return str().starts_with(Prefix); }
@@ -54,10 +55,19 @@ class TCSSPropName {
   std::shared_ptr<const String> fText;  // null: empty
 };
 
+// A declaration's name as written (what is written back) and where it stood.
+// Written in lower case, as sheets nearly always are, the text is the one
+// Name holds, so a declaration costs no string for its name.
+struct TCSSNameToken {
+  TCSSPropName Name;
+  int StartPos = 0;  // 1-based, as token positions
+  int EndPos = 0;
+};
+
 struct TCSSValue {
   TCSSPropName Name;               // the property name, ASCII letters lowered
   TCSSPropRec* PropRec = nullptr;  // the registry entry, or "unknown"; not owned
-  TCSSToken Token;                 // the name token as written; Token.Name is what is written back
+  TCSSNameToken Token;             // the name as written; Token.Name is what is written back
   TCSSTokens Tokens;               // the value without whitespace, comments and "!important"
   // Set on a longhand that stands for its share of this shorthand's value,
   // which holds var(): the value is the shorthand's, and the share is taken
@@ -101,6 +111,10 @@ class TCSSCalcValueObject : public THtObject {
 // caller drops it. Section receives calc() token copies (may be null, then
 // a calc() length reads the value's own tokens).
 bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section);
+// The same with the name as written given apart; Value.Token.Name is set
+// from it. A reader that holds the name in a buffer of its own then makes
+// no string for it.
+bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section, StringView Written);
 
 // Writes Text as a CSS string: in double quotes, with '"', '\' and line
 // breaks escaped.

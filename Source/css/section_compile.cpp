@@ -163,25 +163,18 @@ class TCompiler {
   void add(StringView L, const TCSSToken& t) { addTokens(L, TCSSTokens{t}); }
   void addTokens(StringView L, TCSSTokens tokens) {
     TCSSValue v;
-    // The declaration's name token, named for the longhand without copying
-    // the shorthand's name first.
-    const TCSSToken& from = d_->Token;
-    v.Token.CType = from.CType;
-    v.Token.Name = String(L);
-    v.Token.StartPos = from.StartPos;
-    v.Token.EndPos = from.EndPos;
-    v.Token.Flags = from.Flags;
-    v.Token.Color = from.Color;
-    v.Token.MUnit = from.MUnit;
-    v.Token.Compiled = from.Compiled;
+    // Where the shorthand stood, named for the longhand: the name is the
+    // registry's text, shared rather than copied.
+    v.Token.StartPos = d_->Token.StartPos;
+    v.Token.EndPos = d_->Token.EndPos;
     v.Tokens = std::move(tokens);
     v.Important = d_->Important;
     v.Section = &s_;
-    if (PrepareCSSValue(v, &s_)) s_.CompiledValues.AddOwn(std::move(v));
+    if (PrepareCSSValue(v, &s_, L)) s_.CompiledValues.AddOwn(std::move(v));
   }
   void pending(const TCSSPropRec& Leaf) {
     TCSSValue v = *d_;
-    v.Token.Name = Leaf.Name;
+    v.Token.Name.Share(Leaf.Name);
     v.Name.Share(Leaf.Name);
     v.PropRec = const_cast<TCSSPropRec*>(&Leaf);
     v.Shorthand = d_->PropRec;

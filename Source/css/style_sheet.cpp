@@ -259,8 +259,7 @@ void TCSSStyleSheet::AddInlineValue(StringView PropName, const String& PropValue
   if (!tokenizer.NextToken() || tokenizer.Eof) return;
   TCSSValue v;
   v.PropRec = rec;
-  v.Token.CType = ctIdent;
-  v.Token.Name = String(PropName);
+  v.Token.Name = PropName;
   v.Tokens.push_back(tokenizer.Token);
   fSections[0]->AddValue(v);
   fSections[0]->Compile();

@@ -134,7 +134,7 @@ PCSSValue TBaseElementStyle::cascadedValue(PCSSValue V) {
     // The whole shorthand expanded as if written out; this longhand takes
     // its part, and a longhand the value leaves out its initial value.
     TCSSValue whole = *copy;
-    whole.Token.Name = V->Shorthand->Name;
+    whole.Token.Name.Share(V->Shorthand->Name);
     whole.Shorthand = nullptr;
     if (!PrepareCSSValue(whole, nullptr) || whole.Unset || whole.Inherit) return nullptr;
     std::vector<std::unique_ptr<TCSSSection>> scratch;

@@ -196,6 +196,38 @@ TEST_F(CSSSection, DeclarationNamesAreLoweredAndOutliveTheirSheet) {
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(kept[i].Name.str(), String(cases[i].name));
 }
 
+// A declaration writes its name back as it was written, capitals and all,
+// also once the parser and sheet that read it are gone (the parser reads
+// names into a buffer it reuses); longhands made from a shorthand write
+// their own names.
+TEST_F(CSSSection, DeclarationsWriteTheirNamesAsWritten) {
+  struct {
+    const char16_t* decl;
+    const char16_t* declared;
+    const char16_t* compiled;
+  } cases[] = {
+      {u"color:red", u"color:red;", u"color:red;"},
+      {u"COLOR:red", u"COLOR:red;", u"COLOR:red;"},
+      {u"Background-Color:red", u"Background-Color:red;", u"Background-Color:red;"},
+      // Custom properties are kept as declared, never compiled.
+      {u"--Brand-Accent-Colour:1px", u"--Brand-Accent-Colour:1px;", u""},
+      {u"--brand-accent-colour:1px", u"--brand-accent-colour:1px;", u""},
+      {u"OVERFLOW:hidden", u"OVERFLOW:hidden;", u"overflow-x:hidden; overflow-y:hidden;"},
+      {u"Margin:var(--m)", u"Margin:var(--m);",
+       u"margin-top:var(--m); margin-right:var(--m); margin-bottom:var(--m); margin-left:var(--m);"},
+  };
+  std::vector<std::unique_ptr<TCSSSection>> kept;
+  for (const auto& c : cases) {
+    TParsedSheet p(String(u"p{") + c.decl + u"}");
+    ASSERT_EQ(p.size(), 1u) << StringToUtf8(c.decl);
+    kept.push_back(std::move(p.Sheet.Sections.at(0)));
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(kept[i]->Values.at(0).AsString(), String(cases[i].declared)) << StringToUtf8(cases[i].decl);
+    EXPECT_EQ(CompiledText(*kept[i]), String(cases[i].compiled)) << StringToUtf8(cases[i].decl);
+  }
+}
+
 // Every rule a sheet reads carries the URL the sheet had when it read it.
 TEST_F(CSSSection, RulesCarryTheURLTheirSheetReadThemUnder) {
   TCSSStyleSheet sheet;
