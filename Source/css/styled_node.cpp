@@ -26,13 +26,16 @@ struct TStyledHTMLNode::TExtras {
   std::unique_ptr<TBlockFloats> FloatMap;
   String VirtualSelfStyle;
   std::unique_ptr<TCSSStyleSheet> PresentationalSheet;  // VirtualSelfStyle parsed; made on first use
+  // Only elements with a style attribute have an own sheet. Owned when its
+  // RefCounter is 0, else shared through the document's cache and only
+  // forgotten here.
+  TCSSStyleSheet* SelfSheet = nullptr;
 };
 
 TStyledHTMLNode::TStyledHTMLNode() = default;
 
 TStyledHTMLNode::~TStyledHTMLNode() {
-  if (FSelfStyleSheet && FSelfStyleSheet->RefCounter == 0) delete FSelfStyleSheet;
-  FSelfStyleSheet = nullptr;
+  if (TCSSStyleSheet* own = SelfStyleSheet(); own && own->RefCounter == 0) delete own;
   FExtras.reset();
   FStyle.reset();
 }
@@ -172,7 +175,7 @@ void TStyledHTMLNode::CollectDeclarations(std::span<TCSSStyleSheet* const> Sheet
   if (APseudo & PseudoElementBits) return;
   if (TCSSStyleSheet* p = PresentationalStyleSheet()) p->GetAllSelectors(WL, PresentationalWeight, PresentationalOrder);
   // Most elements declare nothing of their own: no sheet is made for them.
-  if (!FSelfStyleSheet && IsBlankString(GetAttribute(u"style"))) return;
+  if (!SelfStyleSheet() && IsBlankString(GetAttribute(u"style"))) return;
   if (TCSSStyleSheet* own = EnsureSelfStyleSheet()) own->GetAllSelectors(WL);
 }
 
@@ -288,33 +291,33 @@ void TStyledHTMLNode::SetOuterHTML(StringView Value) {
 void TStyledHTMLNode::CSS(StringView Value) { AddVirtualCSS(Value); }
 
 void TStyledHTMLNode::ClearSelfStyleSheet() {
-  if (FSelfStyleSheet && FSelfStyleSheet->RefCounter == 0) delete FSelfStyleSheet;
-  FSelfStyleSheet = nullptr;
+  if (TCSSStyleSheet* own = SelfStyleSheet(); own && own->RefCounter == 0) delete own;
+  storeSelfSheet(nullptr);
   ExcludeFlag(efSelfStyleProcessed);
 }
 
 void TStyledHTMLNode::setSelfStyleSheet(TCSSStyleSheet* Sheet) {
-  if (FSelfStyleSheet && FSelfStyleSheet != Sheet && FSelfStyleSheet->RefCounter == 0) delete FSelfStyleSheet;
-  FSelfStyleSheet = Sheet;
+  if (TCSSStyleSheet* own = SelfStyleSheet(); own && own != Sheet && own->RefCounter == 0) delete own;
+  storeSelfSheet(Sheet);
   IncludeFlag(efSelfStyleProcessed);
 }
 
 TCSSStyleSheet* TStyledHTMLNode::EnsureSelfStyleSheet() {
-  if (FSelfStyleSheet && HasFlag(efSelfStyleProcessed)) return FSelfStyleSheet;
+  if (SelfStyleSheet() && HasFlag(efSelfStyleProcessed)) return SelfStyleSheet();
   ClearSelfStyleSheet();
   // Presentational declarations have a rule of their own, of less weight.
   auto sheet = std::make_unique<TCSSStyleSheet>();
   const String& inlineStyle = GetAttribute(u"style");
   if (!IsBlankString(inlineStyle)) sheet->Parse(u"*{" + inlineStyle + u"}", InlineStyleWeight, false);
-  FSelfStyleSheet = sheet.release();
+  storeSelfSheet(sheet.release());
   IncludeFlag(efSelfStyleProcessed);
-  return FSelfStyleSheet;
+  return SelfStyleSheet();
 }
 
 void TStyledHTMLNode::UniqueSelfStyle() {
-  if (!FSelfStyleSheet || FSelfStyleSheet->RefCounter == 0) return;
-  TCSSStyleSheet* shared = FSelfStyleSheet;
-  FSelfStyleSheet = nullptr;
+  if (!SelfStyleSheet() || SelfStyleSheet()->RefCounter == 0) return;
+  TCSSStyleSheet* shared = SelfStyleSheet();
+  storeSelfSheet(nullptr);
   shared->RefCounter--;
   ExcludeFlag(efSelfStyleProcessed);
   EnsureSelfStyleSheet();
@@ -322,12 +325,18 @@ void TStyledHTMLNode::UniqueSelfStyle() {
 
 void TStyledHTMLNode::AddCSS(StringView css, bool UpdateStyleAttr, uint32_t AWeight) {
   if (FStyle) FStyle->SaveLastPropsOnce();
-  if (FSelfStyleSheet) UniqueSelfStyle();
+  if (SelfStyleSheet()) UniqueSelfStyle();
   else EnsureSelfStyleSheet();
-  if (!IsBlankString(css)) FSelfStyleSheet->Parse(u"*{" + String(css) + u"}", AWeight ? AWeight : InlineStyleWeight, false);
-  if (UpdateStyleAttr) SetAttr(u"style", FSelfStyleSheet->AsInlineString());
+  if (!IsBlankString(css)) SelfStyleSheet()->Parse(u"*{" + String(css) + u"}", AWeight ? AWeight : InlineStyleWeight, false);
+  if (UpdateStyleAttr) SetAttr(u"style", SelfStyleSheet()->AsInlineString());
   StyleChanged(true);
   if (FStyle) FStyle->Reset();
+}
+
+TCSSStyleSheet* TStyledHTMLNode::SelfStyleSheet() const { return FExtras ? FExtras->SelfSheet : nullptr; }
+
+void TStyledHTMLNode::storeSelfSheet(TCSSStyleSheet* Sheet) {
+  if (Sheet || FExtras) extras().SelfSheet = Sheet;
 }
 
 TStyledHTMLNode::TExtras& TStyledHTMLNode::extras() {
@@ -350,7 +359,7 @@ TCSSStyleSheet* TStyledHTMLNode::PresentationalStyleSheet() {
 
 void TStyledHTMLNode::presentationalChanged() {
   if (FExtras) FExtras->PresentationalSheet.reset();
-  if (FSelfStyleSheet) {
+  if (SelfStyleSheet()) {
     // Styled before: the change may start transitions.
     if (FStyle) FStyle->SaveLastPropsOnce();
     StyleChanged(true);
@@ -390,15 +399,15 @@ void TStyledHTMLNode::AddVirtualCSS2(StringView CSSName, StringView CSSValue) {
 }
 
 void TStyledHTMLNode::ClearCSS(StringView PropName, bool UpdateStyleAttr) {
-  const bool own = FSelfStyleSheet && !FSelfStyleSheet->ValuebyName(PropName).empty();
+  const bool own = SelfStyleSheet() && !SelfStyleSheet()->ValuebyName(PropName).empty();
   TCSSStyleSheet* presentational = PresentationalStyleSheet();
   const bool declared = presentational && !presentational->ValuebyName(PropName).empty();
   if (!own && !declared) return;
   if (FStyle) FStyle->SaveLastPropsOnce();
   if (own) {
     UniqueSelfStyle();
-    FSelfStyleSheet->DeleteProperty(PropName);
-    if (UpdateStyleAttr) SetAttr(u"style", FSelfStyleSheet->AsInlineString());
+    SelfStyleSheet()->DeleteProperty(PropName);
+    if (UpdateStyleAttr) SetAttr(u"style", SelfStyleSheet()->AsInlineString());
   }
   if (declared) {
     // A width given by an attribute goes too, or it would show again.

@@ -276,7 +276,7 @@ class TStyledHTMLNode : public THtmlNode {
   virtual void ClearSelfStyleSheet();
   // Builds the own sheet from the inline declarations when it is missing.
   TCSSStyleSheet* EnsureSelfStyleSheet();
-  TCSSStyleSheet* SelfStyleSheet() const { return FSelfStyleSheet; }
+  TCSSStyleSheet* SelfStyleSheet() const;
   virtual void ParseAttribute(StringView Param, StringView Value);
 
   // --- Tree -----------------------------------------------------------------
@@ -464,20 +464,19 @@ class TStyledHTMLNode : public THtmlNode {
   bool measureOf(TCSSProperty Id, StringView PropName, TMeasure& M) const;
 
   // What few nodes have, made with the first of it, so that every other
-  // node keeps one pointer: the float map and the presentational
-  // declarations.
+  // node keeps one pointer: the float map, the presentational declarations
+  // and the own style sheet.
   struct TExtras;
   TExtras& extras();
   String& virtualSelfStyle();
+  // The own sheet's pointer, kept with the extras (none made to hold null).
+  void storeSelfSheet(TCSSStyleSheet* Sheet);
   // After the presentational declarations changed: restyle the node.
   void presentationalChanged();
 
   std::unique_ptr<TExtras> FExtras;
   // Made for a node that has classes.
   std::unique_ptr<TClassesArray> FClassHashes;
-  // Owned when its RefCounter is 0, else shared through the document's
-  // cache and only forgotten here.
-  TCSSStyleSheet* FSelfStyleSheet = nullptr;
 };
 
 // Matching facts of styled nodes: their cached class lists and the
