@@ -71,7 +71,7 @@ TElement::~TElement() {
   delete std::exchange(Before, nullptr);
   delete std::exchange(After, nullptr);
   FOverflowData.reset();
-  FListeners.reset();
+  FRare.reset();
   MJoint.reset();
   // The container's run chain may hold runs of this element.
   if (auto* c = dynamic_cast<TElement*>(Container); c && c != this && c->SelfFlow && Document && !Document->Paged) {
@@ -129,6 +129,19 @@ void TElement::destroyChildren() {
     if (done != this) delete done;
   }
 }
+
+TElement::TRareFields& TElement::rare() {
+  if (!FRare) FRare = std::make_unique<TRareFields>();
+  return *FRare;
+}
+
+const TElementListeners* TElement::Listeners() const {
+  return FRare && !FRare->Listeners.empty() ? &FRare->Listeners : nullptr;
+}
+
+const String* TElement::templateText() const { return FRare ? FRare->Template.get() : nullptr; }
+
+void TElement::setTemplateText(StringView Value) { rare().Template = std::make_unique<String>(Value); }
 
 // --- Parent, style sharing --------------------------------------------------------------
 

@@ -14,8 +14,8 @@
 // numbers dirty when no room is left between them.
 //
 // Ownership: an element owns its children, Before and After, LineBlocks,
-// SelfFlow, FOverflowData, FListeners and MJoint. A text element shares its
-// parent's computed style instead of owning one.
+// SelfFlow, FOverflowData, its rare fields (FRare) and MJoint. A text
+// element shares its parent's computed style instead of owning one.
 #include <cassert>
 #include <cstdint>
 #include <limits>
@@ -60,7 +60,6 @@ class TElement : public TStyledHTMLNode {
 
   // --- Fields ----------------------------------------------------------------
   std::unique_ptr<TOverflowData> FOverflowData;
-  std::unique_ptr<TElementListeners> FListeners;  // created on first use
   TCSSPseudoSet FPseudoElements = 0;
   // Set on each ancestor of an element whose style went stale, so that a
   // style pass passes over the subtrees where nothing did; cleared as the
@@ -87,6 +86,9 @@ class TElement : public TStyledHTMLNode {
   // (-1: it did not); here, it fills the matrix's tail padding.
   int FKeptInPass = -1;
   std::unique_ptr<THtCustomMatrix> MJoint;
+
+  // The listeners AddEventListener added; null while there are none.
+  const TElementListeners* Listeners() const;
 
   TElement* Parent() const { return static_cast<TElement*>(FParent); }
   void SetParent(THtNode* Value) override;
@@ -677,6 +679,18 @@ class TElement : public TStyledHTMLNode {
   void destroyChildren();
   // Whether E would become its own ancestor as a child of this element.
   bool wouldContain(const TElement* E) const;
+  // What few elements and texts have, made with the first of it so that
+  // every other one keeps a single pointer: event listeners, and the
+  // source text of a templated text.
+  struct TRareFields {
+    TElementListeners Listeners;
+    std::unique_ptr<String> Template;
+  };
+  TRareFields& rare();
+  // The source text a templated text keeps (setTemplateText); null when
+  // none was kept.
+  const String* templateText() const;
+  void setTemplateText(StringView Value);
 
  private:
   struct TStylePass;
@@ -688,6 +702,8 @@ class TElement : public TStyledHTMLNode {
   void detach();
   TElement* bodyElement() const;
   void takeStyleFromParent(TElement* Child);
+
+  std::unique_ptr<TRareFields> FRare;
 };
 
 // The element (or null) a node is, for walks over mixed node trees. Layout

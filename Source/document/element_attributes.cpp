@@ -104,8 +104,8 @@ void TElement::RunImmediateEvent(StringView Event) {
   const String name(Event);
   const String handler = GetAttribute(u"on" + name);
   if (!handler.empty()) adapter->Run(this, name, handler);
-  if (FListeners)
-    for (const auto& [event, function] : *FListeners)
+  if (const TElementListeners* listeners = Listeners())
+    for (const auto& [event, function] : *listeners)
       if (event == name) {
         adapter->RunFunction(this, function, {});
         break;
@@ -113,8 +113,7 @@ void TElement::RunImmediateEvent(StringView Event) {
 }
 
 void TElement::AddEventListener(StringView Event, THtObject* AHandler) {
-  if (!FListeners) FListeners = std::make_unique<TElementListeners>();
-  FListeners->emplace_back(String(Event), AHandler);
+  rare().Listeners.emplace_back(String(Event), AHandler);
 }
 
 void TElement::SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive) {

@@ -26,8 +26,9 @@ bool isDisabled(const TElement& E) {
 }
 
 THtObject* firstListener(const TElement& E, const String& Name) {
-  if (!E.FListeners) return nullptr;
-  for (const auto& [event, handler] : *E.FListeners)
+  const TElementListeners* listeners = E.Listeners();
+  if (!listeners) return nullptr;
+  for (const auto& [event, handler] : *listeners)
     if (event == Name) return handler;
   return nullptr;
 }

@@ -57,7 +57,7 @@ void TTextElement::setText(StringView Value) {
   DisplayText.Detach();
   TElement::SetContent(Value);
   SetOwnTextFlag(tfTextPrepared, false);
-  if (auto* p = Parent(); p && p->Tag() == u"xtemplate") Template = std::make_unique<String>(Value);
+  if (auto* p = Parent(); p && p->Tag() == u"xtemplate") setTemplateText(Value);
 }
 
 TWhiteSpace TTextElement::WhiteSpace() const {
@@ -195,15 +195,14 @@ void TTextElement::CalcBoxes(TFlow* Flow) {
     return;
   }
   ApplyFont(1.0f, false);
-  measureSpaces();
-  makeLineBlocks(Flow);
+  const auto [first, last] = measureSpaces();
+  makeLineBlocks(Flow, first, last);
   Empty = LineBlocks.Count() == 0;
 }
 
-void TTextElement::measureSpaces() {
-  FirstRunIndex = 0;
-  LastRunIndex = Runs.Count() - 1;
-  if (!Runs.Split()) return;
+std::pair<int, int> TTextElement::measureSpaces() {
+  int first = 0, last = Runs.Count() - 1;
+  if (!Runs.Split()) return {first, last};
   const bool zero = !Font || !(Font->Height() > 0);
   const float spaceW = zero ? 0.0f : Font->SpaceWidth + TextStyle.LetterSpacing + TextStyle.WordSpacing;
   const bool tabStops = HasTabStops(Container);
@@ -213,11 +212,11 @@ void TTextElement::measureSpaces() {
   for (int i = 0; i < Runs.Count(); ++i) run(i)->Flags.Exclude(trfHidden);
   if (collapsing) {
     if (HasTextFlag(tfLeftIsBlock))
-      while (FirstRunIndex <= LastRunIndex && run(FirstRunIndex)->Flags.Contains(trfBlank)) ++FirstRunIndex;
+      while (first <= last && run(first)->Flags.Contains(trfBlank)) ++first;
     if (HasTextFlag(tfRightIsBlock))
-      while (LastRunIndex >= FirstRunIndex && run(LastRunIndex)->Flags.Contains(trfBlank)) --LastRunIndex;
+      while (last >= first && run(last)->Flags.Contains(trfBlank)) --last;
   }
-  for (int i = FirstRunIndex; i <= LastRunIndex; ++i) {
+  for (int i = first; i <= last; ++i) {
     TTextRunRec* r = run(i);
     if (!r->Flags.Contains(trfSpace) || r->Flags.Contains(trfHidden)) continue;
     const bool stopTab = tabStops && r->Flags.Contains(trfTab);
@@ -235,10 +234,11 @@ void TTextElement::measureSpaces() {
       n->Flags.Include(trfHidden);
     }
   }
+  return {first, last};
 }
 
-void TTextElement::makeLineBlocks(TFlow* Flow) {
-  if (LastRunIndex < FirstRunIndex) {
+void TTextElement::makeLineBlocks(TFlow* Flow, int First, int Last) {
+  if (Last < First) {
     LineBlocks.Clear();
     return;
   }
@@ -252,8 +252,8 @@ void TTextElement::makeLineBlocks(TFlow* Flow) {
   const float ascent =
       Font ? Font->Ascent + std::max(0.0f, height - (Font->Ascent + Font->Descent)) / 2 : 0.0f;
   int used = 0;
-  LineBlocks.Reserve(LastRunIndex - FirstRunIndex + 1);
-  for (int i = FirstRunIndex; i <= LastRunIndex; ++i) {
+  LineBlocks.Reserve(Last - First + 1);
+  for (int i = First; i <= Last; ++i) {
     const TTextRunRec* r = &Runs[i];
     const THtTextRunFlags rf = r->Flags;
     if (rf.Contains(trfHidden) && !(rf.Contains(trfLineBreak) && (ws == wsPre || ws == wsPreWrap))) continue;

@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "canvas/text_run.h"
 #include "document/element.h"
@@ -166,12 +167,8 @@ class TTextElement : public TElement {
   // The small fields first, so that they pack together.
   uint16_t TextFlags = 0;  // one bit per text flag 0 to 15
   bool Empty = true;
-  int FirstRunIndex = 0, LastRunIndex = -1;
   int SelStart = 0, SelEnd = 0;
   THtTextStyleValues TextStyle;
-  // The parsed text of a templated node; created on first use, as few
-  // texts are templated.
-  std::unique_ptr<String> Template;
   // The content as shown (text-transform applied); runs and line blocks
   // index it by the same positions as the content. The content itself
   // when no transform changes it.
@@ -191,8 +188,11 @@ class TTextElement : public TElement {
   // to the content.
   String selectedPart() const;
   void measureRuns();
-  void measureSpaces();
-  void makeLineBlocks(TFlow* Flow);
+  // Sizes the white-space runs; answers the first and the last run that
+  // take part in lines (Last < First: none), blanks next to a block left
+  // out under a collapsing white-space mode.
+  std::pair<int, int> measureSpaces();
+  void makeLineBlocks(TFlow* Flow, int First, int Last);
   void calcTextStyle();
   // The selected characters [From, To) of the content, 1-based, cut to it.
   const THtCanvasClass* canvasClass() const;

@@ -265,7 +265,8 @@ bool TTextElement::OwnInnerText(String& Out) {
     Out = u"\r\n";
     return true;
   }
-  Out = Template && !Template->empty() ? *Template : HasTextFlag(tfTextPrepared) ? VisibleText() : Content();
+  const String* source = templateText();
+  Out = source && !source->empty() ? *source : HasTextFlag(tfTextPrepared) ? VisibleText() : Content();
   if (WhiteSpace() == wsNormal)
     for (char16_t& c : Out)
       if (c == u'\r' || c == u'\n') c = u' ';
@@ -278,14 +279,15 @@ bool TTextElement::OwnRawInnerText(String& Out) {
 }
 
 void TTextElement::FastInnerHTML(TFastString& FS) {
+  const String* source = templateText();
   if (Document && Document->FSerializingSelection) {
     if (!Document->Selection.PartiallyInSelection(this)) return;
     if (HasFlag(efLineBreak)) FS.Add(u"<br/>");
-    else if (Template && !Template->empty()) AddEscapedHtmlText(FS, *Template);
+    else if (source && !source->empty()) AddEscapedHtmlText(FS, *source);
     else AddEscapedHtmlText(FS, SelectedHTMLText());
     return;
   }
-  if (Template && !Template->empty()) AddEscapedHtmlText(FS, *Template);
+  if (source && !source->empty()) AddEscapedHtmlText(FS, *source);
   else if (HasFlag(efLineBreak)) FS.Add(u"<br/>");
   else AddEscapedHtmlText(FS, Content());
 }
