@@ -217,6 +217,7 @@ void TElement::placedSubtree() {
 void TElement::shareStyleOf(TElement* Source) {
   if (FStyle.get() == Source->FStyle.get() && !OwnsStyle()) return;
   FStyle = TElementStylePtr(Source->FStyle.get(), TStyleOwnership(false));
+  sharedStyleChanged();
 }
 
 

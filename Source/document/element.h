@@ -670,6 +670,8 @@ class TElement : public TStyledHTMLNode {
   virtual void ApplyTextFlag(int, bool) {}
   // Takes Source's style object as a shared, unowned one.
   void shareStyleOf(TElement* Source);
+  // After shareStyleOf took another style object than the one held.
+  virtual void sharedStyleChanged() {}
   // Document becomes D for this element and everything below it.
   void adoptDocument(THtDocument* D);
   // This element, just placed, and everything below it find their

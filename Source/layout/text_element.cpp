@@ -44,6 +44,11 @@ void TTextElement::ApplyTextFlag(int TextFlag, bool Value) {
   TextFlags = Value ? uint16_t(TextFlags | bit) : uint16_t(TextFlags & ~bit);
 }
 
+void TTextElement::SetParent(THtNode* Value) {
+  SetOwnTextFlag(tfStyleKept, false);
+  TElement::SetParent(Value);
+}
+
 void TTextElement::SetContent(StringView Value) {
   const bool changed = Content() != Value;
   setText(Value);
@@ -71,11 +76,12 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* Styles) {
   // and this text still sits under it with the same shared style, the text
   // values, the container and the font are those of the last pass.
   TElement* p = Parent();
-  if (StyleCalculated() && p && p->StyleCalculated() && p == FStyledUnder && Style() == FStyledWith &&
+  if (StyleCalculated() && p && p->StyleCalculated() && HasTextFlag(tfStyleKept) &&
       (Tag().empty() || HasFlag(efLineBreak)))
     return false;
-  FStyledUnder = p;
-  FStyledWith = Style();
+  // Kept from here until the text moves or takes another style object
+  // (SetParent, sharedStyleChanged), as a pointer pair per text would be.
+  SetOwnTextFlag(tfStyleKept, p != nullptr);
   TElement::CalcStyle(Styles);
   FindContainer();
   if (!Tag().empty() && !HasFlag(efLineBreak)) {

@@ -30,6 +30,9 @@ enum THtTextFlag : uint8_t {
   tfNearBlock,      // next to a block
   tfInSelection,
   tfRelativeFont,   // the font size follows a percentage or the viewport
+  // The text values of the last style pass stand: the text has neither
+  // moved nor taken another shared style since.
+  tfStyleKept,
 };
 
 class TTextElement : public TElement {
@@ -39,6 +42,7 @@ class TTextElement : public TElement {
 
   TTextElement();
   ~TTextElement() override;
+  void SetParent(THtNode* Value) override;
   bool IsText() const override { return true; }
   void SetContent(StringView Value) override;
   // The cascade's step for text: the container, the line-break element's
@@ -178,6 +182,7 @@ class TTextElement : public TElement {
 
  protected:
   void ApplyTextFlag(int TextFlag, bool Value) override;
+  void sharedStyleChanged() override { SetOwnTextFlag(tfStyleKept, false); }
 
  private:
   // The content and what follows from it, without asking for a layout: the
@@ -197,11 +202,6 @@ class TTextElement : public TElement {
   // The selected characters [From, To) of the content, 1-based, cut to it.
   const THtCanvasClass* canvasClass() const;
   float surfaceScale() const;
-
-  // The parent and the shared style of the last style pass, which a later
-  // pass may skip while both stand.
-  const TElement* FStyledUnder = nullptr;
-  const IElementStyleFacts* FStyledWith = nullptr;
 };
 
 // The text element (or null) a node is: only text elements answer IsText.
