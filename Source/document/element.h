@@ -470,13 +470,19 @@ class TElement : public TStyledHTMLNode {
   void ReachAgain(float ContentDy = 0);
   // Whether B is on this box's chain of containers.
   bool InContainerChain(const TStyledHTMLNode* B) const;
+  // Everything the facts are worked out from. The layout pass is not part
+  // of it: with no restyle (the stamp), the same style, container facts
+  // and displays, the facts come out the same in the next pass too, and a
+  // relayout of a long table would otherwise read every cell's dozen
+  // declared sizes again. Position is kept too, as it can be set on a
+  // style outside its cascade.
   struct TSizeFactsKey {
-    int Pass = -1;
+    bool Known = false;
     uint64_t Style = 0;  // StyleChangeStamp
     const void* Facts = nullptr;
     const TStyledHTMLNode* Container = nullptr;
     uint32_t ContainerFlags = 0;
-    int Display = 0, ContainerDisplay = 0;
+    int Display = 0, ContainerDisplay = 0, Position = 0;
     bool UserWidth = false;
     bool operator==(const TSizeFactsKey&) const = default;
   };

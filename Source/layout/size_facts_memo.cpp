@@ -1,8 +1,8 @@
 // The size facts of an element are asked for when its boxes are built and
-// again when it is laid out in the same pass. Between the two nothing they
-// read usually changes, so the second answer is the first one's: working
-// them out reads a dozen declared sizes, which a table's thousands of cells
-// pay twice per pass otherwise.
+// again when it is laid out, in every pass. Between them nothing they read
+// usually changes, so the answer is the last one's while its inputs stay:
+// working them out reads a dozen declared sizes, which a table's thousands
+// of cells pay twice per pass otherwise, and again on every relayout.
 #include "document/document.h"
 #include "layout/layout_style.h"
 
@@ -13,17 +13,18 @@ void TElement::CalcSizeFlags(bool Reset) {
   if (isRoot || !Document || DisplayOf(this) == dsNone) {
     // The root's facts start from its own: they are not a function of
     // the inputs alone. Hidden boxes keep theirs untouched.
-    if (FMemos) FMemos->SizeFacts.Key.Pass = -1;
+    if (FMemos) FMemos->SizeFacts.Key.Known = false;
     return TStyledHTMLNode::CalcSizeFlags(Reset);
   }
   TSizeFactsKey key;
-  key.Pass = Document->FLayoutPassNumber;
+  key.Known = true;
   key.Style = StyleChangeStamp();
   key.Facts = Style();
   key.Container = Container;
   key.ContainerFlags = Container->SizeFlags;
   key.Display = int(DisplayOf(this));
   key.ContainerDisplay = int(DisplayOf(Container));
+  key.Position = int(Style()->Position());
   key.UserWidth = GetUserWidth() != 0;
   TSizeFactsMemo& memo = Memos().SizeFacts;
   if (memo.Key == key) {
