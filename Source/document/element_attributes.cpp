@@ -15,13 +15,13 @@ namespace {
 
 // Style text inside an HTML comment or a CDATA section: only markers that
 // are really there are dropped.
-String unwrapStyleText(String s) {
+StringView unwrapStyleText(StringView s) {
   if (s.starts_with(u"<!--")) {
-    s.erase(0, 4);
-    if (s.ends_with(u"-->")) s.resize(s.size() - 3);
+    s.remove_prefix(4);
+    if (s.ends_with(u"-->")) s.remove_suffix(3);
   } else if (s.starts_with(u"<![CDATA[")) {
-    s.erase(0, 9);
-    if (s.ends_with(u"]]>")) s.resize(s.size() - 3);
+    s.remove_prefix(9);
+    if (s.ends_with(u"]]>")) s.remove_suffix(3);
   }
   return s;
 }
@@ -47,7 +47,7 @@ void TElement::ParseAttributes(THtmlParser& HP) {
   if (doc && Tag() == u"style") {
     const String type = GetAttribute(u"type");
     if (type.empty() || SameTextAscii(type, u"text/css")) {
-      const String text = unwrapStyleText(String(TrimBlanks(Content())));
+      const String text(unwrapStyleText(TrimBlanks(Content())));
       doc->ParseStyles(text);
     }
   } else if (doc && Tag() == u"script") {
