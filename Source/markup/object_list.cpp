@@ -67,10 +67,16 @@ void THtObjectList::reallocate(int32_t NewCapacity) {
 
 void THtObjectList::grow() {
   if (FCount < FCapacity) return;
+  if (FCapacity == 0) {
+    // The first item goes to the slot in the list; there is nothing to copy.
+    FItems = &FFirst;
+    FCapacity = 1;
+    return;
+  }
   if (FCount == INT32_MAX) throw EListError(StringView(kCapacityError), FCount);
   // A list that outgrows its one inline slot takes room for four: lists of
   // two to four items are common, and each step costs a copy and a block.
-  const int64_t next = FCapacity == 0 ? 1 : FCapacity == 1 ? 4 : int64_t(FCapacity) * 2;
+  const int64_t next = FCapacity == 1 ? 4 : int64_t(FCapacity) * 2;
   reallocate(int32_t(std::min<int64_t>(next, INT32_MAX)));
 }
 
@@ -93,7 +99,7 @@ void THtObjectList::Put(int32_t Index, THtObject* Item) {
 int32_t THtObjectList::Add(THtObject* Item) {
   // Insert at the end, without its index check.
   if (FGapStart != FCount) closeGap();
-  grow();
+  if (FCount == FCapacity) grow();
   FItems[FCount] = Item;
   FGapStart = ++FCount;
   if (Item) Notify(Item, lnAdded);
