@@ -25,6 +25,7 @@
 #include "css/property_registry.h"
 #include "css/style_maps.h"
 #include "css/transform.h"
+#include "markup/node_pool.h"
 #include "platform/rtl/geometry.h"
 
 namespace ht {
@@ -90,6 +91,9 @@ struct TCSSColumnRule {
 
 class TBaseElementStyle : public TMeasureContext {
  public:
+  // Every element has one, made as the element is parsed: from the pool,
+  // beside the nodes, instead of one heap call each.
+  HT_NODE_POOL_OPERATORS
   TBaseElementStyle();
   virtual ~TBaseElementStyle();
   TBaseElementStyle(const TBaseElementStyle&) = delete;

@@ -47,6 +47,8 @@ class TStyledElementLink : public IStyledElement {
 // The computed style of a styled node as its geometry reads it.
 class TElementStyleFacts : public IElementStyleFacts {
  public:
+  // One per element, as its style: from the pool like the element itself.
+  HT_NODE_POOL_OPERATORS
   explicit TElementStyleFacts(TStyledHTMLNode* Node);
   // With a style of a derived class (the document's computed style).
   TElementStyleFacts(TStyledHTMLNode* Node, std::unique_ptr<TBaseElementStyle> AStyle);
