@@ -102,7 +102,9 @@ class TBaseElementStyle : public TMeasureContext {
   IStyledElement* FElement = nullptr;  // not owned
   float IntFontSize = 0;  // font size in pixels before zoom; set by the node after each load
   std::unique_ptr<TElementBackground> FBackground;
-  std::vector<PCSSValue> FProps;  // the winning declarations, heaviest first
+  // The winning declarations, heaviest first; from the pool, as the style
+  // itself is.
+  std::vector<PCSSValue, TNodePoolAllocator<PCSSValue>> FProps;
   // Winning declarations whose var() calls were substituted: FProps points
   // at these copies. The previous load's copies stay alive until the next
   // load, as the values saved for change detection still point at them.

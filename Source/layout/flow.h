@@ -120,7 +120,9 @@ class TFlow {
   bool AddToLineSize(PHtLineInfo ALine, THtLineBlock* ABlock, THtLineSize& Size);
 
   // Line-building state, shared with line breaking and alignment.
-  std::vector<THtLineInfo> FLines;
+  // From the pool, as the flow itself: most flows hold a line or two, and
+  // a heap call with its header for each was a cost of every first layout.
+  std::vector<THtLineInfo, TNodePoolAllocator<THtLineInfo>> FLines;
   float FMinLineWidth = 0, FMaxLineWidth = 0, FFloatWidth = 0;
   float FCurX = 0, FCurY = 0, FHeight = 0;
   const TCSSValue* FTabStops = nullptr;  // not owned
