@@ -401,6 +401,15 @@ BOOL GetTextMetricsW(HDC Dc, TEXTMETRICW* Tm) {
 }
 
 namespace {
+// std::lround's result (halves away from zero) without its library call:
+// every glyph of every measured run is rounded, a million calls on a book.
+// Exact for values within the int range, as advances and heights are.
+inline int roundHalfAway(double v) {
+  const long long whole = (long long)v;  // toward zero
+  const double rest = v - double(whole);  // exact
+  return int(rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole);
+}
+
 // Shapes with the DC's font through its face's run cache; integer advances
 // at the font's em size.
 std::shared_ptr<const core::TCoreFontFace::TShapedRun> shapeRun(HDC Dc, const char16_t* Text, int Count, DWORD Flags,
@@ -429,7 +438,7 @@ std::shared_ptr<const core::TCoreFontFace::TShapedRun> shapeRun(HDC Dc, const ch
   auto run = match.Face->ShapeCached(text, rtl, feats);
   double s = Dc->Font->EmSize() / match.Face->UnitsPerEm();
   adv.resize(run->size());
-  for (size_t i = 0; i < run->size(); ++i) adv[i] = int(std::lround((*run)[i].XAdvance * s));
+  for (size_t i = 0; i < run->size(); ++i) adv[i] = roundHalfAway((*run)[i].XAdvance * s);
   return run;
 }
 }  // namespace
@@ -507,7 +516,7 @@ DWORD GetCharacterPlacementW(HDC Dc, const char16_t* Text, int Count, int, GCP_R
   R->nMaxFit = Count;
   const auto& m = Dc->Font->Match().Face->Metrics();
   double s = Dc->Font->EmSize() / m.UnitsPerEm;
-  int height = int(std::lround(m.WinAscent * s)) + int(std::lround(m.WinDescent * s));
+  int height = roundHalfAway(m.WinAscent * s) + roundHalfAway(m.WinDescent * s);
   // Never 0 on success, which would read as failure.
   DWORD extent = (DWORD(height & 0xFFFF) << 16) | DWORD(width & 0xFFFF);
   return extent ? extent : 1;
