@@ -237,11 +237,26 @@ void TCSSParser::readDeclarationList() {
   }
 }
 
+namespace {
+
+// A value's token is moved out of the tokenizer only when its text is past
+// a string's inline room. A short one copies without cost, and the
+// tokenizer keeps its buffer for the next long name instead of making one.
+void keepValueToken(TCSSTokens& Tokens, TCSSToken& Token) {
+  static const size_t inlineRoom = String().capacity();
+  if (Token.Name.size() > inlineRoom)
+    Tokens.push_back(std::move(Token));
+  else
+    Tokens.push_back(Token);
+}
+
+}  // namespace
+
 void TCSSParser::ReadDeclaration() {
   // The name is copied into a buffer the parser keeps, and becomes the
-  // declaration's shared name once it is known. The value's tokens are
-  // moved out of the tokenizer, which resets each field of the next one: a
-  // long value changes hands instead of being copied.
+  // declaration's shared name once it is known. A long token of the value
+  // is moved out of the tokenizer, which resets each field of the next one:
+  // its text changes hands instead of being copied.
   FNameText.assign(tok().Name);
   const int nameStart = tok().StartPos;
   const int nameEnd = tok().EndPos;
@@ -281,14 +296,14 @@ void TCSSParser::ReadDeclaration() {
             FTokens.clear();
             return;
           } else {
-            FTokens.push_back(std::move(tok()));  // the mark is dropped, the word kept
+            keepValueToken(FTokens, tok());  // the mark is dropped, the word kept
           }
           break;
         }
-        FTokens.push_back(std::move(tok()));
+        keepValueToken(FTokens, tok());
         break;
       default:
-        FTokens.push_back(std::move(tok()));
+        keepValueToken(FTokens, tok());
         break;
     }
   }
