@@ -11,6 +11,9 @@ namespace {
 // double up to this size.
 constexpr size_t kFirstChunkUnits = 64;
 constexpr size_t kChunkUnits = 4096;
+// The same for the chunks of class records.
+constexpr size_t kFirstRecordChunk = 4;
+constexpr size_t kRecordChunk = 512;
 }  // namespace
 
 char16_t* TCSSClassNameStore::room(size_t Count) {
@@ -22,6 +25,18 @@ char16_t* TCSSClassNameStore::room(size_t Count) {
     fUsed = 0;
   }
   return fChunks.back().get() + fUsed;
+}
+
+TCSSSelectorClass* TCSSClassNameStore::AddClassRoom(size_t Count) {
+  if (fRecordChunks.empty() || fRecordsSize - fRecordsUsed < Count) {
+    const size_t next = fRecordChunks.empty() ? kFirstRecordChunk : std::min(kRecordChunk, fRecordsSize * 2);
+    fRecordsSize = std::max(next, Count);
+    fRecordChunks.push_back(std::make_unique<TCSSSelectorClass[]>(fRecordsSize));
+    fRecordsUsed = 0;
+  }
+  TCSSSelectorClass* room = fRecordChunks.back().get() + fRecordsUsed;
+  fRecordsUsed += Count;
+  return room;
 }
 
 void TCSSClassNameStore::grow() {

@@ -1,6 +1,7 @@
 // Building compound selectors from tokens, their specificity and their text.
 #include "css/css_selector.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "css/css_text_utils.h"
@@ -146,15 +147,15 @@ class TSelectorBuilder {
           break;
         case ctDelimiter:
           if (isDelim(t, u'.')) {
+            if (!sel.ClassNames) {
+              if (!names_) names_ = std::make_shared<TCSSClassNameStore>();
+              sel.ClassNames = names_;
+            }
             // Room for every class of the compound at once: ".btn.btn-lg.active"
             // would otherwise grow the list a step per class.
-            if (sel.Classes.empty()) sel.Classes.reserve(classesAhead());
+            if (sel.Classes.empty()) sel.ReserveClasses(classesAhead());
             ++i_;
             if (i_ < t_.size() && t_[i_].CType == ctIdent) {
-              if (!sel.ClassNames) {
-                if (!names_) names_ = std::make_shared<TCSSClassNameStore>();
-                sel.ClassNames = names_;
-              }
               sel.AddClass(t_[i_].Name);
               ++i_;
             }
@@ -289,11 +290,20 @@ void TCSSSelector::AddPseudo(StringView Name, const TCSSToken* Arg) {
   }
 }
 
-void TCSSSelector::AddClass(StringView Name) {
+void TCSSSelector::ReserveClasses(size_t Count) {
+  if (Count <= fClassRoom) return;
   if (!ClassNames) ClassNames = std::make_shared<TCSSClassNameStore>();
-  TCSSSelectorClass c;
+  TCSSSelectorClass* room = ClassNames->AddClassRoom(Count);
+  std::copy(Classes.begin(), Classes.end(), room);
+  Classes = std::span<TCSSSelectorClass>(room, Classes.size());
+  fClassRoom = Count;
+}
+
+void TCSSSelector::AddClass(StringView Name) {
+  if (Classes.size() == fClassRoom) ReserveClasses(std::max<size_t>(2, Classes.size() * 2));
+  TCSSSelectorClass& c = Classes.data()[Classes.size()];
   c.s = ClassNames->Add(TrimBlanks(Name), c.hash);
-  Classes.push_back(c);
+  Classes = std::span<TCSSSelectorClass>(Classes.data(), Classes.size() + 1);
 }
 
 void TCSSSelector::makeConditions() {

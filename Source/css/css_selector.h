@@ -68,13 +68,6 @@ struct TCSSClassRec {
 };
 using TClassesArray = std::vector<TCSSClassRec>;
 
-// A class a compound requires: its lower-case name, held by the compound's
-// ClassNames store, and the name's HtTagHash.
-struct TCSSSelectorClass {
-  StringView s;
-  int32_t hash = 0;
-};
-
 // One attribute condition. Op: 0 presence or "=", 1 "^=", 2 "$=", 3 "*=",
 // 4 "~=", 5 "|=", 6 "!=".
 struct TCSSCondition {
@@ -145,8 +138,11 @@ class TCSSSelector : public THtObject {
   // Adds a pseudo-class by keyword; Arg is the argument token of nth-child
   // and nth-of-type (or null).
   void AddPseudo(StringView Name, const TCSSToken* Arg);
-  // Adds the class Name, its text kept in ClassNames (made when null).
+  // Adds the class Name, its text and record kept in ClassNames (made when
+  // null).
   void AddClass(StringView Name);
+  // Makes room for Count classes in all, so that they stand in one list.
+  void ReserveClasses(size_t Count);
   // Makes Conditions from AttrText and chooses Match for this compound and
   // every compound on its left.
   void CompileMatch();
@@ -173,8 +169,9 @@ class TCSSSelector : public THtObject {
   String AttrText;  // the texts of all [...] groups, joined with U+0001
   std::vector<TCSSCondition> Conditions;
   bool Universal = false;
-  std::vector<TCSSSelectorClass> Classes;
-  // Holds the text of Classes; null while the compound has none.
+  // The classes the compound requires, in records ClassNames holds.
+  std::span<TCSSSelectorClass> Classes;
+  // Holds Classes and their names; null while the compound has none.
   std::shared_ptr<TCSSClassNameStore> ClassNames;
   TCSSPseudoSet PseudoSet = 0;
   int NthValue = 0;  // -1 odd, -2 even, otherwise the position
@@ -199,6 +196,7 @@ class TCSSSelector : public THtObject {
   bool MatchAll(const THtNode& Node, TCSSPseudoSet State, const ICSSNodeFacts& Facts) const;
 
  private:
+  size_t fClassRoom = 0;  // records reserved at Classes.data()
   bool classTest(const THtNode& Node, const ICSSNodeFacts& Facts) const;
   bool pseudoTest(const THtNode& Node, TCSSPseudoSet State) const;
   bool attrTest(const THtNode& Node) const;
