@@ -491,15 +491,24 @@ class TElement : public TStyledHTMLNode {
     bool Reset = false;  // worked out from no facts
     uint32_t Flags = 0;  // SizeFlags as that left them
   };
-  // The line-height its style gives (LayoutLineHeightOf), remembered with
-  // what it was read at: the layout pass, the style and child-list stamps
-  // and the style. Reading it walks the style's ancestors, and a line pass
-  // asks for it for every element on every line.
-  struct TLineHeightMemo {
-    int Pass = -1;
+  // The inherited values a line pass reads of a box (LayoutLineHeightOf,
+  // LayoutTextAlignOf), remembered with what they were read from: the
+  // style and child-list stamps, the style, its display and the document's
+  // quirks mode (the last two can change outside a restyle); text-align
+  // also with the box's default alignment and direction. Reading either
+  // walks the style's ancestors, and a line pass asks for them for every
+  // element on every line, on every relayout.
+  struct TInheritedMemo {
     uint64_t Style = 0, Tree = 0;
     const void* Of = nullptr;
-    TMeasure Value;
+    TDisplayStyle Display{};
+    bool Quirks = false;
+    bool LineHeightKnown = false;
+    bool AlignKnown = false;
+    THAlign AlignFallback{};
+    TCSSDirection AlignDirection{};
+    THAlign Align{};
+    TMeasure LineHeight;
   };
   // The memos above, made with the first one a box writes. Text and most
   // inline boxes never write one, and a long page has hundreds of
@@ -512,7 +521,7 @@ class TElement : public TStyledHTMLNode {
     TPrepareMemo Prepare;
     TLayoutMemo Layout;
     TSizeFactsMemo SizeFacts;
-    TLineHeightMemo LineHeight;
+    TInheritedMemo Inherited;
   };
   TLayoutMemos& Memos() const {
     if (!FMemos) FMemos = std::make_unique<TLayoutMemos>();

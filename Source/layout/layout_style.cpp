@@ -241,6 +241,28 @@ THtFont* LayoutFontOf(TElement* E) {
   return E->FLayoutFont;
 }
 
+namespace {
+
+// The holder's memo of inherited values, its key brought up to date: what
+// was read under an older key is dropped.
+TElement::TInheritedMemo& inheritedMemo(const TElement* Holder, const TBaseElementStyle* S) {
+  TElement::TInheritedMemo& memo = Holder->Memos().Inherited;
+  const uint64_t style = StyleChangeStamp(), tree = ChildListChangeStamp();
+  const TDisplayStyle display = S->Display();
+  const bool quirks = Holder->Document->IsQuirksMode();
+  if (memo.Style != style || memo.Tree != tree || memo.Of != S || memo.Display != display || memo.Quirks != quirks) {
+    memo.Style = style;
+    memo.Tree = tree;
+    memo.Of = S;
+    memo.Display = display;
+    memo.Quirks = quirks;
+    memo.LineHeightKnown = memo.AlignKnown = false;
+  }
+  return memo;
+}
+
+}  // namespace
+
 bool LayoutLineHeightOf(const TElement* E, TMeasure& M) {
   const TBaseElementStyle* s = styleOf(E);
   if (!s) return false;
@@ -251,18 +273,29 @@ bool LayoutLineHeightOf(const TElement* E, TMeasure& M) {
   // A text shares its parent's style, and so the parent's answer: only
   // the parent keeps it.
   const TElement* holder = E->IsText() && E->Parent() && styleOf(E->Parent()) == s ? E->Parent() : E;
-  TElement::TLineHeightMemo& memo = holder->Memos().LineHeight;
-  const int pass = E->Document->FLayoutPassNumber;
-  const uint64_t style = StyleChangeStamp(), tree = ChildListChangeStamp();
-  if (memo.Pass != pass || memo.Style != style || memo.Tree != tree || memo.Of != s) {
-    memo.Value = s->LineHeight();
-    memo.Pass = pass;
-    memo.Style = style;
-    memo.Tree = tree;
-    memo.Of = s;
+  TElement::TInheritedMemo& memo = inheritedMemo(holder, s);
+  if (!memo.LineHeightKnown) {
+    memo.LineHeight = s->LineHeight();
+    memo.LineHeightKnown = true;
   }
-  M = memo.Value;
+  M = memo.LineHeight;
   return true;
+}
+
+THAlign LayoutTextAlignOf(const TElement* E) {
+  const TBaseElementStyle* s = styleOf(E);
+  if (!s) return thStart;
+  if (!E->Document) return s->TextAlign();
+  TElement::TInheritedMemo& memo = inheritedMemo(E, s);
+  const THAlign fallback = s->FElement ? s->FElement->DefaultTextAlign() : thLeft;
+  const TCSSDirection direction = s->CalculatedDirection;
+  if (!memo.AlignKnown || memo.AlignFallback != fallback || memo.AlignDirection != direction) {
+    memo.Align = s->TextAlign();
+    memo.AlignFallback = fallback;
+    memo.AlignDirection = direction;
+    memo.AlignKnown = true;
+  }
+  return memo.Align;
 }
 
 namespace {

@@ -89,8 +89,12 @@ THtFont* LayoutFontOf(TElement* E);
 float TextLineHeightOf(const TStyledHTMLNode* N, float FontLineHeight);
 float TextLineHeightOf(const TElement* E, float FontLineHeight);
 // The line-height of the element's style as the style gives it (unresolved);
-// false without a style. Read once per layout pass while no style and no
-// children list changes.
+// false without a style. Read again only once a style, a child list, the
+// element's display or the quirks mode changed.
 bool LayoutLineHeightOf(const TElement* E, TMeasure& M);
+// The text-align of the element's style (start without one). Read again
+// only once a style, a child list, the element's default alignment or its
+// direction changed.
+THAlign LayoutTextAlignOf(const TElement* E);
 
 }  // namespace ht

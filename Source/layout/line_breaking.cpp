@@ -217,8 +217,7 @@ struct TLinePassScope {
   TFlow& F;
   explicit TLinePassScope(TFlow& AF) : F(AF) {
     F.FOwnerLHSet = LineHeightPx(F.Owner, F.FOwnerLH, &F.FOwnerLHNumber);
-    const TBaseElementStyle* os = baseStyleOf(F.Owner);
-    F.FOwnerAlign = os ? os->TextAlign() : thStart;
+    F.FOwnerAlign = LayoutTextAlignOf(F.Owner);
     F.FLinePass = true;
   }
   ~TLinePassScope() { F.FLinePass = false; }
