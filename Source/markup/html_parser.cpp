@@ -136,18 +136,63 @@ void THtmlParser::feed(size_t Bytes) {
   sp.p = sp.Begin() + cursor;
 }
 
+template <class TName>
+void THtmlParser::takeTagName(const TName& Name) {
+  const THTMLTokenizer& tk = *Tokenizer;
+  const THTMLToken& t = tk.Token;
+  // Tag names usually arrive lower-cased already (the tokenizer folds
+  // them): then no folded copy is made, and a name the tokenizer folded is
+  // not searched for capitals again.
+  if (FCaseSensitive || (t.NameHashed && !tk.CaseSensitive) || !hasAsciiUpper(Name))
+    Tag = Name;
+  else
+    Tag = AsciiLowerCase(Name);
+  TagHash = t.NameHashed ? t.NameHash
+            : FCaseSensitive && hasAsciiUpper(Tag) ? HtTagHashOf(AsciiLowerCase(Tag))
+                                                  : HtTagHashOf(Tag);
+  // Tag is t.Name here unless it had capitals, which no known name has.
+  TagShared = t.NameHashed ? t.NameShared : nullptr;
+  TagType = htIdent;
+  Value.clear();
+}
+
 int THtmlParser::readItem() {
   THTMLTokenizer& tk = *Tokenizer;
   const THTMLToken& t = tk.Token;
-  bool more = tk.NextToken(true);
   if (Attributes) Attributes->Clear();
   Tag.clear();
   TagHash = 0;
   TagShared = nullptr;
   TagClosed = false;
   IsCloseTag = false;
+  FTextInSource = false;
 
+  // Most items are a tag with a plain name or a text run: they are read in
+  // one step, the rest token by token.
+  if (TextInPlace && tk.ReadPlainText(FSourceText)) {
+    TagType = htString;
+    Value.clear();
+    FTextInSource = true;
+    TagClosed = true;
+    return 2;
+  }
+  bool more = true;
   bool found = false;
+  StringView endName;
+  switch (tk.ReadTagOpen(endName)) {
+    case THTMLTokenizer::TTagOpen::End:
+      IsCloseTag = true;
+      takeTagName(endName);
+      found = true;
+      break;
+    case THTMLTokenizer::TTagOpen::Start:
+      takeTagName(t.Name);
+      found = true;
+      break;
+    case THTMLTokenizer::TTagOpen::None:
+      more = tk.NextToken(true);
+      break;
+  }
   while (more && !found) {
     switch (t.CType) {
       case htString:
@@ -177,20 +222,7 @@ int THtmlParser::readItem() {
           if (!more) return 0;
         }
         if (t.CType == htIdent) {
-          // Tag names usually arrive lower-cased already (the tokenizer
-          // folds them): then no folded copy is made, and a name the
-          // tokenizer folded is not searched for capitals again.
-          if (FCaseSensitive || (t.NameHashed && !tk.CaseSensitive) || !hasAsciiUpper(t.Name))
-            Tag = t.Name;
-          else
-            Tag = AsciiLowerCase(t.Name);
-          TagHash = t.NameHashed ? t.NameHash
-                    : FCaseSensitive && hasAsciiUpper(Tag) ? HtTagHashOf(AsciiLowerCase(Tag))
-                                                          : HtTagHashOf(Tag);
-          // Tag is t.Name here unless it had capitals, which no known name has.
-          TagShared = t.NameHashed ? t.NameShared : nullptr;
-          TagType = htIdent;
-          Value.clear();
+          takeTagName(t.Name);
           found = true;
         } else {
           IsCloseTag = false;  // "<" or "</" without a name: look at that token again
@@ -234,7 +266,10 @@ bool THtmlParser::readAttributes() {
 bool THtmlParser::readAttributeList() {
   THTMLTokenizer& tk = *Tokenizer;
   const THTMLToken& t = tk.Token;
-  if (!XMLMode && !IsCloseTag) readPlainAttributes();
+  if (!XMLMode) {
+    if (!IsCloseTag) readPlainAttributes();
+    if (readPlainTagEnd()) return true;
+  }
   bool more = tk.NextToken(false);
   while (more) {
     switch (t.CType) {
@@ -373,6 +408,20 @@ void THtmlParser::readPlainAttributes() {
     // Whatever token came last, the next one is read as inside a tag.
     Tokenizer->Token.CType = htSpace;
   }
+}
+
+bool THtmlParser::readPlainTagEnd() {
+  THTMLTokenizer& tk = *Tokenizer;
+  TStringParser& sp = *tk.Parser;
+  // After a script or style start tag the ">" token reads the raw text too.
+  if (sp.p >= sp.pend || *sp.p != u'>' || tk.RawAfterTag != THTMLTokenizer::TRawAfterTag::None) return false;
+  THTMLToken& t = tk.Token;
+  t.CType = htTagEnd;
+  t.StartPos = int(sp.p - sp.Begin());
+  ++sp.p;
+  t.EndPos = t.StartPos + 1;
+  tk.InTag = false;
+  return true;
 }
 
 bool THtmlParser::readAttributeValue() {

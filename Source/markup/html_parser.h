@@ -101,6 +101,12 @@ class THtmlParser {
   bool TagClosed = false;   // no content follows the item
   bool IsCloseTag = false;  // the item is an end tag
   bool RepeatCurrent = false;  // the next NextItem delivers the current item again
+  // Text items may be read in place: ItemText() then views the text being
+  // read and Value stays empty (set by a reader that asks ItemText only).
+  bool TextInPlace = false;
+  // The current text item's text: Value, or the text read in place (valid
+  // until the next item is read).
+  StringView ItemText() const { return FTextInSource ? FSourceText : StringView(Value); }
   // The current start tag's attributes; a node may take the set over
   // (leaving null), and the reader creates a new one when it needs it.
   std::unique_ptr<THtAttributes> Attributes;
@@ -162,6 +168,15 @@ class THtmlParser {
   // exactly as their tokens would read, and stops before the first unit of
   // any other shape or the tag's end: the tokens take over from there.
   void readPlainAttributes();
+  // Reads a tag's closing ">" as its token would, unless a script or style
+  // element's raw text follows it; false (nothing read) elsewhere.
+  bool readPlainTagEnd();
+  // Sets Tag, TagHash and TagShared from the tag-name token, whose name is
+  // Name (the token's String, or a view for an end tag's name).
+  template <class TName>
+  void takeTagName(const TName& Name);
+  bool FTextInSource = false;
+  StringView FSourceText;
   // Reads the rest of a style or script element up to and with its end tag.
   bool readRawElementEnd(StringView ATag);
   THtAttributes& attributeSet();

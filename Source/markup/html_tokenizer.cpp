@@ -151,9 +151,64 @@ bool THTMLTokenizer::NextToken(bool AllowString) {
   return true;
 }
 
-void THTMLTokenizer::ReadIdent() {
+THTMLTokenizer::TTagOpen THTMLTokenizer::ReadTagOpen(StringView& EndName) {
   TStringParser& sp = *Parser;
-  const char16_t* start = sp.p++;
+  const char16_t* const p = sp.p;
+  auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+  // The unit at pend is NUL, so p[1] and p[2] are readable once p < pend.
+  if (p >= sp.pend || *p != u'<') return TTagOpen::None;
+  if (letter(p[1])) {
+    sp.p = p + 1;
+    InTag = true;
+    Token.StartPos = offset();
+    ReadTagName();
+    Token.EndPos = offset();
+    return TTagOpen::Start;
+  }
+  if (p[1] == u'/' && p + 2 < sp.pend && letter(p[2])) {
+    sp.p = p + 2;
+    InTag = true;
+    RawAfterTag = TRawAfterTag::None;  // as the "/" token would
+    Token.StartPos = offset();
+    skipIdent();
+    Token.EndPos = offset();
+    Token.CType = htIdent;
+    Token.NameHashed = false;
+    Token.NameShared = nullptr;
+    EndName = StringView(p + 2, size_t(sp.p - (p + 2)));
+    return TTagOpen::End;
+  }
+  return TTagOpen::None;
+}
+
+bool THTMLTokenizer::ReadPlainText(StringView& Text) {
+  TStringParser& sp = *Parser;
+  const char16_t* const p = sp.p;
+  // NextToken reads text at any unit but "<" outside a tag, and right after
+  // a tag's end.
+  if (p >= sp.pend || *p == u'<' || (InTag && Token.CType != htTagEnd)) return false;
+  const char16_t* const q = FindTextStop(p, sp.pend);
+  if (q < sp.pend && *q == u'&') return false;
+  Token.CType = htString;
+  Token.StartPos = offset();
+  sp.p = q;
+  Token.EndPos = offset();
+  Text = StringView(p, size_t(q - p));
+  return true;
+}
+
+void THTMLTokenizer::ReadIdent() {
+  const char16_t* start = Parser->p;
+  skipIdent();
+  Token.CType = htIdent;
+  Token.Name.assign(start, size_t(Parser->p - start));
+  Token.NameHashed = false;
+  Token.NameShared = nullptr;
+}
+
+void THTMLTokenizer::skipIdent() {
+  TStringParser& sp = *Parser;
+  ++sp.p;
   while (sp.p < sp.pend) {
     const char16_t c = *sp.p;
     if (c > 0xFF) {
@@ -168,10 +223,6 @@ void THTMLTokenizer::ReadIdent() {
     else
       break;
   }
-  Token.CType = htIdent;
-  Token.Name.assign(start, size_t(sp.p - start));
-  Token.NameHashed = false;
-  Token.NameShared = nullptr;
 }
 
 void THTMLTokenizer::ReadTagName() {

@@ -65,6 +65,18 @@ class THTMLTokenizer {
   // makes the cursor skip quotes inside a tag before reading.
   bool NextToken(bool AllowString);
 
+  // Reads "<" with the tag name after it ("</" with the name, for an end
+  // tag) as the tokens would, in one call, when the name starts with an
+  // ASCII letter; None (nothing read) otherwise. The token is then the name,
+  // except that an end tag's name is left out of Token.Name and answered in
+  // EndName, a view into the text.
+  enum class TTagOpen : uint8_t { None, Start, End };
+  TTagOpen ReadTagOpen(StringView& EndName);
+  // Reads a text run without character references as NextToken would, but
+  // as a view into the text (valid while the text is), leaving Token.Name
+  // as it was; false (nothing read) where the next token is no such run.
+  bool ReadPlainText(StringView& Text);
+
   std::unique_ptr<TStringParser> Parser;
   // Whether the tag name read last right after "<" was script or style
   // (ASCII case ignored); a "/" inside a tag clears it. Decides whether the
@@ -82,6 +94,8 @@ class THTMLTokenizer {
 
  private:
   int offset() const { return Parser->Pos() - 1; }
+  // Moves the cursor over a name inside a tag (past its first unit).
+  void skipIdent();
   void ReadIdent();
   void ReadTagName();
   void ReadText();

@@ -315,7 +315,7 @@ void TParseLevel::text() {
   if (!cls) return;
   THtNode* text = self.CreateChild(cls);
   text->TagType = htString;
-  text->SetContent(hp.Value);
+  text->SetContent(hp.ItemText());
 }
 
 // Script, style, comment, processing instruction or CDATA: a childless node
@@ -411,6 +411,8 @@ TParseLevel::TStep TParseLevel::create(StringView t) {
 
 THtNode* THtmlNode::InternalParse(THtmlParser& HP) {
   ++HP.FStackLevel;
+  // Text goes straight from the source into its node.
+  HP.TextInPlace = true;
   if (!HP.RepeatCurrent) {
     if (!HP.Tag.empty() && Tag().empty()) SetTag(HP.Tag);
     TagType = HP.TagType;
