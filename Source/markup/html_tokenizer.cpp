@@ -249,17 +249,7 @@ void THTMLTokenizer::ReadTagName() {
       lowered = AsciiLowerCase(key);
       key = lowered;
     }
-    const int32_t hash = TagList->Hash(key);
-    const int32_t slot = TagList->IndexOfChars(hash, key.data(), int32_t(key.size()));
-    const THtStringRec* rec;
-    if (slot >= 0) {
-      rec = static_cast<const THtStringRec*>(TagList->Items()[slot].Data);
-    } else {
-      auto* fresh = new THtStringRec(key);
-      fresh->Known = KnownTagName(fresh->Value, fresh->Hash);
-      TagList->AddWithHash(hash, fresh->Value, fresh);
-      rec = fresh;
-    }
+    const THtStringRec* rec = internTagName(key);
     Token.Name = rec->Value;
     Token.NameShared = rec->Known;
     // The table's names are folded unless parsing keeps case.
@@ -271,6 +261,23 @@ void THTMLTokenizer::ReadTagName() {
   RawAfterTag = len == 6 && SameTextAscii(name, u"script")  ? TRawAfterTag::Script
                 : len == 5 && SameTextAscii(name, u"style") ? TRawAfterTag::Style
                                                              : TRawAfterTag::None;
+}
+
+const THtStringRec* THTMLTokenizer::internTagName(StringView Key) {
+  const size_t n = Key.size();  // never 0: a name has its first unit
+  const THtStringRec*& recent = FRecentTags[(n * 7 + Key[0] + Key[n - 1] * 3) & 63];
+  if (recent && StringView(recent->Value) == Key) return recent;
+  const int32_t hash = TagList->Hash(Key);
+  const int32_t slot = TagList->IndexOfChars(hash, Key.data(), int32_t(n));
+  if (slot >= 0) {
+    recent = static_cast<const THtStringRec*>(TagList->Items()[slot].Data);
+  } else {
+    auto* fresh = new THtStringRec(Key);
+    fresh->Known = KnownTagName(fresh->Value, fresh->Hash);
+    TagList->AddWithHash(hash, fresh->Value, fresh);
+    recent = fresh;
+  }
+  return recent;
 }
 
 void THTMLTokenizer::appendCodePoint(int64_t value) {

@@ -19,6 +19,8 @@
 
 namespace ht {
 
+class THtStringRec;
+
 // Malformed markup in XML mode; HTML mode never raises.
 HT_DECLARE_EXCEPTION(EHtmlParserException, Exception);
 
@@ -97,6 +99,12 @@ class THTMLTokenizer {
   // Moves the cursor over a name inside a tag (past its first unit).
   void skipIdent();
   void ReadIdent();
+  // The tag-name table's entry for Key, entered when absent.
+  const THtStringRec* internTagName(StringView Key);
+  // Recent entries of the tag-name table by a hash of their length and end
+  // units: a page repeats a few dozen names, and a hit spares hashing the
+  // name and searching the table.
+  const THtStringRec* FRecentTags[64] = {};
   void ReadTagName();
   void ReadText();
   void ReadString();
