@@ -204,6 +204,8 @@ TEST_F(HtmlParser, TagShapes) {
   EXPECT_EQ(items(u"</>x"), (Items{"htString:x", "|end"}));
   // Leading blanks are skipped; a text run keeps ">" and blanks.
   EXPECT_EQ(items(u"  \n a > b"), (Items{"htString:a > b", "|end"}));
+  // Names of one length with the same first and last units, in turn.
+  EXPECT_EQ(items(u"<axb><ayb><AXB></axb><ayb>"), (Items{"<axb>", "<ayb>", "<axb>", "</axb>", "<ayb>", "|end"}));
 }
 
 TEST_F(HtmlParser, RawScriptAndStyle) {
