@@ -479,7 +479,9 @@ bool THtmlParser::readAttributeValue() {
 void THtmlParser::addValuedAttribute(StringView Value) {
   THtAttributes& set = attributeSet();
   set.CaseSensitive = FCaseSensitive;
-  if (set.Indexof(attrname) < 0) set.Add(attrname, Value);
+  // One search gives both the answer and the place to insert at.
+  int at;
+  if (!set.Find(attrname, at)) set.InsertAt(at, attrname, Value);
 }
 
 bool THtmlParser::readQuotedValue(bool& more) {
