@@ -1,6 +1,7 @@
 #include "layout/line_blocks.h"
 
 #include <algorithm>
+#include <new>
 
 #include <unicode/uchar.h>
 
@@ -322,15 +323,47 @@ void THtLineBlock::renew(TElement* AE) {
 }
 
 void THtLineBlocks::Reserve(int Capacity) {
+  if (sideBySide()) {
+    if (Capacity <= FSlots) return;
+    if (FSize > 0) return spread(Capacity);
+    // Nothing made in the array yet: a larger one takes its place.
+    NodePoolFree(FSpread.Array, size_t(FSlots) * sizeof(THtLineBlock));
+    FSlots = 0;
+    FCapacity = kInline;
+  }
   if (Capacity <= FCapacity) return;
+  if (FSize == 0 && FSlots == 0 && FCapacity <= kInline) {
+    // Nothing made yet: the runs to come are made side by side.
+    FSpread.Array = static_cast<THtLineBlock*>(NodePoolAllocate(size_t(Capacity) * sizeof(THtLineBlock)));
+    FSlots = Capacity;
+    FCapacity = 0;
+    return;
+  }
   auto* grown = static_cast<THtLineBlock**>(NodePoolAllocate(size_t(Capacity) * sizeof(THtLineBlock*)));
   std::copy(items(), items() + FSize, grown);
-  if (FCapacity > kInline) NodePoolFree(FHeap, size_t(FCapacity) * sizeof(THtLineBlock*));
-  FHeap = grown;
+  if (FCapacity > kInline) NodePoolFree(FSpread.Heap, size_t(FCapacity) * sizeof(THtLineBlock*));
+  FSpread.Heap = grown;
   FCapacity = Capacity;
 }
 
+void THtLineBlocks::spread(int Capacity) {
+  const int capacity = std::max({Capacity, FSize, kInline + 1});
+  auto* heap = static_cast<THtLineBlock**>(NodePoolAllocate(size_t(capacity) * sizeof(THtLineBlock*)));
+  for (int i = 0; i < FSize; ++i) heap[i] = FSpread.Array + i;
+  FSpread.Heap = heap;
+  FCapacity = capacity;
+}
+
+int THtLineBlocks::IndexOf(const THtLineBlock* Block) const {
+  if (sideBySide()) return Block >= FSpread.Array && Block < FSpread.Array + FCount ? int(Block - FSpread.Array) : -1;
+  THtLineBlock* const* p = items();
+  for (int i = 0; i < FCount; ++i)
+    if (p[i] == Block) return i;
+  return -1;
+}
+
 THtLineBlock* THtLineBlocks::Insert(int Index, std::unique_ptr<THtLineBlock> Block) {
+  if (sideBySide()) spread(FSize + 1);
   if (FSize == FCapacity) Reserve(FCapacity * 2);
   THtLineBlock** p = items();
   std::copy_backward(p + Index, p + FSize, p + FSize + 1);
@@ -347,6 +380,20 @@ THtLineBlock* THtLineBlocks::CreateBlock(TElement* AE) {
 }
 
 THtLineBlock* THtLineBlocks::InsertBlock(int Index, TElement* AE) {
+  if (sideBySide()) {
+    if (Index == FCount && FCount < FSize) {
+      THtLineBlock* b = FSpread.Array + FCount++;
+      b->renew(AE);
+      return b;
+    }
+    if (Index == FCount && FSize < FSlots) {
+      THtLineBlock* b = ::new (FSpread.Array + FSize) THtLineBlock(AE);
+      ++FSize;
+      ++FCount;
+      return b;
+    }
+    spread(FSize * 2);
+  }
   if (FCount == FSize) return Insert(Index, std::make_unique<THtLineBlock>(AE));
   // The first spare moves to Index.
   THtLineBlock** p = items();
@@ -358,28 +405,38 @@ THtLineBlock* THtLineBlocks::InsertBlock(int Index, TElement* AE) {
 }
 
 THtLineBlock* THtLineBlocks::GetLineBlock(int ALine) const {
-  THtLineBlock* const* p = items();
   for (int i = 0; i < FCount; ++i)
-    if (p[i]->Line == ALine) return p[i];
+    if (THtLineBlock* b = Get(i); b->Line == ALine) return b;
   return nullptr;
 }
 
 void THtLineBlocks::Truncate(int Index) {
   if (Index < 0 || Index >= FCount) return;
-  THtLineBlock** p = items();
-  for (int i = Index; i < FCount; ++i) p[i]->RemoveFromFlow();
+  for (int i = Index; i < FCount; ++i) Get(i)->RemoveFromFlow();
   FCount = Index;
 }
 
 void THtLineBlocks::Clear() {
   // Emptied first: nothing a run's destructor reaches sees freed runs here.
-  THtLineBlock** p = items();
-  const int size = FSize, capacity = FCapacity;
-  FCount = FSize = 0;
+  const bool side = sideBySide();
+  THtLineBlock** p = side ? nullptr : items();
+  THtLineBlock* array = FSlots > 0 ? FSpread.Array : nullptr;
+  const int size = FSize, capacity = FCapacity, slots = FSlots;
+  auto made = [&](THtLineBlock* b) { return array && b >= array && b < array + slots; };
+  FCount = FSize = FSlots = 0;
   FCapacity = kInline;
-  for (int i = 0; i < size; ++i) delete p[i];
-  if (capacity > kInline) NodePoolFree(p, size_t(capacity) * sizeof(THtLineBlock*));
+  for (int i = 0; i < size; ++i) {
+    THtLineBlock* b = side ? array + i : p[i];
+    // Runs made in the array are ended in place; the array goes last.
+    if (made(b))
+      b->~THtLineBlock();
+    else
+      delete b;
+  }
+  // Only now: a short list's pointers are these.
   FInline[0] = FInline[1] = nullptr;
+  if (capacity > kInline) NodePoolFree(p, size_t(capacity) * sizeof(THtLineBlock*));
+  if (array) NodePoolFree(array, size_t(slots) * sizeof(THtLineBlock));
 }
 
 }  // namespace ht

@@ -145,10 +145,21 @@ class THtLineBlock : public THtTextRun {
 // Truncate are kept as spares and handed out again by CreateBlock and
 // InsertBlock, so that a layout that builds the same runs again (a text
 // whose last blank is dropped, a line pass splitting a run anew) does not
-// free and allocate them each time. Most elements have one or two runs (a
-// box, or where an inline element starts and ends): their pointers sit in
-// the list itself, inside the element every pass reads anyway; longer lists
-// keep them in an array from the node pool.
+// free and allocate them each time.
+//
+// A list is kept one of two ways:
+// - side by side: a text's runs, reserved before they are made, are made
+//   in one array of runs, in list order, with no pointer per run. A long
+//   page has millions of runs, nearly all of them in texts laid out once;
+//   the array saves a pointer and an allocation each. It holds while runs
+//   are only appended, reused from the spares or cut off.
+// - by pointer: a list the side-by-side way cannot hold (a run inserted
+//   before others, a run made outside, more runs than the array has room
+//   for) keeps pointers to its runs; those already made in an array stay
+//   there, so a run never moves once made. Most elements have one or two
+//   runs (a box, or where an inline element starts and ends): their
+//   pointers sit in the list itself, inside the element every pass reads
+//   anyway; longer lists keep them in an array from the node pool.
 class THtLineBlocks {
  public:
   THtLineBlocks() = default;
@@ -157,19 +168,14 @@ class THtLineBlocks {
   THtLineBlocks& operator=(const THtLineBlocks&) = delete;
 
   int Count() const { return FCount; }
-  THtLineBlock* Get(int Index) const { return items()[Index]; }
+  THtLineBlock* Get(int Index) const { return sideBySide() ? FSpread.Array + Index : items()[Index]; }
   THtLineBlock* GetBlock(int Index) const { return Get(Index); }
-  THtLineBlock* First() const { return FCount ? items()[0] : nullptr; }
-  THtLineBlock* Last() const { return FCount ? items()[FCount - 1] : nullptr; }
+  THtLineBlock* First() const { return FCount ? Get(0) : nullptr; }
+  THtLineBlock* Last() const { return FCount ? Get(FCount - 1) : nullptr; }
   THtLineBlock* Add(std::unique_ptr<THtLineBlock> Block) { return Insert(FCount, std::move(Block)); }
   // Places Block at Index (0..Count).
   THtLineBlock* Insert(int Index, std::unique_ptr<THtLineBlock> Block);
-  int IndexOf(const THtLineBlock* Block) const {
-    THtLineBlock* const* p = items();
-    for (int i = 0; i < FCount; ++i)
-      if (p[i] == Block) return i;
-    return -1;
-  }
+  int IndexOf(const THtLineBlock* Block) const;
   // A new run of E, appended, with its flags set from E.
   THtLineBlock* CreateBlock(TElement* AE);
   // A new run of E placed at Index (0..Count), with no flags.
@@ -178,7 +184,8 @@ class THtLineBlocks {
   THtLineBlock* GetLineBlock(int ALine) const;
   // Room for Capacity runs and spares, for a caller that knows how many it
   // is about to make: a long text's list is then made once at its size
-  // instead of doubling up to it.
+  // instead of doubling up to it, and an empty one makes its runs side by
+  // side.
   void Reserve(int Capacity);
   // Drops the runs from Index on: they leave the chain and wait as spares.
   void Truncate(int Index);
@@ -187,16 +194,30 @@ class THtLineBlocks {
 
  private:
   static constexpr int kInline = 2;
-  THtLineBlock* const* items() const { return FCapacity > kInline ? FHeap : FInline; }
-  THtLineBlock** items() { return FCapacity > kInline ? FHeap : FInline; }
-  // The first FCount of the FSize items are the runs; the rest are spares,
-  // out of any chain. All are owned.
+  // FCapacity of 0 marks a list kept side by side.
+  bool sideBySide() const { return FCapacity == 0; }
+  // The pointers of a list kept by pointer.
+  THtLineBlock* const* items() const { return FCapacity > kInline ? FSpread.Heap : FInline; }
+  THtLineBlock** items() { return FCapacity > kInline ? FSpread.Heap : FInline; }
+  // From side by side to by pointer, with room for at least Capacity.
+  void spread(int Capacity);
+  // The first FCount of the FSize runs are the list's; the rest are
+  // spares, out of any chain. All are owned.
   int FCount = 0;
   int FSize = 0;
+  // Pointers the list has room for; 0 while side by side.
   int FCapacity = kInline;
+  // Runs the array has room for; 0 without an array. Side by side, the
+  // first FSize of them are made; by pointer, those made are among the
+  // pointers.
+  int FSlots = 0;
+  struct TSpread {
+    THtLineBlock** Heap;   // FCapacity pointers, from the node pool
+    THtLineBlock* Array;   // FSlots runs, from the node pool
+  };
   union {
     THtLineBlock* FInline[kInline] = {};
-    THtLineBlock** FHeap;  // FCapacity items, from the node pool
+    TSpread FSpread;  // whenever FCapacity > kInline or the list has an array
   };
 };
 

@@ -92,6 +92,54 @@ TEST_F(LayoutTest, FreedRunsLeaveTheChain) {
   EXPECT_EQ(ra->NextBlock(), rb);
 }
 
+// A list reserved before its runs are made keeps them side by side until
+// it is asked for what that cannot hold; a run never moves once made, and
+// the order, the spares and the reuse stay those of a list of pointers.
+TEST_F(LayoutTest, ReservedRunsStayPutThroughEveryListChange) {
+  TTextElement* t = Text(Doc.get(), u"one two three");
+  Style();
+  THtLineBlocks& list = t->LineBlocks;
+  list.Reserve(3);
+  THtLineBlock* a = list.CreateBlock(t);
+  THtLineBlock* b = list.CreateBlock(t);
+  THtLineBlock* c = list.CreateBlock(t);
+  b->Start = 5;
+  list.Truncate(1);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.IndexOf(b), -1);  // a spare is out of the list
+  // Spares come back in order, made new.
+  EXPECT_EQ(list.CreateBlock(t), b);
+  EXPECT_EQ(b->Start, 0);
+  EXPECT_EQ(list.CreateBlock(t), c);
+
+  // Beyond the reserved room, and before the first run.
+  THtLineBlock* d = list.CreateBlock(t);
+  THtLineBlock* front = list.InsertBlock(0, t);
+  THtLineBlock* outside = list.Add(std::make_unique<THtLineBlock>(t));
+  const THtLineBlock* expected[] = {front, a, b, c, d, outside};
+  ASSERT_EQ(list.Count(), 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(list.Get(i), expected[i]) << i;
+    EXPECT_EQ(list.IndexOf(expected[i]), i);
+  }
+  list.Truncate(2);
+  EXPECT_EQ(list.Last(), a);
+  EXPECT_EQ(list.CreateBlock(t), b);
+  list.Reserve(40);
+  EXPECT_EQ(list.Get(2), b);
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.First(), nullptr);
+
+  // Cleared, the list reserves side by side again; a larger reservation
+  // before any run is made takes the smaller one's place.
+  list.Reserve(4);
+  list.Reserve(8);
+  THtLineBlock* first = list.CreateBlock(t);
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(list.CreateBlock(t), first + i);
+  EXPECT_EQ(list.GetLineBlock(0), first);
+}
+
 // Runs read the same axes in a vertical writing mode: its flow turns them
 // (with their boxes) after line breaking, so swapping here would turn them
 // twice.
