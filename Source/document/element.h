@@ -167,8 +167,8 @@ class TElement : public TStyledHTMLNode {
   float DeviceScale() const override;
   int GetUserWidth() const override;
   int GetUserHeight() const override;
-  void SetUserWidth(int Value);
-  void SetUserHeight(int Value);
+  void SetUserWidth(int Value) override;
+  void SetUserHeight(int Value) override;
   const TElementStyleClass* StyleClass() const override;
   void UpdateFontSize() override;
   void ResetStyle() override;
