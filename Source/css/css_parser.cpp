@@ -9,6 +9,9 @@
 
 namespace ht {
 
+// Keywords as views made at compile time, not counted at each comparison.
+using namespace std::string_view_literals;
+
 TCSSParser::TCSSParser(const String& Text, bool ReadNumbers) : FReadNumbers(ReadNumbers) {
   if (!Text.empty()) FTokenizer = std::make_unique<TCSSTokenizer>(Text, ReadNumbers);
   FMediaTexts.push_back(u"default");
@@ -287,7 +290,7 @@ void TCSSParser::ReadDeclaration() {
           while (more && tok().CType == ctDelimiter && isChar(u'!')) more = next();
           if (!more) break;
           const TCSSToken& u = tok();
-          if (u.CType == ctIdent && SameTextAscii(u.Name, u"important")) {
+          if (u.CType == ctIdent && SameTextAscii(u.Name, u"important"sv)) {
             important = true;
           } else if (u.CType == ctBlockEnd || u.CType == ctCDO || u.CType == ctSemicolon) {
             ended = true;

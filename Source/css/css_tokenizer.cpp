@@ -5,6 +5,9 @@
 
 namespace ht {
 
+// Keywords as views made at compile time, not counted at each comparison.
+using namespace std::string_view_literals;
+
 namespace {
 
 int hexValue(char16_t c) {
@@ -177,7 +180,7 @@ void TCSSTokenizer::readIdent() {
 void TCSSTokenizer::readIdentOrFunction() {
   readIdent();
   if (atEnd() || cur() != u'(') return;
-  if (SameTextAscii(Token.Name, u"url"))
+  if (SameTextAscii(Token.Name, u"url"sv))
     readUri();
   else
     Token.CType = ctFunction;

@@ -7,11 +7,24 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 
 namespace ht {
 
+// Names are compared as string views made at compile time: a char16_t
+// literal's length is otherwise counted unit by unit at every comparison,
+// and every declaration of a sheet makes a dozen of them.
+using namespace std::string_view_literals;
+
 namespace {
+
+// Equality by one memory comparison: the character-by-character comparison
+// of UTF-16 views costs several instructions per unit, and every declaration
+// compares its name this way once or twice.
+bool sameUnits(StringView A, StringView B) {
+  return A.size() == B.size() && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0);
+}
 
 // The properties the general per-property routine acts on (the SVG ones
 // for the SVG element style). Every other property is only read from the
@@ -39,8 +52,8 @@ uint32_t decorationBits(const TCSSTokens& tokens) {
   uint32_t bits = 0;
   for (const TCSSToken& t : tokens) {
     if (t.CType != ctIdent) continue;
-    if (SameTextAscii(t.Name, u"underline")) bits |= 4;
-    else if (SameTextAscii(t.Name, u"line-through")) bits |= 8;
+    if (SameTextAscii(t.Name, u"underline"sv)) bits |= 4;
+    else if (SameTextAscii(t.Name, u"line-through"sv)) bits |= 8;
   }
   return bits;
 }
@@ -49,10 +62,10 @@ uint32_t decorationBits(const TCSSTokens& tokens) {
 // special rules have their own, others go through the property's apply
 // procedure when it has one.
 TCSSApplyProc applyProcOf(const TCSSValue& Value) {
-  if (Value.Name == u"background") return capApplyBackground;
-  if (Value.Name == u"display") return capApplyDisplay;
-  if (Value.Name == u"font-weight") return capApplyFontWeight;
-  if (Value.Name == u"white-space") return capApplyWhiteSpace;
+  if (Value.Name == u"background"sv) return capApplyBackground;
+  if (Value.Name == u"display"sv) return capApplyDisplay;
+  if (Value.Name == u"font-weight"sv) return capApplyFontWeight;
+  if (Value.Name == u"white-space"sv) return capApplyWhiteSpace;
   return Value.PropRec && takesApplyProp(Value.PropRec->Id) ? capCallApplyProp : capNone;
 }
 
@@ -93,14 +106,14 @@ void prepareLength(TCSSValue& Value, const TCSSPropRec& rec, TCSSSection* Sectio
   Value.Measure.Init(nullptr);
   Value.Measure2.Init(nullptr);
   TCSSTokenSequence seq;
-  const bool calc = first.CType == ctFunction && SameTextAscii(first.Name, u"calc");
+  const bool calc = first.CType == ctFunction && SameTextAscii(first.Name, u"calc"sv);
   if (calc && Section)
     seq.Init(*const_cast<TCSSTokens*>(Section->AddCalcValue(Value.Tokens)));
   else
     seq.Init(Value.Tokens);
   Value.Measure.Decode(seq);
   // A calc() value spans all its tokens: there is no second length.
-  if (calc || seq.Count <= 1 || first.Name == u"/") {
+  if (calc || seq.Count <= 1 || first.Name == u"/"sv) {
     Value.Measure2.Flags = MeasureFlags(mfInitial);
   } else {
     seq.Next();
@@ -108,7 +121,7 @@ void prepareLength(TCSSValue& Value, const TCSSPropRec& rec, TCSSSection* Sectio
   }
   if (rec.Id == cspLineHeight && first.CType != ctPercentage && first.CType != ctDimension)
     Value.Measure.FMUnit = muNone;
-  else if (rec.Id == cspFontSize && SameTextAscii(first.Name, u"medium"))
+  else if (rec.Id == cspFontSize && SameTextAscii(first.Name, u"medium"sv))
     Value.Measure.SetPixels(18);
 }
 
@@ -133,7 +146,7 @@ TCSSPropName& TCSSPropName::operator=(StringView Text) {
   uint32_t h = 2166136261u;
   for (const char16_t c : Text) h = (h ^ c) * 16777619u;
   std::shared_ptr<const String>& slot = recent[(h ^ (h >> 15)) & (recent.size() - 1)];
-  if (!slot || *slot != Text) slot = std::make_shared<const String>(Text);
+  if (!slot || !sameUnits(*slot, Text)) slot = std::make_shared<const String>(Text);
   fText = slot;
   return *this;
 }
@@ -144,7 +157,7 @@ namespace {
 // when the two agree, else a string of its own. Written may be the text
 // Token.Name holds, which is then kept.
 void setWrittenName(TCSSValue& Value, StringView Written) {
-  if (StringView(Value.Name) == Written)
+  if (sameUnits(Value.Name, Written))
     Value.Token.Name = Value.Name;
   else if (Written.data() != Value.Token.Name.str().data())
     Value.Token.Name = Written;
@@ -178,7 +191,7 @@ bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section, StringView Written)
     return true;
   }
   // A custom property ("--name") is never registered: not looked up.
-  TCSSPropRec* registered = lowered.starts_with(u"--") ? nullptr : FindCSSProp(lowered);
+  TCSSPropRec* registered = lowered.starts_with(u"--"sv) ? nullptr : FindCSSProp(lowered);
   if (registered)
     Value.Name.Share(registered->Name);
   else
@@ -201,18 +214,18 @@ bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section, StringView Written)
     if (c != clInvalid) t.SetCompiled(c);
   }
   TCSSToken& first = Value.Tokens[0];
-  if (Value.Name == u"text-decoration" || Value.Name == u"text-decoration-line")
+  if (Value.Name == u"text-decoration"sv || Value.Name == u"text-decoration-line"sv)
     first.SetCompiled(decorationBits(Value.Tokens));
   Value.Dashed = Value.Name[0] == u'-';
-  Value.Inherit = SameTextAscii(first.Name, u"inherit") && first.CType == ctIdent;
+  Value.Inherit = SameTextAscii(first.Name, u"inherit"sv) && first.CType == ctIdent;
   Value.PropRec = registered;
   if (!Value.PropRec) {
     // The entry by its id, without hashing its name again.
     TCSSPropRec* unknown = CSSPropRecOf(cspUnknown);
-    Value.PropRec = unknown && unknown->Name == u"unknown" ? unknown : FindCSSProp(u"unknown");
+    Value.PropRec = unknown && unknown->Name == u"unknown"sv ? unknown : FindCSSProp(u"unknown"sv);
   }
   Value.ApplyProc = applyProcOf(Value);
-  Value.Unset = Value.Tokens.size() == 1 && first.CType == ctIdent && SameTextAscii(first.Name, u"unset");
+  Value.Unset = Value.Tokens.size() == 1 && first.CType == ctIdent && SameTextAscii(first.Name, u"unset"sv);
   if (Value.Unset) {
     Value.ApplyProc = capNone;
     return true;
@@ -226,7 +239,7 @@ bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section, StringView Written)
   // A value with var() is checked once its variables are substituted, when
   // an element's style takes it.
   for (const TCSSToken& t : Value.Tokens)
-    if (t.CType == ctFunction && SameTextAscii(t.Name, u"var")) return true;
+    if (t.CType == ctFunction && SameTextAscii(t.Name, u"var"sv)) return true;
   switch (rec->Kind) {
     case cptColor: return prepareColor(Value);
     case cptEnum: return prepareKeyword(Value, *rec);
