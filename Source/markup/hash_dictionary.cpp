@@ -1,5 +1,6 @@
 #include "markup/hash_dictionary.h"
 
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -11,9 +12,12 @@ constexpr int32_t kMaxCapacity = 0x40000000;
 constexpr int32_t kLargeCount = 100000;
 
 // Equality of a stored key string with the one sought; the lengths are
-// compared first so most mismatches cost nothing.
+// compared first so most mismatches cost nothing. The units are compared as
+// memory: an ordered comparison of UTF-16 text tests each unit twice, and a
+// hit always reads the whole key.
 inline bool sameKey(StringView stored, const char16_t* P, int32_t Len) {
-  return stored.size() == size_t(Len) && stored.compare(0, size_t(Len), StringView(P, size_t(Len))) == 0;
+  return stored.size() == size_t(Len) &&
+         (Len == 0 || std::memcmp(stored.data(), P, size_t(Len) * sizeof(char16_t)) == 0);
 }
 
 }  // namespace
