@@ -137,17 +137,28 @@ TCSSPropName& TCSSPropName::operator=(StringView Text) {
     fText.reset();
     return *this;
   }
-  // The names met lately on this thread, one per slot of a small table: a
-  // sheet repeats its custom properties from rule to rule, and a name that
-  // meets another in its slot only costs a string of its own. A framework's
-  // sheet names a couple of thousand custom properties: the table has room
-  // for that many to stay.
+  // The names met lately on this thread, in a small table where each name
+  // may stand in either of two slots: a sheet repeats its custom properties
+  // from rule to rule, and a name that finds both its slots taken by others
+  // only costs a string of its own. A framework's sheet names a couple of
+  // thousand custom properties: the table has room for that many to stay,
+  // and the second slot keeps two names that meet in one from pushing each
+  // other out by turns.
   thread_local std::array<std::shared_ptr<const String>, 4096> recent;
   uint32_t h = 2166136261u;
   for (const char16_t c : Text) h = (h ^ c) * 16777619u;
-  std::shared_ptr<const String>& slot = recent[(h ^ (h >> 15)) & (recent.size() - 1)];
-  if (!slot || !sameUnits(*slot, Text)) slot = std::make_shared<const String>(Text);
-  fText = slot;
+  constexpr uint32_t mask = uint32_t(recent.size() - 1);
+  std::shared_ptr<const String>& first = recent[(h ^ (h >> 15)) & mask];
+  std::shared_ptr<const String>& second = recent[(h >> 20 ^ h * 0x9E3779B1u >> 19) & mask];
+  if (first && sameUnits(*first, Text)) {
+    fText = first;
+  } else if (second && sameUnits(*second, Text)) {
+    fText = second;
+  } else {
+    std::shared_ptr<const String>& slot = !first || second ? first : second;
+    slot = std::make_shared<const String>(Text);
+    fText = slot;
+  }
   return *this;
 }
 

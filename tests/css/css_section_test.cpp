@@ -196,6 +196,32 @@ TEST_F(CSSSection, DeclarationNamesAreLoweredAndOutliveTheirSheet) {
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(kept[i].Name.str(), String(cases[i].name));
 }
 
+// Names are shared between the declarations that repeat them: each rule
+// here names thousands of custom properties again in another order, so
+// that names meet in the shared table's slots; every declaration must still
+// read its own name.
+TEST_F(CSSSection, RepeatedCustomNamesEachKeepTheirOwnText) {
+  constexpr int kNames = 6007;  // prime: each rule names every one once
+  auto name = [](int i) { return u"--shared-name-" + AsciiToString(std::to_string(i)); };
+  String text;
+  for (int rule = 0; rule < 3; ++rule) {
+    text += u"p{";
+    for (int k = 0; k < kNames; ++k) text += name((k * (2 * rule + 1) + rule * 131) % kNames) + u":1;";
+    text += u"}";
+  }
+  TParsedSheet p(text);
+  ASSERT_EQ(p.size(), 3u);
+  for (int rule = 0; rule < 3; ++rule) {
+    const TCSSValues& values = p[size_t(rule)].Values;
+    ASSERT_EQ(values.size(), size_t(kNames));
+    for (int k = 0; k < kNames; ++k) {
+      const String expected = name((k * (2 * rule + 1) + rule * 131) % kNames);
+      ASSERT_EQ(values[size_t(k)].Name.str(), expected) << "rule " << rule << ", declaration " << k;
+      ASSERT_EQ(values[size_t(k)].Token.Name.str(), expected) << "rule " << rule << ", declaration " << k;
+    }
+  }
+}
+
 // A declaration writes its name back as it was written, capitals and all,
 // also once the parser and sheet that read it are gone (the parser reads
 // names into a buffer it reuses); longhands made from a shorthand write
