@@ -24,6 +24,14 @@ constexpr auto kIdentChars = [] {
   return t;
 }();
 bool isIdentChar(char16_t c) { return c >= 0x100 || kIdentChars[c]; }
+// The same without the backslash, which starts an escape: a run of these is
+// copied at once, one look-up per unit.
+constexpr auto kPlainIdentChars = [] {
+  std::array<bool, 0x100> t = kIdentChars;
+  t[size_t(u'\\')] = false;
+  return t;
+}();
+bool isPlainIdentChar(char16_t c) { return c >= 0x100 || kPlainIdentChars[c]; }
 
 void appendCodePoint(String& s, char32_t cp) {
   // NUL, surrogates and values beyond Unicode are not characters.
@@ -170,7 +178,7 @@ void TCSSTokenizer::readIdent() {
     // A run without escapes is appended at once.
     const char16_t* start = FParser->p;
     const char16_t* p = start;
-    while (p < FParser->pend && *p != u'\\' && isIdentChar(*p)) ++p;
+    while (p < FParser->pend && isPlainIdentChar(*p)) ++p;
     Token.Name.append(start, size_t(p - start));
     FParser->p = p;
   }
