@@ -436,10 +436,16 @@ class TElement : public TStyledHTMLNode {
     void SetBack(const TScrollReach& Saved, bool Height);
   };
   // What the last full layout of the box took and left.
+  // Most boxes of a long page make one: the pointer-aligned reach comes
+  // first and the flags last, so that no padding sits between fields.
   struct TLayoutMemo {
-    bool Valid = false;
+    // What the box's layout added to the scroll area, with the document
+    // position of the box's corner then (ReachX, ReachY): a pass keeping
+    // the box adds it again where the box now stands. Unknown
+    // (ReachKnown) once a box inside was laid out again on its own; the
+    // box is then laid out again too.
+    TScrollReach Reach;
     TLayoutInputs Inputs;
-    bool Result = true;
     float Width = 0, Height = 0;  // of OuterRect
     float InnerWidth = 0, InnerHeight = 0, ContentWidth = 0, ContentHeight = 0, VDelta = 0;
     uint32_t SizeFlags = 0;
@@ -448,17 +454,15 @@ class TElement : public TStyledHTMLNode {
     float RunWidth = 0, RunHeight = 0, Ascent = 0;  // of the box's own run, which box building resets
     // What the box gave its container's flow when it last took part in it
     // as a block: its share of the min- and max-content widths, of the
-    // content width, and the rectangle it added to the content rectangle.
+    // content width, and the rectangle it added to the content rectangle
+    // (when ScrollContributed).
     float FlowMin = 0, FlowMax = 0;
     int FlowContentWidth = 0;
-    bool ScrollContributed = false;
     TRectF ScrollRect;
-    // What the box's layout added to the scroll area, with the document
-    // position of the box's corner then: a pass keeping the box adds it
-    // again where the box now stands. Unknown once a box inside was laid
-    // out again on its own; the box is then laid out again too.
-    TScrollReach Reach;
     float ReachX = 0, ReachY = 0;
+    bool Valid = false;
+    bool Result = true;
+    bool ScrollContributed = false;
     bool ReachKnown = false;
   };
   // After the box was laid out again on its own, the boxes around it no
@@ -476,13 +480,15 @@ class TElement : public TStyledHTMLNode {
   // relayout of a long table would otherwise read every cell's dozen
   // declared sizes again. Position is kept too, as it can be set on a
   // style outside its cascade.
+  // The displays and the position are kept in a byte each and the flags
+  // last: every box keeps one.
   struct TSizeFactsKey {
-    bool Known = false;
     uint64_t Style = 0;  // StyleChangeStamp
     const void* Facts = nullptr;
     const TStyledHTMLNode* Container = nullptr;
     uint32_t ContainerFlags = 0;
-    int Display = 0, ContainerDisplay = 0, Position = 0;
+    uint8_t Display = 0, ContainerDisplay = 0, Position = 0;
+    bool Known = false;
     bool UserWidth = false;
     bool operator==(const TSizeFactsKey&) const = default;
   };

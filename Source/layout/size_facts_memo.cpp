@@ -22,9 +22,9 @@ void TElement::CalcSizeFlags(bool Reset) {
   key.Facts = Style();
   key.Container = Container;
   key.ContainerFlags = Container->SizeFlags;
-  key.Display = int(DisplayOf(this));
-  key.ContainerDisplay = int(DisplayOf(Container));
-  key.Position = int(Style()->Position());
+  key.Display = uint8_t(DisplayOf(this));
+  key.ContainerDisplay = uint8_t(DisplayOf(Container));
+  key.Position = uint8_t(Style()->Position());
   key.UserWidth = GetUserWidth() != 0;
   TSizeFactsMemo& memo = Memos().SizeFacts;
   if (memo.Key == key) {
