@@ -29,8 +29,8 @@ struct THtLineInfo {
   int LeftOffset = 0;      // start of the content (float indent, then aligned start)
   int RightOffset = 0;     // right float indent
   THAlign Align = thStart;
-  THtLineBlock* FirstBox = nullptr;  // first run of the line
   bool IsBlock = false;              // the line holds one block-level box
+  THtLineBlock* FirstBox = nullptr;  // first run of the line
 };
 using PHtLineInfo = THtLineInfo*;
 
@@ -126,8 +126,9 @@ class TFlow {
   float FMinLineWidth = 0, FMaxLineWidth = 0, FFloatWidth = 0;
   float FCurX = 0, FCurY = 0, FHeight = 0;
   const TCSSValue* FTabStops = nullptr;  // not owned
-  bool FDecimalTab = false;
+  TElement* Owner;  // not owned
   int Line = 0;
+  bool FDecimalTab = false;
 
   // The owner's line-height, read once per line pass (it walks the style's
   // ancestors): set (neither auto nor initial), and its pixels and whether
@@ -145,13 +146,12 @@ class TFlow {
   // The chain holds a box with a percentage margin: the content pass takes
   // such margins again once the owner's width is settled.
   bool HoldsPercentMargins = false;
-  TElement* Owner;  // not owned
-  float MaxContentWidth = 0;
-  float MinWidth = 0;
-  int TextIndent = 0;
   // text-indent is a percentage of the owner's width, read again by each
   // line pass once that width is settled.
   bool IndentIsPercent = false;
+  float MaxContentWidth = 0;
+  float MinWidth = 0;
+  int TextIndent = 0;
   int ContentWidth = 0;
   int StartY = 0;
   THtLineBlock* FirstBlock = nullptr;
@@ -221,10 +221,10 @@ class TFlow {
   // Style values box building reads for every run, valid from one Reset
   // to the next (styles do not change within a pass).
   bool FStyleCached = false;
-  const TElement* FStyleElement = nullptr;
   TCSSWordBreak FElementWordBreak = wbNormal;
   TWhiteSpace FElementWhiteSpace = wsNormal;
   TWhiteSpace FOwnerWhiteSpace = wsNormal;
+  const TElement* FStyleElement = nullptr;
 };
 
 }  // namespace ht
