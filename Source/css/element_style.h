@@ -99,8 +99,9 @@ class TBaseElementStyle : public TMeasureContext {
   TBaseElementStyle(const TBaseElementStyle&) = delete;
   TBaseElementStyle& operator=(const TBaseElementStyle&) = delete;
 
+  // Every element has one, so the wide fields come first and the narrow
+  // ones share the tail: no padding between them.
   IStyledElement* FElement = nullptr;  // not owned
-  float IntFontSize = 0;  // font size in pixels before zoom; set by the node after each load
   std::unique_ptr<TElementBackground> FBackground;
   // The winning declarations, heaviest first; from the pool, as the style
   // itself is.
@@ -114,20 +115,6 @@ class TBaseElementStyle : public TMeasureContext {
   };
   std::unique_ptr<TSubstitutions> FSubstituted;
   std::vector<TCSSPropValueRec> FLastProps;
-  TCSSGeneralProperties GeneralProps = 0;
-  TCSSGeneralProperties RelativeProps = 0;
-  TDisplayStyle fDisplay = dsInline;
-  TElementPosition fPosition = epStatic;
-  int32_t ZIndex = 0;
-  uint8_t Clear = 0;  // 0 none, 1 left, 2 right, 3 both
-  THtFontStyles CalculatedTextStyle;
-  float Zoom = 1;
-  TWhiteSpace WhiteSpace = wsNormal;
-  TCSSWordBreak CalculatedWordBreak = wbNormal;
-  TCSSDirection CalculatedDirection = cdLTR;
-  float CalculatedOpacity = 0;
-  TCSSVisibility Visibility = cvVisible;
-  uint32_t CurrentPC = 0;
   // Property name as written -> transition; sorted, at most one per name.
   std::unique_ptr<std::map<String, std::unique_ptr<TCSSTransition>>> Transitions;
   std::unique_ptr<TCSSAnimation> Animation;
@@ -136,6 +123,21 @@ class TBaseElementStyle : public TMeasureContext {
   // property not among them is known missing without a scan, as most
   // look-ups of a layout pass are.
   TCSSproperties FOwnPropSet;
+  float IntFontSize = 0;  // font size in pixels before zoom; set by the node after each load
+  int32_t ZIndex = 0;
+  float Zoom = 1;
+  float CalculatedOpacity = 0;
+  uint32_t CurrentPC = 0;
+  TCSSGeneralProperties GeneralProps = 0;
+  TCSSGeneralProperties RelativeProps = 0;
+  TDisplayStyle fDisplay = dsInline;
+  TElementPosition fPosition = epStatic;
+  uint8_t Clear = 0;  // 0 none, 1 left, 2 right, 3 both
+  THtFontStyles CalculatedTextStyle;
+  TWhiteSpace WhiteSpace = wsNormal;
+  TCSSWordBreak CalculatedWordBreak = wbNormal;
+  TCSSDirection CalculatedDirection = cdLTR;
+  TCSSVisibility Visibility = cvVisible;
 
   TDisplayStyle Display() const { return fDisplay; }
   void SetDisplay(TDisplayStyle Value) { fDisplay = Value; }

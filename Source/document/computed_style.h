@@ -41,8 +41,9 @@ class TElementStyle : public TBaseElementStyle {
   void applyTo(TCSSTransition& T, TCSSPropRec& P);
   void transformSplit(TCSSTransition& T);
   int32_t durationOf(const TCSSTransition& T, TCSSAnimation*& Attached) const;
-  TElement* FOwner;  // not owned
+  // The depth first: it fills the base's tail beside its last flags.
   int FResolveDepth = 0;
+  TElement* FOwner;  // not owned
 };
 
 // The style class of elements: makes a TElementStyle inside the facts the
