@@ -148,7 +148,7 @@ void TTextElement::measureRuns() {
   const bool zero = !Font || !(Font->Height() > 0);
   for (int i = 0; i < Runs.Count(); ++i) {
     TTextRunRec& r = Runs[i];
-    if (r.Flags.Contains(trfSpace)) continue;
+    if (r.Flags().Contains(trfSpace)) continue;
     float w = zero || !cc ? 0.0f : cc->MeasureString(DisplayText, Font, TextStyle, scale, r.Start, r.Count);
     r.LogicalWidth = std::isfinite(w) ? w : 0.0f;
   }
@@ -215,19 +215,20 @@ std::pair<int, int> TTextElement::measureSpaces() {
   const TWhiteSpace ws = WhiteSpace();
   const bool collapsing = ws == wsNormal || ws == wsNowrap || ws == wsPreLine;
   auto run = [this](int i) { return &Runs[i]; };
-  for (int i = 0; i < Runs.Count(); ++i) run(i)->Flags.Exclude(trfHidden);
+  for (int i = 0; i < Runs.Count(); ++i) run(i)->SetFlags(run(i)->Flags() - THtTextRunFlags{trfHidden});
   if (collapsing) {
     if (HasTextFlag(tfLeftIsBlock))
-      while (first <= last && run(first)->Flags.Contains(trfBlank)) ++first;
+      while (first <= last && run(first)->Flags().Contains(trfBlank)) ++first;
     if (HasTextFlag(tfRightIsBlock))
-      while (last >= first && run(last)->Flags.Contains(trfBlank)) --last;
+      while (last >= first && run(last)->Flags().Contains(trfBlank)) --last;
   }
   for (int i = first; i <= last; ++i) {
     TTextRunRec* r = run(i);
-    if (!r->Flags.Contains(trfSpace) || r->Flags.Contains(trfHidden)) continue;
-    const bool stopTab = tabStops && r->Flags.Contains(trfTab);
+    const THtTextRunFlags rf = r->Flags();
+    if (!rf.Contains(trfSpace) || rf.Contains(trfHidden)) continue;
+    const bool stopTab = tabStops && rf.Contains(trfTab);
     const float unit = zero ? 0.0f : stopTab ? kTabStopWidth : spaceW;
-    if (!r->Flags.Contains(trfBlank) || ws == wsPre || ws == wsPreWrap) {
+    if (!rf.Contains(trfBlank) || ws == wsPre || ws == wsPreWrap) {
       r->LogicalWidth = float(r->Count) * unit;
       continue;
     }
@@ -235,9 +236,10 @@ std::pair<int, int> TTextElement::measureSpaces() {
     if (stopTab) continue;
     for (int j = i + 1; j < Runs.Count(); ++j) {
       TTextRunRec* n = run(j);
-      if (!n->Flags.Contains(trfBlank) || (tabStops && n->Flags.Contains(trfTab))) break;
+      const THtTextRunFlags nf = n->Flags();
+      if (!nf.Contains(trfBlank) || (tabStops && nf.Contains(trfTab))) break;
       n->LogicalWidth = 0;
-      n->Flags.Include(trfHidden);
+      n->SetFlags(nf + THtTextRunFlags{trfHidden});
     }
   }
   return {first, last};
@@ -261,13 +263,13 @@ void TTextElement::makeLineBlocks(TFlow* Flow, int First, int Last) {
   LineBlocks.Reserve(Last - First + 1);
   for (int i = First; i <= Last; ++i) {
     const TTextRunRec* r = &Runs[i];
-    const THtTextRunFlags rf = r->Flags;
+    const THtTextRunFlags rf = r->Flags();
     if (rf.Contains(trfHidden) && !(rf.Contains(trfLineBreak) && (ws == wsPre || ws == wsPreWrap))) continue;
     THtLineBlock* b = used < LineBlocks.Count() ? LineBlocks.Get(used) : LineBlocks.CreateBlock(this);
     b->E = this;
     b->LogicalWidth = r->LogicalWidth;
     b->Start = r->Start;
-    b->Bidi = r->Bidi;
+    b->Bidi = r->Bidi();
     b->LogicalHeight = height;
     b->Ascent = ascent;
     b->VAlign = valign;

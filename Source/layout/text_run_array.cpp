@@ -23,8 +23,8 @@ void TTextRunArray::Assign(const THtTextRuns& Runs) {
     d.Start = r->Start;
     d.Count = r->Count;
     d.LogicalWidth = r->LogicalWidth;
-    d.Flags = r->Flags;
-    d.Bidi = r->Bidi;
+    d.SetFlags(r->Flags);
+    d.SetBidi(r->Bidi);
   }
 }
 

@@ -16,9 +16,20 @@ struct TTextRunRec {
   int Start = 0;  // 1-based index of the run's first UTF-16 unit
   int Count = 0;  // number of units
   float LogicalWidth = 0;
-  THtTextRunFlags Flags;
-  THtTextRunBidi Bidi = bdLTR;
+
+  THtTextRunFlags Flags() const { return THtTextRunFlags::FromBits(FFlags); }
+  void SetFlags(THtTextRunFlags Value) { FFlags = Value.ToBits(); }
+  THtTextRunBidi Bidi() const { return THtTextRunBidi(FBidi); }
+  void SetBidi(THtTextRunBidi Value) { FBidi = Value; }
+
+ private:
+  // The flags and the direction share one word: a record of 16 bytes
+  // where a flag set and a byte beside it took 20.
+  uint32_t FFlags : 24 = 0;
+  uint32_t FBidi : 8 = bdLTR;
 };
+static_assert(trfTab < 24, "every run flag must fit the record's 24 flag bits");
+static_assert(sizeof(TTextRunRec) == 16);
 
 class TTextRunArray {
  public:
