@@ -82,7 +82,7 @@ class TSVGElement : public TElement {
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
   // The outer box (moved by Left, Top) through the surface's current
   // matrix must hold the point; then the children, last first.
-  bool InternalHitTest(float X, float Y, float Left, float Top, bool SelfOnly, bool Outside);
+  bool InternalHitTest(float X, float Y, float Left, float Top, bool SelfOnly, bool Outside) override;
   bool IsVisibleInView(float X, float Y) const override;
   bool CalcChildStyles(TCSSStyleSheet* Styles) override;
   int AbsolutePositionDelta() override { return 1; }
@@ -133,10 +133,10 @@ class TSVGBaseElement : public TElement {
   // SVG content never lays out like HTML boxes; nothing asks for another pass.
   bool CalcLayout() override { return false; }
   // The gate of a hit test: displayed, visible, drawn and not being moved.
-  bool HitTest(float X, float Y, bool SelfOnly, bool Outside);
+  bool HitTest(float X, float Y, bool SelfOnly, bool Outside) override;
   using TElement::HitTest;
   // The element's own geometry; the base tries its SVG children, last first.
-  virtual bool InternalHitTest(float X, float Y, float Left, float Top, bool SelfOnly, bool Outside);
+  bool InternalHitTest(float X, float Y, float Left, float Top, bool SelfOnly, bool Outside) override;
   // Adds the outline (for clip paths); the base adds its SVG children's.
   virtual void AddToPath(THtPath* Path);
   virtual void GetStats(TSVGStats& Stats);

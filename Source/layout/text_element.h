@@ -111,7 +111,7 @@ class TTextElement : public TElement {
   TPointF CharPoint(int CharIndex, bool AfterPrevious) override;
   // Whether (X, Y), with the element's origin at (Left, Top), lies on one
   // of its blocks; never for Outside.
-  bool InternalHitTest(float X, float Y, float Left, float Top, bool SelfOnly, bool Outside);
+  bool InternalHitTest(float X, float Y, float Left, float Top, bool SelfOnly, bool Outside) override;
   // The word of the block holding CharPos; empty when none.
   String GetWordAt(int CharPos);
   void ReplaceWordAt(int CharPos, StringView NewWord);
