@@ -308,12 +308,19 @@ TMeasure TBaseElementStyle::Right() const { return length(cspRight, contW(), fal
 TMeasure TBaseElementStyle::Top() const { return length(cspTop, contH(), false); }
 TMeasure TBaseElementStyle::Bottom() const { return length(cspBottom, contH(), false); }
 
+// A size the style does not declare has its initial value whatever it would
+// be a share of: its base, found through the container links, is looked for
+// only when declared (most boxes declare none of the sizes, and each is read
+// several times per box per layout pass). The same holds for the min- and
+// max- sizes below.
 TMeasure TBaseElementStyle::Width() const {
+  if (!PropertySet.test(cspWidth)) return length(cspWidth, nullptr, false);
   const bool root = FElement && !FElement->StyleParent();
   return length(cspWidth, root ? FElement->RootWidthRef() : contW(), false);
 }
 
 TMeasure TBaseElementStyle::Height() const {
+  if (!PropertySet.test(cspHeight)) return length(cspHeight, nullptr, false);
   const float* base = contH();
   if (FElement && !FElement->StyleParent()) {
     base = FElement->RootHeightRef();
@@ -344,13 +351,23 @@ const float* TBaseElementStyle::widthLimitBase() const {
   return root->InnerWidthRef();
 }
 
-TMeasure TBaseElementStyle::MinWidth() const { return length(cspMinWidth, widthLimitBase(), false); }
+TMeasure TBaseElementStyle::MinWidth() const {
+  if (!PropertySet.test(cspMinWidth)) return length(cspMinWidth, nullptr, false);
+  return length(cspMinWidth, widthLimitBase(), false);
+}
 
-TMeasure TBaseElementStyle::MaxWidth() const { return length(cspMaxWidth, widthLimitBase(), false); }
+TMeasure TBaseElementStyle::MaxWidth() const {
+  if (!PropertySet.test(cspMaxWidth)) return length(cspMaxWidth, nullptr, false);
+  return length(cspMaxWidth, widthLimitBase(), false);
+}
 
-TMeasure TBaseElementStyle::MinHeight() const { return length(cspMinHeight, contH(), false); }
+TMeasure TBaseElementStyle::MinHeight() const {
+  if (!PropertySet.test(cspMinHeight)) return length(cspMinHeight, nullptr, false);
+  return length(cspMinHeight, contH(), false);
+}
 
 TMeasure TBaseElementStyle::MaxHeight() const {
+  if (!PropertySet.test(cspMaxHeight)) return length(cspMaxHeight, nullptr, false);
   const float* base = nullptr;
   for (IStyledElement* c = FElement ? FElement->StyleContainer() : nullptr; c; c = c->StyleContainer()) {
     base = c->InnerHeightRef();
