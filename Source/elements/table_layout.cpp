@@ -214,8 +214,7 @@ void TTableRow::UpdateHeight(float NewHeight) {
     }
     moveTo(c, c->OuterRect.Left, top);
     c->OuterRect.Bottom = std::max(top, bottom);
-    c->CalcRects();
-    c->UpdateVAlign();
+    c->UpdateVAlign();  // works the inner box out from the new outer one first
     if (c->SelfFlow) c->SelfFlow->ContentRect = TRectF(0, 0, c->CalcWidth(), c->CalcHeight());
     syncRun(c);
     if (n > 1) tallest = std::max(tallest, c->OuterRect.Bottom);
