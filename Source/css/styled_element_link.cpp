@@ -108,7 +108,11 @@ bool TElementStyleFacts::DeclaredMeasureOf(TCSSProperty Id, StringView PropName,
 }
 
 bool TElementStyleFacts::declaredMeasure(const TCSSPropRec* rec, TMeasure& Out) const {
-  if (!rec || !FStyle->FindOwnProp(rec->Id)) return false;
+  if (!rec) return false;
+  // Most look-ups miss: the bit answers them here, as the search would first.
+  const TCSSproperties& own = FStyle->FOwnPropSet;
+  if (size_t(rec->Id) < own.size() && !own.test(size_t(rec->Id))) return false;
+  if (!FStyle->FindOwnProp(rec->Id)) return false;
   Out.Init(FStyle.get());
   FStyle->GetMeasure(rec->Id, Out, FStyle->GetPropParent(*rec), false, false);
   return true;
