@@ -22,8 +22,13 @@ bool matches(std::string_view name, StringView prefix, StringView keyword) {
 }  // namespace
 
 int FindKeyword(const std::string_view* names, size_t count, StringView prefix, StringView keyword) {
+  // Only a name of the length prefix + keyword (without hyphens) can match:
+  // most of a long table is passed over on its length alone, where each
+  // comparison would first walk the prefix all names share.
+  size_t length = prefix.size();
+  for (char16_t c : keyword) length += c != u'-';
   for (size_t i = 0; i < count; ++i)
-    if (matches(names[i], prefix, keyword)) return int(i);
+    if (names[i].size() == length && matches(names[i], prefix, keyword)) return int(i);
   return -1;
 }
 
