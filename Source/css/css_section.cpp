@@ -5,7 +5,7 @@
 
 namespace ht {
 
-TCSSSection::TCSSSection(bool FOwnsSelectors) : Selectors(std::make_unique<TCSSSelectors>(FOwnsSelectors)) {}
+TCSSSection::TCSSSection(bool FOwnsSelectors) : Selectors(FOwnsSelectors) {}
 
 TCSSSection::~TCSSSection() = default;
 

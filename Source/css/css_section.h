@@ -27,6 +27,22 @@ class TCSSSelectors : public THtObjectListOf<TCSSSelector> {
   int EndPos = 0;
 };
 
+// A rule's selector list, kept inside the rule: a sheet holds thousands of
+// rules, and a list of its own would cost each of them one more block to
+// make and to free. Read through a pointer's operators, and as with a
+// pointer a const rule still hands out the list to change.
+class TCSSSectionSelectors {
+ public:
+  explicit TCSSSectionSelectors(bool Owns) : fList(Owns) {}
+  TCSSSelectors* operator->() const { return &fList; }
+  TCSSSelectors& operator*() const { return fList; }
+  TCSSSelectors* get() const { return &fList; }
+  explicit operator bool() const { return true; }
+
+ private:
+  mutable TCSSSelectors fList;
+};
+
 // A string many owners share, read as a string (empty when there is none).
 class TCSSSharedText {
  public:
@@ -77,7 +93,7 @@ class TCSSSection : public THtObject {
   const TCSSTokens* AddCalcValue(const TCSSTokens& Tokens);
 
   std::vector<std::unique_ptr<TCSSCalcValueObject>> FCalcValues;
-  std::unique_ptr<TCSSSelectors> Selectors;
+  TCSSSectionSelectors Selectors;
   TCSSValues Values;          // as written, in order
   TCSSCompiledValues CompiledValues{Values};  // the longhands made by Compile
   int BlockStartPos = 0;
