@@ -120,7 +120,7 @@ void removeFromStack(THtObjectList& stack, Pred pred) {
     if (pred(static_cast<THtNode*>(stack.Get(i)))) stack.Delete(i);
 }
 
-THtmlNode* globalRootOf(THtNode* n) { return dynamic_cast<THtmlNode*>(n->Root()); }
+THtmlNode* globalRootOf(THtNode* n) { return n->Root()->HtmlSelf(); }
 
 }  // namespace
 
@@ -223,7 +223,7 @@ THtNode* TParseLevel::Run() {
 // Runs a nested level and applies the closing protocol: Close when this
 // level must end too, answering what the nested one answered.
 TParseLevel::TStep TParseLevel::descend(THtNode* child) {
-  auto* h = dynamic_cast<THtmlNode*>(child);
+  THtmlNode* h = child->HtmlSelf();
   if (!h) {
     // A node of another kind takes no content; an item meant to be read
     // again inside it is dropped instead.
@@ -333,7 +333,7 @@ void TParseLevel::rawItem() {
   child->TagType = type;
   child->SetContent(hp.Value);
   if (type != htCData)
-    if (auto* h = dynamic_cast<THtmlNode*>(child)) h->ParseAttributes(hp);
+    if (THtmlNode* h = child->HtmlSelf()) h->ParseAttributes(hp);
 }
 
 // A start tag closes elements above, wraps itself in the table parts it

@@ -100,6 +100,9 @@ class THtNode : public THtObject {
   // the test.
   virtual TStyledHTMLNode* StyledSelf() { return nullptr; }
   const TStyledHTMLNode* StyledSelf() const { return const_cast<THtNode*>(this)->StyledSelf(); }
+  // The HTML node answers itself: the tree builder asks this of every
+  // element it makes, where a dynamic_cast would cost more than the step.
+  virtual THtmlNode* HtmlSelf() { return nullptr; }
   int GetCount() const;
   int Count() const { return GetCount(); }
   // Null without a list; an index outside the list raises the list's error.
@@ -253,6 +256,7 @@ class THtmlNode : public THtNode {
  public:
   static const THtNodeClass ClassType;
   const THtNodeClass* ClassRefOf() const override { return &ClassType; }
+  THtmlNode* HtmlSelf() final { return this; }
 
   THtmlNode();
   // SetTag(ATag); TagType becomes htIdent for a non-empty tag.
