@@ -129,8 +129,10 @@ void THtmlParser::feed(size_t Bytes) {
   // start must keep their meaning: the read part stays then.
   const char16_t* from = Source ? sp.Begin() : sp.p;
   const ptrdiff_t cursor = sp.p - from;
-  String text(from, size_t(sp.pend - from));
-  text += Utf8ToString(PendingUtf8.substr(0, n));
+  String text;
+  text.reserve(size_t(sp.pend - from) + n);
+  text.assign(from, size_t(sp.pend - from));
+  AppendUtf8(text, PendingUtf8.substr(0, n));
   PendingUtf8.remove_prefix(n);
   sp.Init(std::move(text));
   sp.p = sp.Begin() + cursor;

@@ -79,12 +79,13 @@ inline size_t decodeUtf8Sequence(const uint8_t* s, size_t i, size_t n, uint8_t b
 // Writes into a buffer sized for the worst case (every byte gives at most
 // one unit: a four-byte sequence gives two), widening runs of ASCII sixteen
 // bytes at a time.
-String Utf8ToString(std::string_view text) {
-  String result(text.size(), u'\0');
+void AppendUtf8(String& result, std::string_view text) {
+  const size_t before = result.size();
+  result.resize(before + text.size());
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const size_t n = text.size();
   char16_t* const start = result.data();
-  char16_t* out = start;
+  char16_t* out = start + before;
   size_t i = 0;
   while (i < n) {
 #if defined(__SSE2__)
@@ -117,6 +118,11 @@ String Utf8ToString(std::string_view text) {
     }
   }
   result.resize(size_t(out - start));
+}
+
+String Utf8ToString(std::string_view text) {
+  String result;
+  AppendUtf8(result, text);
   return result;
 }
 

@@ -33,9 +33,10 @@ TEST(Utf8, LoneSurrogatesWriteReplacement) {
   EXPECT_EQ(StringToUtf8(String(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
 }
 
-// The bulk routine (ASCII sixteen bytes at a time) against the plain one, on
-// random mixes of ASCII runs, valid sequences of every length and malformed
-// bytes, with odd lengths so runs end at every offset of a block.
+// The bulk routine (ASCII sixteen bytes at a time), alone and appending to a
+// text, against the plain one, on random mixes of ASCII runs, valid
+// sequences of every length and malformed bytes, with odd lengths so runs
+// end at every offset of a block.
 TEST(Utf8, BulkDecodingMatchesScalar) {
   const char* pieces[] = {"a", "0123456789abcdef", "<p class=x>", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
                           "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\xFF", "\x7F"};
@@ -49,7 +50,12 @@ TEST(Utf8, BulkDecodingMatchesScalar) {
       for (int j = 0; j < repeat; ++j) bytes += piece;
     }
     if (!bytes.empty() && rng() % 2) bytes.pop_back();  // cut a sequence short
-    ASSERT_EQ(Utf8ToString(bytes), Utf8ToStringScalar(bytes)) << "round " << round;
+    const String expected = Utf8ToStringScalar(bytes);
+    ASSERT_EQ(Utf8ToString(bytes), expected) << "round " << round;
+    // Appended, the decoding leaves the text before it as it was.
+    String appended = u"kept \u00E9";
+    AppendUtf8(appended, bytes);
+    ASSERT_EQ(appended, u"kept \u00E9" + expected) << "round " << round;
   }
 }
 
