@@ -132,13 +132,21 @@ const String& THtAttributes::GetAttribute(StringView Name) const {
 
 void THtAttributes::InsertAt(int Index, StringView Name, StringView Value) {
   NoteContentWrite(Owner);
-  if (size_t(Count) == List.size()) List.emplace_back();
-  for (int i = Count; i > Index; --i) List[size_t(i)] = std::move(List[size_t(i) - 1]);
-  THtAttribute& item = List[size_t(Index)];
-  item.Name.assign(Name);
+  THtAttribute* at;
+  if (Index == Count && size_t(Count) == List.size()) {
+    // An append to a full array (the parser filling a new element): the
+    // entry is built from the texts, not built empty and then assigned.
+    at = &List.emplace_back(THtAttribute{String(Name), String(Value)});
+  } else {
+    if (size_t(Count) == List.size()) List.emplace_back();
+    for (int i = Count; i > Index; --i) List[size_t(i)] = std::move(List[size_t(i) - 1]);
+    at = &List[size_t(Index)];
+    at->Name.assign(Name);
+    at->Value.assign(Value);
+  }
+  THtAttribute& item = *at;
   if (!CaseSensitive)
     for (char16_t& c : item.Name) c = AsciiLower(c);
-  item.Value.assign(Value);
   ++Count;
   if (FBulk)
     FBulk->emplace(item.Name, Index);
