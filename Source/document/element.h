@@ -439,6 +439,9 @@ class TElement : public TStyledHTMLNode {
   // Most boxes of a long page make one: the pointer-aligned reach comes
   // first and the flags last, so that no padding sits between fields.
   struct TLayoutMemo {
+    // Made with a box's first full layout: from the pool, as the boxes
+    // themselves.
+    HT_NODE_POOL_OPERATORS
     // What the box's layout added to the scroll area, with the document
     // position of the box's corner then (ReachX, ReachY): a pass keeping
     // the box adds it again where the box now stands. Unknown
@@ -450,7 +453,6 @@ class TElement : public TStyledHTMLNode {
     float InnerWidth = 0, InnerHeight = 0, ContentWidth = 0, ContentHeight = 0, VDelta = 0;
     uint32_t SizeFlags = 0;
     float Margins[4] = {0, 0, 0, 0};
-    float StyleMargins[4] = {0, 0, 0, 0};  // as the sizing pass took them from the style
     float RunWidth = 0, RunHeight = 0, Ascent = 0;  // of the box's own run, which box building resets
     // What the box gave its container's flow when it last took part in it
     // as a block: its share of the min- and max-content widths, of the
@@ -525,9 +527,13 @@ class TElement : public TStyledHTMLNode {
     // boxes themselves, instead of one heap call each.
     HT_NODE_POOL_OPERATORS
     TPrepareMemo Prepare;
-    TLayoutMemo Layout;
     TSizeFactsMemo SizeFacts;
     TInheritedMemo Inherited;
+    float StyleMargins[4] = {0, 0, 0, 0};  // as the sizing pass took them from the style
+    // Made with the first write (LayoutMemo): an inline box is never laid
+    // out as a box of its own, and a long page has more inline boxes than
+    // anything but texts.
+    std::unique_ptr<TLayoutMemo> Layout;
   };
   TLayoutMemos& Memos() const {
     if (!FMemos) FMemos = std::make_unique<TLayoutMemos>();
@@ -535,12 +541,19 @@ class TElement : public TStyledHTMLNode {
   }
   // For reading: a box that never wrote one reads the memos' first state.
   const TLayoutMemos& MemosRead() const { return FMemos ? *FMemos : kNoMemos; }
+  TLayoutMemo& LayoutMemo() const {
+    TLayoutMemos& m = Memos();
+    if (!m.Layout) m.Layout = std::make_unique<TLayoutMemo>();
+    return *m.Layout;
+  }
+  const TLayoutMemo& LayoutMemoRead() const { return FMemos && FMemos->Layout ? *FMemos->Layout : kNoLayoutMemo; }
 
  private:
   // What the box's layout depends on besides its own style and content.
   bool canKeepLayout() const;
   TLayoutInputs layoutInputs() const;
   static const TLayoutMemos kNoMemos;
+  static const TLayoutMemo kNoLayoutMemo;
   mutable std::unique_ptr<TLayoutMemos> FMemos;
   void rememberLayout(const TLayoutInputs& Inputs, bool Result);
   // The kept box's size and run as its last layout left them; when its

@@ -338,7 +338,7 @@ TRectF TElement::GetBoundingClientRect() {
 }
 
 void TElement::ExtendScrollArea() {
-  if (FMemos) FMemos->Layout.ScrollContributed = false;
+  if (FMemos && FMemos->Layout) FMemos->Layout->ScrollContributed = false;
   IElementStyleFacts* style = Style();
   if (!style || !Document) return;
   const TElementPosition position = style->Position();
@@ -418,10 +418,10 @@ void TElement::ExtendScrollArea() {
   reach.Pinned = pinned || !Document->FReachBox || !InContainerChain(Document->FReachBox);
   Document->ReachScrollArea(reach);
   R = TRectF(R.Left - rl, R.Top - rt, R.Right - rl, R.Bottom - rt);
-  if (FMemos) FMemos->Layout.ScrollContributed = false;
+  if (FMemos && FMemos->Layout) FMemos->Layout->ScrollContributed = false;
   if (TElement* container = elementOf(Container); container && container != this && container->SelfFlow) {
     container->SelfFlow->UpdateContentRect(R);
-    TLayoutMemo& m = Memos().Layout;
+    TLayoutMemo& m = LayoutMemo();
     m.ScrollContributed = true;
     m.ScrollRect = R;
   }

@@ -267,7 +267,7 @@ void TElement::TakeStyleMargins() {
   } else {
     MarginTop = MarginRight = MarginBottom = MarginLeft = 0;
   }
-  float* kept = Memos().Layout.StyleMargins;
+  float* kept = Memos().StyleMargins;
   kept[0] = MarginTop;
   kept[1] = MarginRight;
   kept[2] = MarginBottom;
@@ -344,7 +344,7 @@ bool TElement::BeforeOwnLayout() {
   ExcludeFlag(efPBAfterProcessed);
   if (KeepsLayout()) {
     // Its style did not change: the margins are those it took last time.
-    const float* kept = MemosRead().Layout.StyleMargins;
+    const float* kept = MemosRead().StyleMargins;
     MarginTop = kept[0];
     MarginRight = kept[1];
     MarginBottom = kept[2];

@@ -142,7 +142,7 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     const float d = horizontalDeltas(e);
     float blockMin = 0, blockMax = 0;
     BlockWidths(B, blockMin, blockMax);
-    TElement::TLayoutMemo& memo = e->Memos().Layout;
+    TElement::TLayoutMemo& memo = e->LayoutMemo();
     memo.FlowMin = blockMin;
     memo.FlowMax = blockMax;
     FMinLineWidth = std::max(FMinLineWidth, blockMin);

@@ -45,6 +45,7 @@ void TElement::TScrollReach::Add(const TScrollReach& Later) {
 }
 
 const TElement::TLayoutMemos TElement::kNoMemos{};
+const TElement::TLayoutMemo TElement::kNoLayoutMemo{};
 
 void TElement::TScrollReach::SetBack(const TScrollReach& Saved, bool Height) {
   Right = Saved.Right;
@@ -54,7 +55,7 @@ void TElement::TScrollReach::SetBack(const TScrollReach& Saved, bool Height) {
 
 void TElement::ForgetReachAround() {
   for (TStyledHTMLNode* p = StyledParent(); p; p = p->StyledParent())
-    if (TElement* e = AsElement(p); e && e->FMemos) e->FMemos->Layout.ReachKnown = false;
+    if (TElement* e = AsElement(p); e && e->FMemos && e->FMemos->Layout) e->FMemos->Layout->ReachKnown = false;
 }
 
 bool TElement::InContainerChain(const TStyledHTMLNode* B) const {
@@ -76,7 +77,7 @@ void TElement::DecideKeepLayout() {
 bool TElement::canKeepLayout() const {
   // A box listed for the scroll's repaint is listed by the pass that
   // places it; what the content reached must move with the box.
-  const TLayoutMemo& m = MemosRead().Layout;
+  const TLayoutMemo& m = LayoutMemoRead();
   const TScrollReach& reach = m.Reach;
   if (!Document || !Document->FIncrementalLayout || !m.Valid || MarkedForLayout() || IsText() || !m.ReachKnown ||
       reach.Listed || reach.Pinned)
@@ -121,7 +122,7 @@ TElement::TLayoutInputs TElement::layoutInputs() const {
 }
 
 void TElement::rememberLayout(const TLayoutInputs& Inputs, bool Result) {
-  TLayoutMemo& m = Memos().Layout;
+  TLayoutMemo& m = LayoutMemo();
   m.Valid = true;
   m.Inputs = Inputs;
   m.Result = Result;
@@ -152,7 +153,7 @@ void TElement::rememberLayout(const TLayoutInputs& Inputs, bool Result) {
 }
 
 void TElement::restoreKeptSize() {
-  const TLayoutMemo& m = MemosRead().Layout;
+  const TLayoutMemo& m = LayoutMemoRead();
   OuterRect.Right = OuterRect.Left + m.Width;
   OuterRect.Bottom = OuterRect.Top + m.Height;
   SizeFlags = m.SizeFlags;
@@ -167,7 +168,7 @@ bool TElement::keepLayout() {
   // Floats beside a box narrow it or its lines: where they were or are,
   // the box is laid out again.
   const TLayoutInputs now = layoutInputs();
-  const TLayoutMemo& m = MemosRead().Layout;
+  const TLayoutMemo& m = LayoutMemoRead();
   if (now != m.Inputs || now.Floats) {
     Document->FIncrementalFailed = true;
     return true;
@@ -192,7 +193,7 @@ bool TElement::keepLayout() {
 }
 
 void TElement::ReachAgain(float ContentDy) {
-  const TLayoutMemo& m = MemosRead().Layout;
+  const TLayoutMemo& m = LayoutMemoRead();
   if (!Document || (!m.Reach.RightBy && !m.Reach.BottomBy)) return;
   TScrollReach r = m.Reach;
   r.Right += RealLeft() + OuterRect.Left - m.ReachX;

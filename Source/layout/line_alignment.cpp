@@ -488,7 +488,7 @@ struct TLineFinisher {
     float cw = Q->ContentWidth + Q->InnerDeltaX() + Q->OuterDeltaX();
     if (Q->IsBlockContainer()) cw += float(L->LeftOffset + L->RightOffset);
     F.ContentWidth = std::max(F.ContentWidth, CeilPx(cw));
-    Q->Memos().Layout.FlowContentWidth = std::max(WidthBefore, CeilPx(cw));
+    Q->LayoutMemo().FlowContentWidth = std::max(WidthBefore, CeilPx(cw));
     const TRectF br = Q->BorderRect();
     // In a flow that is turned afterwards a turned box's width lies along
     // the lines' height; in an upright flow its height does.

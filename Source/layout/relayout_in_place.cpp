@@ -110,8 +110,8 @@ bool inside(const TElement* E, const TElement* Q, const THtDocument* Doc) {
 // the container's final rectangle alone when it lies within the box, as
 // SettleContentRect places it.
 bool withinContainer(const TElement& Q, const TElement& P) {
-  if (!Q.MemosRead().Layout.ScrollContributed) return true;
-  const TRectF& r = Q.MemosRead().Layout.ScrollRect;
+  if (!Q.LayoutMemoRead().ScrollContributed) return true;
+  const TRectF& r = Q.LayoutMemoRead().ScrollRect;
   return std::trunc(r.Left) >= 0 && std::trunc(r.Top) >= 0 && std::ceil(r.Right) + P.LeftDelta() <= P.CalcWidth() &&
          r.Bottom + P.TopDelta() + P.VDelta <= P.CalcHeight();
 }
@@ -171,8 +171,8 @@ bool sumFlow(const TFlow& F, int L, const THtLineInfo& LineL, const TElement* B,
           counts = true;
           if (e == B) {
             if (BAdds) add(BRect);
-          } else if (e->HasFlag(efVisible) && e->MemosRead().Layout.ScrollContributed) {
-            add(moved(e->MemosRead().Layout.ScrollRect, dy));
+          } else if (e->HasFlag(efVisible) && e->LayoutMemoRead().ScrollContributed) {
+            add(moved(e->LayoutMemoRead().ScrollRect, dy));
           }
           if (CheckMoving && i > L && dy != 0 && !movesWithLine(e)) return false;
         } else if (!r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && !(r->IsText() && r->Has(trfBlank))) {
@@ -250,6 +250,7 @@ struct TInPlace {
   // What the last layout left, and what the line pass may touch.
   THtLineInfo oldLine;
   TElement::TLayoutMemo oldMemo;
+  float oldStyleMargins[4] = {0, 0, 0, 0};
   TRectF oldRect, pRect;              // the block's and the container's outer boxes
   float oldMargins[4] = {}, pMargins[4] = {};  // ... and their margins (top, right, bottom, left)
   float fCurX = 0, fCurY = 0, fHeight = 0;     // the flow's pen and height
@@ -291,7 +292,7 @@ struct TInPlace {
 
   bool findContainer() {
     if (!plainBlock(q) || q->Document != &D || DisplayOf(q) != dsBlock || q->IsReplacedElement() ||
-        !q->MemosRead().Layout.Valid)
+        !q->LayoutMemoRead().Valid)
       return false;
     p = dynamic_cast<TElement*>(q->Container);
     if (!p || p == q || p == &D || q->Parent() != p || !plainBlock(p) || p->IsReplacedElement()) return false;
@@ -321,7 +322,7 @@ struct TInPlace {
     if (line >= last || !flow->FLines[size_t(line + 1)].IsBlock) return true;
     THtLineBlock* nr = flow->FLines[size_t(line + 1)].FirstBox;
     next = nr ? dynamic_cast<TElement*>(nr->E) : nullptr;
-    if (!next || !next->MemosRead().Layout.Valid || nr->Has(trfOutofFlow)) return false;
+    if (!next || !next->LayoutMemoRead().Valid || nr->Has(trfOutofFlow)) return false;
     const TBaseElementStyle* ns =
         next->Style() && next->Style()->AsElementStyleFacts() ? &next->Style()->AsElementStyleFacts()->Style() : nullptr;
     return ns && ns->Clear == 0;
@@ -357,7 +358,8 @@ struct TInPlace {
   // --- The new layout -----------------------------------------------------------------------
 
   void remember() {
-    oldMemo = q->MemosRead().Layout;
+    oldMemo = q->LayoutMemoRead();
+    std::copy(std::begin(q->MemosRead().StyleMargins), std::end(q->MemosRead().StyleMargins), oldStyleMargins);
     oldRect = q->OuterRect;
     takeMargins(*q, oldMargins);
     pRect = p->OuterRect;
@@ -402,8 +404,8 @@ struct TInPlace {
     TFlow::BlockWidths(run, newMin, newMax);
     LayoutDepth() = parents;
     q->BeforeCalcLayout();
-    const bool marginsStay = std::equal(std::begin(oldMemo.StyleMargins), std::end(oldMemo.StyleMargins),
-                                        std::begin(q->MemosRead().Layout.StyleMargins));
+    const bool marginsStay = std::equal(std::begin(oldStyleMargins), std::end(oldStyleMargins),
+                                        std::begin(q->MemosRead().StyleMargins));
     // A first block's top margin may grow its container's: left to a full pass.
     if (marginsStay && !D.FIncrementalFailed && (line > 0 || q->MarginTop <= 0) &&
         shareStays(oldMemo.FlowMin, newMin, flow->MinWidth) && shareStays(oldMemo.FlowMax, newMax, flow->MaxContentWidth))
@@ -443,7 +445,7 @@ struct TInPlace {
     const bool placeStays =
         marginsSame && !D.FIncrementalFailed && sameOuterLine(nl, oldLine) && q->OuterRect.Left == oldRect.Left &&
         q->OuterRect.Top == oldRect.Top &&
-        shareStays(oldMemo.FlowContentWidth, q->MemosRead().Layout.FlowContentWidth, fContentWidth) &&
+        shareStays(oldMemo.FlowContentWidth, q->LayoutMemoRead().FlowContentWidth, fContentWidth) &&
         flow->ContentWidth == fContentWidth && sameRect(p->OuterRect, pRect) && p->MarginTop == pMargins[0] &&
         p->MarginRight == pMargins[1] && p->MarginBottom == pMargins[2] && p->MarginLeft == pMargins[3] &&
         D.ContentWidth == docWidth && D.ScrollRepaintList.empty();
@@ -468,7 +470,7 @@ struct TInPlace {
   void compareNextMargin() {
     flow->Line = last;
     const float savedTop = next->MarginTop;
-    next->MarginTop = next->MemosRead().Layout.StyleMargins[0];
+    next->MarginTop = next->MemosRead().StyleMargins[0];
     float y = lineStart(line + 1);
     if (next->MarginTop > 0 || IsEmptyCollapsible(q))
       y -= float(next->CollapseTopMargin(flow, int(std::lround(next->MarginTop))));
@@ -555,9 +557,9 @@ struct TMoveLater {
         oldLine(OldLine),
         newLine(p->SelfFlow->FLines[size_t(Line)]),
         oldAdds(OldAdds),
-        newAdds(AQ->HasFlag(efVisible) && AQ->MemosRead().Layout.ScrollContributed),
+        newAdds(AQ->HasFlag(efVisible) && AQ->LayoutMemoRead().ScrollContributed),
         oldAdded(OldRect),
-        newAdded(AQ->MemosRead().Layout.ScrollRect),
+        newAdded(AQ->LayoutMemoRead().ScrollRect),
         shift(Delta) {}
 
   bool Run() {
@@ -637,10 +639,10 @@ struct TMoveLater {
     for (int i = 0; i <= f->Line; ++i) {
       const THtLineInfo& li = f->FLines[size_t(i)];
       TElement* e = li.IsBlock && li.FirstBox ? li.FirstBox->E : nullptr;
-      if (!e || !e->HasFlag(efVisible) || !(e == b ? newAdds : e->MemosRead().Layout.ScrollContributed)) continue;
+      if (!e || !e->HasFlag(efVisible) || !(e == b ? newAdds : e->LayoutMemoRead().ScrollContributed)) continue;
       const float rt = e->RealTop(), dy = i > l ? shift : 0.0f;
-      const float before = (e == b ? oldAdded.Bottom : e->MemosRead().Layout.ScrollRect.Bottom) + rt - D.TopDelta();
-      const float after = (e == b ? newAdded.Bottom : e->MemosRead().Layout.ScrollRect.Bottom + dy) + rt - D.TopDelta();
+      const float before = (e == b ? oldAdded.Bottom : e->LayoutMemoRead().ScrollRect.Bottom) + rt - D.TopDelta();
+      const float after = (e == b ? newAdded.Bottom : e->LayoutMemoRead().ScrollRect.Bottom + dy) + rt - D.TopDelta();
       oldExtent = std::max(oldExtent, before);
       if (after > newExtent) newExtent = after, lowest = e, lowestAt = after;
     }
@@ -696,7 +698,7 @@ struct TMoveLater {
     if (v.ContentRect.Left != f->ContentRect.Left || v.ContentRect.Right != f->ContentRect.Right) return TClimb::Fail;
     // What the container adds to its own container, now and then.
     const TRectF pAdded = addedRect(*p, f->ContentRect);
-    if (!p->MemosRead().Layout.ScrollContributed || !sameRect(pAdded, p->MemosRead().Layout.ScrollRect))
+    if (!p->LayoutMemoRead().ScrollContributed || !sameRect(pAdded, p->LayoutMemoRead().ScrollRect))
       return TClimb::Fail;
     const float savedBottom = p->OuterRect.Bottom;
     p->OuterRect.Bottom = p->OuterRect.Top + newOuter;
@@ -772,8 +774,8 @@ struct TMoveLater {
       if (THtLineBlock* run = v.B->LineBlocks.Get(0)) {
         run->SetYSize(v.B->CalcHeight());
         run->Ascent = run->LogicalHeight;
-        v.B->Memos().Layout.RunHeight = run->LogicalHeight;
-        v.B->Memos().Layout.Ascent = run->Ascent;
+        v.B->LayoutMemo().RunHeight = run->LogicalHeight;
+        v.B->LayoutMemo().Ascent = run->Ascent;
       }
     }
     if (v.Shift != 0) moveLaterLines(v);
@@ -793,10 +795,10 @@ struct TMoveLater {
     pe.InnerHeight = v.Inner;
     pe.OuterRect.Bottom = pe.OuterRect.Top + v.Inner + pe.InnerDeltaY() + pe.OuterDeltaY();
     pe.CalcRects();
-    pe.Memos().Layout.Height = pe.CalcHeight();
-    pe.Memos().Layout.InnerHeight = pe.InnerHeight;
-    pe.Memos().Layout.ContentHeight = pe.ContentHeight;
-    pe.Memos().Layout.ScrollRect = v.Added;
+    pe.LayoutMemo().Height = pe.CalcHeight();
+    pe.LayoutMemo().InnerHeight = pe.InnerHeight;
+    pe.LayoutMemo().ContentHeight = pe.ContentHeight;
+    pe.LayoutMemo().ScrollRect = v.Added;
     return true;
   }
 
@@ -812,7 +814,7 @@ struct TMoveLater {
       r->Top += v.Shift;
       if (!r->IsText() && !r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && r->E) {
         r->E->OffsetRects(0, v.Shift);
-        if (r->Has(trfBlock)) r->E->Memos().Layout.ScrollRect = moved(r->E->MemosRead().Layout.ScrollRect, v.Shift);
+        if (r->Has(trfBlock)) r->E->LayoutMemo().ScrollRect = moved(r->E->LayoutMemoRead().ScrollRect, v.Shift);
       }
     }
     if (v.L < fl.Line) fl.FCurY += v.Shift;
