@@ -130,6 +130,7 @@ struct TContentLayout {
   const bool inlineLevel;   // an inline-level box: its run is its border box's height
   TFlow* const flow;        // the box's own flow, if it has one
   const bool updateHeight;  // the box takes its content's height
+  const bool cell;          // a table cell: aligned vertically once laid out
   bool result = true;       // what the line pass returned: a box on the way asks to lay out again
 
   TContentLayout(TElement& AE, THtLineBlock* ARun, bool AUpdateHeight)
@@ -138,7 +139,8 @@ struct TContentLayout {
         d(DisplayOf(&AE)),
         inlineLevel(IsInlineLevelDisplay(d)),
         flow(AE.SelfFlow.get()),
-        updateHeight(AUpdateHeight) {}
+        updateHeight(AUpdateHeight),
+        cell(isCell(&AE)) {}
 
   bool Run(bool ResetFloats) {
     if (flow && flow->FRunsMarked) unmarkRuns();
@@ -150,7 +152,7 @@ struct TContentLayout {
     if (flow && d != dsTableRow && d != dsTableRowGroup && d != dsTable) layOutLines(ResetFloats);
     settleOuterBox();
     takeRunSize();
-    if (isCell(&E)) E.UpdateVAlign();
+    if (cell) E.UpdateVAlign();
     const int barWidth = E.VScrollBarWidth();
     E.UpdateOverflow();
     if (E.VScrollBarWidth() != barWidth) besideScrollBar();
@@ -248,7 +250,9 @@ struct TContentLayout {
       E.InnerHeight = E.Document->SlicedRest(&E, E.InnerHeight);
     E.OuterRect.Bottom = E.OuterRect.Top + E.InnerHeight + E.InnerDeltaY() + E.OuterDeltaY();
     if (E.HasFlag(efVertical)) E.OuterRect.Right = E.OuterRect.Left + E.InnerWidth + E.InnerDeltaX() + E.OuterDeltaX();
-    E.CalcRects();
+    // A block-level cell's inner box is worked out by its vertical
+    // alignment, after the run takes sizes that read only the outer box.
+    if (!cell || inlineLevel) E.CalcRects();
     run->SetYSize(runHeight());
   }
 
