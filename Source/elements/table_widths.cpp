@@ -115,6 +115,12 @@ void TTableElement::UpdateMinMaxWidth(float AMinWidth, float AMaxWidth) {
     InnerWidth = m;
   }
   if (fixedMeasure(st->MaxWidth())) f.MaxContentWidth = std::min(f.MaxContentWidth, AMaxWidth);
+  // The walk over the cells widens those of a single column and marks
+  // those in a column of a set width: a table of auto columns, as most
+  // long ones are, has nothing to do there.
+  const bool anySetColumn =
+      std::any_of(Columns->Cols.begin(), Columns->Cols.end(), [](const TTableColumn& c) { return !c.Auto; });
+  if (ColCount != 1 && !anySetColumn) return;
   for (int r = 0; r < RowCount; ++r) {
     TTableRow* row = Row(r);
     if (!row) continue;
