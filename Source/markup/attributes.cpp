@@ -136,7 +136,7 @@ void THtAttributes::InsertAt(int Index, StringView Name, StringView Value) {
   if (Index == Count && size_t(Count) == List.size()) {
     // An append to a full array (the parser filling a new element): the
     // entry is built from the texts, not built empty and then assigned.
-    at = &List.emplace_back(THtAttribute{String(Name), String(Value)});
+    at = &List.emplace_back(Name, Value);
   } else {
     if (size_t(Count) == List.size()) List.emplace_back();
     for (int i = Count; i > Index; --i) List[size_t(i)] = std::move(List[size_t(i) - 1]);

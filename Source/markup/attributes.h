@@ -19,6 +19,9 @@
 namespace ht {
 
 struct THtAttribute {
+  THtAttribute() = default;
+  // Made in place from the texts: a set appends the parser's attributes so.
+  THtAttribute(StringView AName, StringView AValue) : Name(AName), Value(AValue) {}
   String Name;
   String Value;
 };
