@@ -1,5 +1,7 @@
 #include "canvas/font.h"
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 
 #include "canvas/canvas.h"
@@ -13,6 +15,39 @@ const THtFontClass THtFont::ClassType{
     &CreateInstance<THtFont, THtFont, THtFontCollection*, const String&, float, THtFontStyles>};
 
 namespace {
+
+// Most requests repeat a few (family, height, style) triples: a small
+// per-thread table answers those from the request as given, before a key
+// string is built, lower-cased and hashed. A hit needs the same collection,
+// the same family units, height bits and key-relevant style bits, which
+// build the same key, so it finds the font the dictionary would. Fonts stay
+// with their collection until it goes, and a collection's serial is never
+// reused, so an entry never points at a freed font of a live collection.
+struct TFontMemoEntry {
+  uint64_t serial = 0;  // 0: empty (serials start at 1)
+  float height = 0;
+  uint8_t style = 0;
+  String family;
+  THtFont* font = nullptr;
+};
+
+constexpr size_t kFontMemoSize = 64;
+std::atomic<uint64_t> collectionSerials{0};
+
+size_t fontMemoSlot(uint64_t Serial, StringView Family, float Height, uint8_t Style) {
+  uint64_t h = 1469598103934665603ull ^ Serial;
+  for (char16_t c : Family) h = (h ^ c) * 1099511628211ull;
+  uint32_t bits;
+  std::memcpy(&bits, &Height, sizeof bits);
+  h = (h ^ bits) * 1099511628211ull;
+  h = (h ^ Style) * 1099511628211ull;
+  return size_t(h ^ (h >> 29)) % kFontMemoSize;
+}
+
+TFontMemoEntry& fontMemo(size_t Slot) {
+  thread_local TFontMemoEntry table[kFontMemoSize];
+  return table[Slot];
+}
 
 // The 1-based range [first, first + len) of s clipped to s, as Copy does.
 StringView copyRange(StringView s, int first, int len) {
@@ -60,6 +95,7 @@ THtFontCollection::THtFontCollection(const THtCanvasClass* ACanvasClass, bool AS
     : THtObjectDictionary(1024, true, &THtFont::KeyOf),
       CanvasClass(ACanvasClass),
       Shared(AShared),
+      Serial(collectionSerials.fetch_add(1, std::memory_order_relaxed) + 1),
       CustomFonts(std::make_unique<THtObjectDictionary>(16, true, KeyField<&THtCustomFont::FontNameLower>)) {}
 
 THtFontCollection::~THtFontCollection() {
@@ -91,8 +127,18 @@ void THtFontCollection::appendFontKey(String& Key, StringView AFamily, float AHe
 
 THtFont* THtFontCollection::GetFont(StringView AFamily, float AHeight, THtFontStyles AStyle,
                                     const std::vector<String>& AFeatures) {
-  // Every text asks for its font: the key is built in one buffer per
-  // thread, and copied only for a font made here.
+  const uint8_t keyStyle = uint8_t(AStyle.ToBits() & 0xF3);
+  TFontMemoEntry* memo = nullptr;
+  if (AFeatures.empty()) {
+    memo = &fontMemo(fontMemoSlot(Serial, AFamily, AHeight, keyStyle));
+    if (memo->serial == Serial && memo->style == keyStyle && std::memcmp(&memo->height, &AHeight, sizeof AHeight) == 0 &&
+        StringView(memo->family) == AFamily) {
+      memo->font->SetStyle(AStyle);
+      return memo->font;
+    }
+  }
+  // The key is built in one buffer per thread, and copied only for a font
+  // made here.
   thread_local String key;
   key.clear();
   appendFontKey(key, AFamily, AHeight, AStyle, AFeatures);
@@ -107,6 +153,13 @@ THtFont* THtFontCollection::GetFont(StringView AFamily, float AHeight, THtFontSt
     made->FontFeatureSettings = AFeatures;
     font = made.get();
     AddObject(made.release());
+  }
+  if (memo) {
+    memo->serial = Serial;
+    memo->style = keyStyle;
+    memo->height = AHeight;
+    memo->family.assign(AFamily);
+    memo->font = font;
   }
   font->SetStyle(AStyle);
   return font;

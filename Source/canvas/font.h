@@ -117,10 +117,13 @@ class THtFontCollection : public THtObjectDictionary {
                             const std::vector<String>& AFeatures);
 
   const THtCanvasClass* CanvasClass;  // makes the fonts
+  // Unique in the process, never reused: the per-thread memo of GetFont
+  // tells collections apart by it, where an address could be reused.
   bool Shared;                        // the one collection a back end shares
   // Added fonts keep their bytes (a document sets this on the collection of
   // a recording canvas, so the fonts travel with the recording).
   bool KeepFontData = false;
+  const uint64_t Serial;
   std::unique_ptr<THtObjectDictionary> CustomFonts;  // of THtCustomFont by FontNameLower
 
  protected:

@@ -162,7 +162,12 @@ void TTextElement::ApplyFont(float COpacity, bool ApplyColor) {
   THtFont* old = Font;
   if (HasTextFlag(tfFontChanged) || HasTextFlag(tfRelativeFont) || !Font) {
     SetOwnTextFlag(tfFontChanged, false);
-    Font = StyleFontOf(this);
+    // A text shares its parent's style object, and a parent holds many
+    // texts: resolving the font once per parent, kept until the parent's
+    // next style pass, spares a family and key look-up per text.
+    TElement* p = Parent();
+    const TElementStyle* own = ElementStyleOf(this);
+    Font = p && own && own == ElementStyleOf(p) ? LayoutFontOf(p) : StyleFontOf(this);
     SetOwnTextFlag(tfRelativeFont, RelativeFontOf(this));
   }
   if (Font != old || remeasure) measureRuns();
