@@ -1,5 +1,6 @@
 #include "backends/canvas_gp.h"
 
+#include <mutex>
 #include <algorithm>
 #include <cmath>
 
@@ -32,6 +33,13 @@ bool ClampTextRun(StringView s, int& First, int& Length) {
 }
 
 namespace {
+
+// Fonts are shared by every document of the process, whichever thread
+// measures with them.
+std::mutex& widthCacheLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 constexpr gdi::DWORD kPlacementFlags = gdi::GCP_USEKERNING | gdi::GCP_LIGATE;
 constexpr gdi::DWORD kRetryFlags = 0x09000000;  // local digits, numeric override
@@ -109,6 +117,15 @@ float THtCanvasGPClass::MeasureString(StringView s, THtFont* Font, const THtText
                                       int AFirstChar, int ALength) const {
   auto* font = dynamic_cast<THtFontGP*>(Font);
   if (!font || s.empty() || !ClampTextRun(s, AFirstChar, ALength)) return 0;
+  // A page measures the same words over and over, and placing a word's
+  // glyphs costs far more than finding its width in the font's cache. The
+  // cache holds widths without letter spacing, for left-to-right text only.
+  const float spacing = TextStyle.LetterSpacing * float(ALength);
+  float cached;
+  if (!TextStyle.RTL) {
+    std::lock_guard<std::mutex> guard(widthCacheLock());
+    if (font->GetWidth(s, AFirstChar, ALength, cached)) return cached + spacing;
+  }
   thread_local String run;
   run.assign(s.substr(size_t(AFirstChar - 1), size_t(ALength)));
   std::replace(run.begin(), run.end(), u'\u00A0', u' ');
@@ -116,9 +133,14 @@ float THtCanvasGPClass::MeasureString(StringView s, THtFont* Font, const THtText
   if (GlyphPlacement(font->GDIDC, run.data(), int(run.size()), cp, TextStyle.RTL) == 0) return 0;
   long sum = 0;
   for (gdi::UINT i = 0; i < cp.GR.nGlyphs; ++i) sum += cp.CharWidths[i];
+  const float width = float(sum) * font->Height() / 1000;
+  if (!TextStyle.RTL) {
+    std::lock_guard<std::mutex> guard(widthCacheLock());
+    font->AddWidth(s, AFirstChar, ALength, width);
+  }
   // DrawString spaces the glyphs by the letter spacing; every character
   // takes it, so the run after this one starts where the drawing leaves off.
-  return float(sum) * font->Height() / 1000 + TextStyle.LetterSpacing * float(ALength);
+  return width + spacing;
 }
 
 bool THtCanvasGPClass::PointInPath(float X, float Y, THtPath* Path) const {

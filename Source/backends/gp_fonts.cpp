@@ -50,6 +50,8 @@ THtFontGP::THtFontGP(THtFontCollection* AOwner, const String& AFamily, float AHe
 THtFontGP::~THtFontGP() { gdi::DeleteDC(GDIDC); }
 
 void THtFontGP::RealizeFont() {
+  // Widths measured with the last face are not this one's.
+  FWidths->Clear(1023);
   gdi::TBitmap tmp(1, 1);
   gdi::TCanvas& canvas = tmp.Canvas();
   const int gpStyle = (FStyle.Contains(hfsBold) ? gdiplus::FontStyleBold : 0) |

@@ -55,6 +55,39 @@ TEST_F(GPFonts, StyleChangesRealiseOnlyWhenTheFaceChanges) {
   EXPECT_FALSE(f->GetWidth(u"abc", 1, 3, w));
 }
 
+// Words are measured once and then answered from the font's width cache:
+// every later answer must be the one a fresh measure would give.
+TEST_F(GPFonts, RepeatedMeasuresAgreeWithAFreshMeasure) {
+  THtFontGP* f = Font(u"Arial", 20);
+  const float plain = Measure(u"Wave", f);
+  ASSERT_GT(plain, 0);
+  THtTextStyle spaced;
+  spaced.LetterSpacing = 2;
+  THtTextStyle rtl;
+  rtl.RTL = true;
+  struct Case {
+    const char* what;
+    StringView text;
+    int first, length;
+    const THtTextStyle& style;
+    float expected;
+  } cases[] = {
+      {"again", u"Wave", 1, -1, THtTextStyle{}, plain},
+      {"inside a longer text", u"a Wave b", 3, 4, THtTextStyle{}, plain},
+      {"with letter spacing", u"Wave", 1, -1, spaced, plain + 2 * 4},
+      {"plain after spacing", u"Wave", 1, -1, THtTextStyle{}, plain},
+      {"right to left", u"Wave", 1, -1, rtl, plain},
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(Measure(c.text, f, c.first, c.length, c.style), c.expected) << c.what;
+
+  // Another face (bold) realised in the same font object measures anew.
+  f->SetStyle({hfsBold});
+  auto fresh = THtCanvasGP::ClassType.CreateFontCollection();
+  const float bold = Measure(u"Wave", fresh->GetFont(u"Arial", 20, {hfsBold}));
+  EXPECT_NE(bold, plain);
+  EXPECT_FLOAT_EQ(Measure(u"Wave", f), bold);
+}
+
 TEST_F(GPFonts, WebFontsFromStreams) {
   auto bytes = AhemBytes();
   auto* coll = static_cast<THtGPFontCollection*>(Fonts.get());
