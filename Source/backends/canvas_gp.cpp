@@ -1,8 +1,8 @@
 #include "backends/canvas_gp.h"
 
-#include <mutex>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "backends/gp_pages.h"
 #include "canvas/colors.h"
@@ -119,10 +119,13 @@ float THtCanvasGPClass::MeasureString(StringView s, THtFont* Font, const THtText
   if (!font || s.empty() || !ClampTextRun(s, AFirstChar, ALength)) return 0;
   // A page measures the same words over and over, and placing a word's
   // glyphs costs far more than finding its width in the font's cache. The
-  // cache holds widths without letter spacing, for left-to-right text only.
+  // cache holds widths without letter spacing, for left-to-right text only,
+  // and stands aside while placement failures are being injected, so each
+  // measure meets the failure it is given.
   const float spacing = TextStyle.LetterSpacing * float(ALength);
+  const bool cacheable = !TextStyle.RTL && !gdi::GdiPlacementFault;
   float cached;
-  if (!TextStyle.RTL) {
+  if (cacheable) {
     std::lock_guard<std::mutex> guard(widthCacheLock());
     if (font->GetWidth(s, AFirstChar, ALength, cached)) return cached + spacing;
   }
@@ -134,7 +137,7 @@ float THtCanvasGPClass::MeasureString(StringView s, THtFont* Font, const THtText
   long sum = 0;
   for (gdi::UINT i = 0; i < cp.GR.nGlyphs; ++i) sum += cp.CharWidths[i];
   const float width = float(sum) * font->Height() / 1000;
-  if (!TextStyle.RTL) {
+  if (cacheable) {
     std::lock_guard<std::mutex> guard(widthCacheLock());
     font->AddWidth(s, AFirstChar, ALength, width);
   }
