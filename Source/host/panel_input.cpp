@@ -78,7 +78,7 @@ void THtPanel::PopupMenuPopup(ui::TPopupMenu& Menu) {
   if (!markup) return;
   if (!Menu.Items.empty()) {
     ui::TMenuItem& sep = Menu.Add();
-    sep.Caption = u"-";
+    sep.Caption.assign(1, u'-');  // GCC 12 at -O2 wrongly warns (-Wrestrict) on assigning the literal
     sep.Tag = kPopupItemTag;
   }
   for (int i = 0; i < markup->Count(); ++i) {
