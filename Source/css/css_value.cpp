@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <iterator>
 
 namespace ht {
@@ -18,13 +17,6 @@ namespace ht {
 using namespace std::string_view_literals;
 
 namespace {
-
-// Equality by one memory comparison: the character-by-character comparison
-// of UTF-16 views costs several instructions per unit, and every declaration
-// compares its name this way once or twice.
-bool sameUnits(StringView A, StringView B) {
-  return A.size() == B.size() && (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0);
-}
 
 // The properties the general per-property routine acts on (the SVG ones
 // for the SVG element style). Every other property is only read from the
@@ -150,9 +142,9 @@ TCSSPropName& TCSSPropName::operator=(StringView Text) {
   constexpr uint32_t mask = uint32_t(recent.size() - 1);
   std::shared_ptr<const String>& first = recent[(h ^ (h >> 15)) & mask];
   std::shared_ptr<const String>& second = recent[(h >> 20 ^ h * 0x9E3779B1u >> 19) & mask];
-  if (first && sameUnits(*first, Text)) {
+  if (first && SameUnits(*first, Text)) {
     fText = first;
-  } else if (second && sameUnits(*second, Text)) {
+  } else if (second && SameUnits(*second, Text)) {
     fText = second;
   } else {
     std::shared_ptr<const String>& slot = !first || second ? first : second;
@@ -168,7 +160,7 @@ namespace {
 // when the two agree, else a string of its own. Written may be the text
 // Token.Name holds, which is then kept.
 void setWrittenName(TCSSValue& Value, StringView Written) {
-  if (sameUnits(Value.Name, Written))
+  if (SameUnits(Value.Name, Written))
     Value.Token.Name = Value.Name;
   else if (Written.data() != Value.Token.Name.str().data())
     Value.Token.Name = Written;

@@ -1,6 +1,5 @@
 #include "markup/hash_dictionary.h"
 
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -16,8 +15,7 @@ constexpr int32_t kLargeCount = 100000;
 // memory: an ordered comparison of UTF-16 text tests each unit twice, and a
 // hit always reads the whole key.
 inline bool sameKey(StringView stored, const char16_t* P, int32_t Len) {
-  return stored.size() == size_t(Len) &&
-         (Len == 0 || std::memcmp(stored.data(), P, size_t(Len) * sizeof(char16_t)) == 0);
+  return SameUnits(stored, StringView(P, size_t(Len)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The engine's text type: UTF-16 code units, indexes count units. UTF-8 is
 // used only at the edges (files, libraries, logs, exception what()).
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,12 @@ inline char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char1
 inline char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 String AsciiLowerCase(StringView s);
 bool SameTextAscii(StringView a, StringView b);
+// Exact equality by one memory comparison: comparing UTF-16 views as strings
+// walks them unit by unit, which shows where names are compared per
+// declaration or per table look-up.
+inline bool SameUnits(StringView a, StringView b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
 // Lower case of a font family name, for keys and installed-font look-ups:
 // ASCII plus the capitals of the scripts family names are written in
 // (Latin-1, Latin Extended-A, Greek, Cyrillic). Lengths are kept.
