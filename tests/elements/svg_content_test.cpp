@@ -5,9 +5,21 @@
 // the GDI+ back end.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "backends/canvas_gdi.h"
+#include "backends/canvas_gp.h"
+#include "backends/pdf_exporter.h"
 #include "elements/svg_fixture.h"
+#include "platform/rtl/string.h"
 
 namespace ht::testing {
 namespace {
