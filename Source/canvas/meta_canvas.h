@@ -56,6 +56,12 @@ class THtMetaList : public THtObject {
   // OnDrawRecord, then the record's Draw, for every record in order.
   void Play(THtCanvas* ACanvas, float AOpacity);
   void Unify();
+  // Keeps AOwner alive as long as the list: what its records point into
+  // without owning, such as the font collection of a document that has gone
+  // (the text records of a rendered picture name its fonts).
+  void Hold(std::shared_ptr<void> AOwner) {
+    if (AOwner) FHeld.push_back(std::move(AOwner));
+  }
 
   // The recording stream: see meta_stream.h. Loading appends the records
   // read after those already in the list; a truncated or damaged stream
@@ -67,6 +73,8 @@ class THtMetaList : public THtObject {
   int Page = 0;  // 0-based index of the page the list belongs to
 
  private:
+  // Declared before the records so that it goes after them.
+  std::vector<std::shared_ptr<void>> FHeld;
   THtObjectListOf<THtMetaCanvasRec> FRecs;
   std::vector<std::unique_ptr<THtMetaCanvasRec>> FKept;  // freed with a list that owns no entries
 };

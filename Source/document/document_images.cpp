@@ -212,6 +212,9 @@ void THtDocument::RenderSVGImage(THtImage* Image, const THtBytes& Bytes, const S
   if (auto* meta = dynamic_cast<THtMetaCanvas*>(doc.Surface.get())) list = meta->DetachList();
   if (!list) list = std::make_unique<THtMetaList>(true);
   list->Unify();
+  // The text records name fonts of the document's own collection, which
+  // would go with the document.
+  list->Hold(doc.FontCollectionRef());
   if (Image->MetaList && !Image->ListShared && THtImage::MetaListDeleter) THtImage::MetaListDeleter(Image->MetaList);
   Image->MetaList = list.release();
   Image->ListShared = false;

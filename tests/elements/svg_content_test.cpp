@@ -96,5 +96,75 @@ TEST_F(SVGContentTest, TransformArgumentsWithUnits) {
   }
 }
 
+// A picture rendered from SVG markup keeps drawing its text after the
+// private document that rendered it is gone (its fonts came from that
+// document's collection), on screen and in print, whatever the picture's
+// source.
+// A picture rendered from SVG markup shows the page behind where it draws
+// nothing, on either back end it is recorded through.
+TEST_F(SVGContentTest, PictureIsTransparentWhereItDrawsNothing) {
+  const THtCanvasClass* saved = HtDefaultCanvasClass;
+  const THtCanvasClass* recorders[] = {&THtCanvasGP::ClassType, &THtCanvasGDI::ClassType};
+  for (const THtCanvasClass* recorder : recorders) {
+    HtDefaultCanvasClass = recorder;
+    Paint(u"<div style='background:red'><img src=\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' "
+          u"width='60' height='30'%3E%3Crect width='10' height='10' fill='blue'/%3E%3C/svg%3E\"></div>");
+    EXPECT_EQ(Px(5, 5), 0xFF0000FFu);
+    EXPECT_EQ(Px(20, 20), kRed);
+  }
+  HtDefaultCanvasClass = saved;
+}
+
+TEST_F(SVGContentTest, PictureHoldingTextDrawsItsText) {
+  const std::string svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='30'>"
+      "<text y='20' font-family='Ahem' font-size='20' fill='red'>hi</text></svg>";
+  std::string encoded;
+  for (char c : svg) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      encoded += c;
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      encoded += hex;
+    }
+  }
+  const auto file = std::filesystem::temp_directory_path() / ("tarnwick-text-picture-" + std::to_string(getpid()) + ".svg");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << svg;
+  }
+  const String dataUrl = u"data:image/svg+xml," + Utf8ToString(encoded);
+  const String fileUrl = Utf8ToString(file.string());
+  const struct {
+    const char* Name;
+    String Html;
+  } cases[] = {
+      {"img data", u"<img src=\"" + dataUrl + u"\">"},
+      {"img file", u"<img src=\"" + fileUrl + u"\">"},
+      {"background", u"<div style=\"width:60px;height:30px;background:url('" + dataUrl + u"') no-repeat\"></div>"},
+  };
+  // Pictures are recorded through the default back end.
+  const THtCanvasClass* saved = HtDefaultCanvasClass;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    HtDefaultCanvasClass = &THtCanvasGP::ClassType;
+    Paint(c.Html);
+    EXPECT_EQ(Px(5, 15), kRed);     // inside the first glyph
+    EXPECT_EQ(Px(55, 15), kWhite);  // past the two glyphs
+    Paint(c.Html);                  // a second paint replays the cached picture
+    EXPECT_EQ(Px(25, 15), kRed);
+    // Printed as the PDF print sink writes it, through the GDI back end.
+    RegisterPdfExporter();
+    HtDefaultCanvasClass = &THtCanvasGDI::ClassType;
+    std::vector<uint8_t> pdf;
+    EXPECT_NO_THROW(pdf = THtDocument::HTMLtoPDF(c.Html, u""));
+    THtPagedExporter::RegisterExporter(u"PDF", nullptr);
+    EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + std::min<size_t>(pdf.size(), 5)), "%PDF-");
+  }
+  HtDefaultCanvasClass = saved;
+  std::filesystem::remove(file);
+}
+
 }  // namespace
 }  // namespace ht::testing

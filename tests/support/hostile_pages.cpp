@@ -1,6 +1,7 @@
 #include "hostile_pages.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -52,7 +53,26 @@ struct TMaker {
   const char* Name;
   int Count;  // at scale 1
   std::function<std::u16string(int)> Make;
+  // Also made at four times the count, as "<Name>-x4": nesting whose cost
+  // once grew faster than its depth shows at two depths.
+  bool TwoSizes = false;
 };
+
+// Markup percent-encoded for a data URL.
+std::u16string percentEncoded(const std::string& S) {
+  static const char* hex = "0123456789ABCDEF";
+  std::u16string r;
+  for (unsigned char c : S) {
+    if (std::isalnum(c)) {
+      r += char16_t(c);
+    } else {
+      r += u'%';
+      r += char16_t(hex[c >> 4]);
+      r += char16_t(hex[c & 15]);
+    }
+  }
+  return r;
+}
 
 const std::vector<TMaker>& makers() {
   static const std::vector<TMaker> list = {
@@ -127,21 +147,39 @@ const std::vector<TMaker>& makers() {
          for (long long i = 0; i < n; ++i) d += u"L" + num(i * 7919 % 400) + u" " + num(i * 104729 % 400);
          return u"<svg width=400 height=400><path fill=red d='" + d + u"Z'/></svg>";
        }},
+      // Pictures whose text names fonts of the document that rendered them.
+      {"svg-text-pictures", 10,
+       [](int n) {
+         const std::u16string url =
+             u"data:image/svg+xml," + percentEncoded("<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
+                                                     "<text y='20'>hi</text></svg>");
+         std::u16string s;
+         for (int i = 0; i < n; ++i)
+           s += u"<img src=\"" + url + u"\"><div style=\"width:40px;height:30px;background:url('" + url + u"')\"></div>";
+         return s;
+       }},
   };
   return list;
 }
+
+int countAt(const TMaker& M, double Scale) { return std::max(1, int(std::lround(M.Count * Scale))); }
 
 }  // namespace
 
 std::vector<THostilePage> GeneratedHostilePages(double Scale) {
   std::vector<THostilePage> pages;
-  for (const TMaker& m : makers()) pages.push_back({m.Name, m.Make(std::max(1, int(std::lround(m.Count * Scale))))});
+  for (const TMaker& m : makers()) {
+    pages.push_back({m.Name, m.Make(countAt(m, Scale))});
+    if (m.TwoSizes) pages.push_back({std::string(m.Name) + "-x4", m.Make(countAt(m, 4 * Scale))});
+  }
   return pages;
 }
 
 THostilePage GeneratedHostilePage(const std::string& Name, double Scale) {
-  for (const TMaker& m : makers())
-    if (Name == m.Name) return {m.Name, m.Make(std::max(1, int(std::lround(m.Count * Scale))))};
+  for (const TMaker& m : makers()) {
+    if (Name == m.Name) return {Name, m.Make(countAt(m, Scale))};
+    if (m.TwoSizes && Name == std::string(m.Name) + "-x4") return {Name, m.Make(countAt(m, 4 * Scale))};
+  }
   return {Name, {}};
 }
 
