@@ -350,7 +350,25 @@ class TBaseElementStyle : public TMeasureContext {
   // itself, a copy with its var() calls substituted, or null when it leaves
   // the property as if undeclared ("unset", or a var() without a value).
   PCSSValue cascadedValue(PCSSValue V);
+  // Out receives In with its var() calls replaced; false when the value is
+  // invalid at computed-value time: a var() without a value or fallback, a
+  // substitution longer than kMaxSubstitutedTokens (variables that repeat
+  // one another grow it exponentially, and so do the tokens read on the
+  // way: kMaxSubstitutionWork) or var() calls nested deeper than
+  // kMaxNesting in one another's fallbacks.
   bool substituteVariables(const TCSSTokens& In, TCSSTokens& Out, std::vector<String>& Resolving) const;
+  static constexpr size_t kMaxSubstitutedTokens = 1 << 16;
+  static constexpr size_t kMaxSubstitutionWork = 1 << 22;
+  static constexpr int kMaxNesting = 256;
+  struct TSubstitution {
+    TCSSTokens& Out;
+    std::vector<String>& Resolving;
+    size_t Work = 0;       // tokens read so far
+    int Nesting = 0;       // substitutions open: variables and fallbacks
+    bool TooLong = false;  // a bound was passed
+  };
+  // The tokens In[Begin, End), read in place.
+  bool substituteRange(const TCSSTokens& In, size_t Begin, size_t End, TSubstitution& Sub) const;
   const TCSSTransition* findTransition(TCSSProperty PropID) const;
   uint32_t readColor(PCSSValue Value) const;
   void applyFontWeight(PCSSValue Value, TCSSTokenSequence& Seq);

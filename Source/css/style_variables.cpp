@@ -16,40 +16,40 @@ bool isVarFunction(const TCSSToken& T) { return T.CType == ctFunction && SameTex
 bool holdsVar(const TCSSTokens& Tokens) { return std::any_of(Tokens.begin(), Tokens.end(), isVarFunction); }
 
 // The parts of the var() call whose function token stands at I: the name,
-// the fallback tokens (after the first comma), whether there is a comma,
-// and the index of the closing parenthesis (the last token when it is
-// missing).
+// the fallback tokens (after the first comma) as [FallbackBegin,
+// FallbackEnd), read in place, whether there is a comma, and the index of
+// the closing parenthesis (the last token when it is missing).
 struct TVarCall {
   String Name;
-  TCSSTokens Fallback;
+  size_t FallbackBegin = 0, FallbackEnd = 0;
   bool HasFallback = false;
   size_t End = 0;
 };
 
-TVarCall readVarCall(const TCSSTokens& In, size_t I) {
+TVarCall readVarCall(const TCSSTokens& In, size_t I, size_t Last, size_t& Work) {
   TVarCall call;
   size_t j = I + 1;
-  if (j < In.size() && In[j].CType == ctOpenPar) ++j;
+  if (j < Last && In[j].CType == ctOpenPar) ++j;
   int depth = 0;
   bool named = false;
-  for (; j < In.size(); ++j) {
+  for (; j < Last; ++j) {
     const TCSSToken& t = In[j];
     if (t.CType == ctClosePar && depth == 0) break;
-    if (t.CType == ctOpenPar || t.CType == ctFunction) {
-      if (t.CType == ctOpenPar) ++depth;
-    } else if (t.CType == ctClosePar) {
-      --depth;
-    }
-    if (call.HasFallback) {
-      call.Fallback.push_back(t);
-    } else if (t.CType == ctComma && depth == 0) {
+    if (t.CType == ctOpenPar) ++depth;
+    else if (t.CType == ctClosePar) --depth;
+    if (call.HasFallback) continue;
+    if (t.CType == ctComma && depth == 0) {
       call.HasFallback = true;
+      call.FallbackBegin = j + 1;
     } else if (!named && t.CType != ctSpace) {
       call.Name = t.Name;
       named = true;
     }
   }
-  call.End = std::min(j, In.size() - 1);
+  call.End = std::min(j, Last - 1);
+  call.FallbackEnd = j;
+  Work += j - I;
+  if (!call.HasFallback) call.FallbackBegin = j;
   return call;
 }
 
@@ -89,36 +89,56 @@ const TCSSTokens* TBaseElementStyle::VariableTokens(StringView) const { return n
 
 bool TBaseElementStyle::substituteVariables(const TCSSTokens& In, TCSSTokens& Out,
                                             std::vector<String>& Resolving) const {
+  TSubstitution sub{Out, Resolving};
+  return substituteRange(In, 0, In.size(), sub);
+}
+
+bool TBaseElementStyle::substituteRange(const TCSSTokens& In, size_t Begin, size_t End, TSubstitution& Sub) const {
   // A variable's value can be long and nest var() deeply; beyond this a
   // chain is taken as a cycle rather than followed.
   constexpr size_t kMaxDepth = 64;
-  for (size_t i = 0; i < In.size(); ++i) {
+  if (++Sub.Nesting > kMaxNesting) Sub.TooLong = true;
+  struct TLeave {
+    int& N;
+    ~TLeave() { --N; }
+  } leave{Sub.Nesting};
+  for (size_t i = Begin; i < End && !Sub.TooLong; ++i) {
+    if (++Sub.Work > kMaxSubstitutionWork) {
+      Sub.TooLong = true;
+      break;
+    }
     const TCSSToken& t = In[i];
     if (!isVarFunction(t)) {
       // Declared values are compiled without whitespace; a variable's own
       // tokens keep theirs.
-      if (t.CType != ctSpace) Out.push_back(t);
+      if (t.CType != ctSpace) {
+        if (Sub.Out.size() >= kMaxSubstitutedTokens) Sub.TooLong = true;
+        else Sub.Out.push_back(t);
+      }
       continue;
     }
-    const TVarCall call = readVarCall(In, i);
+    const TVarCall call = readVarCall(In, i, End, Sub.Work);
     i = call.End;
-    const size_t mark = Out.size();
-    const bool cycle = Resolving.size() >= kMaxDepth ||
-                       std::find(Resolving.begin(), Resolving.end(), call.Name) != Resolving.end();
+    const size_t mark = Sub.Out.size();
+    const bool cycle = Sub.Resolving.size() >= kMaxDepth ||
+                       std::find(Sub.Resolving.begin(), Sub.Resolving.end(), call.Name) != Sub.Resolving.end();
     const TCSSTokens* value = cycle ? nullptr : VariableTokens(call.Name);
     bool done = false;
     if (value) {
-      Resolving.push_back(call.Name);
-      done = substituteVariables(*value, Out, Resolving) && Out.size() > mark;
-      Resolving.pop_back();
+      Sub.Resolving.push_back(call.Name);
+      done = substituteRange(*value, 0, value->size(), Sub) && Sub.Out.size() > mark;
+      Sub.Resolving.pop_back();
     }
+    if (Sub.TooLong) break;
     if (done) continue;
     // A missing variable, one in a cycle and one that is empty all take
     // the fallback; without one the declaration has no value.
-    Out.resize(mark);
-    if (!call.HasFallback || !substituteVariables(call.Fallback, Out, Resolving)) return false;
+    Sub.Out.resize(mark);
+    if (!call.HasFallback || !substituteRange(In, call.FallbackBegin, call.FallbackEnd, Sub)) return false;
   }
-  return true;
+  // Past the bounds the whole value is invalid, whatever fallback an outer
+  // call offers.
+  return !Sub.TooLong;
 }
 
 PCSSValue TBaseElementStyle::cascadedValue(PCSSValue V) {

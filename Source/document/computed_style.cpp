@@ -43,6 +43,10 @@ bool fallbackTokens(TCSSTokenSequence Seq, TCSSTokens& Out) {
 // Custom properties met while resolving one value; a name met twice is a
 // cycle.
 thread_local std::vector<String> resolving;
+// var() calls open in one another's fallbacks: each level copies the rest,
+// so deep nesting is cut off (the value stays unresolved).
+thread_local int fallbackNesting = 0;
+constexpr int kMaxFallbackNesting = 256;
 
 }  // namespace
 
@@ -79,10 +83,17 @@ void TElementStyle::ResolveVariables(TCSSTokenSequence& Seq) {
     }
     return;
   }
+  if (fallbackNesting >= kMaxFallbackNesting) return;
   TCSSTokens fallback;
   if (!fallbackTokens(Seq, fallback)) return;  // stays on the name
   Seq.InitStore(std::move(fallback));
-  if (isFunctionToken(Seq.T, u"var")) ResolveVariables(Seq);
+  if (isFunctionToken(Seq.T, u"var")) {
+    ++fallbackNesting;
+    struct TLeave {
+      ~TLeave() { --fallbackNesting; }
+    } leave;
+    ResolveVariables(Seq);
+  }
 }
 
 const TCSSTokens* TElementStyle::VariableTokens(StringView Name) const {

@@ -142,6 +142,37 @@ TEST(StylePass, VariablesFallBackAndCyclesEnd) {
   (void)colorOf(byId(*doc, u"o"));  // ends, whatever it yields
 }
 
+// Variables that repeat one another grow exponentially with their levels,
+// and fallbacks nest without end: past the bounds the value is invalid at
+// computed-value time (the property acts as unset), quickly; within them
+// it is substituted as written.
+TEST(StylePass, VariablesPastTheirBoundsAreInvalid) {
+  auto fanOut = [](int Levels) {
+    String css = u"--l0: 1px;";
+    for (int l = 1; l <= Levels; ++l) {
+      css += u" --l" + String(1, char16_t(u'0' + l)) + u":";
+      for (int i = 0; i < 10; ++i) css += u" var(--l" + String(1, char16_t(u'0' + l - 1)) + u")";
+      css += u";";
+    }
+    return css;
+  };
+  auto nested = [](int Depth) {
+    String v;
+    for (int i = 0; i < Depth; ++i) v += u"var(--missing, ";
+    v += u"rgb(255,0,0)";
+    for (int i = 0; i < Depth; ++i) v += u")";
+    return v;
+  };
+  auto doc = load(u"<style>:root{" + fanOut(9) + u" --one: var(--l0)} body{color: rgb(0,0,255)}"
+                  u" #wide{margin: var(--l6)} #one{margin: var(--one)}"
+                  u" #deep{color: " + nested(2000) + u"} #shallow{color: " + nested(20) + u"}</style>"
+                  u"<div id=wide>a</div><div id=one>b</div><p id=deep>c</p><p id=shallow>d</p>");
+  EXPECT_EQ(byId(*doc, u"wide")->Style()->MarginPx(0), 0);
+  EXPECT_EQ(byId(*doc, u"one")->Style()->MarginPx(0), 1);
+  EXPECT_EQ(colorOf(byId(*doc, u"deep")), 0xFF0000FFu);  // inherited
+  EXPECT_EQ(colorOf(byId(*doc, u"shallow")), 0xFFFF0000u);
+}
+
 TEST(GeneratedContent, CountersAttributesAndNone) {
   auto doc = load(
       u"<style>body { counter-reset: chapter } h2 { counter-increment: chapter } h2::before { content: 'Chapter ' counter(chapter) '. ' }"

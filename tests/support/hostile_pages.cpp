@@ -158,6 +158,21 @@ const std::vector<TMaker>& makers() {
            s += u"<img src=\"" + url + u"\"><div style=\"width:40px;height:30px;background:url('" + url + u"')\"></div>";
          return s;
        }},
+      // Six levels of ten: a million tokens for one margin unbounded.
+      {"var-fan-out", 6,
+       [](int n) {
+         std::u16string css = u"<style>:root{--l0:1px;";
+         for (int l = 1; l <= n; ++l) {
+           css += u"--l" + num(l) + u":";
+           for (int i = 0; i < 10; ++i) css += u" var(--l" + num(l - 1) + u")";
+           css += u";";
+         }
+         return css + u"} p{margin:var(--l" + num(n) + u")}</style><p>x</p>";
+       }, true},
+      {"nested-var-fallbacks", 2000,
+       [](int n) {
+         return u"<p style='width:" + repeat(u"var(--m, ", n) + u"1px" + repeat(u")", n) + u"'>x</p>";
+       }, true},
   };
   return list;
 }
