@@ -48,13 +48,20 @@ String HtLocalImagePath(StringView Url, StringView Base) {
   for (char16_t& ch : path)
     if (ch == u'\\') ch = u'/';
   if (absolute) return path;
-  while (startsWith(path, u"../")) {
-    path = path.substr(3);
-    // The folder loses its last name (and keeps its trailing "/").
-    String d = dir;
-    if (!d.empty() && d.back() == u'/') d.pop_back();
-    const size_t cut = d.find_last_of(u'/');
-    dir = cut == String::npos ? String() : d.substr(0, cut + 1);
+  // Each leading "../" climbs one folder; the names are cut once, from the
+  // end of the folder, however many there are.
+  size_t ups = 0;
+  while (StringView(path).substr(3 * ups, 3) == u"../") ++ups;
+  if (ups > 0) {
+    path.erase(0, 3 * ups);
+    // The folder loses one name per "../" (and keeps its trailing "/").
+    size_t end = dir.size();
+    for (size_t i = 0; i < ups && end > 0; ++i) {
+      if (dir[end - 1] == u'/') --end;
+      const size_t cut = StringView(dir).substr(0, end).find_last_of(u'/');
+      end = cut == String::npos ? 0 : cut + 1;
+    }
+    dir.resize(end);
   }
   if (path.find(u':') == String::npos && !startsWith(path, u"//")) {
     if (startsWith(path, u"/")) path = path.substr(1);

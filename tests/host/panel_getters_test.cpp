@@ -64,6 +64,11 @@ TEST(PanelPathsTest, LocalImagePaths) {
       {u"", u"", u""},
   };
   for (const auto& c : cases) EXPECT_EQ(HtLocalImagePath(c.url, c.base), c.want) << StringToUtf8(c.url);
+  // Many climbs are cut at once (one at a time, a long run took minutes).
+  String many;
+  for (int i = 0; i < 100000; ++i) many += u"../";
+  EXPECT_EQ(HtLocalImagePath(many + u"a.png", u"/site/docs/page.html"), u"a.png");
+  EXPECT_EQ(HtLocalImagePath(many + u"x/../a.png", u"/s/p.html"), u"x/../a.png");
 }
 
 TEST(PanelPathsTest, WebUrls) {
