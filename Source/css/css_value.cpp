@@ -243,6 +243,11 @@ bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section, StringView Written)
   // an element's style takes it.
   for (const TCSSToken& t : Value.Tokens)
     if (t.CType == ctFunction && SameTextAscii(t.Name, u"var"sv)) return true;
+  // A negative font size or zoom is invalid: the declaration is dropped and
+  // the size the element would have without it stays.
+  if ((rec->Id == cspFontSize || rec->Id == cspZoom) &&
+      (first.CType == ctNumber || first.CType == ctPercentage || first.CType == ctDimension) && first.AsFloat < 0)
+    return false;
   switch (rec->Kind) {
     case cptColor: return prepareColor(Value);
     case cptEnum: return prepareKeyword(Value, *rec);

@@ -173,6 +173,24 @@ TEST(StylePass, VariablesPastTheirBoundsAreInvalid) {
   EXPECT_EQ(colorOf(byId(*doc, u"shallow")), 0xFFFF0000u);
 }
 
+// A negative font size or zoom is invalid: the declaration is dropped, so
+// an earlier one or the inherited value stays, and the text shows.
+TEST(StylePass, NegativeFontSizeAndZoomAreDropped) {
+  auto doc = load(
+      u"<style>:root{--s:-4px} #b{font-size:12px; font-size:-3px}</style><div style='font-size:20px'>"
+      u"<p id=a style='font-size:-5px; zoom:-2'>a</p><p id=b>b</p><p id=c style='font-size:-50%; zoom:-150%'>c</p>"
+      u"<p id=d style='font-size:var(--s)'>d</p></div>");
+  const struct {
+    const char16_t* Id;
+    float Px;
+  } cases[] = {{u"a", 20}, {u"b", 12}, {u"c", 20}, {u"d", 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Id));
+    EXPECT_FLOAT_EQ(styleOf(byId(*doc, c.Id)).FontSize().ToPixels(), c.Px);
+    EXPECT_GT(styleOf(byId(*doc, c.Id)).Zoom, 0);
+  }
+}
+
 TEST(GeneratedContent, CountersAttributesAndNone) {
   auto doc = load(
       u"<style>body { counter-reset: chapter } h2 { counter-increment: chapter } h2::before { content: 'Chapter ' counter(chapter) '. ' }"
