@@ -106,6 +106,14 @@ bool TCSSTokenizer::NextToken() {
       else
         readIdentOrFunction();
       break;
+    case u'+':
+      // A number may carry its sign either way ("+6em"); a "+" before
+      // anything else is a combinator or a stray delimiter.
+      if (IsAsciiDigit(peek()) || (peek() == u'.' && IsAsciiDigit(peek(2))))
+        readNumber();
+      else
+        Token.CType = ctDelimiter;
+      break;
     case u'.':
       if (IsAsciiDigit(peek()))
         readNumber();

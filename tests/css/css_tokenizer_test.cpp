@@ -39,6 +39,10 @@ TEST(CSSTokenizer, TokenStreams) {
       {u"-webkit-box", "Ident:-webkit-box"},
       {u"-5px", "Dimension:-5px"},
       {u"- 5", "Ident:-|Space: |Number:5"},
+      // A plus sign before digits belongs to the number; elsewhere it stays a delimiter.
+      {u"+6em +.5 +50%", "Dimension:+6em|Space: |Number:+.5|Space: |Percentage:+50%"},
+      {u"h1+p + .x +x", "Ident:h1|Delimiter:+|Ident:p|Space: |Delimiter:+|Space: |Delimiter:.|Ident:x|Space: |"
+                        "Delimiter:+|Ident:x"},
       {u"\\31 0", "Ident:10"},
       {u"1emx", "Ident:1e|Ident:mx"},
       {u"3d 2n", "Ident:3d|Space: |Ident:2|Ident:n"},
@@ -94,7 +98,7 @@ TEST(CSSTokenizer, NumbersAndUnits) {
       {u"6ms", ctDimension, muMS, 6},       {u"7cm", ctDimension, muCM, 7},   {u"8in", ctDimension, muIN, 8},
       {u"9ex", ctDimension, muEX, 9},       {u"90deg", ctDimension, muDeg, 90}, {u"2rem", ctDimension, muREM, 2},
       {u"50vw", ctDimension, muVW, 50},     {u"50vh", ctDimension, muVH, 50}, {u"1e3", ctNumber, muNone, 1000},
-      {u"-.5", ctNumber, muNone, -0.5f},    {u"25%", ctPercentage, muPercent, 25},
+      {u"-.5", ctNumber, muNone, -0.5f},    {u"+72pt", ctDimension, muPt, 72}, {u"+.5", ctNumber, muNone, 0.5f},    {u"25%", ctPercentage, muPercent, 25},
       {u"7cmx", ctIdent, muNone, 0},        {u"2reM", ctIdent, muNone, 0},
          {u"1e99", ctNumber, muNone, 1},
       {u"400000000000000000000000000000000000000", ctNumber, muNone, 0},
