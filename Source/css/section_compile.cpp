@@ -120,7 +120,10 @@ class TCompiler {
       case cptColor:
       case cptString:
       case cptEnum:
-        if (rec->SubProps.size() == 4 && !t.empty())
+        if (rec->Id == cspBackgroundPosition && !t.empty() && !decl.Inherit && !decl.Unset) {
+          const std::vector<TPart> p = splitParts(t);
+          backgroundPosition(p.data(), p.size() > 1 ? &p[1] : nullptr);
+        } else if (rec->SubProps.size() == 4 && !t.empty())
           fourSides();
         else if (rec->SubProps.size() == 2 && !t.empty())
           twoValues();
@@ -286,62 +289,101 @@ class TCompiler {
     }
   }
 
+  // The two parts of a background position, in either order: a vertical
+  // keyword first or a horizontal one second means the vertical part came
+  // first. A missing part is centred, so "left" alone is left centre.
+  void backgroundPosition(const TPart* A, const TPart* B) {
+    const TCSSTokens& t = d_->Tokens;
+    auto word = [&](const TPart* p, std::initializer_list<const char16_t*> names) {
+      if (!p || p->End != p->First + 1) return false;
+      for (const char16_t* n : names)
+        if (isIdent(t[p->First], n)) return true;
+      return false;
+    };
+    const bool swapped = word(A, {u"top", u"bottom", u"middle"}) || word(B, {u"left", u"right"});
+    const TPart* x = swapped ? B : A;
+    const TPart* y = swapped ? A : B;
+    if (x)
+      addRange(u"background-position-x", x->First, x->End);
+    else
+      add(u"background-position-x", identToken(u"center"));
+    if (y)
+      addRange(u"background-position-y", y->First, y->End);
+    else
+      add(u"background-position-y", identToken(u"center"));
+  }
+
+  // The shorthand sets every part of the background: what it leaves out
+  // goes back to its initial value, so an earlier colour does not survive
+  // "background: url(x)".
   void background() {
     const TCSSTokens& t = d_->Tokens;
-    bool image = false, posX = false;
-    auto position = [&](const TCSSToken& x) {
-      add(posX ? u"background-position-y" : u"background-position-x", x);
-      posX = true;
-    };
+    bool color = false, repeat = false, attachment = false;
+    // The image goes in after the colour, whose value clears a gradient.
+    TPart image{0, 0};
+    std::vector<TPart> position;
+    // A value holding a string is not a background at all.
+    for (const TCSSToken& x : t)
+      if (x.CType == ctString) return;
     for (size_t i = 0; i < t.size();) {
       const TCSSToken& x = t[i];
       const size_t e = partEnd(t, i);
       switch (x.CType) {
         case ctIdent:
           if (isIdent(x, u"none")) {
-            add(u"background-color", x);
-            add(u"background-image", x);
-            image = true;
+            image = {i, e};
           } else if (x.Compiled && x.Color != 0) {
             add(u"background-color", x);
+            color = true;
           } else if (isKeyword(x, u"br", EnumTypeInfo<TBackgroundRepeat>())) {
             add(u"background-repeat", x);
+            repeat = true;
           } else if (isKeyword(x, u"bo", EnumTypeInfo<TBackgroundOrigin>())) {
             add(u"background-origin", x);
           } else if (isKeyword(x, u"ba", EnumTypeInfo<TBackgroundAttachment>())) {
             add(u"background-attachment", x);
-          } else if (isIdent(x, u"left") || isIdent(x, u"right")) {
-            add(u"background-position-x", x);
-            posX = true;
-          } else if (isIdent(x, u"top") || isIdent(x, u"bottom") || isIdent(x, u"middle")) {
-            add(u"background-position-y", x);
-          } else if (isIdent(x, u"center")) {
-            position(x);
+            attachment = true;
+          } else if (isIdent(x, u"left") || isIdent(x, u"right") || isIdent(x, u"top") || isIdent(x, u"bottom") ||
+                     isIdent(x, u"middle") || isIdent(x, u"center")) {
+            position.push_back({i, e});
           } else {
             add(u"background-color", x);
+            color = true;
           }
           break;
-        case ctHash: add(u"background-color", x); break;
+        case ctHash:
+          add(u"background-color", x);
+          color = true;
+          break;
         case ctNumber:
         case ctPercentage:
-        case ctDimension: position(x); break;
-        case ctURI:
-          add(u"background-image", x);
-          image = true;
-          break;
+        case ctDimension: position.push_back({i, e}); break;
+        case ctURI: image = {i, e}; break;
         case ctFunction:
           if (SameTextAscii(x.Name, u"linear-gradient") || SameTextAscii(x.Name, u"radial-gradient")) {
-            addRange(u"background-image", i, e);
-            image = true;
+            image = {i, e};
           } else if (isColorFunction(x)) {
             addRange(u"background-color", i, e);
+            color = true;
           }
           break;
         default: break;
       }
       i = e;
     }
-    if (!image) add(u"background-image", identToken(u"none"));
+    if (!color) add(u"background-color", identToken(u"transparent"));
+    if (image.End > image.First)
+      addRange(u"background-image", image.First, image.End);
+    else
+      add(u"background-image", identToken(u"none"));
+    if (!repeat) add(u"background-repeat", identToken(u"repeat"));
+    if (!attachment) add(u"background-attachment", identToken(u"scroll"));
+    if (position.empty()) {
+      add(u"background-position-x", identToken(u"left"));
+      add(u"background-position-y", identToken(u"top"));
+    } else {
+      backgroundPosition(&position[0], position.size() > 1 ? &position[1] : nullptr);
+    }
   }
 
   void textDecoration() {

@@ -50,12 +50,35 @@ TEST_F(CSSSection, ShorthandsExpandToLonghands) {
       {u"outline:thick solid", u"outline-width:thick; outline-style:solid;"},
       {u"flex:1 1 0", u"flex-grow:1; flex-shrink:1; flex-basis:0;"},
       {u"background:rgb(0, 0, 255) url(a.png) no-repeat left 10px",
-       u"background-color:rgb(0, 0, 255); background-image:url('a.png'); background-repeat:no-repeat; "
-       u"background-position-x:left; background-position-y:10px;"},
-      {u"background:none", u"background-color:none; background-image:none;"},
-      {u"background:#fff", u"background-color: #fff; background-image:none;"},
+       u"background-color:rgb(0, 0, 255); background-repeat:no-repeat; background-image:url('a.png'); "
+       u"background-attachment:scroll; background-position-x:left; background-position-y:10px;"},
+      // What the shorthand leaves out goes back to its initial value; the
+      // image comes after the colour, which would clear a gradient.
+      {u"background:none",
+       u"background-color:transparent; background-image:none; background-repeat:repeat; "
+       u"background-attachment:scroll; background-position-x:left; background-position-y:top;"},
+      {u"background:#fff",
+       u"background-color: #fff; background-image:none; background-repeat:repeat; background-attachment:scroll; "
+       u"background-position-x:left; background-position-y:top;"},
       {u"background:linear-gradient(red, blue) fixed",
-       u"background-image:linear-gradient(red, blue); background-attachment:fixed;"},
+       u"background-attachment:fixed; background-color:transparent; background-image:linear-gradient(red, blue); "
+       u"background-repeat:repeat; background-position-x:left; background-position-y:top;"},
+      {u"background:url(a.png) red",
+       u"background-color:red; background-image:url('a.png'); background-repeat:repeat; "
+       u"background-attachment:scroll; background-position-x:left; background-position-y:top;"},
+      // Position keywords in either order; a missing one is centred.
+      {u"background:url(a.png) bottom no-repeat",
+       u"background-repeat:no-repeat; background-color:transparent; background-image:url('a.png'); "
+       u"background-attachment:scroll; background-position-x:center; background-position-y:bottom;"},
+      {u"background:\"red\"", u""},
+      {u"background-position:right", u"background-position-x:right; background-position-y:center;"},
+      {u"background-position:top", u"background-position-x:center; background-position-y:top;"},
+      {u"background-position:10px", u"background-position-x:10px; background-position-y:center;"},
+      {u"background-position:center left", u"background-position-x:left; background-position-y:center;"},
+      {u"background-position:bottom center", u"background-position-x:center; background-position-y:bottom;"},
+      {u"background-position:bottom right", u"background-position-x:right; background-position-y:bottom;"},
+      {u"background-position:left 25%", u"background-position-x:left; background-position-y:25%;"},
+      {u"background-position:20% 3em", u"background-position-x:20%; background-position-y:3em;"},
       {u"text-decoration:underline dotted red",
        u"text-decoration-style:dotted; text-decoration-color:red; text-decoration-line:underline;"},
       {u"font:inherit", u"font-style:inherit; font-weight:inherit; font-size:inherit; font-family:inherit;"},
