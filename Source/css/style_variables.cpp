@@ -143,6 +143,15 @@ bool TBaseElementStyle::substituteRange(const TCSSTokens& In, size_t Begin, size
 
 PCSSValue TBaseElementStyle::cascadedValue(PCSSValue V) {
   if (!V || V->Unset) return nullptr;
+  if (V->Inherit && V->ApplyProc == capNone && V->PropRec && !V->PropRec->Inherited &&
+      V->PropRec->Id != cspUnknown) {
+    // A property that does not inherit by itself takes, when told to, what
+    // the parent holds: its own declared value, or the initial value when it
+    // declares none. (Those with an apply routine read the parent's
+    // computed field there.)
+    const TBaseElementStyle* p = parentStyle();
+    return p ? p->FindOwnProp(V->PropRec->Id) : nullptr;
+  }
   if (V->Dashed || !holdsVar(V->Tokens)) return V;
   auto copy = std::make_unique<TCSSValue>(*V);
   copy->Tokens.clear();

@@ -200,6 +200,38 @@ TEST_F(ElementStyleTest, StyleChangedDecidesLayoutOrRepaint) {
   }
 }
 
+// "inherit" on a property that does not inherit by itself takes the
+// parent's value, and the initial value when the parent declares none.
+TEST_F(ElementStyleTest, InheritTakesTheParentsValueOfPropertiesThatDoNotInherit) {
+  const struct {
+    const char16_t* parent;
+    const char16_t* child;
+    float borderBottom, paddingLeft, marginTop;
+    uint32_t leftColor;
+  } cases[] = {
+      {u"border-bottom-style:solid; border-bottom-width:7px", u"border-bottom-style:solid; border-bottom-width:inherit",
+       7, 0, 0, 0},
+      {u"border-left-color:#00ff00", u"border-left:solid 2px red; border-left-color:inherit", 0, 0, 0, 0xFF00FF00},
+      {u"padding-left:9px; margin-top:4px", u"padding-left:inherit; margin-top:inherit", 0, 9, 4, 0},
+      // The parent declares nothing: the initial value, not an ancestor's.
+      {u"", u"padding-left:inherit; border-bottom:solid; border-bottom-width:inherit; border-left-style:solid; "
+            u"border-left-color:inherit", 3, 0, 0, 0xFF808080},
+  };
+  for (const auto& c : cases) {
+    TFakeElement grand;
+    TFakeElement parent(&grand);
+    TFakeElement child(&parent);
+    Restyle(grand, {u"padding-left:30px; border-bottom-width:30px; border-left-color:#0000ff"});
+    Restyle(parent, {c.parent});
+    Restyle(child, {c.child});
+    const String text = c.child;
+    EXPECT_EQ(child.Style.BorderSideWidthPx(2), c.borderBottom) << StringToUtf8(text);
+    EXPECT_EQ(child.Style.PaddingLeftPx(), c.paddingLeft) << StringToUtf8(text);
+    EXPECT_EQ(child.Style.MarginTopPx(), c.marginTop) << StringToUtf8(text);
+    EXPECT_EQ(child.Style.GetBorderColor(3), c.leftColor) << StringToUtf8(text);
+  }
+}
+
 TEST_F(ElementStyleTest, ColourReadsAndPseudoClasses) {
   TFakeElement parent;
   TFakeElement child(&parent);
