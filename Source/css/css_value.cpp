@@ -40,6 +40,47 @@ bool takesApplyProp(TCSSProperty id) {
 }
 
 // The text-decoration line bits of a value: underline 4, line-through 8.
+// Whether a value keeps to its property's grammar where a browser would
+// drop it as a whole: one value where one is meant (so "50.1.1%", read as
+// two numbers, is no height), no negative sizes, and z-index an integer.
+// A function (calc) is left to its own reading.
+bool withinGrammar(const TCSSValue& Value, const TCSSPropRec& Rec) {
+  const TCSSTokens& t = Value.Tokens;
+  const TCSSToken& first = t.front();
+  auto isNumeric = [](const TCSSToken& x) {
+    return x.CType == ctNumber || x.CType == ctPercentage || x.CType == ctDimension;
+  };
+  if (Rec.Id == cspZIndex) {
+    if (t.size() != 1) return false;
+    if (first.CType == ctIdent) return SameTextAscii(first.Name, u"auto"sv);
+    return first.CType == ctNumber && first.Name.find_first_of(u".eE"sv) == String::npos;
+  }
+  bool single = false, nonNegative = false;
+  switch (Rec.Id) {
+    case cspWidth: case cspHeight: case cspMinWidth: case cspMinHeight: case cspMaxWidth: case cspMaxHeight:
+    case cspPaddingTop: case cspPaddingRight: case cspPaddingBottom: case cspPaddingLeft:
+    case cspBorderTopWidth: case cspBorderRightWidth: case cspBorderBottomWidth: case cspBorderLeftWidth:
+    case cspOutlineWidth: case cspFontSize: case cspLineHeight:
+      single = nonNegative = true;
+      break;
+    case cspMarginTop: case cspMarginRight: case cspMarginBottom: case cspMarginLeft:
+    case cspLeft: case cspTop: case cspRight: case cspBottom: case cspTextIndent:
+      single = true;
+      break;
+    case cspPadding: case cspBorderWidth:
+      nonNegative = true;
+      break;
+    default: return true;
+  }
+  for (const TCSSToken& x : t)
+    if (x.CType == ctFunction) return true;
+  if (single && t.size() != 1) return false;
+  if (nonNegative)
+    for (const TCSSToken& x : t)
+      if (isNumeric(x) && x.AsFloat < 0) return false;
+  return true;
+}
+
 uint32_t decorationBits(const TCSSTokens& tokens) {
   uint32_t bits = 0;
   for (const TCSSToken& t : tokens) {
@@ -202,6 +243,13 @@ bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section, StringView Written)
   setWrittenName(Value, written);
   for (TCSSToken& t : Value.Tokens) {
     if (t.CType != ctHash || t.Compiled) continue;
+    // In a style sheet a colour has 3, 4, 6 or 8 digits; any other count
+    // (markup's attributes are laxer) leaves the hash no colour.
+    const size_t digits = t.Name.size();
+    if (digits != 3 && digits != 4 && digits != 6 && digits != 8) {
+      t.SetCompiled(clInvalid);
+      continue;
+    }
     // "#" and a colour's digits fit on the stack; "#rrggbbaa" is past a
     // string's inline room.
     char16_t hash[16];
@@ -248,6 +296,7 @@ bool PrepareCSSValue(TCSSValue& Value, TCSSSection* Section, StringView Written)
   if ((rec->Id == cspFontSize || rec->Id == cspZoom) &&
       (first.CType == ctNumber || first.CType == ctPercentage || first.CType == ctDimension) && first.AsFloat < 0)
     return false;
+  if (!withinGrammar(Value, *rec)) return false;
   switch (rec->Kind) {
     case cptColor: return prepareColor(Value);
     case cptEnum: return prepareKeyword(Value, *rec);

@@ -88,6 +88,35 @@ TEST_F(CSSSection, ShorthandsExpandToLonghands) {
   for (const auto& k : cases) EXPECT_EQ(Compiled(k.decl), k.compiled) << StringToUtf8(k.decl);
 }
 
+// Values the grammar forbids are dropped whole, as browsers drop them.
+TEST_F(CSSSection, ValuesOutsideTheGrammarAreDropped) {
+  struct {
+    const char16_t* decl;
+    const char16_t* compiled;
+  } cases[] = {
+      {u"max-height:-1px", u""},
+      {u"height:-0.5em", u""},
+      {u"padding-left:-2px", u""},
+      {u"padding:1px -2px", u""},
+      {u"border-top-width:-1px", u""},
+      {u"height:50.1.1%", u""},
+      {u"width:10px 20px", u""},
+      {u"z-index:2.0", u""},
+      {u"z-index:100%", u""},
+      {u"z-index:1e1", u""},
+      {u"z-index:1 2", u""},
+      {u"color:#1234567", u""},
+      // What stays.
+      {u"z-index:-3", u"z-index:-3;"},
+      {u"z-index:auto", u"z-index:auto;"},
+      {u"margin-top:-1px", u"margin-top:-1px;"},
+      {u"padding:0 1px", u"padding-top:0; padding-right:1px; padding-bottom:0; padding-left:1px;"},
+      {u"width:calc(100% - 10px)", u"width:calc(100% - 10px);"},
+      {u"height:+50%", u"height:+50%;"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(Compiled(k.decl), k.compiled) << StringToUtf8(k.decl);
+}
+
 TEST_F(CSSSection, CompiledValuesArePrepared) {
   TParsedSheet p(u"p{border:1px solid red;margin:0 auto;background:transparent}");
   const TCSSSection& s = p[0];

@@ -163,7 +163,8 @@ TEST_F(ElementStyleTest, InheritedComputedFields) {
 
 TEST_F(ElementStyleTest, ZIndexIsBoundedBothWays) {
   const std::pair<const char16_t*, int32_t> cases[] = {
-      {u"z-index:5e9", 100000000}, {u"z-index:-5e9", -100000000}, {u"z-index:2.5", 2}, {u"z-index:-3", -3}};
+      {u"z-index:5000000000", 100000000}, {u"z-index:-5000000000", -100000000}, {u"z-index:-3", -3},
+      {u"z-index:2.5", 0}};  // not an integer: dropped
   for (const auto& [decl, expected] : cases) {
     TFakeElement e;
     Restyle(e, {decl});
