@@ -343,6 +343,12 @@ void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL) const {
   GetAllSelectors(WL, uint32_t(s->Weight), uint32_t(orderOf(*s)));
 }
 
+int64_t TCSSStyleSheet::InlineWeight() const {
+  const TCSSSelectors* list = Main.TagMap->Find(universalHash, u"*");
+  if (!list || list->Count() == 0) return InlineStyleWeight;
+  return int64_t(uint32_t(list->First()->Weight));
+}
+
 void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL, uint32_t Weight, uint32_t Order) const {
   const TCSSSelectors* list = Main.TagMap->Find(universalHash, u"*");
   if (!list || list->Count() == 0) return;

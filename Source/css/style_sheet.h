@@ -89,6 +89,8 @@ class TCSSStyleSheet : public THtObject, public ICSSSectionSink {
   // The same declarations with the given weight and order in place of the
   // rule's own.
   void GetAllSelectors(TCSSWeightList& WL, uint32_t Weight, uint32_t Order) const;
+  // The weight of that rule (an inline sheet's), InlineStyleWeight without one.
+  int64_t InlineWeight() const;
   // Adds pcBefore, pcAfter and pcMarker to APseudo for each pseudo-element
   // index holding a selector whose rightmost compound accepts E.
   void GetElementPseudoClasses(const THtNode& E, const ICSSNodeFacts& Facts, TCSSPseudoSet& APseudo) const;

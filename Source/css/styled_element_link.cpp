@@ -136,6 +136,8 @@ bool ComputeElementStyle(TStyledHTMLNode& Node, std::span<TCSSStyleSheet* const>
   TCSSWeightList wl;
   Node.CollectDeclarations(Sheets, wl);
   style.LoadProps(wl, false);
+  // Without a snapshot to compare with, nothing points into replaced sheets.
+  if (style.FLastProps.empty()) Node.ReleaseRetiredSheets();
   // The font size that em and rem of this node's subtree resolve against.
   const TBaseElementStyle* parent = style.FElement->StyleParent() ? style.FElement->StyleParent()->ElementStyle() : nullptr;
   style.IntFontSize = parent ? parent->IntFontSize : float(DefaultFontSizePx);

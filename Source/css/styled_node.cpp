@@ -30,14 +30,23 @@ struct TStyledHTMLNode::TExtras {
   // RefCounter is 0, else shared through the document's cache and only
   // forgotten here.
   TCSSStyleSheet* SelfSheet = nullptr;
+  // Whether the cascade took declarations from the sheets above: the
+  // computed style then points into them.
+  bool PresentationalCascaded = false;
+  bool SelfSheetCascaded = false;
+  // Own sheets replaced while the computed style may still point into
+  // them (its values and the snapshot it compares with after the next
+  // pass); freed once that pass is over.
+  std::vector<std::unique_ptr<TCSSStyleSheet>> Retired;
 };
 
 TStyledHTMLNode::TStyledHTMLNode() = default;
 
 TStyledHTMLNode::~TStyledHTMLNode() {
+  // The style goes first: it points into the sheets.
+  FStyle.reset();
   if (TCSSStyleSheet* own = SelfStyleSheet(); own && own->RefCounter == 0) delete own;
   FExtras.reset();
-  FStyle.reset();
 }
 
 namespace {
@@ -175,8 +184,9 @@ void TStyledHTMLNode::CollectDeclarations(std::span<TCSSStyleSheet* const> Sheet
   if (APseudo & PseudoElementBits) return;
   if (TCSSStyleSheet* p = PresentationalStyleSheet()) p->GetAllSelectors(WL, PresentationalWeight, PresentationalOrder);
   // Most elements declare nothing of their own: no sheet is made for them.
-  if (!SelfStyleSheet() && IsBlankString(GetAttribute(u"style"))) return;
-  if (TCSSStyleSheet* own = EnsureSelfStyleSheet()) own->GetAllSelectors(WL);
+  if (SelfStyleSheet() || !IsBlankString(GetAttribute(u"style")))
+    if (TCSSStyleSheet* own = EnsureSelfStyleSheet()) own->GetAllSelectors(WL);
+  NoteOwnSheetsCascaded();
 }
 
 // --- Classes -------------------------------------------------------------------------
@@ -291,21 +301,64 @@ void TStyledHTMLNode::SetOuterHTML(StringView Value) {
 void TStyledHTMLNode::CSS(StringView Value) { AddVirtualCSS(Value); }
 
 void TStyledHTMLNode::ClearSelfStyleSheet() {
-  if (TCSSStyleSheet* own = SelfStyleSheet(); own && own->RefCounter == 0) delete own;
+  dropSelfSheet();
   storeSelfSheet(nullptr);
   ExcludeFlag(efSelfStyleProcessed);
 }
 
 void TStyledHTMLNode::setSelfStyleSheet(TCSSStyleSheet* Sheet) {
-  if (TCSSStyleSheet* own = SelfStyleSheet(); own && own != Sheet && own->RefCounter == 0) delete own;
-  storeSelfSheet(Sheet);
+  if (SelfStyleSheet() != Sheet) {
+    dropSelfSheet();
+    storeSelfSheet(Sheet);
+  }
   IncludeFlag(efSelfStyleProcessed);
+}
+
+void TStyledHTMLNode::dropSelfSheet() {
+  TCSSStyleSheet* own = SelfStyleSheet();
+  if (!own) return;
+  // A shared sheet stays with the document's cache.
+  if (own->RefCounter == 0) retireSheet(std::unique_ptr<TCSSStyleSheet>(own), FExtras->SelfSheetCascaded);
+  FExtras->SelfSheet = nullptr;
+  FExtras->SelfSheetCascaded = false;
+}
+
+void TStyledHTMLNode::retireSheet(std::unique_ptr<TCSSStyleSheet> Sheet, bool Cascaded) {
+  if (!Sheet || !Cascaded || !FStyle) return;
+  extras().Retired.push_back(std::move(Sheet));
+}
+
+void TStyledHTMLNode::NoteOwnSheetsCascaded() {
+  if (!FExtras) return;
+  if (FExtras->PresentationalSheet) FExtras->PresentationalCascaded = true;
+  if (FExtras->SelfSheet) FExtras->SelfSheetCascaded = true;
+}
+
+void TStyledHTMLNode::ReleaseRetiredSheets() {
+  if (FExtras) FExtras->Retired.clear();
+}
+
+TCSSStyleSheet* TStyledHTMLNode::writableSelfSheet() {
+  TCSSStyleSheet* own = SelfStyleSheet();
+  if (!own) return EnsureSelfStyleSheet();
+  if (own->RefCounter != 0) {
+    UniqueSelfStyle();
+    return SelfStyleSheet();
+  }
+  if (!FExtras->SelfSheetCascaded) return own;
+  // The computed style points into this sheet until the next pass: the
+  // change goes to a copy. An inline sheet holds one universal rule.
+  auto copy = std::make_unique<TCSSStyleSheet>();
+  const String text = own->AsInlineString();
+  if (!IsBlankString(text)) copy->Parse(u"*{" + text + u"}", own->InlineWeight(), false);
+  dropSelfSheet();
+  storeSelfSheet(copy.release());
+  return SelfStyleSheet();
 }
 
 TCSSStyleSheet* TStyledHTMLNode::EnsureSelfStyleSheet() {
   if (SelfStyleSheet() && HasFlag(efSelfStyleProcessed)) return SelfStyleSheet();
   ClearSelfStyleSheet();
-  // Presentational declarations have a rule of their own, of less weight.
   auto sheet = std::make_unique<TCSSStyleSheet>();
   const String& inlineStyle = GetAttribute(u"style");
   if (!IsBlankString(inlineStyle)) sheet->Parse(u"*{" + inlineStyle + u"}", InlineStyleWeight, false);
@@ -318,17 +371,18 @@ void TStyledHTMLNode::UniqueSelfStyle() {
   if (!SelfStyleSheet() || SelfStyleSheet()->RefCounter == 0) return;
   TCSSStyleSheet* shared = SelfStyleSheet();
   storeSelfSheet(nullptr);
+  FExtras->SelfSheetCascaded = false;
   shared->RefCounter--;
   ExcludeFlag(efSelfStyleProcessed);
   EnsureSelfStyleSheet();
 }
 
 void TStyledHTMLNode::AddCSS(StringView css, bool UpdateStyleAttr, uint32_t AWeight) {
+  const String text(css);  // css may be a view of the style attribute rewritten below
   if (FStyle) FStyle->SaveLastPropsOnce();
-  if (SelfStyleSheet()) UniqueSelfStyle();
-  else EnsureSelfStyleSheet();
-  if (!IsBlankString(css)) SelfStyleSheet()->Parse(u"*{" + String(css) + u"}", AWeight ? AWeight : InlineStyleWeight, false);
-  if (UpdateStyleAttr) SetAttr(u"style", SelfStyleSheet()->AsInlineString());
+  TCSSStyleSheet* own = writableSelfSheet();
+  if (!IsBlankString(text)) own->Parse(u"*{" + text + u"}", AWeight ? AWeight : InlineStyleWeight, false);
+  if (UpdateStyleAttr) SetAttr(u"style", own->AsInlineString());
   StyleChanged(true);
   if (FStyle) FStyle->Reset();
 }
@@ -353,15 +407,26 @@ String& TStyledHTMLNode::virtualSelfStyle() { return extras().VirtualSelfStyle; 
 
 TCSSStyleSheet* TStyledHTMLNode::PresentationalStyleSheet() {
   if (!FExtras || IsBlankString(FExtras->VirtualSelfStyle)) return nullptr;
-  if (!FExtras->PresentationalSheet) FExtras->PresentationalSheet = sheetFromRule(FExtras->VirtualSelfStyle, -1);
+  if (!FExtras->PresentationalSheet) {
+    FExtras->PresentationalSheet = sheetFromRule(FExtras->VirtualSelfStyle, -1);
+    FExtras->PresentationalCascaded = false;
+  }
   return FExtras->PresentationalSheet.get();
 }
 
+void TStyledHTMLNode::dropPresentationalSheet() {
+  if (!FExtras) return;
+  retireSheet(std::move(FExtras->PresentationalSheet), FExtras->PresentationalCascaded);
+  FExtras->PresentationalSheet.reset();
+  FExtras->PresentationalCascaded = false;
+}
+
 void TStyledHTMLNode::presentationalChanged() {
-  if (FExtras) FExtras->PresentationalSheet.reset();
+  // The snapshot first: it reads the values the old sheet holds.
+  if (FStyle && SelfStyleSheet()) FStyle->SaveLastPropsOnce();
+  dropPresentationalSheet();
   if (SelfStyleSheet()) {
     // Styled before: the change may start transitions.
-    if (FStyle) FStyle->SaveLastPropsOnce();
     StyleChanged(true);
     if (FStyle) FStyle->Reset();
   } else {
@@ -372,21 +437,23 @@ void TStyledHTMLNode::presentationalChanged() {
 
 void TStyledHTMLNode::AddVirtualCSS(StringView css) {
   if (IsBlankString(css)) return;
+  const String text(css);  // css may be a view of the text rewritten below
   String& own = virtualSelfStyle();
   if (!own.empty()) {
     std::unique_ptr<TCSSStyleSheet> old = sheetFromRule(own, -1);
-    std::unique_ptr<TCSSStyleSheet> added = sheetFromRule(css, -1);
+    std::unique_ptr<TCSSStyleSheet> added = sheetFromRule(text, -1);
     if (added->Sections().empty()) return;
     for (const TCSSValue& v : added->Sections().front()->Values) old->DeleteProperty(v.Token.Name);
     own = old->AsInlineString();
   }
-  own += css;
+  own += text;
   if (own.empty() || own.back() != u';') own += u';';
   presentationalChanged();
 }
 
 void TStyledHTMLNode::AddVirtualCSS2(StringView CSSName, StringView CSSValue) {
   if (IsBlankString(CSSValue) || !isOneCSSValue(CSSValue)) return;
+  String declaration = String(CSSName) + u":" + String(CSSValue) + u";";
   String& own = virtualSelfStyle();
   if (own.find(CSSName) != String::npos) {
     std::unique_ptr<TCSSStyleSheet> scratch = sheetFromRule(own, -1);
@@ -394,28 +461,32 @@ void TStyledHTMLNode::AddVirtualCSS2(StringView CSSName, StringView CSSValue) {
     own = scratch->AsInlineString();
     if (!own.empty() && own.back() != u';') own += u';';
   }
-  own += String(CSSName) + u":" + String(CSSValue) + u";";
+  own += declaration;
   presentationalChanged();
 }
 
 void TStyledHTMLNode::ClearCSS(StringView PropName, bool UpdateStyleAttr) {
-  const bool own = SelfStyleSheet() && !SelfStyleSheet()->ValuebyName(PropName).empty();
-  TCSSStyleSheet* presentational = PresentationalStyleSheet();
-  const bool declared = presentational && !presentational->ValuebyName(PropName).empty();
+  const String name(PropName);  // PropName may be a view of a text rewritten below
+  const bool own = SelfStyleSheet() && !SelfStyleSheet()->ValuebyName(name).empty();
+  // Read from a scratch sheet: the one the cascade reads stays as it is
+  // while the computed style points into it.
+  std::unique_ptr<TCSSStyleSheet> presentational =
+      FExtras && !IsBlankString(FExtras->VirtualSelfStyle) ? sheetFromRule(FExtras->VirtualSelfStyle, -1) : nullptr;
+  const bool declared = presentational && !presentational->ValuebyName(name).empty();
   if (!own && !declared) return;
   if (FStyle) FStyle->SaveLastPropsOnce();
   if (own) {
-    UniqueSelfStyle();
-    SelfStyleSheet()->DeleteProperty(PropName);
-    if (UpdateStyleAttr) SetAttr(u"style", SelfStyleSheet()->AsInlineString());
+    TCSSStyleSheet* sheet = writableSelfSheet();
+    sheet->DeleteProperty(name);
+    if (UpdateStyleAttr) SetAttr(u"style", sheet->AsInlineString());
   }
   if (declared) {
     // A width given by an attribute goes too, or it would show again.
-    presentational->DeleteProperty(PropName);
+    presentational->DeleteProperty(name);
     String& text = virtualSelfStyle();
     text = presentational->AsInlineString();
     if (!text.empty() && text.back() != u';') text += u';';
-    FExtras->PresentationalSheet.reset();
+    dropPresentationalSheet();
   }
   StyleChanged(true);
   if (FStyle) FStyle->Reset();

@@ -277,6 +277,12 @@ class TStyledHTMLNode : public THtmlNode {
   // Builds the own sheet from the inline declarations when it is missing.
   TCSSStyleSheet* EnsureSelfStyleSheet();
   TCSSStyleSheet* SelfStyleSheet() const;
+  // The cascade took declarations from the own and presentational sheets:
+  // until the pass after their next replacement, the computed style points
+  // into them, so a replaced one is kept till then.
+  void NoteOwnSheetsCascaded();
+  // That pass is over: the replaced sheets go.
+  void ReleaseRetiredSheets();
   virtual void ParseAttribute(StringView Param, StringView Value);
 
   // --- Tree -----------------------------------------------------------------
@@ -473,6 +479,14 @@ class TStyledHTMLNode : public THtmlNode {
   void storeSelfSheet(TCSSStyleSheet* Sheet);
   // After the presentational declarations changed: restyle the node.
   void presentationalChanged();
+  // Let go of the own (presentational) sheet: freed, or kept while the
+  // computed style may point into it.
+  void dropSelfSheet();
+  void dropPresentationalSheet();
+  void retireSheet(std::unique_ptr<TCSSStyleSheet> Sheet, bool Cascaded);
+  // The own sheet, made private and safe to change: a copy when the
+  // computed style points into it.
+  TCSSStyleSheet* writableSelfSheet();
 
   std::unique_ptr<TExtras> FExtras;
   // Made for a node that has classes.

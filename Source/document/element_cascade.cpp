@@ -248,6 +248,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   pass.pseudoElementsAndMarker();
   pass.blockify();
   pass.detectChange();
+  ReleaseRetiredSheets();
   pass.updateVisibility();
   if (pass.Changed) UpdateStyleFlags();
   pass.Changed = CalcChildStyles(Styles) || pass.Changed;
@@ -356,6 +357,7 @@ void TElement::TStylePass::cascade() {
   if (TCSSStyleSheet* p = E.PresentationalStyleSheet())
     p->GetAllSelectors(wl, PresentationalWeight, PresentationalOrder);
   if (TCSSStyleSheet* own = E.SelfStyleSheet()) own->GetAllSelectors(wl);
+  E.NoteOwnSheetsCascaded();
   for (auto [list, bit] : {std::pair{BeforeWL, pcBefore}, std::pair{AfterWL, pcAfter}}) {
     if (!list) continue;
     for (TCSSStyleSheet* sheet : {UA, Styles}) {
