@@ -268,7 +268,8 @@ void TStyledHTMLNode::RemoveClass(StringView CSSClass) {
   UpdatePseudoElements();
 }
 
-void TStyledHTMLNode::SetStyleClass(StringView Value) {
+void TStyledHTMLNode::SetStyleClass(StringView Text) {
+  const String Value(Text);  // Text may be a view of an attribute moved below
   THtmlNode::SetStyleClass(Value);
   if (Value.find(u' ') != StringView::npos) IncludeFlag(efMultiClass);
   else ExcludeFlag(efMultiClass);
@@ -278,7 +279,9 @@ void TStyledHTMLNode::SetStyleClass(StringView Value) {
 
 // --- Own and presentational CSS --------------------------------------------------------
 
-bool TStyledHTMLNode::SetAttribute(StringView Name, StringView Value) {
+bool TStyledHTMLNode::SetAttribute(StringView AName, StringView AValue) {
+  // Either may be a view of an attribute of this node that the change moves.
+  const String Name(AName), Value(AValue);
   const bool changed = THtmlNode::SetAttribute(Name, Value);
   if (changed) {
     ParseAttribute(Name, Value);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 
 #include "canvas/canvas.h"
 #include "canvas/font.h"
@@ -50,6 +51,14 @@ void TTextElement::SetParent(THtNode* Value) {
 }
 
 void TTextElement::SetContent(StringView Value) {
+  // Value may be a view of the content it replaces, read again after the
+  // replacement: then a copy is set.
+  const String& now = Content();
+  if (!Value.empty() && !std::less<>()(Value.data(), now.data()) && std::less<>()(Value.data(), now.data() + now.size())) {
+    const String copy(Value);
+    SetContent(copy);
+    return;
+  }
   const bool changed = Content() != Value;
   setText(Value);
   // New text changes its parent as a child added or removed does: :empty

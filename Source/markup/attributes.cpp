@@ -132,17 +132,17 @@ const String& THtAttributes::GetAttribute(StringView Name) const {
 
 void THtAttributes::InsertAt(int Index, StringView Name, StringView Value) {
   NoteContentWrite(Owner);
+  // The texts are copied before the array changes: either may be a view of
+  // an entry (another attribute's value) that growing or shifting moves.
+  THtAttribute entry(Name, Value);
   THtAttribute* at;
   if (Index == Count && size_t(Count) == List.size()) {
-    // An append to a full array (the parser filling a new element): the
-    // entry is built from the texts, not built empty and then assigned.
-    at = &List.emplace_back(Name, Value);
+    at = &List.emplace_back(std::move(entry));
   } else {
     if (size_t(Count) == List.size()) List.emplace_back();
     for (int i = Count; i > Index; --i) List[size_t(i)] = std::move(List[size_t(i) - 1]);
     at = &List[size_t(Index)];
-    at->Name.assign(Name);
-    at->Value.assign(Value);
+    *at = std::move(entry);
   }
   THtAttribute& item = *at;
   if (!CaseSensitive)

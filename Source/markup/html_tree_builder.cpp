@@ -458,6 +458,8 @@ void THtmlNode::ParseBytes(std::string_view Bytes) {
 }
 
 void THtmlNode::SetInnerHTML(StringView Value) {
+  // Value may be a view of a child's text or an attribute cleared below.
+  THtmlParser hp{String(Value), false};
   if (FNodes) FNodes->Clear();
   const THtNodeClass* cls = GetElementClass(u"div", nullptr);
   if (!cls) return;
@@ -468,7 +470,6 @@ void THtmlNode::SetInnerHTML(StringView Value) {
     // drop the rest. Names are folded to lower case in every document mode:
     // the builder's rules, the writers and selectors know HTML names only in
     // lower case.
-    THtmlParser hp{String(Value), false};
     hp.Root = w;
     hp.GlobalRoot = globalRootOf(this);
     w->InternalParse(hp);
@@ -478,9 +479,10 @@ void THtmlNode::SetInnerHTML(StringView Value) {
 }
 
 void THtmlNode::SetOuterHTML(StringView Value) {
+  // Value may be a view of a child's text or an attribute cleared below.
+  THtmlParser hp{String(Value), false};
   if (FNodes) FNodes->Clear();
   FAttributes.reset();
-  THtmlParser hp{String(Value), false};
   hp.Root = this;
   hp.GlobalRoot = globalRootOf(this);
   if (!hp.NextItem()) return;

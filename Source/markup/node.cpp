@@ -435,7 +435,8 @@ void THtmlNode::SetStyleClass(StringView Value) {
 
 void THtmlNode::SetSelfStyle(StringView Value) { SetAttribute(u"style", Value); }
 
-void THtmlNode::SetInnerText(StringView Value) {
+void THtmlNode::SetInnerText(StringView Text) {
+  const String Value(Text);  // Text may be a view of a child deleted below
   const int keep = GetCount() > 0 && FNodes->Get(0)->Tag().empty() ? 1 : 0;
   for (int i = GetCount() - 1; i >= keep; --i) FNodes->Delete(i);
   THtNode* text = keep ? FNodes->Get(0) : AddChild(GetElementClass(u"", nullptr));

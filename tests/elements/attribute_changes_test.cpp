@@ -173,4 +173,50 @@ TEST(AttributeChanges, ColumnResizeAfterLayout) {
   }
 }
 
+
+// Setters given a view of a text of the same element: an attribute's
+// value, a child's text. The setter moves or frees that text while it
+// works, so it must read its argument first.
+TEST(AttributeChanges, SettersTakingTheirOwnElementsText) {
+  struct Case {
+    const char16_t* Body;
+    std::function<void(TElement&)> Change;
+    const char16_t* Expected;  // the outer markup of #t afterwards
+  } const cases[] = {
+      {u"<div id=t title=abc>x</div>", [](TElement& e) { e.SetAttribute(u"a", e.GetAttribute(u"title")); },
+       u"<div a=\"abc\" id=\"t\" title=\"abc\">x</div>"},
+      {u"<div id=t title=abcdefghijklmnopqrstuvwxyz>x</div>",
+       [](TElement& e) { e.SetAttribute(u"a", e.GetAttribute(u"title")); },
+       u"<div a=\"abcdefghijklmnopqrstuvwxyz\" id=\"t\" title=\"abcdefghijklmnopqrstuvwxyz\">x</div>"},
+      {u"<table><tr><td id=t title=blue>x</td></tr></table>",
+       [](TElement& e) { e.SetAttribute(u"bgcolor", e.GetAttribute(u"title")); },
+       u"<td bgcolor=\"blue\" id=\"t\" title=\"blue\">x</td>"},
+      {u"<div id=t title='k w'>x</div>", [](TElement& e) { e.SetStyleClass(e.GetAttribute(u"title")); },
+       u"<div class=\"k w\" id=\"t\" title=\"k w\">x</div>"},
+      {u"<div id=t title='<p id=t>pp</p>'>x</div>", [](TElement& e) { e.SetOuterHTML(e.GetAttribute(u"title")); },
+       u"<p id=\"t\">pp</p>"},
+      {u"<div id=t><i>a</i>bb</div>", [](TElement& e) { e.SetInnerHTML(e.GetNode(1)->Content()); },
+       u"<div id=\"t\">bb</div>"},
+      {u"<div id=t><i>a</i>bb</div>", [](TElement& e) { e.SetInnerText(e.GetNode(1)->Content()); },
+       u"<div id=\"t\">bb</div>"},
+      {u"<div id=t>abcdefghijklmnopqrstuvwxyz</div>",
+       [](TElement& e) {
+         THtNode* text = e.GetNode(0);
+         text->SetContent(StringView(text->Content()).substr(20));
+       },
+       u"<div id=\"t\">uvwxyz</div>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Body));
+    auto doc = laidOut(String(kHead) + c.Body);
+    TElement* t = byId(*doc, u"t");
+    ASSERT_TRUE(t);
+    c.Change(*t);
+    doc->CalcSize(800, 600);
+    t = byId(*doc, u"t");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(StringToUtf8(t->GetOuterHTML()), StringToUtf8(c.Expected));
+  }
+}
+
 }  // namespace ht::testing
