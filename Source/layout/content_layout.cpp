@@ -58,6 +58,11 @@ int& LayoutDepth() {
   return depth;
 }
 
+uint64_t& ContentLayoutCount() {
+  static thread_local uint64_t count = 0;
+  return count;
+}
+
 bool TElement::CalcLayout() {
   ExcludeFlag(efVMProcessed);
   const TDisplayStyle d = DisplayOf(this);
@@ -334,6 +339,7 @@ struct TContentLayout {
 bool TElement::CalcContentLayout(bool ResetFloats, bool UpdateHeight) {
   THtLineBlock* run = FirstRun();
   if (!run) return true;
+  ++ContentLayoutCount();
   TContentLayout layout(*this, run, UpdateHeight);
   return layout.Run(ResetFloats);
 }

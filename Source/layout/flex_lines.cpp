@@ -79,6 +79,7 @@ struct TFlexItem {
   bool Percent = false;  // the basis is a percentage
   bool Clamped = false;  // shrinking stopped at its minimum; its shrink left the sum
   int Line = 0;
+  float Laid = 0;  // the outer main size its measuring layout gave it
 };
 
 void layOut(TElement* E) {
@@ -306,7 +307,27 @@ struct TFlexLayout {
     }
     it.Main = sane(it.Main);
     it.Line = F.Line;
+    it.Laid = column ? C->CalcHeight() : C->CalcWidth();
     return it;
+  }
+
+  // Whether the layout that measured the item stands at its flexed size.
+  // Laid out again at the size it already has, its content comes out the
+  // same and only its place changes; laying it out anew at each level of
+  // nested flex boxes made the work grow exponentially with their depth.
+  // Not while paging cuts boxes at page ends, where the place decides the
+  // height, nor for replaced boxes, whose sizing pass sets their facts.
+  bool measureStands(const TFlexItem& it) const {
+    const THtDocument* doc = it.E->Document;
+    if (doc && doc->Paged && !doc->FPageSlices.empty()) return false;
+    return !it.E->IsReplacedElement() && it.Main == it.Laid;
+  }
+
+  // The item keeps the layout of its measure, moved: what its content
+  // reached of the scroll area is reached again where it now stands.
+  void keepMeasure(TElement* E) {
+    syncRun(E);
+    E->ReachAgain();
   }
 
   // Lines after the first stand a gap from the one before; the items'
@@ -449,10 +470,16 @@ struct TFlexLayout {
 
   void placeInRow(TFlexItem& it, float P) {
     TElement* e = it.E;
+    const bool stands = measureStands(it);
     e->OffsetRects(P - e->OuterRect.Left, F.FCurY - e->OuterRect.Top);
     e->OuterRect.Right = P + it.Main;
     e->CalcRects();
     syncRun(e);
+    if (stands) {
+      keepMeasure(e);
+      L->Height = std::max(L->Height, e->CalcHeight());
+      return;
+    }
     if (LayoutDepthLeft()) {
       e->RecalcWidth();
       // A width of the box's own style would undo the flexed size.
@@ -468,11 +495,13 @@ struct TFlexLayout {
 
   void placeInColumn(TFlexItem& it, float P) {
     TElement* e = it.E;
+    const bool stands = measureStands(it);
     e->OffsetRects(crossPos - e->OuterRect.Left, P - e->OuterRect.Top);
     e->OuterRect.Bottom = P + it.Main;
     e->CalcRects();
     syncRun(e);
-    contentAgain(e, false);
+    if (stands) keepMeasure(e);
+    else contentAgain(e, false);
     e->OuterRect.Bottom = P + it.Main;
     e->CalcRects();
     syncRun(e);
@@ -498,6 +527,7 @@ struct TFlexLayout {
     TElement* e = it.E;
     const float h = e->CalcHeight();
     bool stretched = false;
+    bool relaid = false;  // stretched to a new height: its content is laid out again
     // Auto margins take the room the item leaves in its line; an item
     // taller than its line starts at the line's top.
     const float autoShare = autoCrossShare(it.Auto.Top, it.Auto.Bottom);
@@ -518,6 +548,8 @@ struct TFlexLayout {
         e->OffsetRects(0, Top - e->OuterRect.Top);
         // A box with a height of its own keeps it.
         if (!heightDefinite(e)) {
+          // One already as tall as the band is laid out as it stands.
+          if (Height != h) relaid = true;
           e->OuterRect.Bottom = e->OuterRect.Top + Height;
           stretched = true;
         }
@@ -527,7 +559,7 @@ struct TFlexLayout {
     }
     e->CalcRects();
     syncRun(e);
-    if (stretched) {
+    if (relaid) {
       contentAgain(e, false);
       syncRun(e);
     }

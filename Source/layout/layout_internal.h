@@ -52,6 +52,10 @@ struct TLayoutDepth {
   TLayoutDepth& operator=(const TLayoutDepth&) = delete;
 };
 
+// Content layouts run on this thread so far: the work of a layout pass,
+// which scaling checks compare between nesting depths.
+uint64_t& ContentLayoutCount();
+
 // The box whose padding-box corner an absolute box's insets count from: the
 // nearest container that is positioned, floated or transformed, else the
 // root.

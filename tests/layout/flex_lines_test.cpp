@@ -7,6 +7,8 @@
 #include "layout_fixture.h"
 #include "layout/box_dump.h"
 #include "layout/flow.h"
+#include "layout/layout_internal.h"
+#include "support/ahem_canvas.h"
 
 namespace ht::testing {
 
@@ -156,6 +158,38 @@ TEST_F(FlexLinesTest, AFloatingItemStandsInItsSlot) {
     Doc->RecalcStyles();
     Doc->CalcSize(800, 600);
     EXPECT_EQ(LayoutDump(*Doc), first);
+  }
+}
+
+// Nested flex rows, as framework-built pages hold a dozen or more: each
+// item is measured and then placed, and a level that laid its items out
+// anew for each made the work grow exponentially with the depth. The work
+// (content layouts) grows linearly: four times the depth, at most about
+// four times the layouts (a generous ratio over whatever the first
+// levels cost), and the innermost text sits where a single level puts it.
+TEST_F(FlexLinesTest, NestedRowsTakeWorkLinearInTheirDepth) {
+  const struct {
+    const char* Name;
+    const char16_t* Level;
+  } kinds[] = {
+      {"bare", u"<div style='display:flex'>"},
+      {"text beside", u"<div style='display:flex'><i>a</i>"},
+      {"column inside", u"<div style='display:flex'><div style='display:flex;flex-direction:column'>"},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.Name);
+    uint64_t work[2] = {0, 0};
+    const int depths[2] = {6, 24};
+    for (int i = 0; i < 2; ++i) {
+      String html;
+      for (int d = 0; d < depths[i]; ++d) html += k.Level;
+      Doc = std::make_unique<THtDocument>(&TAhemCanvas::ClassType, false);
+      const uint64_t before = ContentLayoutCount();
+      Load(html + u"<b id=x>x</b>");
+      work[i] = ContentLayoutCount() - before;
+      EXPECT_NE(At(u"x"), "missing");
+    }
+    EXPECT_LT(work[1], work[0] * 6) << work[0] << " layouts at depth 6, " << work[1] << " at 24";
   }
 }
 

@@ -173,6 +173,19 @@ const std::vector<TMaker>& makers() {
        [](int n) {
          return u"<p style='width:" + repeat(u"var(--m, ", n) + u"1px" + repeat(u")", n) + u"'>x</p>";
        }, true},
+      {"nested-flex", 12,
+       [](int n) { return repeat(u"<div style='display:flex'>", n) + u"x"; }, true},
+      {"nested-flex-text", 12,
+       [](int n) { return repeat(u"<div style='display:flex'><i>a</i>", n) + u"x"; }, true},
+      // Items grown and shrunk past their measure are laid out again.
+      {"nested-flex-sharing", 12,
+       [](int n) {
+         return repeat(u"<div style='display:flex;flex:1'><i style='flex:none'>aaaa</i>", n) + u"x";
+       }, true},
+      {"negative-sizes", 200,
+       [](int n) {
+         return repeat(u"<p style='font-size:-5px'>a <span style='zoom:-2'>b</span></p>", n);
+       }},
   };
   return list;
 }
