@@ -97,6 +97,7 @@ void TSelectElement::AfterParse() {
   FSelectedIndex = -1;
   FValues.clear();
   FItems.clear();
+  FItemsMeasured = false;
   // The kind stays the one the control was made with.
   if (!Control) FIsCombo = GetAttribute(u"size").empty();
   for (int i = 0; i < Count(); ++i) {
@@ -113,6 +114,7 @@ void TSelectElement::AfterParse() {
 
 void TSelectElement::AddString(StringView AName, StringView AKey) {
   FItems.emplace_back(AName);
+  FItemsMeasured = false;
   FValues.emplace_back(AKey.empty() ? AName : AKey);
   if (FComboBox) FComboBox->AddItem(AName);
   if (FListBox) FListBox->AddItem(AName);
@@ -141,7 +143,8 @@ bool TSelectElement::CalcStyle(TCSSStyleSheet* Styles) {
     result = TBaseInputElement::CalcStyle(Styles) || result;
     st = ElementStyleOf(this);
   }
-  MeasureItems();
+  const THtCanvasClass* cc = Document ? CanvasClassOrDefault(Document->CanvasClass) : nullptr;
+  if (!FItemsMeasured || StyleFontOf(this) != FMeasuredFont || cc != FMeasuredClass) MeasureItems();
   if (FListBox && st) {
     const ui::TBorderStyle b = st->BorderPresent() || GetAttribute(u"border") == u"0" ? ui::bsNone : ui::bsSingle;
     if (FListBox->BorderStyle() != b) FListBox->SetBorderStyle(b);
@@ -153,6 +156,9 @@ void TSelectElement::MeasureItems() {
   FMaxItemWidth = 0;
   THtFont* font = StyleFontOf(this);
   const THtCanvasClass* cc = Document ? CanvasClassOrDefault(Document->CanvasClass) : nullptr;
+  FItemsMeasured = true;
+  FMeasuredFont = font;
+  FMeasuredClass = cc;
   if (!font || !cc) return;
   for (const String& item : FItems) {
     if (item.empty()) continue;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "canvas/canvas_types.h"
 #include "document/base_input_element.h"
 #include "platform/ui/form_controls.h"
 
@@ -48,6 +49,14 @@ class TSelectElement : public TBaseInputElement {
   std::vector<String> FItems;   // per option: its inner HTML
   int FSelectedIndex = -1;      // the last option marked "selected" (or set by SetValue)
   int FMaxItemWidth = 0;        // the widest option text in whole pixels
+  // What FMaxItemWidth was measured for: the items as they stand (cleared
+  // when they change), with this font of this canvas class. Every style
+  // pass restyles a select; measuring only on a change keeps nested
+  // selects, whose option texts hold all the markup below them, from
+  // measuring that markup again at every level on every pass.
+  bool FItemsMeasured = false;
+  const THtFont* FMeasuredFont = nullptr;
+  const THtCanvasClass* FMeasuredClass = nullptr;
 
   void AfterParse() override;
   void SetInnerHTML(StringView S) override;

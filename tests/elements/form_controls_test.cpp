@@ -328,6 +328,23 @@ TEST_F(FormControlsTest, SelectCombosListsAndValues) {
   EXPECT_EQ(x->GetValue(), u"");
 }
 
+// A select's widest option is measured again only when its options or its
+// font change; each change shows in the width.
+TEST_F(FormControlsTest, SelectMeasuresItsOptionsOnChange) {
+  Load(u"<select id=s style='font-size:16px'><option>abc</option></select>", true);
+  auto* s = ById<TSelectElement>(u"s");
+  EXPECT_EQ(s->FMaxItemWidth, 3 * 16);
+  s->AddString(u"abcdef", u"");
+  Doc->CalcSize(800, 600);
+  EXPECT_EQ(s->FMaxItemWidth, 6 * 16);
+  s->SetAttribute(u"style", u"font-size:10px");
+  Doc->CalcSize(800, 600);
+  EXPECT_EQ(s->FMaxItemWidth, 6 * 10);
+  s->SetInnerHTML(u"<option>ab</option>");
+  Doc->CalcSize(800, 600);
+  EXPECT_EQ(s->FMaxItemWidth, 2 * 10);
+}
+
 TEST_F(FormControlsTest, TextAreaSizesTextAndChange) {
   Load(u"<style>textarea{font-size:16px}</style>"
        u"<textarea id=a cols=40 rows=5 onchange=form.changed>line 1\nline 2</textarea>"
