@@ -25,6 +25,9 @@ const THtNodeClass TStyledHTMLNode::ClassType{"TStyledHTMLNode", &THtmlNode::Cla
 struct TStyledHTMLNode::TExtras {
   std::unique_ptr<TBlockFloats> FloatMap;
   String VirtualSelfStyle;
+  // Declarations given through AddVirtualCSS: the node's own, weighed as
+  // the style attribute's and read after them.
+  String OwnCSS;
   std::unique_ptr<TCSSStyleSheet> PresentationalSheet;  // VirtualSelfStyle parsed; made on first use
   // Only elements with a style attribute have an own sheet. Owned when its
   // RefCounter is 0, else shared through the document's cache and only
@@ -301,7 +304,9 @@ void TStyledHTMLNode::SetOuterHTML(StringView Value) {
   rebuildClassList();
 }
 
-void TStyledHTMLNode::CSS(StringView Value) { AddVirtualCSS(Value); }
+// Own declarations that stay with the markup: they go into the style
+// attribute, so a written and read again document keeps them.
+void TStyledHTMLNode::CSS(StringView Value) { AddCSS(Value, true, 0); }
 
 void TStyledHTMLNode::ClearSelfStyleSheet() {
   dropSelfSheet();
@@ -365,6 +370,7 @@ TCSSStyleSheet* TStyledHTMLNode::EnsureSelfStyleSheet() {
   auto sheet = std::make_unique<TCSSStyleSheet>();
   const String& inlineStyle = GetAttribute(u"style");
   if (!IsBlankString(inlineStyle)) sheet->Parse(u"*{" + inlineStyle + u"}", InlineStyleWeight, false);
+  if (!IsBlankString(OwnCSS())) sheet->Parse(u"*{" + OwnCSS() + u"}", InlineStyleWeight, false);
   storeSelfSheet(sheet.release());
   IncludeFlag(efSelfStyleProcessed);
   return SelfStyleSheet();
@@ -408,6 +414,11 @@ const String& TStyledHTMLNode::VirtualSelfStyle() const {
 
 String& TStyledHTMLNode::virtualSelfStyle() { return extras().VirtualSelfStyle; }
 
+const String& TStyledHTMLNode::OwnCSS() const {
+  static const String none;
+  return FExtras ? FExtras->OwnCSS : none;
+}
+
 TCSSStyleSheet* TStyledHTMLNode::PresentationalStyleSheet() {
   if (!FExtras || IsBlankString(FExtras->VirtualSelfStyle)) return nullptr;
   if (!FExtras->PresentationalSheet) {
@@ -441,7 +452,7 @@ void TStyledHTMLNode::presentationalChanged() {
 void TStyledHTMLNode::AddVirtualCSS(StringView css) {
   if (IsBlankString(css)) return;
   const String text(css);  // css may be a view of the text rewritten below
-  String& own = virtualSelfStyle();
+  String& own = extras().OwnCSS;
   if (!own.empty()) {
     std::unique_ptr<TCSSStyleSheet> old = sheetFromRule(own, -1);
     std::unique_ptr<TCSSStyleSheet> added = sheetFromRule(text, -1);
@@ -451,7 +462,12 @@ void TStyledHTMLNode::AddVirtualCSS(StringView css) {
   }
   own += text;
   if (own.empty() || own.back() != u';') own += u';';
-  presentationalChanged();
+  // The own sheet is made again from the style attribute and these.
+  if (FStyle) FStyle->SaveLastPropsOnce();
+  dropSelfSheet();
+  ExcludeFlag(efSelfStyleProcessed);
+  StyleChanged(true);
+  if (FStyle) FStyle->Reset();
 }
 
 void TStyledHTMLNode::AddVirtualCSS2(StringView CSSName, StringView CSSValue) {
@@ -476,6 +492,16 @@ void TStyledHTMLNode::ClearCSS(StringView PropName, bool UpdateStyleAttr) {
   std::unique_ptr<TCSSStyleSheet> presentational =
       FExtras && !IsBlankString(FExtras->VirtualSelfStyle) ? sheetFromRule(FExtras->VirtualSelfStyle, -1) : nullptr;
   const bool declared = presentational && !presentational->ValuebyName(name).empty();
+  if (!IsBlankString(OwnCSS())) {
+    // Or the own sheet, made again, would show it again.
+    std::unique_ptr<TCSSStyleSheet> scratch = sheetFromRule(OwnCSS(), -1);
+    if (!scratch->ValuebyName(name).empty()) {
+      scratch->DeleteProperty(name);
+      String& text = FExtras->OwnCSS;
+      text = scratch->AsInlineString();
+      if (!text.empty() && text.back() != u';') text += u';';
+    }
+  }
   if (!own && !declared) return;
   if (FStyle) FStyle->SaveLastPropsOnce();
   if (own) {

@@ -263,7 +263,11 @@ class TStyledHTMLNode : public THtmlNode {
   // The presentational declarations as one rule, made on first use; null
   // when there are none. The cascade weighs it with PresentationalWeight.
   TCSSStyleSheet* PresentationalStyleSheet();
+  // Adds declarations of the node's own, weighed as the style attribute's
+  // and read after it; kept apart from the attribute (not written with the
+  // markup).
   void AddVirtualCSS(StringView css);
+  const String& OwnCSS() const;
   // Adds one presentational declaration. CSSValue is taken as one value:
   // text that would end the declaration or the rule is refused.
   void AddVirtualCSS2(StringView CSSName, StringView CSSValue);

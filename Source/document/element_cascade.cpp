@@ -126,18 +126,21 @@ void TElement::processSelfStyle() {
   setSelfStyleSheet(nullptr);
   const String& virtualStyle = VirtualSelfStyle();
   const String style = GetAttribute(u"style");
+  const String& ownCSS = OwnCSS();
   // Presentational declarations have a sheet of their own, of less weight.
-  if (style.empty()) {
+  if (style.empty() && ownCSS.empty()) {
     IncludeFlag(efSelfStyleProcessed);
     return;
   }
   auto parse = [&] {
     auto sheet = std::make_unique<TCSSStyleSheet>();
-    sheet->ParseValues(style, InlineStyleWeight);
+    if (!style.empty()) sheet->ParseValues(style, InlineStyleWeight);
+    // Read after the attribute's, so they win over them.
+    if (!ownCSS.empty()) sheet->ParseValues(ownCSS, InlineStyleWeight);
     return sheet;
   };
   TSelfStyles* cache = InlineStyleCache();
-  if (Document && Document->SharedStyles && cache && virtualStyle.empty()) {
+  if (Document && Document->SharedStyles && cache && virtualStyle.empty() && ownCSS.empty()) {
     // Elements with the same style text share one sheet; one that also has
     // presentational declarations keeps a private one.
     TCSSStyleSheet* shared = cache->FindOrAdd(style, parse);

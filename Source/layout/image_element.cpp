@@ -90,12 +90,12 @@ void TImageElement::ParseAttribute(StringView Param, StringView Value) {
     // Decoded once, here; a "+" is a plus.
     FUrl = startsWith(url, u"data:") ? String(url) : PercentDecode(url);
     if (Param == u"src" && FUrl.size() < 1000) SetContent(FUrl);
-  } else if (Param == u"hspace") {
-    AddVirtualCSS(u"margin-left: " + String(Value) + u"px;");
-    AddVirtualCSS(u"margin-right: " + String(Value) + u"px;");
-  } else if (Param == u"vspace") {
-    AddVirtualCSS(u"margin-top: " + String(Value) + u"px;");
-    AddVirtualCSS(u"margin-bottom: " + String(Value) + u"px;");
+  } else if (Param == u"hspace" && !IsBlankString(Value)) {
+    AddVirtualCSS2(u"margin-left", String(TrimBlanks(Value)) + u"px");
+    AddVirtualCSS2(u"margin-right", String(TrimBlanks(Value)) + u"px");
+  } else if (Param == u"vspace" && !IsBlankString(Value)) {
+    AddVirtualCSS2(u"margin-top", String(TrimBlanks(Value)) + u"px");
+    AddVirtualCSS2(u"margin-bottom", String(TrimBlanks(Value)) + u"px");
   }
   if (FUrl != old && HI) {
     HI = nullptr;

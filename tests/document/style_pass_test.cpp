@@ -2,6 +2,8 @@
 // values. This suite sees computed style, not the canvas.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "document/animation.h"
 #include "document/computed_style.h"
 #include "document/document.h"
@@ -116,6 +118,53 @@ TEST(StylePass, PresentationalAttributesLoseToStyleSheets) {
       EXPECT_EQ(styleOf(e).Width().ToPixels(), c.Width);
     }
   }
+}
+
+// Declarations given through CSS() or AddVirtualCSS are the element's own:
+// they weigh as inline style and beat author rules, where the
+// presentational attributes of the markup lose to them.
+TEST(StylePass, OwnCssBeatsAuthorRules) {
+  struct Case {
+    const char16_t* Body;
+    std::function<void(TElement&)> Change;
+    uint32_t Color;
+  } const cases[] = {
+      {u"<p id=a class=on>a</p>", [](TElement& e) { e.CSS(u"color: olive"); }, 0xFF808000u},
+      {u"<p id=a class=on>a</p>", [](TElement& e) { e.AddVirtualCSS(u"color: olive"); }, 0xFF808000u},
+      // The own declarations outlive a new style attribute.
+      {u"<p id=a class=on>a</p>",
+       [](TElement& e) {
+         e.AddVirtualCSS(u"color: olive");
+         e.SetAttribute(u"style", u"margin:1px");
+       },
+       0xFF808000u},
+      // And they win over the style attribute's, read after them.
+      {u"<p id=a class=on style='color:blue'>a</p>", [](TElement& e) { e.AddVirtualCSS(u"color: olive"); },
+       0xFF808000u},
+      // Cleared, the author rule shows again.
+      {u"<p id=a class=on>a</p>",
+       [](TElement& e) {
+         e.AddVirtualCSS(u"color: olive");
+         e.ClearCSS(u"color", true);
+       },
+       0xFFFF0000u},
+      // A presentational attribute still loses to the author rule.
+      {u"<p id=a class=on>a</p>", [](TElement& e) { e.SetAttribute(u"color", u"olive"); }, 0xFFFF0000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Body));
+    auto doc = load(u"<style>.on{color:red}</style>" + String(c.Body));
+    TElement* a = byId(*doc, u"a");
+    ASSERT_TRUE(a);
+    c.Change(*a);
+    doc->RecalcStyles();
+    EXPECT_EQ(colorOf(byId(*doc, u"a")), c.Color);
+  }
+  // What CSS() gives is kept with the markup.
+  auto doc = load(u"<style>.on{color:red}</style><p id=a class=on>a</p>");
+  byId(*doc, u"a")->CSS(u"color: olive");
+  auto again = load(doc->GetOuterHTML());
+  EXPECT_EQ(colorOf(byId(*again, u"a")), 0xFF808000u);
 }
 
 TEST(StylePass, InlineSheetsAreSharedUnlessPresentational) {
