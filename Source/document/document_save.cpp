@@ -103,6 +103,44 @@ String sideFileName(StringView Link, int Index) {
   return name;
 }
 
+// UTF-8 bytes of S.
+size_t utf8Length(StringView S) {
+  size_t n = 0;
+  for (size_t i = 0; i < S.size(); ++i) {
+    const char16_t c = S[i];
+    if (c < 0x80) n += 1;
+    else if (c < 0x800) n += 2;
+    else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < S.size() && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) n += 4, ++i;
+    else n += 3;
+  }
+  return n;
+}
+
+// File systems take names of at most 255 bytes: a longer one could not be
+// written and its resource was lost. The name keeps its start and its
+// extension within 200 bytes, leaving room for a number that tells apart
+// names that shorten alike.
+String shortened(const String& Name) {
+  constexpr size_t kMaxBytes = 200;
+  if (utf8Length(Name) <= kMaxBytes) return Name;
+  String ext;
+  if (const size_t dot = Name.rfind(u'.'); dot != String::npos && dot > 0 && Name.size() - dot <= 16)
+    ext = Name.substr(dot);
+  String stem;
+  const size_t room = kMaxBytes - utf8Length(ext);
+  size_t bytes = 0;
+  for (size_t i = 0; i < Name.size();) {
+    const bool pair = Name[i] >= 0xD800 && Name[i] <= 0xDBFF && i + 1 < Name.size();
+    const size_t units = pair ? 2 : 1;
+    const size_t b = utf8Length(StringView(Name).substr(i, units));
+    if (bytes + b > room) break;
+    stem.append(Name, i, units);
+    bytes += b;
+    i += units;
+  }
+  return stem + ext;
+}
+
 // Distinct links that shorten to one name get numbered copies, so one
 // resource never overwrites another.
 class TSideFiles {
@@ -113,7 +151,7 @@ class TSideFiles {
   }
   String NameFor(const String& Link, int Index) {
     if (auto it = byLink_.find(Link); it != byLink_.end()) return it->second;
-    String base = sideFileName(Link, Index), name = base;
+    String base = shortened(sideFileName(Link, Index)), name = base;
     for (int n = 2; used_.count(name); ++n) {
       size_t dot = base.rfind(u'.');
       if (dot == String::npos || dot == 0) dot = base.size();

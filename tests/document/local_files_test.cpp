@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "markup/file_utils.h"
 #include "backends/canvas_gp.h"
 #include "canvas/image.h"
 #include "document/global.h"
@@ -129,6 +130,35 @@ TEST_F(LocalFilesTest, LocalCopiesTakeOnlyWhatThePageMayLoad) {
       copied = copied || text.find("leaked") != std::string::npos;
     }
     EXPECT_EQ(copied, !web);
+  }
+}
+
+// File systems take names of at most 255 bytes: a resource whose name is
+// longer is copied under a shorter one, and two that shorten alike both
+// keep their copies.
+TEST_F(LocalFilesTest, ALocalCopyShortensLongNames) {
+  const std::string stem(300, 'n');
+  auto doc = NewDocument();
+  doc->CurrentFile = path("page.html");
+  const String longName = Utf8ToString(stem + "\xC3\xA9.css");
+  doc->OnGetUrl = [&](THtDocument*, const String& Url, TElement*) { return u"/* " + Url.substr(Url.size() - 5) + u" */"; };
+  doc->Parse(u"<link id=a rel=stylesheet href='" + longName + u"'><link id=b rel=stylesheet href='" + longName +
+             u"?x'><p>x");
+  doc->SavetoLocalFile(path("copy.html"), heUTF8);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir / "copy.html.files")) {
+    names.push_back(entry.path().filename().string());
+    EXPECT_LE(names.back().size(), 255u);
+  }
+  EXPECT_EQ(names.size(), 2u);
+  for (const char16_t* id : {u"a", u"b"}) {
+    TElement* e = nullptr;
+    for (THtNode* n = doc.get(); n && !e; n = n->NextNode())
+      if (n->GetAttribute(u"id") == id) e = dynamic_cast<TElement*>(n);
+    ASSERT_TRUE(e);
+    const String href = e->GetAttribute(u"href");
+    EXPECT_TRUE(href.starts_with(u"copy.html.files/")) << StringToUtf8(href);
+    EXPECT_TRUE(fs::exists(dir / StringToUtf8(href))) << StringToUtf8(href);
   }
 }
 
