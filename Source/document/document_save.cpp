@@ -9,6 +9,7 @@
 #include "markup/fast_string.h"
 #include "markup/file_utils.h"
 #include "markup/html_writer.h"
+#include "markup/url_utils.h"
 #include "markup/xpath.h"
 #include "platform/rtl/code_pages.h"
 
@@ -175,6 +176,136 @@ class TSideFiles {
 
 }  // namespace
 
+namespace {
+
+// The attributes whose values name a resource.
+constexpr const char16_t* kUrlAttributes[] = {u"src",     u"href",   u"background", u"poster",     u"data",
+                                              u"action",  u"formaction", u"xlink:href", u"lowsrc", u"dynsrc",
+                                              u"longdesc", u"cite", u"codebase", u"srcset"};
+
+// Whether a reference, opened from a local page, would name a file of this
+// machine: a file: URL, a drive or a path, absolute or relative. A fragment
+// names a place in the page itself.
+bool namesLocalFile(StringView Ref) {
+  size_t i = 0;
+  while (i < Ref.size() && Ref[i] <= u' ') ++i;
+  Ref = Ref.substr(i);
+  return !Ref.empty() && Ref[0] != u'#' && IsLocalBase(Ref);
+}
+
+// A reference of a network page as the page meant it: resolved against
+// the page's address, or nothing when it still names a local file (a
+// file: URL or a drive, which the page could never load).
+String fromNetworkPage(StringView Base, StringView Ref) {
+  size_t i = 0;
+  while (i < Ref.size() && Ref[i] <= u' ') ++i;
+  Ref = Ref.substr(i);
+  // A scheme of its own (file:) or a drive, or a share.
+  size_t s = 0;
+  while (s < Ref.size() && ((Ref[s] | 0x20) >= u'a' && (Ref[s] | 0x20) <= u'z')) ++s;
+  if ((s > 0 && s < Ref.size() && Ref[s] == u':') || Ref.starts_with(u"\\\\")) return String();
+  const String url = CombineURL(Base, Ref);
+  return namesLocalFile(url) ? String() : url;
+}
+
+// The url(...) references and @import strings of style text resolved as
+// fromNetworkPage does; true when any changed.
+bool resolveStyleReferences(StringView Base, String& Css) {
+  bool changed = false;
+  String out;
+  size_t i = 0;
+  auto lowerAt = [&](size_t At, StringView Word) {
+    if (At + Word.size() > Css.size()) return false;
+    for (size_t k = 0; k < Word.size(); ++k)
+      if (AsciiLower(Css[At + k]) != Word[k]) return false;
+    return true;
+  };
+  while (i < Css.size()) {
+    size_t start = String::npos, end = String::npos;  // the reference's text
+    size_t resume = i + 1;
+    if (lowerAt(i, u"url(")) {
+      start = i + 4;
+      while (start < Css.size() && Css[start] <= u' ') ++start;
+      const size_t close = Css.find(u')', start);
+      end = close == String::npos ? Css.size() : close;
+      if (start < end && (Css[start] == u'"' || Css[start] == u'\'')) {
+        const size_t q = Css.find(Css[start], start + 1);
+        ++start;
+        end = q == String::npos || q > end ? end : q;
+      }
+      while (end > start && Css[end - 1] <= u' ') --end;
+      resume = end;
+    } else if (lowerAt(i, u"@import")) {
+      size_t j = i + 7;
+      while (j < Css.size() && Css[j] <= u' ') ++j;
+      if (j < Css.size() && (Css[j] == u'"' || Css[j] == u'\'')) {
+        const size_t q = Css.find(Css[j], j + 1);
+        start = j + 1;
+        end = q == String::npos ? Css.size() : q;
+        resume = end;
+      }
+    }
+    if (start == String::npos) {
+      out += Css[i++];
+      continue;
+    }
+    out.append(Css, i, start - i);
+    const StringView ref = StringView(Css).substr(start, end - start);
+    if (namesLocalFile(ref)) {
+      out += fromNetworkPage(Base, ref);
+      changed = true;
+    } else {
+      out += ref;
+    }
+    i = resume;
+  }
+  if (changed) Css = std::move(out);
+  return changed;
+}
+
+// In the copy of a network page (Doc's location is no local one), every
+// reference to a resource that was not copied (Copied: the elements and
+// attributes pointed at the side folder) names the network or nothing.
+void resolveLocalReferences(THtDocument& Doc, const std::set<std::pair<TElement*, String>>& Copied) {
+  const String& CurrentFile = Doc.CurrentFile;
+  if (IsLocalBase(CurrentFile)) return;
+  for (THtNode* n = &Doc; n; n = n->NextNode()) {
+    // A style element keeps its text as its content, written raw.
+    if (SameTextAscii(n->Tag(), u"style")) {
+      String css = n->Content();
+      if (resolveStyleReferences(CurrentFile, css)) n->SetContent(css);
+    }
+    auto* e = dynamic_cast<TElement*>(n);
+    if (!e || e->IsText() || !e->Attributes()) continue;
+    for (const char16_t* attr : kUrlAttributes) {
+      if (!e->HasAttribute(attr) || Copied.count({e, String(attr)})) continue;
+      const String value = e->GetAttribute(attr);
+      if (String(attr) == u"srcset") {
+        // Several references: any local one takes them all.
+        bool local = false;
+        size_t p = 0;
+        while (p < value.size() && !local) {
+          while (p < value.size() && (value[p] <= u' ' || value[p] == u',')) ++p;
+          size_t q = p;
+          while (q < value.size() && value[q] > u' ' && value[q] != u',') ++q;
+          local = q > p && namesLocalFile(StringView(value).substr(p, q - p));
+          while (q < value.size() && value[q] != u',') ++q;
+          p = q;
+        }
+        if (local) e->SetAttribute(attr, u"");
+      } else if (namesLocalFile(value)) {
+        e->SetAttribute(attr, fromNetworkPage(CurrentFile, value));
+      }
+    }
+    if (e->HasAttribute(u"style")) {
+      String css = e->GetAttribute(u"style");
+      if (resolveStyleReferences(CurrentFile, css)) e->SetAttribute(u"style", css);
+    }
+  }
+}
+
+}  // namespace
+
 String SafeFileName(StringView S) {
   String r(S);
   for (char16_t& c : r)
@@ -303,6 +434,7 @@ void THtDocument::SavetoStream(TStream& AStream, THtmlEncoding AEncoding) {
 
 void THtDocument::SavetoLocalFile(const String& FileName, THtmlEncoding AEncoding) {
   TSideFiles side(FileName);
+  std::set<std::pair<TElement*, String>> copied;
   auto select = [this](StringView Path) {
     IHtNodeList list = XPath(this, Path);
     std::vector<TElement*> out;
@@ -321,6 +453,7 @@ void THtDocument::SavetoLocalFile(const String& FileName, THtmlEncoding AEncodin
       const String name = side.NameFor(href, i);
       SaveRawBytesToFile("\xEF\xBB\xBF" + StringToUtf8(text), side.Path(name));
       e->SetAttribute(u"href", side.Link(name));
+      copied.insert({e, u"href"});
     } catch (const std::exception&) {
       // A resource that cannot be copied keeps its link.
     }
@@ -338,9 +471,13 @@ void THtDocument::SavetoLocalFile(const String& FileName, THtmlEncoding AEncodin
       SaveRawBytesToFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                          side.Path(name));
       e->SetAttribute(u"src", side.Link(name));
+      copied.insert({e, u"src"});
     } catch (const std::exception&) {
     }
   }
+  // Opened later, the copy is a local page: what a network page named by
+  // relative paths or file: URLs would be read from this machine's disk.
+  resolveLocalReferences(*this, copied);
   SavetoFile(FileName, AEncoding);
 }
 

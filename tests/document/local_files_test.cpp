@@ -133,6 +133,59 @@ TEST_F(LocalFilesTest, LocalCopiesTakeOnlyWhatThePageMayLoad) {
   }
 }
 
+// Opened later, a local copy is a local page: what the network page named
+// by relative paths now names the page's server, and what it named as a
+// file of this machine names nothing. A local page's copy keeps its links.
+TEST_F(LocalFilesTest, ACopyOfANetworkPageNamesNoLocalFile) {
+  const String page =
+      u"<img id=a src='file:///etc/passwd'><img id=b src='/abs/x.png'><img id=c src='rel.png'>"
+      u"<a id=d href='#top'>t</a><a id=e href='notes.txt'>n</a><a id=f href='http://other/x'>o</a>"
+      u"<img id=g srcset='a.png 1x, http://h/b.png 2x'><img id=h src='C:\\secret.png'>"
+      u"<div id=i style=\"background:url('file:///etc/x.png')\">x</div>"
+      u"<style>@import \"local.css\"; p{background:url(img/p.png)}</style><p>x";
+  const struct {
+    const char16_t* Id;
+    const char16_t* Attr;
+    const char16_t* Web;  // in the copy of the network page
+  } cases[] = {
+      {u"a", u"src", u""},
+      {u"b", u"src", u"http://127.0.0.1:9/abs/x.png"},
+      {u"c", u"src", u"http://127.0.0.1:9/dir/rel.png"},
+      {u"d", u"href", u"#top"},
+      {u"e", u"href", u"http://127.0.0.1:9/dir/notes.txt"},
+      {u"f", u"href", u"http://other/x"},
+      {u"g", u"srcset", u""},
+      {u"h", u"src", u""},
+      {u"i", u"style", u"background:url('')"},
+  };
+  for (const bool web : {false, true}) {
+    SCOPED_TRACE(web ? "web page" : "local page");
+    auto doc = NewDocument();
+    doc->CurrentFile = web ? String(u"http://127.0.0.1:9/dir/page.html") : path("page.html");
+    doc->Parse(page);
+    doc->SavetoLocalFile(Utf8ToString((dir / (web ? "web.html" : "local.html")).string()), heUTF8);
+    auto copy = NewDocument();
+    copy->LoadfromFile(Utf8ToString((dir / (web ? "web.html" : "local.html")).string()));
+    auto original = NewDocument();
+    original->Parse(page);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(StringToUtf8(c.Id));
+      auto find = [&](THtDocument& d) -> TElement* {
+        for (THtNode* n = &d; n; n = n->NextNode())
+          if (n->GetAttribute(u"id") == c.Id) return dynamic_cast<TElement*>(n);
+        return nullptr;
+      };
+      ASSERT_TRUE(find(*copy) && find(*original));
+      const String want = web ? String(c.Web) : find(*original)->GetAttribute(c.Attr);
+      EXPECT_EQ(StringToUtf8(find(*copy)->GetAttribute(c.Attr)), StringToUtf8(want));
+    }
+    const String html = LoadFileToString(Utf8ToString((dir / (web ? "web.html" : "local.html")).string()));
+    EXPECT_EQ(html.find(u"file:") == String::npos, web) << StringToUtf8(html);
+    EXPECT_EQ(html.find(u"@import \"http://127.0.0.1:9/dir/local.css\"") != String::npos, web);
+    EXPECT_EQ(html.find(u"url(http://127.0.0.1:9/dir/img/p.png)") != String::npos, web);
+  }
+}
+
 // File systems take names of at most 255 bytes: a resource whose name is
 // longer is copied under a shorter one, and two that shorten alike both
 // keep their copies.
