@@ -70,6 +70,19 @@ String decodeBytes(std::string_view Chars, THtmlEncoding Fallback, THtmlEncoding
   }
 }
 
+// Whether the start of a page names its encoding (a meta charset or
+// http-equiv), which then decides as the parser reads it.
+bool namesCharset(std::string_view Chars) {
+  const std::string_view head = Chars.substr(0, 1024);
+  static constexpr std::string_view word = "charset";
+  for (size_t i = 0; i + word.size() <= head.size(); ++i) {
+    size_t k = 0;
+    while (k < word.size() && (head[i + k] | 0x20) == word[k]) ++k;
+    if (k == word.size()) return true;
+  }
+  return false;
+}
+
 bool tagIn(StringView Tag, std::initializer_list<const char16_t*> Set) {
   for (const char16_t* t : Set)
     if (Tag == t) return true;
@@ -100,7 +113,13 @@ void THtDocument::LoadfromFile(const String& FileName) {
   THtmlEncoding found = heDefault;
   String joined;
   {
-    const String text = decodeBytes(LoadFileToRawString(FileName), heANSI, found);
+    // A page that names no encoding and reads as UTF-8 is taken as UTF-8,
+    // as browsers take it: read as the ANSI code page its characters past
+    // ASCII would each show as two or three wrong ones.
+    const std::string raw = LoadFileToRawString(FileName);
+    const bool utf8 = !namesCharset(raw) && LooksLikeUtf8(raw);
+    const String text = decodeBytes(raw, utf8 ? heUTF8 : heANSI, found);
+    if (utf8 && found == heDefault) found = heUTF8;
     // Read as lines and joined again with CR LF, with a break after the last.
     // A line end takes at most one unit more than it had: room for all at
     // once, where growing copied the page again.

@@ -7,6 +7,7 @@
 #include "document/script_adapter.h"
 #include "markup/str_utils.h"
 #include "markup/url_utils.h"
+#include "platform/rtl/code_pages.h"
 
 namespace ht {
 
@@ -32,6 +33,21 @@ bool isOneValue(StringView v) {
   for (char16_t c : v)
     if (c == u';' || c == u'{' || c == u'}' || c == u'<' || c == u'/' || c == u'\\') return false;
   return true;
+}
+
+// A linked sheet arrives decoded byte for byte in the ANSI code page unless
+// a byte-order mark said otherwise. Its own @charset, or else the page's
+// encoding, tells whether those bytes were UTF-8.
+String linkedSheetText(const String& Text, bool PageUtf8) {
+  std::string bytes;
+  if (!AnsiBytesOf(Text, bytes)) return Text;
+  bool utf8 = PageUtf8;
+  constexpr StringView rule = u"@charset \"";
+  if (StringView(Text).substr(0, rule.size()) == rule) {
+    const size_t end = Text.find(u'"', rule.size());
+    if (end != String::npos) utf8 = SameTextAscii(StringView(Text).substr(rule.size(), end - rule.size()), u"utf-8");
+  }
+  return utf8 && LooksLikeUtf8(bytes) ? Utf8ToString(bytes) : Text;
 }
 
 }  // namespace
@@ -67,7 +83,7 @@ void TElement::ParseAttributes(THtmlParser& HP) {
     }
     const String href = GetAttribute(u"href");
     if (!skip && !href.empty() && !GetAttribute(u"rel").starts_with(u"alternate")) {
-      const String text = doc->GetURL(href, this);
+      const String text = linkedSheetText(doc->GetURL(href, this), doc->Encoding == heUTF8);
       if (!text.empty()) {
         String folder = doc->CurrentFile;
         const size_t slash = folder.find_last_of(u"/\\");

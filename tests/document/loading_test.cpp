@@ -8,6 +8,7 @@
 #include "document/self_styles.h"
 #include "document_fixture.h"
 #include "markup/html_tokenizer.h"
+#include "platform/rtl/code_pages.h"
 #include "platform/rtl/stream.h"
 #include "trace_document.h"
 
@@ -124,6 +125,56 @@ TEST_F(DocumentTest, StreamsSkipTheirByteOrderMark) {
   THtDocument doc(&TTraceCanvas::ClassType);
   doc.LoadfromStream(s, heANSI, 0);
   EXPECT_EQ(doc.GetInnerText().find(u"\u00e9") != String::npos, true);
+}
+
+// A page that names no encoding and reads as UTF-8 is taken as UTF-8; one
+// that names an encoding, or whose bytes are not UTF-8, keeps the ANSI
+// reading.
+TEST_F(DocumentTest, LoadfromFileTakesAnUnnamedUtf8PageAsUtf8) {
+  const struct {
+    const char* bytes;
+    const char16_t* text;
+  } cases[] = {
+      {"<p>\xE2\x9E\x98</p>", u"\u2798"},
+      {"<p>caf\xC3\xA9</p>", u"caf\u00e9"},
+      {"<p>caf\xE9</p>", u"caf\u00e9"},                              // a lone Latin-1 byte
+      {"<p>\xC0\xAF</p>", u"\u00c0\u00af"},                          // an overlong form
+      {"<p>\xED\xA0\x80</p>", u"\u00ed\u00a0\u20ac"},                // a surrogate
+      {"<meta charset=windows-1252><p>\xC3\xA9</p>", u"\u00c3\u00a9"},  // named: as named
+  };
+  const std::string path = ::testing::TempDir() + "ht_load_utf8_test.html";
+  for (const auto& c : cases) {
+    {
+      std::ofstream f(path, std::ios::binary);
+      f << c.bytes;
+    }
+    THtDocument doc(&TTraceCanvas::ClassType);
+    doc.LoadfromFile(Utf8ToString(path));
+    EXPECT_NE(doc.GetInnerText().find(c.text), String::npos) << c.bytes << " read as " << StringToUtf8(doc.GetInnerText());
+  }
+  std::remove(path.c_str());
+}
+
+// A linked sheet's bytes are UTF-8 when its @charset says so.
+TEST_F(DocumentTest, LinkedSheetsAreReadInTheirCharset) {
+  const struct {
+    const char* sheet;
+    const char16_t* page;
+    const char16_t* selector;
+  } cases[] = {
+      {"@charset \"utf-8\"; .\xC3\xBD{color:red}", u"<link rel=stylesheet href=a.css>", u".\u00fd"},
+      {".\xC3\xBD{color:red}", u"<link rel=stylesheet href=a.css>", u".\u00c3\u00bd"},
+      {"@charset \"iso-8859-1\"; .\xC3\xBD{color:red}", u"<link rel=stylesheet href=a.css>", u".\u00c3\u00bd"},
+      {"@charset \"utf-8\"; .\xFD{color:red}", u"<link rel=stylesheet href=a.css>", u".\u00fd"},  // not UTF-8 after all
+  };
+  for (const auto& c : cases) {
+    THtDocument doc(&TTraceCanvas::ClassType);
+    doc.SharedStyles = false;
+    doc.OnGetUrl = [&](THtDocument*, const String&, TElement*) { return AnsiToString(c.sheet); };
+    doc.Parse(String(c.page) + u"<p>x");
+    EXPECT_NE(doc.Styles->AsString().find(c.selector), String::npos)
+        << c.sheet << " gave " << StringToUtf8(doc.Styles->AsString());
+  }
 }
 
 TEST_F(DocumentTest, StyleAndLinkElementsFeedTheSheet) {

@@ -207,4 +207,42 @@ std::string StringToCodePage(StringView s, int codePage) {
   return out;
 }
 
+bool LooksLikeUtf8(std::string_view Chars) {
+  const auto* b = reinterpret_cast<const uint8_t*>(Chars.data());
+  const size_t n = Chars.size();
+  bool wide = false;
+  for (size_t i = 0; i < n;) {
+    const uint8_t c = b[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (size_t k = 1; k < len; ++k) {
+      if ((b[i + k] & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (b[i + k] & 0x3F);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    wide = true;
+    i += len;
+  }
+  return wide;
+}
+
+
 }  // namespace ht

@@ -34,6 +34,11 @@ std::string StringToAnsi(StringView s);
 // "?". One pass, for text decoded from bytes that must be decoded again.
 bool AnsiBytesOf(StringView s, std::string& Bytes);
 
+// Whether bytes without a byte-order mark read as UTF-8: well formed, with
+// at least one character past ASCII (pure ASCII reads the same in every
+// code page). Overlong forms, surrogates and values past U+10FFFF do not.
+bool LooksLikeUtf8(std::string_view Bytes);
+
 // True when CodePageToString and StringToCodePage accept codePage.
 bool IsCodePageSupported(int codePage);
 

@@ -74,6 +74,16 @@ TEST(CodePages, NumberedCodePages) {
   EXPECT_EQ(CodePageToString("", 1251), u"");
 }
 
+TEST(CodePages, LooksLikeUtf8) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"plain ascii", false},       {"caf\xC3\xA9", true},    {"\xE2\x9E\x98", true},
+      {"\xF0\x9F\x98\x80", true},   {"caf\xE9", false},       {"\xC3", false},
+      {"\xC0\xAF", false},          {"\xE0\x80\xAF", false},  {"\xED\xA0\x80", false},
+      {"\xF4\x90\x80\x80", false},  {"\xC3\xA9\xFF", false},  {"", false},
+  };
+  for (const auto& [bytes, utf8] : cases) EXPECT_EQ(LooksLikeUtf8(bytes), utf8) << bytes;
+}
+
 TEST(CodePages, UnknownCodePageRaises) {
   EXPECT_FALSE(IsCodePageSupported(12345));
   try {
