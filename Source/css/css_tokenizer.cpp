@@ -20,7 +20,7 @@ constexpr auto kIdentChars = [] {
   std::array<bool, 0x100> t{};
   for (int c = 0; c < 0x100; ++c)
     t[size_t(c)] = c == '-' || c == '_' || c == '\\' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                   (c >= 'A' && c <= 'Z');
+                   (c >= 'A' && c <= 'Z') || c >= 0x80;  // letters past ASCII name too
   return t;
 }();
 bool isIdentChar(char16_t c) { return c >= 0x100 || kIdentChars[c]; }
@@ -135,7 +135,7 @@ bool TCSSTokenizer::NextToken() {
     default:
       if (IsAsciiDigit(c))
         readNumber();
-      else if (IsAsciiLetter(c) || c == u'_' || c == u'\\' || c >= 0x100)
+      else if (IsAsciiLetter(c) || c == u'_' || c == u'\\' || c >= 0x80)
         readIdentOrFunction();
       else
         Token.CType = ctDelimiter;

@@ -341,7 +341,7 @@ void AppendCSSIdent(String& Out, StringView Text, bool AfterHash) {
     const char16_t c = Text[i];
     const bool leadingDigit = i == digitAt && c >= u'0' && c <= u'9';
     const bool plain = !leadingDigit && (c == u'-' || c == u'_' || (c >= u'0' && c <= u'9') ||
-                                         (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0x100);
+                                         (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0x80);
     if (plain) {
       Out += c;
     } else if (c <= u' ' || c == 0x7F || leadingDigit) {

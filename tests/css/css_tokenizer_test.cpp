@@ -58,7 +58,8 @@ TEST(CSSTokenizer, TokenStreams) {
       {u"a/* note */b", "Ident:a|Comment: note |Ident:b"},
       {u"a/* open", "Ident:a|Comment: open"},
       {u"  \t\n x", "Ident:x"},
-      {u"\u00e9t\u00e9 \u4e2d\u6587", "Delimiter:\u00e9|Ident:t|Delimiter:\u00e9|Space: |Ident:\u4e2d\u6587"},
+      {u"\u00e9t\u00e9 \u4e2d\u6587 .\u00fd\u00e4", "Ident:\u00e9t\u00e9|Space: |Ident:\u4e2d\u6587|Space: |Delimiter:.|"
+                                                 "Ident:\u00fd\u00e4"},
       {u"\\", "Space:"},
   };
   for (const auto& c : cases) EXPECT_EQ(tokenize(c.text), c.tokens) << StringToUtf8(c.text);
