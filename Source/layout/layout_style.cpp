@@ -78,13 +78,23 @@ TMeasure textIndent(const TStyledHTMLNode* N, const TBaseElementStyle* s) {
   return m;
 }
 
+// Whether M depends on its percentage base: a percentage, or a calc()
+// holding one.
+bool percentBased(const TMeasure& M) {
+  if (M.FMUnit == muPercent) return true;
+  if (M.Calc)
+    for (const TCSSToken& t : *M.Calc)
+      if (t.CType == ctPercentage) return true;
+  return false;
+}
+
 }  // namespace
 
 int TextIndentOf(const TStyledHTMLNode* N, bool* Percent) {
   const TBaseElementStyle* s = styleOf(N);
   if (!s) return 0;
   const TMeasure m = textIndent(N, s);
-  if (Percent) *Percent = m.FMUnit == muPercent;
+  if (Percent) *Percent = percentBased(m);
   int indent = m.ToIntPixels();
   if (s->Display() == dsListItem && s->ListStylePosition() == lspInside && s->ListStyleType() != lstNone)
     indent += 20;

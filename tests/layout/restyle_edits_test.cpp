@@ -380,3 +380,32 @@ TEST_F(DocumentEditsTest, APercentageIndentTakesTheBoxsWidthOnTheFirstLayout) {
 }
 
 }  // namespace ht::testing
+
+namespace ht::testing {
+
+// Every indent that holds a percentage waits for the box's width, a calc()
+// mixing one with a length too; a negative indent moves the first line's
+// content left without widening what is on it.
+TEST_F(DocumentEditsTest, IndentsHoldingAPercentageTakeTheBoxsWidthOnTheFirstLayout) {
+  struct Case {
+    const char16_t* Body;
+    const char* Line;  // a line of the dump
+  } const cases[] = {
+      {u"<div style='width:200px;text-indent:10%'><p>aa</p></div>", "line 20,"},
+      {u"<div style='width:200px;text-indent:calc(10% + 5px)'><p>aa</p></div>", "line 25,"},
+      {u"<div style='width:200px;text-indent:calc(20% - 1em)'><p>aa</p></div>", "line 30,"},
+      {u"<div style='width:200px;padding-left:20px;text-indent:-10px'><p><span id=s>a</span> bb</p></div>",
+       "span#s 10,11 10\u00D710"},
+      {u"<div style='text-indent:-10px'><span id=s style='padding:0 5px'>a</span></div>", "span#s -10,1 20\u00D710"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Body));
+    Load(u"", c.Body);
+    const std::string first = Laid();
+    EXPECT_NE(first.find(c.Line), std::string::npos) << first;
+    EXPECT_EQ(Laid(), first);
+    EXPECT_EQ(first, Fresh());
+  }
+}
+
+}  // namespace ht::testing
