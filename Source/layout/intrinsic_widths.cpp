@@ -20,6 +20,25 @@ bool fixedStyleWidth(const TElement* E, float& Px) {
   return SetWidthOf(E, Px, &percent) && !percent;
 }
 
+// The fixed style width as the content width it gives: clamped by fixed
+// min- and max-widths, less the padding and border a border-box (or the
+// padding a padding-box) width holds.
+bool fixedContentWidth(const TElement* E, float& Px) {
+  if (!fixedStyleWidth(E, Px)) return false;
+  float limit = 0;
+  if (FixedMaxWidthOf(E, limit)) Px = std::min(Px, limit);
+  if (FixedMinWidthOf(E, limit)) Px = std::max(Px, limit);
+  const TBoxSizing sizing = BoxSizingOf(E);
+  if (sizing == bsBorderbox || sizing == bsPaddingbox) {
+    const IElementStyleFacts* st = E->Style();
+    float inner = st && st->HasGroup(IElementStyleFacts::TEdgeGroup::Padding) ? E->FPaddingLeft + E->FPaddingRight : 0.0f;
+    if (sizing == bsBorderbox && st && st->HasGroup(IElementStyleFacts::TEdgeGroup::Border))
+      inner += E->BorderLeft + E->BorderRight;
+    Px = std::max(0.0f, Px - inner);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool TElement::IsFlexItem() const {
@@ -34,9 +53,8 @@ float TElement::MaxContentWidth() const {
   // A flex item that never held content owns no flow to fold its set width
   // into; it still counts that width, as the same item does once it has held
   // content and kept its flow, so an emptied item and a fresh one agree.
-  float w = 0, maxW = 0;
-  if (!IsFlexItem() || !fixedStyleWidth(this, w)) return ContentWidth;
-  if (FixedMaxWidthOf(this, maxW)) w = std::min(w, maxW);
+  float w = 0;
+  if (!IsFlexItem() || !fixedContentWidth(this, w)) return ContentWidth;
   return w;
 }
 
@@ -44,7 +62,7 @@ float TElement::MinContentWidth() const {
   const bool flowWidths = SelfFlow && !HasFlag(efVertical);
   if (DisplayOf(this) == dsTableCell) return flowWidths ? SelfFlow->MinWidth : 0.0f;
   float w = 0;
-  if (fixedStyleWidth(this, w)) return flowWidths ? std::max(w, SelfFlow->MinWidth) : w;
+  if (fixedContentWidth(this, w)) return flowWidths ? std::max(w, SelfFlow->MinWidth) : w;
   if (flowWidths) return SelfFlow->MinWidth;
   if (!(SizeFlags & kWidthFixed)) return 0;
   return IsReplacedElement() ? ContentWidth : InnerWidth;

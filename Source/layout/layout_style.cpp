@@ -163,6 +163,15 @@ bool FixedMaxWidthOf(const TStyledHTMLNode* N, float& Px) {
   return std::isfinite(Px);
 }
 
+bool FixedMinWidthOf(const TStyledHTMLNode* N, float& Px) {
+  const TBaseElementStyle* s = styleOf(N);
+  if (!s) return false;
+  const TMeasure m = s->MinWidth();
+  if (m.GetAuto() || m.FMUnit == muPercent) return false;
+  Px = m.ToPixels();
+  return std::isfinite(Px);
+}
+
 bool HasTabStops(const TStyledHTMLNode* N) {
   const TBaseElementStyle* s = styleOf(N);
   return s && s->TabStops() != nullptr;

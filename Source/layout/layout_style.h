@@ -44,6 +44,8 @@ bool SetLineHeightOf(const TStyledHTMLNode* N, int& Px);
 int TabIntervalOf(const TStyledHTMLNode* N);
 // The max-width in pixels when set and neither auto nor a percentage.
 bool FixedMaxWidthOf(const TStyledHTMLNode* N, float& Px);
+// The min-width in pixels when set and not a percentage.
+bool FixedMinWidthOf(const TStyledHTMLNode* N, float& Px);
 // box-sizing; content-box without a style.
 TBoxSizing BoxSizingOf(const TStyledHTMLNode* N);
 // The height when set (not auto), in pixels; Percent tells a percentage

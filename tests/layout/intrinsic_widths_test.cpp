@@ -85,3 +85,39 @@ TEST_F(IntrinsicWidthsTest, AShrinkToFitBoxCountsItsChildsSideMarginsInTheSameLa
 }
 
 }  // namespace ht::testing
+
+namespace ht::testing {
+
+// A float shrinks to a flex row of empty items with set widths: each item
+// counts with its width clamped by its min- and max-width, in its box
+// sizing, beside a 10 px item.
+TEST_F(IntrinsicWidthsTest, AFloatHoldsEmptyFlexItemsAtTheirClampedWidths) {
+  const struct {
+    const char16_t* Item;
+    float Width;
+  } cases[] = {
+      {u"width:100px", 110},
+      {u"width:100px;max-width:80px", 90},
+      {u"width:120px;min-width:150px", 160},
+      {u"width:120px;padding:0 10px;box-sizing:border-box", 130},
+      {u"width:120px;padding:0 10px", 150},
+      {u"width:100px;max-width:80px;padding:0 5px;box-sizing:border-box", 90},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Item));
+    Doc = std::make_unique<THtDocument>(Doc->CanvasClass, false);
+    Doc->Parse(String(u"<style>body{margin:0;font:10px Ahem}</style><div id=box style='float:left'>"
+                      u"<div style='display:flex'><div style='") +
+               c.Item + u"'></div><div style='width:10px'></div></div></div>");
+    for (int pass = 0; pass < 2; ++pass) {
+      Doc->CalcSize(800, 600);
+      TElement* box = nullptr;
+      for (THtNode* n = Doc.get(); n && !box; n = n->NextNode())
+        if (n->GetAttribute(u"id") == u"box") box = static_cast<TElement*>(n);
+      ASSERT_TRUE(box);
+      EXPECT_EQ(box->OuterRect.Right - box->OuterRect.Left, c.Width) << "layout " << pass + 1;
+    }
+  }
+}
+
+}  // namespace ht::testing
