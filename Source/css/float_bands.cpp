@@ -88,6 +88,15 @@ float TBlockSide::EdgeAt(float Y1, float Y2) const {
   return result;
 }
 
+float TBlockSide::EdgeAtRow(float Y) const {
+  // A hundredth of a pixel absorbs the residue of float arithmetic.
+  constexpr float eps = 0.01f;
+  float result = 0;
+  for (const TBlockSideRec& r : Bands)
+    if (r.Top < Y + 1 - eps && r.Bottom > Y + eps) result = std::max(result, r.Edge);
+  return result;
+}
+
 void TBlockSide::WidestBand(float& Edge, float& Bottom) const {
   Edge = 0;
   Bottom = 0;

@@ -38,6 +38,10 @@ class TBlockSide {
   // The largest edge among bands meeting the line Y1..Y2, with a one-pixel
   // tolerance at both ends; 0 when none.
   float EdgeAt(float Y1, float Y2) const;
+  // The largest edge among bands overlapping the pixel row at Y, however
+  // little: where a box with its own formatting context starts, a float
+  // it overlaps by one pixel still narrows it. 0 when none.
+  float EdgeAtRow(float Y) const;
   // The edge and bottom of the widest band (the last on ties); 0, 0 without
   // bands.
   void WidestBand(float& Edge, float& Bottom) const;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "css/float_bands.h"
 #include "document/document.h"
 #include "document/element.h"
 #include "layout/flow.h"
@@ -64,12 +65,12 @@ bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWi
       available = cbw;
     } else {
       available = Container->InnerWidth;
-      if (OwnFloatContext() && !IsFloated(this) && Container->FloatMapIfAny()) {
+      if (const TBlockFloats* map = Container->FloatMapIfAny(); map && OwnFloatContext() && !IsFloated(this)) {
         // The floats beside its top edge: its height is not known before its
         // content is laid out, and a height left from an earlier layout would
         // give it another width than the same page loaded fresh.
-        const float top = OuterRect.Top + MarginTop, bottom = top + 1;
-        available -= Container->GetLeft(top, bottom) + Container->GetRight(top, bottom);
+        const float top = OuterRect.Top + MarginTop;
+        available -= map->Left->EdgeAtRow(top) + map->Right->EdgeAtRow(top);
       }
     }
   }

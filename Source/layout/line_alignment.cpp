@@ -450,7 +450,12 @@ struct TLineFinisher {
     // its height from an earlier layout would narrow it where a fresh
     // layout does not.
     const float borderTop = F.FCurY + Q->MarginTop;
-    floatEdges(Owner, borderTop, borderTop + 1, L->LeftOffset, L->RightOffset);
+    if (const TBlockFloats* map = Owner->FloatMapIfAny()) {
+      L->LeftOffset = int(std::lround(map->Left->EdgeAtRow(borderTop)));
+      L->RightOffset = int(std::lround(map->Right->EdgeAtRow(borderTop)));
+    } else {
+      L->LeftOffset = L->RightOffset = 0;
+    }
     const float both = float(L->LeftOffset + L->RightOffset);
     if (!(both > 0 && LineSpace <= both + F.FCurX)) return;
     const float room = LineSpace - both;

@@ -409,3 +409,28 @@ TEST_F(DocumentEditsTest, IndentsHoldingAPercentageTakeTheBoxsWidthOnTheFirstLay
 }
 
 }  // namespace ht::testing
+
+namespace ht::testing {
+
+// A box with its own formatting context goes beside a float its top
+// overlaps, however little; below the float it takes the full width.
+TEST_F(DocumentEditsTest, AFormattingContextBesideAFloatItsTopOverlaps) {
+  struct Case {
+    int Spacer;
+    const char* Box;
+  } const cases[] = {
+      {10, "div#b 50,10 750\u00D7"},
+      {19, "div#b 50,19 750\u00D7"},
+      {20, "div#b 0,20 800\u00D7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Spacer);
+    Load(u"", u"<div style='float:left;width:50px;height:20px'></div><div style='height:" +
+                  AsciiToString(std::to_string(c.Spacer)) + u"px'></div><div id=b style='overflow:hidden'>x</div>");
+    const std::string first = Laid();
+    EXPECT_NE(first.find(c.Box), std::string::npos) << first;
+    EXPECT_EQ(first, Fresh());
+  }
+}
+
+}  // namespace ht::testing
