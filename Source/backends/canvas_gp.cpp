@@ -20,6 +20,11 @@ namespace {
 // Clamps a 1-based run to s. Length < 0 means the rest of s.
 }  // namespace
 
+std::mutex& GPWidthCacheLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 bool ClampTextRun(StringView s, int& First, int& Length) {
   const int len = int(s.size());
   if (Length < 0) Length = len - First + 1;
@@ -33,13 +38,6 @@ bool ClampTextRun(StringView s, int& First, int& Length) {
 }
 
 namespace {
-
-// Fonts are shared by every document of the process, whichever thread
-// measures with them.
-std::mutex& widthCacheLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 constexpr gdi::DWORD kPlacementFlags = gdi::GCP_USEKERNING | gdi::GCP_LIGATE;
 constexpr gdi::DWORD kRetryFlags = 0x09000000;  // local digits, numeric override
@@ -126,7 +124,7 @@ float THtCanvasGPClass::MeasureString(StringView s, THtFont* Font, const THtText
   const bool cacheable = !TextStyle.RTL && !gdi::GdiPlacementFault;
   float cached;
   if (cacheable) {
-    std::lock_guard<std::mutex> guard(widthCacheLock());
+    std::lock_guard<std::mutex> guard(GPWidthCacheLock());
     if (font->GetWidth(s, AFirstChar, ALength, cached)) return cached + spacing;
   }
   thread_local String run;
@@ -138,7 +136,7 @@ float THtCanvasGPClass::MeasureString(StringView s, THtFont* Font, const THtText
   for (gdi::UINT i = 0; i < cp.GR.nGlyphs; ++i) sum += cp.CharWidths[i];
   const float width = float(sum) * font->Height() / 1000;
   if (cacheable) {
-    std::lock_guard<std::mutex> guard(widthCacheLock());
+    std::lock_guard<std::mutex> guard(GPWidthCacheLock());
     font->AddWidth(s, AFirstChar, ALength, width);
   }
   // DrawString spaces the glyphs by the letter spacing; every character

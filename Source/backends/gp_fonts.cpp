@@ -51,7 +51,10 @@ THtFontGP::~THtFontGP() { gdi::DeleteDC(GDIDC); }
 
 void THtFontGP::RealizeFont() {
   // Widths measured with the last face are not this one's.
-  FWidths->Clear(1023);
+  {
+    std::lock_guard<std::mutex> guard(GPWidthCacheLock());
+    FWidths->Clear(1023);
+  }
   gdi::TBitmap tmp(1, 1);
   gdi::TCanvas& canvas = tmp.Canvas();
   const int gpStyle = (FStyle.Contains(hfsBold) ? gdiplus::FontStyleBold : 0) |
@@ -133,6 +136,7 @@ void THtFontGP::SetStyle(THtFontStyles Value) {
 void THtFontGP::SetScale(float Value) {
   if (SameSingle(Value, FScale)) return;
   THtFont::SetScale(Value);
+  std::lock_guard<std::mutex> guard(GPWidthCacheLock());
   FWidths->Clear(1023);
 }
 

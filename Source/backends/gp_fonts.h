@@ -5,6 +5,7 @@
 // private collection (and into GDI as private memory fonts, so shaping finds
 // the same face) owned by the canvas's font collection.
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "canvas/font.h"
@@ -12,6 +13,11 @@
 #include "platform/gdiplus/gdiplus.h"
 
 namespace ht {
+
+// Guards every font's width cache. Fonts are shared by every document of the
+// process, so one thread may measure while another rescales or realises the
+// same font; whoever reads, adds to or empties a cache holds this lock.
+std::mutex& GPWidthCacheLock();
 
 class THtFontGP : public THtFont {
  public:

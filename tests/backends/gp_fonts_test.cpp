@@ -1,4 +1,7 @@
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "backends/gp_test_fixture.h"
 
@@ -86,6 +89,28 @@ TEST_F(GPFonts, RepeatedMeasuresAgreeWithAFreshMeasure) {
   const float bold = Measure(u"Wave", fresh->GetFont(u"Arial", 20, {hfsBold}));
   EXPECT_NE(bold, plain);
   EXPECT_FLOAT_EQ(Measure(u"Wave", f), bold);
+}
+
+// Fonts are shared by every document of the process: one thread measures
+// words while another rescales the same font, as a paint pass on another
+// thread does. Under ThreadSanitizer any unguarded use of the width cache
+// shows as a race; every width must still be the font's.
+TEST_F(GPFonts, MeasuresWhileAnotherThreadRescales) {
+  THtFontGP* f = Font(u"Arial", 20);
+  const std::vector<String> words{u"Wave", u"lorem", u"ipsum", u"dolor", u"sit", u"amet"};
+  std::vector<float> widths;
+  for (const String& w : words) widths.push_back(Measure(w, f));
+  std::atomic<bool> stop{false};
+  std::thread painter([&] {
+    for (int i = 0; !stop.load(); ++i) f->SetScale(i % 2 ? 1.5f : 1.0f);
+  });
+  int wrong = 0;
+  for (int round = 0; round < 2000; ++round)
+    for (size_t i = 0; i < words.size(); ++i)
+      if (Measure(words[i], f) != widths[i]) ++wrong;
+  stop = true;
+  painter.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(GPFonts, WebFontsFromStreams) {
