@@ -229,6 +229,9 @@ class THtCanvasDX : public THtCanvas {
   // Outer shadows with one corner radius; others are not drawn.
   void DrawShadow(THtPath* Path, const THtShadowProps& Props) override;
   void drawInsetShadow(const THtShadowProps& Props);
+  // An outer shadow of a box, drawn as the other canvases draw it; false
+  // when it is too large for one bitmap and the slices must draw it.
+  bool drawOuterShadow(const THtShadowProps& Props);
   // Gaussian blur of what is drawn in R, on window targets only.
   void BlurRect(const TRectF& R, THtPath* BorderPath, float BlurRadius) override;
   // Clears the pixels of a 32-bit bitmap inside a rounded rectangle.

@@ -236,6 +236,13 @@ void THtCanvasDX::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
     drawInsetShadow(Props);
     return;
   }
+  // A box shadow must look the same on every canvas. The nine slices below
+  // sit half a pixel off along some edges and keep a different cut-out, so
+  // a shadow of a box (no path) is rendered by the software route the
+  // other canvases take, on a bitmap of its own, and drawn as a Direct2D
+  // bitmap. Only shadows of a path, or ones too large for such a bitmap,
+  // keep the slices.
+  if (!Path && drawOuterShadow(Props)) return;
   const int m = RoundHalfEven(Props.Blur * 2);
   const TRectF& R = Props.R;
   TRect SR(RoundHalfEven(R.Left + Props.HOffset), RoundHalfEven(R.Top + Props.VOffset),
@@ -252,6 +259,42 @@ void THtCanvasDX::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
   // Only outer shadows with one corner radius are drawn here.
   if (!Props.OneBorderRadius || Props.Inset) return;
   DrawBoxShadow(TRectF(float(SR.Left), float(SR.Top), float(SR.Right), float(SR.Bottom)), Path, Props);
+}
+
+bool THtCanvasDX::drawOuterShadow(const THtShadowProps& Props) {
+  if (!Props.OneBorderRadius) return true;  // this canvas draws no such shadow
+  const int pad = ShadowPad(Props.Blur);
+  // The shadow's extent and the box (whose cut-out lies in it), cut to what
+  // the scene shows.
+  const TRectF shadow = ShadowRect(Props, pad);
+  TRectF area(std::min(shadow.Left, Props.R.Left), std::min(shadow.Top, Props.R.Top),
+              std::max(shadow.Right, Props.R.Right), std::max(shadow.Bottom, Props.R.Bottom));
+  THtMatrixData inv = FCurrentMatrix;
+  if (!inv.Inverse()) return true;
+  const TRectF v = inv.TransformRect(TRectF(float(Scene.ClipRect.Left), float(Scene.ClipRect.Top),
+                                            float(Scene.ClipRect.Right), float(Scene.ClipRect.Bottom)));
+  area = TRectF(std::floor(std::max(area.Left, v.Left - 1)), std::floor(std::max(area.Top, v.Top - 1)),
+                std::ceil(std::min(area.Right, v.Right + 1)), std::ceil(std::min(area.Bottom, v.Bottom + 1)));
+  if (!(area.Right > area.Left) || !(area.Bottom > area.Top)) return true;
+  const double w = double(area.Right) - area.Left, h = double(area.Bottom) - area.Top;
+  if (!(w * h <= double(HtMaxSmallShadowPixels))) return false;
+  THtBitmapGP B(int(w), int(h), true);
+  B.FillRect(TRect(0, 0, int(w), int(h)), 0);
+  {
+    THtCanvasGP painter;
+    THtCanvasScene scene;
+    scene.Init(TRect(0, 0, int(w), int(h)), B.Canvas());
+    scene.Bitmap = &B;
+    painter.BeginScene(scene);
+    painter.TranslateTransform(-area.Left, -area.Top);
+    painter.DrawShadow(nullptr, Props);
+    painter.EndScene();
+  }
+  std::shared_ptr<ID2D1Bitmap> bmp = BitmapToD2DBitmap(&B);
+  if (!bmp) return true;
+  D2D1_RECT_F d{area.Left, area.Top, area.Right, area.Bottom};
+  FContext->DrawBitmap(bmp.get(), &d, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr);
+  return true;
 }
 
 void THtCanvasDX::drawInsetShadow(const THtShadowProps& Props) {

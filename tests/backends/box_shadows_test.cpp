@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "canvas/box_shadow.h"
 #include "canvas_probe.h"
@@ -50,6 +52,61 @@ TEST(BoxShadows, OuterShadowsMatchAcrossBackEnds) {
       }
     }
   }
+}
+
+// The whole of an outer shadow, offset or not, square or rounded, small
+// or large, at every blur: the same darkness in all and pixel by pixel on
+// GDI+ and Direct2D.
+TEST(BoxShadows, OuterShadowsHaveOneStrength) {
+  struct Case {
+    TRectF box;
+    float radius, dx, dy;
+  } cases[] = {
+      {TRectF(60, 50, 110, 100), 0, 4, 4},   {TRectF(60, 50, 110, 100), 0, 0, 0},
+      {TRectF(60, 50, 110, 100), 8, 4, 4},   {TRectF(60, 50, 200, 160), 0, 4, 4},
+      {TRectF(60, 50, 200, 160), 10, 4, 4},  {TRectF(60, 50, 200, 160), 0, -6, 3},
+      {TRectF(60, 50, 200, 160), 10, 0, 0},  {TRectF(60, 50, 82, 70), 0, 4, 4},
+  };
+  for (const Case& c : cases)
+    for (const float blur : {0.0f, 2.0f, 6.0f, 12.0f})
+      for (const bool background : {true, false}) {
+      std::string what = "box " + std::to_string(int(c.box.Right - c.box.Left)) + "x" +
+                         std::to_string(int(c.box.Bottom - c.box.Top)) + " radius " + std::to_string(int(c.radius)) +
+                         " offset " + std::to_string(int(c.dx)) + "," + std::to_string(int(c.dy)) + " blur " +
+                         std::to_string(int(blur)) + (background ? "" : " no background");
+      SCOPED_TRACE(what);
+      std::vector<TPixels> pictures;
+      for (const THtCanvasClass* backEnd : {static_cast<const THtCanvasClass*>(&THtCanvasGP::ClassType),
+                                            static_cast<const THtCanvasClass*>(&THtCanvasDX::ClassType)}) {
+        TCanvasProbe probe(backEnd, 300, 240);
+        THtShadowProps p;
+        HtShadowProps(p, c.box, c.radius, true, c.dx, c.dy, blur, 0xFF000000u, 255, false);
+        p.HasBackground = background;
+        probe->DrawShadow(nullptr, p);
+        pictures.push_back(probe.Pixels());
+      }
+      // Darkness (0 to 1 a pixel) outside the box, where the shadow shows.
+      double dark[2] = {0, 0};
+      int worst = 0, worstX = 0, worstY = 0;
+      for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 300; ++x) {
+          if (x >= c.box.Left && x < c.box.Right && y >= c.box.Top && y < c.box.Bottom) continue;
+          const int a = 255 - int(pictures[0].At(x, y) & 0xFF), b = 255 - int(pictures[1].At(x, y) & 0xFF);
+          dark[0] += a / 255.0;
+          dark[1] += b / 255.0;
+          if (std::abs(a - b) > worst) worst = std::abs(a - b), worstX = x, worstY = y;
+        }
+      EXPECT_NEAR(dark[1], dark[0], dark[0] * 0.05) << "Direct2D against GDI+";
+      EXPECT_LE(worst, 40) << "at " << worstX << "," << worstY;
+      for (const TPixels& px : pictures)
+        for (uint32_t c : px.P) {
+          const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+          if (r != g || g != b) {
+            ADD_FAILURE() << "a black shadow shows colour " << std::hex << c;
+            break;
+          }
+        }
+    }
 }
 
 // An inset shadow darkens the inside of the box along its edges, leaves

@@ -414,34 +414,31 @@ THtShadowProps shadow(const TRectF& R, float Blur, float HOffset, float VOffset,
   THtShadowProps p;
   HtShadowProps(p, R, Radius, true, HOffset, VOffset, Blur, 0xFF000000, 255, false);
   p.HasBackground = HasBackground;
+  if (HasBackground) p.BackgroundColor = 0xFFFFFFFFu;  // the box paints over its own shadow
   return p;
 }
 
-TEST_F(DXImagesTest, SmallBoxesBlurWholeLargeOnesAsNineSlices) {
+// A box shadow, small or large, is rendered as the other canvases render it
+// (the same blur, the same cut-out) into one bitmap over the part of its
+// extent in view, drawn once: no render target, no mask layer.
+TEST_F(DXImagesTest, BoxShadowsAreOneBitmapOfTheSharedRendering) {
   Begin();
   D2DTrace().Enabled = true;
   Canvas.DrawShadow(nullptr, shadow(TRectF(20, 20, 70, 70), 4, 2, 2));
   const std::string small = D2DTrace().Text();
-  // b = 10: one bitmap of 70 x 70 at the box moved by the offset.
-  EXPECT_EQ(Count(small, "DrawBitmap("), 1);
-  EXPECT_NE(small.find("DrawBitmap(70x70 -> 12,12,82,82)"), std::string::npos) << small;
-  EXPECT_EQ(Count(small, "PushLayer"), 0);
+  // The pad is Round(3 x blur) = 12: the box moved by the offset and grown by it.
+  EXPECT_EQ(Count(small, "DrawBitmap("), 1) << small;
+  EXPECT_NE(small.find("DrawBitmap(74x74 -> 10,10,84,84)"), std::string::npos) << small;
   D2DTrace().Clear();
   Canvas.DrawShadow(nullptr, shadow(TRectF(100, 50, 200, 150), 4, 2, 2));
   const std::string large = D2DTrace().Text();
-  // S = 10, q = 2, T = 18: four corners from an 18 x 17 tile, four edges.
-  EXPECT_EQ(Count(large, "PushLayer(mask)"), 1);
-  EXPECT_EQ(Count(large, "DrawBitmap(18x17"), 4) << large;
-  EXPECT_NE(large.find("FillRectangle(0,0,18,84)"), std::string::npos) << large;
-  EXPECT_NE(large.find("FillRectangle(0,0,84,18)"), std::string::npos) << large;
-  EXPECT_NE(large.find("DrawBitmap(18x17 -> 194,42,212,60)"), std::string::npos) << large;
-  // The same shadow again reuses its pieces.
+  EXPECT_EQ(Count(large, "DrawBitmap("), 1) << large;
+  EXPECT_EQ(Count(large, "PushLayer"), 0) << large;
+  EXPECT_EQ(Count(large, "CreateDCRenderTarget"), 0) << large;
+  // Cut to the view: the target is 300 x 200.
   D2DTrace().Clear();
-  Canvas.DrawShadow(nullptr, shadow(TRectF(100, 50, 200, 150), 4, 2, 2));
-  EXPECT_EQ(Count(D2DTrace().Text(), "CreateDCRenderTarget"), 0);
-  // Another offset is another key.
-  Canvas.DrawShadow(nullptr, shadow(TRectF(100, 50, 200, 150), 4, 3, 2));
-  EXPECT_EQ(Count(D2DTrace().Text(), "CreateDCRenderTarget"), 1);
+  Canvas.DrawShadow(nullptr, shadow(TRectF(250, 150, 400, 300), 4, 2, 2));
+  EXPECT_NE(D2DTrace().Text().find("-> 240,140,301,201)"), std::string::npos) << D2DTrace().Text();
 }
 
 TEST_F(DXImagesTest, ShadowPixelsRampOutAndLeaveTheBoxClear) {
@@ -473,21 +470,22 @@ TEST_F(DXImagesTest, ShadowsWithoutBlurAreThePlainShape) {
   Canvas.DrawShadow(nullptr, shadow(TRectF(60, 40, 160, 140), 0, 6, 6));
   Canvas.DrawShadow(nullptr, shadow(TRectF(200, 40, 250, 90), 0, 4, 4));
   End();
-  // Large: S = 6 (the offset), a hard edge at the shadow's right side.
-  EXPECT_EQ(Px(163, 90), 0xFF000000u);
+  // Large: a hard edge at the shadow's right and bottom sides. (The shadow
+  // is filled at an alpha of 254, as on every canvas: black over white
+  // leaves 1.)
+  EXPECT_LE(Blue(Px(163, 90)), 1);
   EXPECT_EQ(Px(166, 90), 0xFFFFFFFFu);
-  EXPECT_EQ(Px(110, 143), 0xFF000000u);
+  EXPECT_LE(Blue(Px(110, 143)), 1);
   EXPECT_EQ(Px(110, 146), 0xFFFFFFFFu);
   EXPECT_EQ(Px(110, 90), 0xFFFFFFFFu);  // under the box
   // Small: the same, cut out where the box is.
-  EXPECT_EQ(Px(252, 60), 0xFF000000u);
+  EXPECT_LE(Blue(Px(252, 60)), 1);
   EXPECT_EQ(Px(255, 60), 0xFFFFFFFFu);
   EXPECT_EQ(Px(225, 60), 0xFFFFFFFFu);
 }
 
 TEST_F(DXImagesTest, ShadowsMovedFurtherThanTheCornerFillTheCentre) {
-  // S = 10 (a positive horizontal offset would raise S itself): offsets of
-  // 12 up, down or left leave a centre the box does not cover.
+  // Offsets of 12 up, down or left leave a centre the box does not cover.
   const float offsets[][2] = {{0, 12}, {0, -12}, {-12, 0}, {-12, -12}};
   for (const auto& o : offsets) {
     SCOPED_TRACE(o[0]);
@@ -498,9 +496,8 @@ TEST_F(DXImagesTest, ShadowsMovedFurtherThanTheCornerFillTheCentre) {
     Canvas.DrawShadow(nullptr, shadow(TRectF(80, 50, 180, 150), 4, o[0], o[1], 0, true));
     D2DTrace().Enabled = false;
     End();
-    EXPECT_EQ(Count(D2DTrace().Text(), "DrawBitmap(18x17"), 4);
-    EXPECT_EQ(Px(int(130 + o[0]), int(100 + o[1])), 0xFF000000u);
-    EXPECT_EQ(Px(int(130 + o[0]), int(75 + o[1])), 0xFF000000u);
+    EXPECT_LE(Blue(Px(int(130 + o[0]), int(100 + o[1]))), 1);
+    EXPECT_LE(Blue(Px(int(130 + o[0]), int(75 + o[1]))), 1);
   }
 }
 
