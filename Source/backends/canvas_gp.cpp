@@ -234,8 +234,12 @@ void THtCanvasGP::IntersectClip(THtPath* ClipPath) {
     G->IntersectClip(ToGPRect(b));
     return;
   }
-  // A path out of view adds no clip.
-  if (!DocumentRectInView(b)) return;
+  // A path out of view shows nothing in view: its bounds clip as well as
+  // the region would, and cost less to make.
+  if (!DocumentRectInView(b)) {
+    G->IntersectClip(ToGPRect(b));
+    return;
+  }
   auto* p = dynamic_cast<THtPathGP*>(ClipPath);
   if (!p) return;
   gdiplus::Region r(&p->Path);

@@ -562,7 +562,12 @@ bool TSVGBaseElement::ApplyClipPath() {
   for (int i = 0; i < ClipElement->Count(); ++i)
     if (auto* c = dynamic_cast<TSVGBaseElement*>(ClipElement->GetChild(i))) c->AddToPath(path.get());
   path->EndPath();
-  G->IntersectClip(path.get());
+  // A clip path without shapes clips everything away. Said as an empty
+  // rectangle, so no back end can read an empty outline as "no clip".
+  if (path->Empty())
+    G->IntersectClip(TRectF{0, 0, 0, 0});
+  else
+    G->IntersectClip(path.get());
   return true;
 }
 

@@ -84,7 +84,7 @@ TEST_F(SVGServersTest, ClipPaths) {
        u"<rect style='clip-path:url(#empty)' width=50 height=50 fill=blue /></svg>");
   const std::string calls = G().Joined();
   EXPECT_NE(calls.find("IntersectClip [M 5,5 L 15,5 L 15,15 L 5,15 L 5,5 Z]\nFillRect FFFF0000"), std::string::npos) << calls;
-  EXPECT_NE(calls.find("IntersectClip []\nFillRect FF0000FF"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("IntersectClip 0,0,0,0\nFillRect FF0000FF"), std::string::npos) << calls;
 }
 
 TEST_F(SVGServersTest, UseDrawsItsTargetShiftedWithItsOwnColours) {
