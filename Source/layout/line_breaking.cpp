@@ -838,14 +838,20 @@ struct TLineBreaker {
       F.FCurY = limit * float(pageColumn);
     }
     pageLimit = std::round(limit) * float(columns);
-    if (!(F.FCurY + lineHeight > pageLimit) || (ownFlowBox && !avoidInside) || owner->OutofFlow() ||
+    // The footnotes this line calls go on the same page and take their room
+    // from its bottom: the line must fit above them, or it moves on with them.
+    const float notes = columns == 1 && !ownerFixed ? pendingFootNotesHeight() : 0;
+    if (!(F.FCurY + lineHeight > pageLimit - notes) || (ownFlowBox && !avoidInside) || owner->OutofFlow() ||
         owner->IsReplacedElement() || owner->InPositionedContainer())
       return false;
     continuesLater(owner);
     exitValue = result;
     if (!avoidInside) {
+      // On an empty page a line that does not fit (with its footnotes) fits
+      // on no later page either.
       const bool placeAnyway =
-          !pageHasContent && columns == 1 && surfaceTop + contentTop + F.FCurY + lineHeight > doc->PageBottom();
+          !pageHasContent && columns == 1 &&
+          (notes > 0 || surfaceTop + contentTop + F.FCurY + lineHeight > doc->PageBottom());
       if (placeAnyway) return false;
       F.LastBlocktoPrint = lineStart;
       distributeColumns();
@@ -923,6 +929,22 @@ struct TLineBreaker {
     }
     doc->SetSliced(q, 0, q->InnerHeight);
     return false;
+  }
+
+  // The height the footnotes called from the line and not yet placed on the
+  // page will add to its bottom margin.
+  float pendingFootNotesHeight() {
+    float h = 0;
+    for (THtLineBlock* x = lineStart; x; x = x->NextBlock()) {
+      TElement* n = x->E;
+      if (n && x->Has(trfOutofFlow) && n->Style() && n->Style()->Float() == fFootNote &&
+          std::find(doc->FFootNotes.begin(), doc->FFootNotes.end(), n) == doc->FFootNotes.end()) {
+        const float one = doc->LayoutRunning(n, false);
+        if (std::isfinite(one) && one > 0) h += float(RoundHalfEven(one));
+      }
+      if (x == cursor) break;
+    }
+    return h;
   }
 
   // The footnotes called from the line go on this page: each is laid out

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,7 @@ std::string describe(const std::vector<std::vector<std::string>>& Pages) {
 struct TRandomDoc {
   std::mt19937 Rng;
   int Next = 0;
+  std::set<int> Notes;  // the numbers of the words inside footnotes
   std::ostringstream Html;
   explicit TRandomDoc(unsigned Seed) : Rng(Seed) {}
   int Pick(int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); }
@@ -93,10 +95,14 @@ struct TRandomDoc {
         Html << "<p>" << Words(Pick(0, 6)) << "<span style=\"float:left;width:120px\">" << Words(Pick(1, 6))
              << "</span>" << Words(Pick(1, 30)) << "</p>";
         break;
-      case 3:  // a footnote
-        Html << "<p>" << Words(Pick(1, 20)) << "<span style=\"float:footnote\">" << Words(Pick(1, 5)) << "</span> "
-             << Words(Pick(0, 20)) << "</p>";
+      case 3: {  // a footnote
+        Html << "<p>" << Words(Pick(1, 20)) << "<span style=\"float:footnote\">";
+        const int first = Next;
+        Html << Words(Pick(1, 5)) << "</span> ";
+        for (int i = first; i < Next; ++i) Notes.insert(i);
+        Html << Words(Pick(0, 20)) << "</p>";
         break;
+      }
       case 4:  // a forced break
         Html << "<div style=\"page-break-before:always\">" << Words(Pick(1, 10)) << "</div>";
         break;
@@ -142,6 +148,31 @@ void expectEveryWordOnce(const THtCanvas& Surface, int Words, const std::string&
       ADD_FAILURE() << w << " cut off at a page edge\n" << describe(pages) << Html;
       return;
     }
+}
+
+// The page's content stops above its footnote area: no word of the flow
+// reaches below the top of a footnote's words.
+void expectFlowAboveFootnotes(const THtCanvas& Surface, const std::set<int>& Notes, const std::string& Html) {
+  const auto pages = AllPageRuns(Surface);
+  for (size_t p = 0; p < pages.size(); ++p) {
+    float noteTop = 1e9f, flowBottom = -1e9f;
+    std::string lowest;
+    for (const TPageRun& r : pages[p]) {
+      const std::vector<std::string> words = WordsOf(r.Text);
+      if (words.empty() || words[0].size() < 2 || words[0][0] != 'w') continue;
+      if (Notes.count(std::stoi(words[0].substr(1)))) {
+        noteTop = std::min(noteTop, r.R.Top);
+      } else if (r.R.Bottom > flowBottom) {
+        flowBottom = r.R.Bottom;
+        lowest = r.Text;
+      }
+    }
+    if (flowBottom > noteTop + 0.5f) {
+      ADD_FAILURE() << "page " << p << ": \"" << lowest << "\" reaches " << flowBottom
+                    << ", below the footnotes' top " << noteTop << "\n" << Html;
+      return;
+    }
+  }
 }
 
 // The PDF made of the pages shows each page's body words, in the same
@@ -233,6 +264,7 @@ TEST_F(PagedContentTest, RandomDocumentsLoseNothing) {
     const std::string html = doc.Html.str();
     auto d = Printed(html);
     expectEveryWordOnce(*d->Surface, doc.Next, html);
+    expectFlowAboveFootnotes(*d->Surface, doc.Notes, html);
     if (seed % 5 == 0) expectPdfReadsTheSame(*d->Surface, seed);
   }
 }
