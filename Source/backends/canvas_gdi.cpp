@@ -751,6 +751,9 @@ void THtCanvasGDI::drawText(StringView s, const TRectF& R, THtFont* AFont, const
     THtFontGDI* font = gdiFont(AFont);
     if (!FCanvasHandle || !font) return;
     if (alphaOf(TextStyle.Color) == 0 || TextStyle.Opacity == 0) return;
+    // Text too small to cover any pixel is drawn as nothing: its glyphs
+    // would be placed through a transform that collapses the plane.
+    if (!(font->Height() >= 1.0 / 64)) return;
     gdi::UINT flags = gdi::DT_NOCLIP | gdi::DT_SINGLELINE | gdi::DT_NOPREFIX;
     if (TextStyle.RTL) flags |= gdi::DT_RTLREADING;
     if (TextStyle.Overflow == toEllipsis) flags |= gdi::DT_END_ELLIPSIS;

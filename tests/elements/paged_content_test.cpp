@@ -253,6 +253,27 @@ TEST_F(PagedContentTest, FootnoteTextIsPrintedOnItsPage) {
     EXPECT_NE(std::find(pages[0].begin(), pages[0].end(), w), pages[0].end()) << w << "\n" << describe(pages);
 }
 
+// Text of no size (or too small to cover a pixel) prints as nothing: the
+// PDF is still made, with the text around it.
+TEST_F(PagedContentTest, TextOfNoSizeDoesNotStopThePdf) {
+  RegisterPdfExporter();
+  for (const char* size : {"0", "0.001px", "1e-30px", "-1px"}) {
+    SCOPED_TRACE(size);
+    auto d = Printed(std::string("<p>w0 <span style=\"font-size:") + size + "\">w1 w2</span> w3</p>");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("ht_tiny_" + std::to_string(::getpid()) + ".pdf");
+    d->Surface->SavetoPDF(Utf8ToString(file.string()));
+    const auto texts = PdfPageTexts(file.string());
+    std::filesystem::remove(file);
+    if (!texts) GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_EQ(texts->size(), 1u);
+    const std::vector<std::string> words = WordsOf((*texts)[0]);
+    EXPECT_NE(std::find(words.begin(), words.end(), "w0"), words.end()) << (*texts)[0];
+    EXPECT_NE(std::find(words.begin(), words.end(), "w3"), words.end()) << (*texts)[0];
+  }
+  THtPagedExporter::RegisterExporter(u"PDF", nullptr);
+}
+
 TEST_F(PagedContentTest, RandomDocumentsLoseNothing) {
   // 197 and 272 put a footnote's call on the last line of a page.
   std::vector<unsigned> seeds{197, 272};

@@ -391,6 +391,7 @@ cairo_font_face_t* TCoreFontFace::CairoFace() const {
 }
 
 constexpr double kMaxGlyphPixels = 8192;
+constexpr double kMinGlyphPixels = 1.0 / 64;
 
 void DrawGlyphRun(TCoreContext& C, const TCoreFontFace& Face, float EmSize, const uint32_t* Glyphs,
                   const TPointF* Positions, int Count, const TCorePaint& Paint) {
@@ -410,6 +411,10 @@ void DrawGlyphRun(TCoreContext& C, const TCoreFontFace& Face, float EmSize, cons
   cairo_get_matrix(cr, &ctm);
   const double deviceEm = double(EmSize) * std::sqrt(std::fabs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
   if (!(deviceEm <= kMaxGlyphPixels)) return;
+  // Nor are glyphs too small to cover any pixel: a zero or negative size,
+  // or a transform that flattens the run, would leave cairo a singular font
+  // matrix, which stops the context and with it a whole PDF.
+  if (!(deviceEm >= kMinGlyphPixels)) return;
   // Setting the same face, size and options again still costs a scaled
   // font look-up in cairo: runs of one font skip it.
   cairo_font_face_t* cf = Face.CairoFace();
