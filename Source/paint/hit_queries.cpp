@@ -80,7 +80,12 @@ void THtDocument::GetNearestElement(int X, int Y, TElement*& E, int& CharPos) {
       return;
     }
   }
+  // The next line run; past the last one (a point below a page that ends
+  // with an empty box, say) the last line run before it, so a point below
+  // the content still finds the last line of text.
+  THtLineBlock* from = run;
   while (run && !isLineRun(run)) run = run->NextVisible();
+  for (run = run ? run : from; run && !isLineRun(run);) run = run->PreviousVisible();
   if (!run) return;
   if (run->IsText())
     if (auto* t = dynamic_cast<TTextElement*>(run->E)) CharPos = t->NearestSpace(X, run);
