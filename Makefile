@@ -3,15 +3,20 @@
 #   make test  install what is missing, build (ASan + UBSan) and run every test
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build-release build-test tsan bench clean
+.PHONY: run test deps configure-release build-release build-test tsan bench clean
 
 deps:
 	bash scripts/install-deps.sh
 
-build-release: deps
+# The release tree configures the benchmarks too, but `make run` builds only
+# the viewer and what it links: a newcomer waits for the window, not for
+# dozens of benchmark programs. `make bench` builds and runs those.
+configure-release: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	      -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTARNWICK_BENCH=ON -DTARNWICK_TESTS=OFF
-	cmake --build build/release -j $(JOBS)
+
+build-release: configure-release
+	cmake --build build/release -j $(JOBS) --target tarnwick
 
 build-test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -35,7 +40,8 @@ tsan: deps
 	cmake --build build/tsan -j $(JOBS) --target threaded_tests
 	cd build/tsan && setarch $$(uname -m) -R ctest --output-on-failure -j $(JOBS) -E _NOT_BUILT
 
-bench: build-release
+bench: configure-release
+	cmake --build build/release -j $(JOBS)
 	@for b in build/release/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
 clean:
