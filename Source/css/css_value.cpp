@@ -128,6 +128,12 @@ bool prepareKeyword(TCSSValue& Value, const TCSSPropRec& rec) {
     first.SetCompiled(rec.Id == cspTextDecorationLine ? decorationBits(Value.Tokens) : uint32_t(v));
     return true;
   }
+  // "collapse" hides a box as "hidden" does; only table rows and columns
+  // would give up their room, and those keep it here.
+  if (rec.Id == cspVisibility && first.CType == ctIdent && SameTextAscii(first.Name, u"collapse"sv)) {
+    first.SetCompiled(uint32_t(cvHidden));
+    return true;
+  }
   first.SetCompiled(UnknownKeywordMarker);
   return rec.Id == cspFontWeight;
 }

@@ -75,8 +75,13 @@ void TElement::GenerateContent(TElement* Target) {
   for (size_t i = 0; i < tokens.size(); ++i) {
     const TCSSToken& t = tokens[i];
     if (t.CType == ctIdent) {
+      // The quote keywords stand for marks, never for their own names:
+      // the outer pair of curly double quotes, and nothing for the "no-"
+      // forms, which only count nesting.
       if (SameTextAscii(t.Name, u"none")) text.clear();
-      else text += t.Name;
+      else if (SameTextAscii(t.Name, u"open-quote")) text += u'\u201C';
+      else if (SameTextAscii(t.Name, u"close-quote")) text += u'\u201D';
+      else if (!SameTextAscii(t.Name, u"no-open-quote") && !SameTextAscii(t.Name, u"no-close-quote")) text += t.Name;
       continue;
     }
     if (t.CType == ctString) {

@@ -263,6 +263,19 @@ TEST(GeneratedContent, CountersAttributesAndNone) {
   EXPECT_EQ(before(u"fourthx"), u"4. ");
 }
 
+// The quote keywords give marks, never their own names; visibility
+// collapse hides a block as hidden does.
+TEST(GeneratedContent, QuoteKeywordsGiveMarks) {
+  auto doc = load(
+      u"<style>#a::before { content: open-quote } #a::after { content: close-quote }"
+      u" #b::before { content: no-open-quote 'x' no-close-quote } #c { visibility: collapse }</style>"
+      u"<p id=a>a</p><p id=b>b</p><p id=c>c</p>");
+  EXPECT_EQ(static_cast<TElement*>(byId(*doc, u"a")->Before)->Content(), u"\u201C");
+  EXPECT_EQ(static_cast<TElement*>(byId(*doc, u"a")->After)->Content(), u"\u201D");
+  EXPECT_EQ(static_cast<TElement*>(byId(*doc, u"b")->Before)->Content(), u"x");
+  EXPECT_EQ(styleOf(byId(*doc, u"c")).Visibility, cvHidden);
+}
+
 // Long runs of counting siblings: each search resumes where the one
 // before it among the same siblings ended, which must find what a walk back
 // to the first sibling finds, also across a reset among them, in nested
