@@ -270,13 +270,32 @@ void TCSSParser::ReadDeclaration() {
   FTokens.clear();
   bool important = false;
   bool ended = false;
+  // Brackets nest: a ";" or "}" inside them belongs to the value, which is
+  // then malformed, as is one with a closing bracket that none opened.
+  int depth = 0;
+  bool malformed = false;
   while (!ended && next()) {
     const TCSSToken& t = tok();
     switch (t.CType) {
       case ctSpace: case ctComment: case ctUnknown:
         break;
       case ctBlockEnd: case ctCDO: case ctSemicolon:
+        if (depth > 0) {
+          malformed = true;
+          break;
+        }
         ended = true;
+        break;
+      case ctOpenPar: case ctOpenBr:
+        ++depth;
+        keepValueToken(FTokens, tok());
+        break;
+      case ctClosePar: case ctCloseBr:
+        if (depth == 0)
+          malformed = true;
+        else
+          --depth;
+        keepValueToken(FTokens, tok());
         break;
       case ctAtKeyword: case ctBlockStart: case ctCDC:
         SkipToEnd();
@@ -310,6 +329,7 @@ void TCSSParser::ReadDeclaration() {
         break;
     }
   }
+  if (malformed) FTokens.clear();
   if (FTokens.empty()) return;
   TCSSValue v;
   v.Token.StartPos = nameStart;
@@ -366,7 +386,27 @@ void TCSSParser::SkipBlock() {
 }
 
 void TCSSParser::SkipToEnd() {
-  while (!eof() && tok().CType != ctSemicolon && tok().CType != ctBlockEnd) next();
+  // Blocks and brackets are skipped whole: a ";" or "}" inside them ends
+  // nothing, so a rule after a malformed declaration is not read from the
+  // middle of a block.
+  int depth = 0;
+  while (!eof()) {
+    switch (tok().CType) {
+      case ctBlockStart: case ctOpenPar: case ctOpenBr: ++depth; break;
+      case ctClosePar: case ctCloseBr:
+        if (depth > 0) --depth;
+        break;
+      case ctBlockEnd:
+        if (depth == 0) return;
+        --depth;
+        break;
+      case ctSemicolon:
+        if (depth == 0) return;
+        break;
+      default: break;
+    }
+    next();
+  }
 }
 
 void TCSSParser::skipAtRule() {

@@ -196,6 +196,13 @@ TEST_F(CSSParser, MalformedTextIsSkipped) {
       {u"p{color:red", u"p{color:red;}"},
       {u"p{color:red;margin:0", u"p{color:red; margin:0;}"},
       {u"p{/*x*/color/*y*/:/*z*/red/**/}", u"p{color:red;}"},
+      // Blocks and brackets nest: what is inside them ends no declaration.
+      {u"p{color:green; color{;color:red;} margin:0}", u"p{color:green;}"},
+      {u"p{color:green; color{;color:red;}; margin:0}", u"p{color:green; margin:0;}"},
+      {u"p{color:red ] x; margin:0}", u"p{margin:0;}"},
+      {u"p{color:green; color:red [; } q{color:red} ]; margin:0}", u"p{color:green; margin:0;}"},
+      {u"p{color:green; color:red (; } q{color:red} ); margin:0}", u"p{color:green; margin:0;}"},
+      {u"p{color:rgb(1, 2, 3); margin:0}", u"p{color:rgb(1, 2, 3); margin:0;}"},
   };
   for (const auto& k : cases) {
     TParsedSheet p(k.css);
