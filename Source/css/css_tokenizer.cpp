@@ -32,6 +32,7 @@ constexpr auto kPlainIdentChars = [] {
   return t;
 }();
 bool isPlainIdentChar(char16_t c) { return c >= 0x100 || kPlainIdentChars[c]; }
+bool isLineBreak(char16_t c) { return c == u'\n' || c == u'\r' || c == u'\f'; }
 
 void appendCodePoint(String& s, char32_t cp) {
   // NUL, surrogates and values beyond Unicode are not characters.
@@ -126,16 +127,27 @@ bool TCSSTokenizer::NextToken() {
       else
         Token.CType = ctSlash;
       break;
-    case u'@':
+    case u'@': {
+      // A name starts with a letter, "_", an escape, a character past ASCII
+      // or "-" before one of those; "@-1x" is no at-keyword.
+      const char16_t n1 = peek(), n2 = peek(2);
+      auto starts = [&](char16_t x, char16_t after) {
+        return IsAsciiLetter(x) || x == u'_' || x >= 0x80 || (x == u'\\' && !isLineBreak(after));
+      };
+      if (!(starts(n1, n2) || (n1 == u'-' && (starts(n2, peek(3)) || n2 == u'-')))) {
+        Token.CType = ctDelimiter;
+        break;
+      }
       advance();
       readIdent();
       Token.CType = ctAtKeyword;
       Token.Name.insert(0, 1, u'@');
       break;
+    }
     default:
       if (IsAsciiDigit(c))
         readNumber();
-      else if (IsAsciiLetter(c) || c == u'_' || c == u'\\' || c >= 0x80)
+      else if (IsAsciiLetter(c) || c == u'_' || (c == u'\\' && !isLineBreak(peek())) || c >= 0x80)
         readIdentOrFunction();
       else
         Token.CType = ctDelimiter;
@@ -179,6 +191,9 @@ void TCSSTokenizer::readIdent() {
   Token.Name.clear();
   while (!atEnd() && isIdentChar(cur())) {
     if (cur() == u'\\') {
+      // A line break is no escape in a name (only in a string): the
+      // name ends before the backslash, which stands alone.
+      if (isLineBreak(peek())) break;
       advance();
       if (!readEscape(Token.Name)) break;
       continue;

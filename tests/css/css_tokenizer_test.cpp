@@ -51,6 +51,11 @@ TEST(CSSTokenizer, TokenStreams) {
       {u"a:b;c,d{}[]/", "Ident:a|Colon::|Ident:b|Semicolon:;|Ident:c|Comma:,|Ident:d|BlockStart:{|BlockEnd:}|"
                         "OpenBr:[|CloseBr:]|Slash:/"},
       {u"#fff @media !x", "Hash:fff|Space: |AtKeyword:@media|Space: |Delimiter:!|Ident:x"},
+      // "@" before what cannot start a name stands alone.
+      {u"@-1x @-moz-x @--y @ x", "Delimiter:@|Ident:-1|Ident:x|Space: |AtKeyword:@-moz-x|Space: |AtKeyword:@--y|"
+                                 "Space: |Delimiter:@|Space: |Ident:x"},
+      // A line break is no escape in a name: the backslash stands alone.
+      {u"my\\\r\nid", "Ident:my|Delimiter:\\|Space:\r\n|Ident:id"},
       {u"'it''s'", "String:it|String:s"},
       {u"\"a\\\"b\" 'c\\\r\nd'", "String:a\"b|Space: |String:cd"},
       {u"'line\r rest", "String:line|Space: |Ident:rest"},
