@@ -2,9 +2,12 @@
 // the content box before every paint, and its edits raised as "change".
 #include "elements/text_area_element.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "canvas/canvas.h"
+#include "canvas/font.h"
 #include "document/computed_style.h"
 #include "document/document.h"
 #include "elements/form_support.h"
@@ -17,6 +20,21 @@ const THtNodeClass TTextAreaElement::ClassType{"TTextAreaElement", &TBaseInputEl
                                                CreateInstance<TTextAreaElement, THtNode>};
 
 namespace {
+
+// The text children: the memo's first text.
+String childText(THtNode& E) {
+  String text;
+  for (int i = 0; i < E.Count(); ++i)
+    if (auto* n = dynamic_cast<TStyledHTMLNode*>(E.GetNode(i)); n && n->IsText()) text += n->Content();
+  return text;
+}
+
+// A positive whole number from an attribute, or Default.
+int attributeCount(const TElement& E, StringView Name, int Default) {
+  int v = 0;
+  const String& a = E.GetAttribute(Name);
+  return !a.empty() && TryStrToInt(a, v) && v > 0 ? std::min(v, 100000) : Default;
+}
 
 int memoFontPoints(const TElement* E) {
   return ScaleToDevice(E->Document, float(FontSizeInPixels(E)) * 72.0f / float(ui::TFormControl::PixelsPerInch));
@@ -70,17 +88,21 @@ void TTextAreaElement::CreateControl() {
     FRows = TryStrToInt(rows, FRows) ? FRows : 0;
     if (FRows > 0) memo->SetHeight(int(std::fmin(double(f) * FRows, ui::MaxControlExtent)));
   }
-  String text;
-  for (int i = 0; i < Count(); ++i)
-    if (auto* n = dynamic_cast<TStyledHTMLNode*>(GetNode(i)); n && n->IsText()) text += n->Content();
-  memo->SetText(text);
+  memo->SetText(childText(*this));
   if (doc->AfterControlCreated) doc->AfterControlCreated(this, memo);
 }
 
 bool TTextAreaElement::GetIntrinsicSize(float& W, float& H, bool& KeepAspect) {
   KeepAspect = false;
   if (!Control) {
+    // Printed without a host the text still needs its box: as large as the
+    // memo would be, with the usual 20 columns and 2 rows by default.
     W = H = 0;
+    if (Document && Document->Paged) {
+      const float f = float(FontSizeInPixels(this));
+      W = std::round(f * float(attributeCount(*this, u"cols", 20)) * 0.5f);
+      H = f * float(attributeCount(*this, u"rows", 2)) + 2;
+    }
     return true;
   }
   AdjustControlWidth();
@@ -110,6 +132,65 @@ void TTextAreaElement::HideControls() {
 }
 
 void TTextAreaElement::ControlChange() { RunImmediateEvent(u"change"); }
+
+void TTextAreaElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
+  (void)Flow;
+  if (!Document || !Document->Paged || !Document->Surface) return;
+  TElementStyle* st = ElementStyleOf(this);
+  THtFont* font = st ? st->GetFont() : nullptr;
+  const String text = Control ? Control->Text() : childText(*this);
+  if (!font || text.empty() || !st || st->Opacity() == 0) return;
+  THtCanvas& g = *Document->Surface;
+  TRectF r = InnerRect();
+  r.Left += DI.CX + 1;
+  r.Right += DI.CX + 1;
+  r.Top += DI.CY + 1;
+  r.Bottom += DI.CY + 1;
+  THtTextStyle ts;
+  ts.Reset();
+  ts.RTL = st->Direction() == cdRTL;
+  ts.Color = st->TextColor();
+  const float lineHeight = font->LineHeight > 0 ? font->LineHeight : float(FontSizeInPixels(this));
+  auto width = [&](StringView s) {
+    return s.empty() ? 0.0f : g.ClassRefOf()->MeasureString(s, font, ts, 1.0f, 1, int(s.size()));
+  };
+  // The lines as the memo wraps them: at line breaks, and between words
+  // where a line would pass the box; what passes the box's bottom is cut.
+  g.SaveState();
+  g.IntersectClip(r);
+  float y = r.Top;
+  auto drawLine = [&](StringView line) {
+    if (!line.empty()) g.DrawString(String(line), TRectF(r.Left, y, r.Right, y + lineHeight), font, ts, 1, int(line.size()));
+    y += lineHeight;
+  };
+  size_t start = 0;
+  while (start <= text.size() && y < r.Bottom) {
+    size_t end = text.find(u'\n', start);
+    if (end == String::npos) end = text.size();
+    StringView para = StringView(text).substr(start, end - start);
+    if (!para.empty() && para.back() == u'\r') para.remove_suffix(1);
+    const float room = r.Right - r.Left, space = width(u" ");
+    while (y < r.Bottom) {
+      // Words are taken while they fit, each measured once.
+      size_t cut = String::npos, pos = 0;
+      float used = 0;
+      while (pos <= para.size()) {
+        size_t sp = para.find(u' ', pos);
+        if (sp == String::npos) sp = para.size();
+        const float w = width(para.substr(pos, sp - pos)) + (pos > 0 ? space : 0.0f);
+        if (cut != String::npos && used + w > room) break;
+        used += w;
+        cut = sp;
+        pos = sp + 1;
+      }
+      drawLine(para.substr(0, cut));
+      if (cut >= para.size()) break;
+      para = para.substr(cut + 1);
+    }
+    start = end + 1;
+  }
+  g.RestoreState();
+}
 
 String TTextAreaElement::GetValue() { return Control ? Control->Text() : String(); }
 

@@ -274,6 +274,23 @@ TEST_F(PagedContentTest, TextOfNoSizeDoesNotStopThePdf) {
   THtPagedExporter::RegisterExporter(u"PDF", nullptr);
 }
 
+// Form controls print what they hold: the text of a text area (its lines,
+// wrapped within its box and cut at its bottom) as an input's value and a
+// select's choice are.
+TEST_F(PagedContentTest, FormValuesArePrinted) {
+  auto d = Printed("<input value=v1><select><option>v2</option></select>"
+                   "<textarea cols=30 rows=6>v3 v4\nv5 v6 v7 v8 v9 v10 v11 v12 v13 v14 v15\n\nv16</textarea>"
+                   "<textarea rows=1>v17\nhidden</textarea>");
+  std::vector<std::string> clipped;
+  const auto pages = pageWords(*d->Surface, &clipped);
+  ASSERT_EQ(pages.size(), 1u);
+  for (int i = 1; i <= 17; ++i) {
+    const std::string w = "v" + std::to_string(i);
+    EXPECT_EQ(std::count(pages[0].begin(), pages[0].end(), w), 1) << w << "\n" << describe(pages);
+  }
+  EXPECT_EQ(std::count(pages[0].begin(), pages[0].end(), "hidden"), 0) << describe(pages);
+}
+
 TEST_F(PagedContentTest, RandomDocumentsLoseNothing) {
   // 197 and 272 put a footnote's call on the last line of a page.
   std::vector<unsigned> seeds{197, 272};
