@@ -117,7 +117,8 @@ String TElementStyle::FontFamily() const {
   auto tryFamily = [&]() -> bool {
     while (!family.empty() && family.back() == u' ') family.pop_back();
     if (family.empty()) return false;
-    const bool has = !doc || doc->CanvasHasFont(family);
+    // A page's own web font counts as installed once it loaded.
+    const bool has = !doc || doc->WebFontLoaded(family) || doc->CanvasHasFont(family);
     last.swap(family);
     return has;
   };

@@ -474,8 +474,11 @@ class THtDocument : public TElement {
   void ParseStyles(const String& StyleText) override;
   String GetURL(const String& Url, TElement* Element);
   void LoadCustomFonts();
-  // The registered font name of an @font-face family, else Family.
+  // The font name of an @font-face family: the family inside the font data
+  // that loaded for it, else its registered name, else Family.
   String ResolveFontFamily(String Family) const;
+  // Whether an @font-face font of this family (any case) loaded.
+  bool WebFontLoaded(StringView Family) const;
 
   // --- Images (document_images.cpp) -------------------------------------------------
   // The image for a URL, from the cache or from the first source that has
@@ -830,6 +833,10 @@ class THtDocument : public TElement {
   void ElementDeleted(TElement* E);
 
  private:
+  // The @font-face fonts that loaded: (family in lower case, the family
+  // name inside their data, under which the font collection knows them).
+  std::vector<std::pair<String, String>> FWebFonts;
+  void webFontLoaded(const String& Family, const String& Inside);
   int FDPI = 96;
   int FIndexCounter = 0;
   String FHighlightText;

@@ -17,6 +17,7 @@
 #include "markup/base64.h"
 #include "markup/str_utils.h"
 #include "markup/url_utils.h"
+#include "platform/core/core_fonts.h"
 #include "platform/rtl/code_pages.h"
 
 namespace ht {
@@ -293,14 +294,49 @@ String THtDocument::ResolveFontFamily(String Family) const {
   if (!Styles || !Styles->CustomFonts || Styles->CustomFonts->Count() == 0) return Family;
   String lower;
   for (char16_t c : Family) lower.push_back(LowerCaseChar(c));
+  for (const auto& [family, inside] : FWebFonts)
+    if (family == lower) return inside;
   TCSSCustomFont* font = nullptr;
   if (Styles->CustomFonts->TryGetValue(lower, font) && !font->FontName.empty()) return font->FontName;
   return Family;
 }
 
+bool THtDocument::WebFontLoaded(StringView Family) const {
+  if (FWebFonts.empty()) return false;
+  String lower;
+  for (char16_t c : Family) lower.push_back(LowerCaseChar(c));
+  for (const auto& [family, inside] : FWebFonts)
+    if (family == lower) return true;
+  return false;
+}
+
+void THtDocument::webFontLoaded(const String& Family, const String& Inside) {
+  String lower;
+  for (char16_t c : Family) lower.push_back(LowerCaseChar(c));
+  for (auto& [family, inside] : FWebFonts)
+    if (family == lower) {
+      inside = Inside;
+      return;
+    }
+  FWebFonts.emplace_back(std::move(lower), Inside);
+}
+
 void THtDocument::LoadCustomFonts() {
   if (!Styles->CustomFonts) return;
   const bool service = THtCanvas::FontService() != nullptr;
+  // A page names a web font by its @font-face family; the font collections
+  // know a face by the family name inside its data, which is seldom the
+  // same. Without a font service to rename the data, the face is added
+  // under its own name and the page's family is mapped to it.
+  auto addBytes = [&](TCSSCustomFont* Font, const THtBytes& Data) {
+    if (!FFontCollection || Data.empty()) return;
+    const auto face = core::TCoreFontFace::FromMemory(std::vector<uint8_t>(Data.begin(), Data.end()));
+    if (!service && !face) return;  // no face in the data: the family falls back
+    const String name = service || face->FamilyName().empty() ? Font->FontName : face->FamilyName();
+    TMemoryStream stream(Data.data(), Data.size());
+    FFontCollection->AddFontStream(name, stream);
+    if (!service) webFontLoaded(Font->Family, name);
+  };
   int32_t position = 0;
   try {
     for (THtObject* o = Styles->CustomFonts->NextObject(position); o; o = Styles->CustomFonts->NextObject(position)) {
@@ -308,20 +344,15 @@ void THtDocument::LoadCustomFonts() {
       if (font->FontName.empty()) font->FontName = service ? newFontName() : font->Family;
       if (HtGlobalExists() && GetHtGlobal().IsVirtualImage(font->Src)) {
         THtBytes data;
-        if (GetHtGlobal().GetImage(this, font->Src, data) && !data.empty() && FFontCollection) {
-          TMemoryStream stream(data.data(), data.size());
-          FFontCollection->AddFontStream(font->FontName, stream);
-        }
+        if (GetHtGlobal().GetImage(this, font->Src, data)) addBytes(font, data);
         continue;
       }
       if (font->Src.starts_with(u"data:")) {
-        if (!service) continue;
         const size_t comma = font->Src.find(u',');
         if (comma == String::npos || !FFontCollection) continue;
         try {
           const TBytes bytes = DecodeBase64ToBytes(StringView(font->Src).substr(comma + 1));
-          TMemoryStream stream(bytes.data(), bytes.size());
-          FFontCollection->AddFontStream(font->FontName, stream);
+          addBytes(font, bytes);
         } catch (const Exception&) {
           // A font that cannot be added is left out; the page still shows.
         }
@@ -332,7 +363,15 @@ void THtDocument::LoadCustomFonts() {
       if (!IsLocalBase(CurrentFile)) continue;
       const String base = CurrentFile.empty() ? ExecutableFolder() : FolderOf(CurrentFile);
       const String path = CombineURL(base, font->Src);
-      if (FFontCollection && isFontFile(path)) FFontCollection->AddFontFile(font->FontName, path);
+      if (!FFontCollection || !isFontFile(path)) continue;
+      if (service) {
+        FFontCollection->AddFontFile(font->FontName, path);
+        continue;
+      }
+      const auto face = core::TCoreFontFace::FromFile(StringToUtf8(path));
+      if (!face || face->FamilyName().empty()) continue;  // no face in the file: the family falls back
+      FFontCollection->AddFontFile(face->FamilyName(), path);
+      webFontLoaded(font->Family, face->FamilyName());
     }
   } catch (const Exception&) {
     // Fonts added so far stay; the rest are not loaded.

@@ -9,13 +9,17 @@
 #include <filesystem>
 #include <fstream>
 
-#include "markup/file_utils.h"
+#include "backends/canvas_dx.h"
+#include "backends/canvas_gdi.h"
 #include "backends/canvas_gp.h"
 #include "canvas/image.h"
+#include "document/computed_style.h"
 #include "document/global.h"
 #include "document/image_loader.h"
 #include "document_fixture.h"
 #include "layout/image_element.h"
+#include "markup/base64.h"
+#include "markup/file_utils.h"
 #include "markup/url_utils.h"
 #include "platform/rtl/format.h"
 
@@ -260,19 +264,55 @@ TEST_F(LocalFilesTest, FontFilesAreRegularFilesOfALocalPage) {
   int index = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(StringToUtf8(c.Base + u" <- " + c.Src));
-    // Documents of a canvas class share their font collection: a family of
-    // its own tells whether this case's file was handed to it.
     const String family = Format(u"case%d", ++index);
     THtDocument doc(&THtCanvasGP::ClassType);
     doc.CurrentFile = c.Base;
     const auto start = std::chrono::steady_clock::now();
     doc.Parse(u"<style>@font-face{font-family:" + family + u"; src:url(" + c.Src + u")}</style><p>x");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    auto* fonts = dynamic_cast<THtGPFontCollection*>(doc.FontCollection());
-    ASSERT_NE(fonts, nullptr);
-    const TGPPrivateFonts* added = fonts->PrivateFonts();
-    const bool handed = added && std::find(added->FontNames.begin(), added->FontNames.end(), family) != added->FontNames.end();
-    EXPECT_EQ(handed, c.Loads);
+    EXPECT_EQ(doc.WebFontLoaded(family), c.Loads);
+  }
+}
+
+// A page's @font-face fonts are used by every back end, whatever the name
+// inside the file, however the rule names its source: the file beside the
+// page or in a folder under it, with or without format(), a quoted or a
+// bare family name, or the font's bytes in a data: URL. A family whose
+// source holds no font falls back to the next family of the list.
+TEST_F(LocalFilesTest, WebFontsAreUsedWhateverTheirInsideName) {
+  fs::create_directories(dir / "fonts");
+  fs::copy_file("tests/data/fonts/ahem.ttf", dir / "headline.ttf");
+  fs::copy_file("tests/data/fonts/ahem.ttf", dir / "fonts" / "headline.ttf");
+  std::ofstream(dir / "broken.ttf") << "not a font";
+  std::ifstream in("tests/data/fonts/ahem.ttf", std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const String data = u"data:font/ttf;base64," + FastEncodeBase64(bytes.data(), bytes.size());
+  const String rules = u"@font-face{font-family:\"A1\";src:url(\"fonts/headline.ttf\") format(\"truetype\")}"
+                       u"@font-face{font-family:\"A2\";src:url(\"fonts/headline.ttf\")}"
+                       u"@font-face{font-family:\"A3\";src:url(headline.ttf)}"
+                       u"@font-face{font-family:A4;src:url('headline.ttf')}"
+                       u"@font-face{font-family:A5;src:url(" + data + u")}"
+                       u"@font-face{font-family:Broken;src:url(broken.ttf)}";
+  for (const THtCanvasClass* backEnd : {static_cast<const THtCanvasClass*>(&THtCanvasGP::ClassType),
+                                        static_cast<const THtCanvasClass*>(&THtCanvasGDI::ClassType),
+                                        static_cast<const THtCanvasClass*>(&THtCanvasDX::ClassType)}) {
+    THtDocument doc(backEnd);
+    doc.CurrentFile = path("page.html");
+    String body;
+    for (const char16_t* family : {u"A1", u"A2", u"A3", u"A4", u"A5", u"Broken", u"Other"})
+      body += String(u"<p id=") + family + u" style='font:20px " + family + u", serif'>XXXX</p>";
+    doc.Parse(u"<style>" + rules + u"</style>" + body);
+    for (const char16_t* family : {u"A1", u"A2", u"A3", u"A4", u"A5", u"Broken", u"Other"}) {
+      SCOPED_TRACE(std::string(backEnd->ClassName()) + " " + StringToUtf8(family));
+      auto* p = dynamic_cast<TElement*>(doc.GetElementbyId(family));
+      ASSERT_NE(p, nullptr);
+      THtFont* font = ElementStyleOf(p)->GetFont();
+      ASSERT_NE(font, nullptr);
+      const float width = backEnd->MeasureString(u"XXXX", font, THtTextStyle{}, 1, 1, -1);
+      const bool ahem = StringView(family).substr(0, 1) == u"A";
+      // Each Ahem glyph is one em wide; the serif's X is not.
+      EXPECT_EQ(std::abs(width - 80) < 0.5f, ahem) << width;
+    }
   }
 }
 
