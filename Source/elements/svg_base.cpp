@@ -89,7 +89,9 @@ void TSVGBaseElement::ParseAttribute(StringView Param, StringView Value) {
       u"display",      u"fill",           u"fill-opacity",    u"fill-rule",        u"font-size",
       u"opacity",      u"stroke",         u"stroke-width",    u"stroke-opacity",   u"stop-color",
       u"stop-opacity", u"stroke-dasharray", u"stroke-linejoin", u"stroke-linecap", u"shape-rendering",
-      u"text-anchor"};
+      u"text-anchor",
+      // Drawings set these as attributes as often as in style; read both ways.
+      u"stroke-dashoffset", u"dominant-baseline", u"font-weight", u"font-style"};
   if (AddSVGPresentationCSS(*this, declared, Param, Value)) return;
   if (Param == u"clip-path") {
     String v(Value);

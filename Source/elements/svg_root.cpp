@@ -62,7 +62,7 @@ void TSVGElement::ParseAttribute(StringView Param, StringView Value) {
   static constexpr StringView declared[] = {u"display",     u"fill",           u"fill-opacity",    u"font-size",
                                             u"opacity",     u"shape-rendering", u"stroke",         u"stroke-width",
                                             u"stroke-opacity", u"stroke-linejoin", u"stroke-linecap", u"transform",
-                                            u"text-anchor"};
+                                            u"text-anchor",    u"font-weight",     u"font-style"};
   for (StringView d : declared)
     if (Param == d) {
       AddVirtualCSS2(Param, Value);

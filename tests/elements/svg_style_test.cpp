@@ -80,6 +80,20 @@ TEST_F(SVGTest, PresentationAttributesLoseToStyleSheets) {
   }
 }
 
+// Attributes that drawings write as often as style: each reaches the style
+// as its property would.
+TEST_F(SVGTest, TextAndDashAttributes) {
+  Load(u"<svg font-weight=bold><circle id=c r=10 stroke=red stroke-dasharray='4 2' stroke-dashoffset=25 />"
+       u"<text id=t font-weight=bold font-style=italic dominant-baseline=central>x</text>"
+       u"<g font-style=italic><text id=u>y</text></g><text id=v>z</text></svg>");
+  EXPECT_EQ(St(u"c").StrokeDashOffset.ToPixels(), 25.0f);
+  EXPECT_TRUE(St(u"t").FontStyle().Contains(hfsBold));
+  EXPECT_TRUE(St(u"t").FontStyle().Contains(hfsItalic));
+  EXPECT_EQ(St(u"t").DominantBaseline, dbCentral);
+  EXPECT_TRUE(St(u"u").FontStyle().Contains(hfsItalic));  // inherited from the group
+  EXPECT_TRUE(St(u"v").FontStyle().Contains(hfsBold));    // and from the svg element
+}
+
 TEST_F(SVGTest, KeywordsAndNumbersOfTheStyle) {
   Load(u"<svg><style>#b{shape-rendering:crispedges} #c{stroke-linejoin:arcs}</style>"
        u"<rect id=a shape-rendering=crispEdges stroke-linejoin=round stroke-linecap=square fill-opacity=1.5 "
