@@ -68,5 +68,13 @@ HOSTILE(keyframes, "keyframes");
 HOSTILE(wide_tables, "wide-tables");
 HOSTILE(spanning_table, "spanning-table");
 HOSTILE(self_crossing_path, "self-crossing-path");
+HOSTILE(nested_flex, "nested-flex");
+HOSTILE(nested_flex_text, "nested-flex-text");
+HOSTILE(nested_flex_sharing, "nested-flex-sharing");
+HOSTILE(var_fan_out, "var-fan-out");
+HOSTILE(nested_var_fallbacks, "nested-var-fallbacks");
+HOSTILE(nested_selects, "nested-selects");
+HOSTILE(nested_fieldsets, "nested-fieldsets");
+HOSTILE(nested_inline_blocks, "nested-inline-blocks");
 
 }  // namespace
