@@ -204,6 +204,9 @@ void THtDocument::RenderSVGImage(THtImage* Image, const THtBytes& Bytes, const S
   const TRect viewPort{0, 0, w == 0 ? 1000 : w, h == 0 ? 1000 : h};
   Image->IsVector = true;
   doc.DefaultBackgroundColor = 0;
+  // Nothing behind the drawing: the paint cycle reads a colour without an
+  // alpha byte as a platform colour (0 is black) and would clear to it.
+  doc.Transparent = true;
   doc.Draw(Image, viewPort, viewPort, 0, 0, 0);
   std::unique_ptr<THtMetaList> list;
   if (auto* meta = dynamic_cast<THtMetaCanvas*>(doc.Surface.get())) list = meta->DetachList();

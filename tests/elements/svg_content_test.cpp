@@ -95,6 +95,21 @@ TEST_F(SVGContentTest, TransformArgumentsWithUnits) {
   }
 }
 
+// A picture rendered from SVG markup shows the page behind where it draws
+// nothing, on either back end it is recorded through.
+TEST_F(SVGContentTest, PictureIsTransparentWhereItDrawsNothing) {
+  const THtCanvasClass* saved = HtDefaultCanvasClass;
+  const THtCanvasClass* recorders[] = {&THtCanvasGP::ClassType, &THtCanvasGDI::ClassType};
+  for (const THtCanvasClass* recorder : recorders) {
+    HtDefaultCanvasClass = recorder;
+    Paint(u"<div style='background:red'><img src=\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' "
+          u"width='60' height='30'%3E%3Crect width='10' height='10' fill='blue'/%3E%3C/svg%3E\"></div>");
+    EXPECT_EQ(Px(5, 5), 0xFF0000FFu);
+    EXPECT_EQ(Px(20, 20), kRed);
+  }
+  HtDefaultCanvasClass = saved;
+}
+
 // A picture rendered from SVG markup keeps drawing its text after the
 // private document that rendered it is gone (its fonts came from that
 // document's collection), on screen and in print, whatever the picture's
@@ -135,8 +150,9 @@ TEST_F(SVGContentTest, PictureHoldingTextDrawsItsText) {
     SCOPED_TRACE(c.Name);
     HtDefaultCanvasClass = &THtCanvasGP::ClassType;
     Paint(c.Html);
-    EXPECT_EQ(Px(5, 15), kRed);  // inside the first glyph
-    Paint(c.Html);               // a second paint replays the cached picture
+    EXPECT_EQ(Px(5, 15), kRed);     // inside the first glyph
+    EXPECT_EQ(Px(55, 15), kWhite);  // past the two glyphs
+    Paint(c.Html);                  // a second paint replays the cached picture
     EXPECT_EQ(Px(25, 15), kRed);
     // Printed as the PDF print sink writes it, through the GDI back end.
     RegisterPdfExporter();
