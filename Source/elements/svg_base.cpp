@@ -315,7 +315,8 @@ THtPen* TSVGBaseElement::GetStrokePen(float Opacity) const {
   pen->SetLineJoin(s->StrokeLineJoin);
   pen->SetLineCap(s->StrokeLineCap);
   if (!SVGSameValue(s->FStrokeWidth, 0)) pen->SetWidth(std::max(0.0f, s->FStrokeWidth));
-  const float offset = s->StrokeDashOffset.ToPixels();
+  // A pen keeps its dash pattern, offset too, in multiples of its width.
+  const float offset = s->StrokeDashOffset.ToPixels() / pen->DashUnit();
   pen->SetDashOffset(std::isfinite(offset) ? offset : 0.0f);
   if (s->StrokeDashArray && !s->StrokeDashArray->empty()) {
     TSingleArray dashes = *s->StrokeDashArray;

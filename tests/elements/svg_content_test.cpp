@@ -36,6 +36,22 @@ TEST_F(SVGContentTest, ForeignObjectContentIsPaintedAtItsPlace) {
   EXPECT_EQ(Px(25, 45), kWhite);  // below the div
 }
 
+// A dash offset moves the pattern along the outline by that many user
+// units, whatever the stroke's width: a circle of circumference 100 with
+// "45 55" dashes moved by 25 shows its dash from 12 o'clock clockwise to
+// past 3 o'clock, and nothing on its left half.
+TEST_F(SVGContentTest, DashOffsetMovesThePatternByUserUnits) {
+  Paint(u"<svg viewBox='0 0 42 42' width=420 height=420><circle cx=21 cy=21 r=15.915 fill=none stroke=#f00 "
+        u"stroke-width=3 stroke-dasharray='45 55' stroke-dashoffset=25 /></svg>",
+        420, 420);
+  auto red = [&](int X, int Y) { return (Px(X, Y) & 0xFFFFFFu) == 0xFF0000u; };
+  EXPECT_TRUE(red(369, 210)) << "3 o'clock";
+  EXPECT_TRUE(red(322, 98)) << "half past one";
+  EXPECT_FALSE(red(51, 210)) << "9 o'clock";
+  EXPECT_FALSE(red(210, 369)) << "6 o'clock";
+  EXPECT_FALSE(red(98, 98)) << "half past ten";
+}
+
 TEST_F(SVGContentTest, UseDrawsShapesAndTextKeptInDefs) {
   struct {
     const char* Defined;
