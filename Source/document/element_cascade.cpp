@@ -521,7 +521,16 @@ void TElement::PrepareStacking() {
     st->SetDisplay(dsInlineBlock);
     IncludeFlag(efTableCell);
   }
-  if (st->Display() == dsInline && cs && cs->Display() == dsFlex) st->SetDisplay(dsInlineBlock);
+  if (st->Display() == dsInline && cs && cs->Display() == dsFlex) {
+    st->SetDisplay(dsInlineBlock);
+  } else if (st->Display() == dsInlineBlock && cs && cs->Display() == dsFlex) {
+    // An item declared an inline block is a flex item like any box: it
+    // keeps its margins on the main axis as a block does. (Read from the
+    // declaration: the display this step set on an inline child stays.)
+    PCSSValue declared = st->FindOwnProp(cspDisplay);
+    if (declared && !declared->Inherit && !declared->Tokens.empty() && declared->Tokens[0].Color == dsInlineBlock)
+      st->SetDisplay(dsBlock);
+  }
   if (st->ZIndex != 0) st->ZIndex = std::clamp(st->ZIndex, -kZLimit, kZLimit) * 3;
   else if (st->Position() != epStatic || fl != fNone) st->ZIndex = 1;
   if (cs && !container->HasFlag(efStackingContext)) st->ZIndex += cs->ZIndex;

@@ -66,13 +66,18 @@ TEST(StylePass, ZLevelsAndBlockification) {
       u"<span id=big style='position:relative;z-index:200000000'>b</span></div>"
       u"<span id=f style='float:left'>c</span><div id=x style='position:absolute;display:flex'>d</div>"
       u"<div id=cell style='display:table-cell'>e</div><div id=rel style='position:relative'>f"
-      u"<span id=z16 style='position:relative;z-index:5'>g</span></div>");
+      u"<span id=z16 style='position:relative;z-index:5'>g</span></div>"
+      u"<div style='display:flex'><span id=item1>i</span><span id=item2 style='display:inline-block'>j</span></div>");
   // The container is positioned (z 1) without being a stacking context.
   EXPECT_EQ(styleOf(byId(*doc, u"z16")).ZIndex, 16);
   EXPECT_EQ(styleOf(byId(*doc, u"z")).ZIndex, 15);
   EXPECT_EQ(styleOf(byId(*doc, u"big")).ZIndex, 300000000);
   EXPECT_EQ(styleOf(byId(*doc, u"f")).Display(), dsBlock);
   EXPECT_EQ(styleOf(byId(*doc, u"x")).Display(), dsBlock);
+  // An inline flex item is laid out as an inline block, one declared an
+  // inline block as a block.
+  EXPECT_EQ(styleOf(byId(*doc, u"item1")).Display(), dsInlineBlock);
+  EXPECT_EQ(styleOf(byId(*doc, u"item2")).Display(), dsBlock);
   EXPECT_EQ(styleOf(byId(*doc, u"cell")).Display(), dsInlineBlock);
   EXPECT_TRUE(byId(*doc, u"cell")->HasFlag(efTableCell));
   TElement* rel = byId(*doc, u"rel");
