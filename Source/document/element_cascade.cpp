@@ -405,8 +405,12 @@ void TElement::TStylePass::blockify() {
   if (Doc.Paged) St.ZIndex = 0;
   if (St.Float() != fNone || St.Position() == epAbsolute || St.Position() == epFixed ||
       St.Position() == epRunning) {
+    // A flex container stays one: out of flow it is a box of its own.
     const TDisplayStyle d = St.Display();
-    if (d != dsInlineBlock && d != dsNone && d != dsTable && d != dsTableCell) St.SetDisplay(dsBlock);
+    if (d == dsInlineFlex)
+      St.SetDisplay(dsFlex);
+    else if (d != dsInlineBlock && d != dsNone && d != dsTable && d != dsTableCell && d != dsFlex)
+      St.SetDisplay(dsBlock);
   }
 }
 
@@ -495,7 +499,10 @@ void TElement::PrepareStacking() {
   const TFloat fl = st->Float();
   if (fl != fNone || pos == epAbsolute || pos == epFixed) {
     const TDisplayStyle d = st->Display();
-    if (d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable) st->SetDisplay(dsBlock);
+    if (d == dsInlineFlex)
+      st->SetDisplay(dsFlex);
+    else if (d == dsInline || d == dsInlineBlock || d == dsInlineTable)
+      st->SetDisplay(dsBlock);
   }
   if (HasFlag(efDrag) && st->Position() == epStatic) st->SetPosition(epRelative);
   if (fl == fFootNote) {

@@ -67,13 +67,16 @@ TEST(StylePass, ZLevelsAndBlockification) {
       u"<span id=f style='float:left'>c</span><div id=x style='position:absolute;display:flex'>d</div>"
       u"<div id=cell style='display:table-cell'>e</div><div id=rel style='position:relative'>f"
       u"<span id=z16 style='position:relative;z-index:5'>g</span></div>"
-      u"<div style='display:flex'><span id=item1>i</span><span id=item2 style='display:inline-block'>j</span></div>");
+      u"<div style='display:flex'><span id=item1>i</span><span id=item2 style='display:inline-block'>j</span></div>"
+      u"<span id=fi style='float:left;display:inline-flex'>h</span>");
   // The container is positioned (z 1) without being a stacking context.
   EXPECT_EQ(styleOf(byId(*doc, u"z16")).ZIndex, 16);
   EXPECT_EQ(styleOf(byId(*doc, u"z")).ZIndex, 15);
   EXPECT_EQ(styleOf(byId(*doc, u"big")).ZIndex, 300000000);
   EXPECT_EQ(styleOf(byId(*doc, u"f")).Display(), dsBlock);
-  EXPECT_EQ(styleOf(byId(*doc, u"x")).Display(), dsBlock);
+  // Out of flow, a flex container stays one.
+  EXPECT_EQ(styleOf(byId(*doc, u"x")).Display(), dsFlex);
+  EXPECT_EQ(styleOf(byId(*doc, u"fi")).Display(), dsFlex);
   // An inline flex item is laid out as an inline block, one declared an
   // inline block as a block.
   EXPECT_EQ(styleOf(byId(*doc, u"item1")).Display(), dsInlineBlock);
