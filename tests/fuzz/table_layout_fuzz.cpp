@@ -1,58 +1,59 @@
 // libFuzzer target: markup through the table grid, column widths and row
-// layout, painted on the trace canvas, then laid out page by page as paged
-// output does. Spans, widths, spacing and heights of any value must lay out
-// and paint in bounded time, and every table must end within the pages its
-// rows need: one a row at most, plus what its height fills page by page
-// beside a repeated header (a row taller than a page goes on over several);
-// a grid too wide ends in the grid's exception.
+// layout, painted on the trace canvas, then paged as printing pages it: the
+// whole document, one page after another, each page laying out what is left
+// from its top. Spans, widths, spacing and heights of any value must lay out
+// and paint in bounded time, and the document must end within the pages its
+// content needs: its height page by page, twice over for what moves whole to
+// the next page or repeats there (a table's header), plus a page for every
+// element, which is at most pushed once to a page of its own. A table that
+// never ends pages past any such bound. A grid too wide ends in the grid's
+// exception.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 #include "css/default_style_sheet.h"
 #include "document/document.h"
 #include "elements/elements_startup.h"
-#include "elements/table_element.h"
 #include "platform/gdi/gdi_canvas.h"
 #include "platform/rtl/stream.h"
 #include "support/ahem_canvas.h"
 
 namespace {
 
-void pages(ht::THtDocument& Doc, float PageHeight) {
-  std::vector<ht::TTableElement*> tables;
-  for (ht::THtNode* n = &Doc; n; n = n->NextNode())
-    if (auto* t = dynamic_cast<ht::TTableElement*>(n)) tables.push_back(t);
-  Doc.Paged = true;
-  Doc.PageHeightPixels = PageHeight;
-  for (ht::TTableElement* t : tables) {
-    t->BeforeCalcLayout();
-    // What a page holds beside a repeated header; a header as tall as the
-    // page stops repeating after one page without rows.
-    const float header = float(t->HeaderHeight());
-    const float room = header < PageHeight ? PageHeight - header : PageHeight;
-    const double slices = std::ceil(std::max(0.0, double(t->RowsHeight(0, t->RowCount))) / std::max(room, 1.0f));
-    const double limit = double(t->RowCount) + 3 + 2 * slices;
-    // A table that would need this many pages is paged only this far: the
-    // bound says nothing more about it, and it would outlast the run.
-    const int checked = int(std::min(limit, 2000.0));
-    for (int page = 0;; ++page) {
-      if (page > checked) {
-        if (checked < limit) break;
-        std::abort();  // a table that never ends
-      }
-      t->SetFlag(ht::efCompletelyDrawn, true, false, true);
-      Doc.Page = page;
-      if (t->StartPage == -1) t->StartPage = page;
-      Doc.FPagingBreak = (page & 1) != 0;
-      if (!t->CalcLayout()) continue;
-      t->DrawTable(nullptr, ht::THtDrawInfo{});
-      if (t->HasFlag(ht::efCompletelyDrawn)) break;
-    }
+// Pages at most checked: a document that needs more is paged only this far,
+// where the bound says nothing more about it and it would outlast the run.
+constexpr double kMaxCheckedPages = 3000;
+
+void pages(ht::THtDocument& Doc, int Width, float PageHeight) {
+  // The page's content box is Width by PageHeight beside the default 15 px
+  // margins (an @page rule of the input may change them).
+  constexpr float kMargins = 30;
+  const float perPx = 25.4f / float(Doc.Surface->DPI() > 0 ? Doc.Surface->DPI() : 96);
+  const float pageWidthMM = (float(Width) + kMargins) * perPx, pageHeightMM = (PageHeight + kMargins) * perPx;
+  // The document's height in print, unbroken: laid out as paging begins
+  // but not paged; then paging begins again from the start.
+  Doc.BeginPaging(pageWidthMM, pageHeightMM, false, 0);
+  Doc.Paged = false;
+  Doc.CalcSize(Doc.ClientWidth, Doc.ClientHeight);
+  const double height = std::max(0.0, double(Doc.DocumentHeight));
+  Doc.BeginPaging(pageWidthMM, pageHeightMM, false, 0);
+  double elements = 0;
+  for (ht::THtNode* n = &Doc; n; n = n->NextNode()) ++elements;
+  auto& trace = static_cast<ht::testing::TTraceCanvas&>(*Doc.Surface);
+  // A section may make the pages after it smaller: the bound follows the
+  // smallest page so far.
+  double room = HUGE_VAL;
+  for (int page = 1;; ++page) {
+    trace.Calls.clear();
+    if (!Doc.NextPage(0)) break;
+    room = std::min(room, std::max(1.0, double(Doc.PageHeightPixels) - Doc.PageMargins[0] - Doc.PageMargins[2]));
+    if (page > 2 * std::ceil(height / room) + elements + 3) std::abort();  // a table that never ends
+    if (page >= kMaxCheckedPages) break;
   }
+  Doc.EndPaging();
 }
 
 }  // namespace
@@ -73,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trace.Groups = ht::testing::TTraceCanvas::tcAll;
     doc.Draw(&target.Canvas(), ht::TRect(0, 0, width, 256), ht::TRect(0, 0, width, 256), 0, 0, 0);
     if (trace.Balance != 0) std::abort();
-    pages(doc, 20.0f + float(data[0] & 3) * 60.0f);
+    trace.Groups = 0;
+    pages(doc, width, 20.0f + float(data[0] & 3) * 60.0f);
   } catch (const ht::EHtmlParserException&) {
   } catch (const ht::Exception& e) {
     // The grid's limit is the one error tables may raise.
