@@ -5,11 +5,12 @@ Writes the list of expected failures of the CSS 2.1 and flexbox corpus from
 the per-page verdicts of conformance_check (every shard's lines together):
 one line a failing page, "PAGE <tab> reason". A reason already written for a
 page in OLD_LIST is kept; a new failing page takes the reason of the first
-family below its name fits, else "fault not yet mended", and is marked when
-the browser's own screenshot shows red (INDEX.tsv, the corpus's index), as
-it then fails the page itself. Passing pages are left out, so the list only
+family its name or its source fits, else "fault not yet mended", and is
+marked when the browser's own screenshot shows red (INDEX.tsv, the corpus's
+index), as it then fails the page itself. Passing pages are left out, so the list only
 shrinks as faults are mended.
 """
+import os
 import re
 import sys
 
@@ -18,6 +19,7 @@ FAMILIES = [
     (r"^css21/-unsupported/", "fault not yet mended (a page the corpus files under unsupported)"),
     (r"bidi|direction-unicode|unicode-bidi", "fault not yet mended: bidirectional text"),
     (r"outline", "departure: the outline is stroked inside the border box, not outside it"),
+    (r"case-sensitive", "departure: class names are matched without regard to case"),
     (r"border-conflict", "departure: collapsed table borders overlap by halves, each cell painting its own;"
                          " no conflict resolution picks one"),
     (r"armenian|georgian", "not built: the Armenian and Georgian counter styles"),
@@ -37,11 +39,36 @@ FAMILIES = [
 ]
 
 
-def reason_for(page):
+# Families known by what the page's source uses, tried after the
+# departures by name and before the faults by name.
+CONTENT = [
+    (r"display:\s*(inline-)?table", "departure: elements given a table display outside table markup are laid out"
+                                    " as blocks, their cells as inline blocks"),
+    (r"writing-mode", "not built: vertical writing modes"),
+    (r"flex-flow", "not built: the flex-flow shorthand"),
+    (r"space-around", "departure: justify-content space-around spaces the items evenly"),
+]
+
+
+def reason_for(page, text):
+    for pattern, reason in FAMILIES:
+        if reason.startswith("departure") and re.search(pattern, page):
+            return reason
+    for pattern, reason in CONTENT:
+        if re.search(pattern, text):
+            return reason
     for pattern, reason in FAMILIES:
         if re.search(pattern, page):
             return reason
     return "fault not yet mended"
+
+
+def page_text(index, page):
+    try:
+        with open(os.path.join(os.path.dirname(index), "pages", page), encoding="latin-1") as f:
+            return f.read()
+    except OSError:
+        return ""
 
 
 def main():
@@ -74,7 +101,7 @@ def main():
     for page in sorted(set(failing)):
         reason = old.get(page)
         if not reason:
-            reason = reason_for(page)
+            reason = reason_for(page, page_text(sys.argv[2], page))
             if page in browser_red:
                 reason = "the browser's screenshot shows red too (it fails the page itself); " + reason
         print(f"{page}\t{reason}")
