@@ -32,6 +32,23 @@ const char16_t* const kMarkup[] = {u"", u"aa <b>bb</b>", u"<p>cc</p><p>dd</p>", 
 const char16_t* const kOuter[] = {u"<p>kk</p>", u"<span>ll</span>", u"<div class=f>mm</div>", u"<b data-t=z>nn</b>",
                                   u"<li>oo</li>"};
 const char16_t* const kTexts[] = {u"", u"qq", u"rr ss tt", u"uu vv ww xx yy zz"};
+// Attributes the styled node maps to declarations, with values for them.
+const char16_t* const kPresentational[] = {u"bgcolor", u"width", u"height", u"align", u"color",
+                                           u"valign", u"nowrap", u"dir",    u"background"};
+const char16_t* const kPresentationalValues[] = {u"",    u"red", u"40",   u"60%", u"center", u"right",
+                                                 u"top", u"rtl", u"blue", u"7"};
+// Attributes of the same element whose value a step may copy.
+const char16_t* const kReadFrom[] = {u"id", u"class", u"data-t", u"style", u"width", u"align"};
+const char16_t* const kOwnCSS[] = {u"color: olive", u"width: 50px", u"display: inline-block; padding: 2px",
+                                   u"float: right", u"margin-left: 9px", u"height: 12px; border: 1px solid"};
+const char16_t* const kRich[] = {
+    u"<table border=1 width=120><tr><td width=30>a1</td><td>b1 b1</td></tr><tr><td>a2</td><td bgcolor=red>b2</td>"
+    u"</tr></table>",
+    u"<table><col width=20><tr><th>h</th><td align=right>c c c</td><td>d</td></tr></table>",
+    u"<svg width=40 height=30><rect width=10 height=10 fill=red /><circle cx=20 cy=15 r=5 /></svg>",
+    u"<svg width=30 height=30 viewBox='0 0 60 60'><g fill=blue><rect x=5 y=5 width=20 height=20 /></g></svg>"};
+const char16_t* const kSVGAttributes[] = {u"fill", u"width", u"x", u"stroke", u"r", u"transform", u"opacity"};
+const char16_t* const kSVGValues[] = {u"", u"green", u"15", u"3", u"translate(2,3)", u"0.5", u"none"};
 
 std::string narrow(StringView s) { return StringToUtf8(String(s)); }
 
@@ -49,6 +66,15 @@ std::vector<TElement*> elementsOf(THtDocument& Doc) {
   std::vector<TElement*> out;
   for (THtNode* n = &Doc; n; n = n->NextNode())
     if (auto* e = AsElement(n); e && !e->IsText() && !structural(e->Tag()) && e->Document == &Doc) out.push_back(e);
+  return out;
+}
+
+// The elements of the body with Tag, in document order.
+std::vector<TElement*> tagged(THtDocument& Doc, std::initializer_list<StringView> Tags) {
+  std::vector<TElement*> out;
+  for (TElement* e : elementsOf(Doc))
+    for (StringView t : Tags)
+      if (e->Tag() == t) out.push_back(e);
   return out;
 }
 
@@ -226,9 +252,63 @@ std::string ApplyEdit(THtDocument& Doc, THtDocument& Other, const TEditStep& S) 
       }
       break;
     }
+    case TEditKind::ekPresentational: {
+      if (!target) break;
+      const char16_t* name = pick(kPresentational, S.B);
+      // Now and then the value another attribute of the element holds: a
+      // view into the very array the setter changes.
+      if (S.C % 4 == 0) target->SetAttribute(name, target->GetAttribute(pick(kReadFrom, S.C / 4)));
+      else target->SetAttribute(name, pick(kPresentationalValues, S.C));
+      d << "presentational " << narrow(name) << " " << id;
+      break;
+    }
+    case TEditKind::ekOwnCSS:
+      if (!target) break;
+      target->CSS(pick(kOwnCSS, S.B));
+      d << "css " << id;
+      break;
+    case TEditKind::ekRich: {
+      TElement* p = parentPick(Doc, S.A);
+      auto e = Doc.CreateElement(u"div");
+      TElement* made = e.release();
+      p->Add(made);
+      made->SetInnerHTML(pick(kRich, S.B));
+      d << "rich under " << narrow(p->GetAttribute(u"id"));
+      break;
+    }
+    case TEditKind::ekColumnResize: {
+      std::vector<TElement*> cells = tagged(Doc, {u"td", u"th"});
+      if (cells.empty()) break;
+      TElement* cell = cells[S.A % cells.size()];
+      // A drag ends on a whole pixel; the cell takes the width, then the
+      // table the user's size.
+      cell->SetUserWidth(int(S.B % 120) + 5);
+      cell->ApplyUserSize();
+      d << "column resize";
+      break;
+    }
+    case TEditKind::ekGrid: {
+      std::vector<TElement*> tables = tagged(Doc, {u"table"});
+      if (tables.empty() || !GridEdit()) break;
+      GridEdit()(*tables[S.A % tables.size()], S.B, S.C);
+      d << "grid edit";
+      break;
+    }
+    case TEditKind::ekSVGAttribute: {
+      std::vector<TElement*> shapes = tagged(Doc, {u"rect", u"circle", u"g", u"svg"});
+      if (shapes.empty()) break;
+      shapes[S.A % shapes.size()]->SetAttribute(pick(kSVGAttributes, S.B), pick(kSVGValues, S.C));
+      d << "svg attribute";
+      break;
+    }
     case TEditKind::ekCount: break;
   }
   return d.str();
+}
+
+std::function<void(TElement&, uint32_t, uint32_t)>& GridEdit() {
+  static std::function<void(TElement&, uint32_t, uint32_t)> edit;
+  return edit;
 }
 
 std::string DescribeEdits(const TEditSteps& Steps) {

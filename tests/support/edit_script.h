@@ -16,6 +16,7 @@
 namespace ht {
 class THtDocument;
 class THtCanvasClass;
+class TElement;
 }  // namespace ht
 
 namespace ht::testing {
@@ -31,6 +32,12 @@ enum class TEditKind : uint8_t {
   ekInnerHTML,    // new inner markup
   ekOuterHTML,    // new outer markup
   ekText,         // a text element's content, or an element's inner text
+  ekPresentational,  // a presentational attribute set, emptied or given another attribute's value
+  ekOwnCSS,          // declarations given through CSS()
+  ekRich,            // a small table or SVG drawing inserted under an element
+  ekColumnResize,    // a user's drag of a table column's border
+  ekGrid,            // a row or column edit of the data grid (see GridEdit)
+  ekSVGAttribute,    // an attribute of an SVG shape set or emptied
   ekCount
 };
 
@@ -48,6 +55,10 @@ String RandomEditPage(std::mt19937& Rng);
 TEditSteps RandomEdits(std::mt19937& Rng, int Count);
 // One step from raw bytes (fuzzing): four bytes a step.
 TEditSteps EditsFromBytes(const uint8_t* Data, size_t Size);
+
+// Edits the data grid of Table (op and argument as picked); set by suites
+// that link the table elements, else ekGrid steps do nothing.
+std::function<void(TElement& Table, uint32_t Op, uint32_t Arg)>& GridEdit();
 
 // Applies Step to Doc; Other receives cross-document moves. Steps whose
 // target is missing do nothing. The step's description in C++ table-row

@@ -1,0 +1,65 @@
+// The edit oracle with the table and SVG elements: the inserted tables and
+// drawings are real ones, column drags resize real columns and grid steps
+// insert and delete rows and columns. An edited document must lay out as a
+// fresh parse of its markup, and a second layout must change nothing.
+#include <gtest/gtest.h>
+
+#include "elements/table_element.h"
+#include "platform/rtl/exception.h"
+#include "support/ahem_canvas.h"
+#include "support/edit_script.h"
+
+namespace ht::testing {
+
+namespace {
+
+// Row and column edits of the data grid, with indexes in and out of range.
+void gridEdit(TElement& E, uint32_t Op, uint32_t Arg) {
+  auto* t = dynamic_cast<TTableElement*>(&E);
+  if (!t) return;
+  const int i = int(Arg % 4);
+  try {
+    switch (Op % 4) {
+      case 0: t->InsertRow(i, u"r"); break;
+      case 1: t->InsertCol(i, u"c", Arg & 4 ? u"20" : u""); break;
+      case 2:
+        if (t->RowCount > 1) t->DeleteRow(i);
+        break;
+      case 3:
+        if (t->ColCount > 1) t->DeleteCol(i);
+        break;
+    }
+  } catch (const Exception&) {
+  }
+}
+
+class EditSequencesWithElements : public ::testing::Test {
+ protected:
+  void SetUp() override { GridEdit() = gridEdit; }
+  void TearDown() override { GridEdit() = nullptr; }
+};
+
+}  // namespace
+
+// Off until the faults it finds are mended: a table inserted and a block
+// moved and given a style lays out lower than a fresh parse (seed 1), a
+// list item holding two tables after outer markup is taller (seed 4), and
+// inner text given to a table part throws "Node class not assigned".
+TEST_F(EditSequencesWithElements, DISABLED_RandomEditsLayOutAsAFreshParse) {
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    std::mt19937 rng(seed);
+    const String page = RandomEditPage(rng);
+    // Tables and drawings first, then edits that may meet them.
+    TEditSteps steps = {{TEditKind::ekRich, uint32_t(rng()), uint32_t(rng()), uint32_t(rng())},
+                        {TEditKind::ekRich, uint32_t(rng()), uint32_t(rng()), uint32_t(rng())}};
+    for (const TEditStep& s : RandomEdits(rng, 6)) steps.push_back(s);
+    const std::string failure = CheckEdits(&TAhemCanvas::ClassType, page, steps);
+    if (failure.empty()) continue;
+    const TEditSteps fewest = ShrinkEdits(steps, [&](const TEditSteps& s) {
+      return !CheckEdits(&TAhemCanvas::ClassType, page, s).empty();
+    });
+    ADD_FAILURE() << "seed " << seed << ": " << failure << "\n  fewest steps: " << DescribeEdits(fewest);
+  }
+}
+
+}  // namespace ht::testing
