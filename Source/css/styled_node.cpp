@@ -25,6 +25,14 @@ const THtNodeClass TStyledHTMLNode::ClassType{"TStyledHTMLNode", &THtmlNode::Cla
 struct TStyledHTMLNode::TExtras {
   std::unique_ptr<TBlockFloats> FloatMap;
   String VirtualSelfStyle;
+  // Where each presentational declaration came from, in the order they
+  // were added: the attribute that gave it (empty for one added by other
+  // code), its property and its text. A changed attribute takes back what
+  // it gave, so a declaration another one shadowed shows again.
+  struct TSource {
+    String Attr, Prop, Decl;
+  };
+  std::vector<TSource> Sources;
   // Declarations given through AddVirtualCSS: the node's own, weighed as
   // the style attribute's and read after them.
   String OwnCSS;
@@ -44,6 +52,28 @@ struct TStyledHTMLNode::TExtras {
 };
 
 TStyledHTMLNode::TStyledHTMLNode() = default;
+
+namespace {
+
+// The attribute whose value ParseAttribute is mapping, and its node: the
+// declarations it adds are filed under that attribute.
+thread_local const TStyledHTMLNode* tMappingNode = nullptr;
+thread_local const String* tMappingAttr = nullptr;
+
+struct TMappingScope {
+  const TStyledHTMLNode* Node;
+  const String* Attr;
+  TMappingScope(const TStyledHTMLNode* N, const String* A) : Node(tMappingNode), Attr(tMappingAttr) {
+    tMappingNode = N;
+    tMappingAttr = A;
+  }
+  ~TMappingScope() {
+    tMappingNode = Node;
+    tMappingAttr = Attr;
+  }
+};
+
+}  // namespace
 
 TStyledHTMLNode::~TStyledHTMLNode() {
   // The style goes first: it points into the sheets.
@@ -287,7 +317,16 @@ bool TStyledHTMLNode::SetAttribute(StringView AName, StringView AValue) {
   const String Name(AName), Value(AValue);
   const bool changed = THtmlNode::SetAttribute(Name, Value);
   if (changed) {
-    ParseAttribute(Name, Value);
+    // What the attribute gave before goes; an emptied one gives nothing.
+    const bool gave = FExtras && std::any_of(FExtras->Sources.begin(), FExtras->Sources.end(),
+                                             [&](const TExtras::TSource& s) { return s.Attr == Name; });
+    if (gave) std::erase_if(FExtras->Sources, [&](const TExtras::TSource& s) { return s.Attr == Name; });
+    const size_t before = FExtras ? FExtras->Sources.size() : 0;
+    {
+      TMappingScope scope(this, &Name);
+      ParseAttribute(Name, Value);
+    }
+    if (gave || (FExtras && FExtras->Sources.size() != before)) remapPresentational();
     UpdatePseudoElements();
     StyleChanged(false);
   }
@@ -295,8 +334,17 @@ bool TStyledHTMLNode::SetAttribute(StringView AName, StringView AValue) {
 }
 
 void TStyledHTMLNode::SetOuterHTML(StringView Value) {
+  const String markup(Value);  // Value may be a view of an attribute dropped below
   ClearSelfStyleSheet();
-  THtmlNode::SetOuterHTML(Value);
+  // The declarations of the replaced element go with it: the new markup's
+  // attributes give their own.
+  if (FExtras) {
+    FExtras->VirtualSelfStyle.clear();
+    FExtras->Sources.clear();
+    FExtras->OwnCSS.clear();
+    dropPresentationalSheet();
+  }
+  THtmlNode::SetOuterHTML(markup);
   // The class list is the new markup's, or empty: one kept from the
   // replaced element would go on matching that element's rules.
   if (GetAttribute(u"class").find(u' ') != String::npos) IncludeFlag(efMultiClass);
@@ -373,6 +421,9 @@ TCSSStyleSheet* TStyledHTMLNode::EnsureSelfStyleSheet() {
   if (!IsBlankString(OwnCSS())) sheet->Parse(u"*{" + OwnCSS() + u"}", InlineStyleWeight, false);
   storeSelfSheet(sheet.release());
   IncludeFlag(efSelfStyleProcessed);
+  // The style pass looks for ::before and ::after again only while the own
+  // sheet waits to be made: made here, that is done here.
+  UpdatePseudoElements();
   return SelfStyleSheet();
 }
 
@@ -481,6 +532,12 @@ void TStyledHTMLNode::AddVirtualCSS2(StringView CSSName, StringView CSSValue) {
     if (!own.empty() && own.back() != u';') own += u';';
   }
   own += declaration;
+  // Filed under the attribute being mapped, replacing what it gave for the
+  // property before.
+  const String source = tMappingNode == this && tMappingAttr ? *tMappingAttr : String();
+  std::vector<TExtras::TSource>& sources = FExtras->Sources;
+  std::erase_if(sources, [&](const TExtras::TSource& s) { return s.Attr == source && SameTextAscii(s.Prop, CSSName); });
+  sources.push_back({source, String(CSSName), std::move(declaration)});
   presentationalChanged();
 }
 
@@ -512,6 +569,7 @@ void TStyledHTMLNode::ClearCSS(StringView PropName, bool UpdateStyleAttr) {
   if (declared) {
     // A width given by an attribute goes too, or it would show again.
     presentational->DeleteProperty(name);
+    std::erase_if(FExtras->Sources, [&](const TExtras::TSource& s) { return SameTextAscii(s.Prop, name); });
     String& text = virtualSelfStyle();
     text = presentational->AsInlineString();
     if (!text.empty() && text.back() != u';') text += u';';
@@ -590,16 +648,41 @@ void TStyledHTMLNode::ParseAttribute(StringView Param, StringView Value) {
 
 void TStyledHTMLNode::ParseAttributes(THtmlParser& HP) {
   THtmlNode::ParseAttributes(HP);
-  processAttributes();
+  MapAttributes();
 }
 
-void TStyledHTMLNode::processAttributes() {
+void TStyledHTMLNode::MapAttributes() {
   const THtAttributes* a = Attributes();
   if (!a) return;
   // Copy first: ParseAttribute may write attributes (id).
   std::vector<std::pair<String, String>> list;
   for (int i = 0; i < a->Count; ++i) list.emplace_back(a->GetName(i), a->GetValue(i));
-  for (const auto& [name, value] : list) ParseAttribute(name, value);
+  for (const auto& [name, value] : list) {
+    TMappingScope scope(this, &name);
+    ParseAttribute(name, value);
+  }
+}
+
+void TStyledHTMLNode::remapPresentational() {
+  // The attributes' declarations in the order of the attributes, as a
+  // fresh parse adds them; those added by other code after them.
+  const THtAttributes* a = Attributes();
+  auto place = [&](const TExtras::TSource& s) {
+    int i = -1;
+    return s.Attr.empty() || !a || !a->Find(s.Attr, i) ? INT_MAX : i;
+  };
+  std::stable_sort(FExtras->Sources.begin(), FExtras->Sources.end(),
+                   [&](const TExtras::TSource& x, const TExtras::TSource& y) { return place(x) < place(y); });
+  String text;
+  for (size_t i = 0; i < FExtras->Sources.size(); ++i) {
+    bool shadowed = false;
+    for (size_t j = i + 1; j < FExtras->Sources.size() && !shadowed; ++j)
+      shadowed = SameTextAscii(FExtras->Sources[j].Prop, FExtras->Sources[i].Prop);
+    if (!shadowed) text += FExtras->Sources[i].Decl;
+  }
+  if (text == FExtras->VirtualSelfStyle) return;
+  FExtras->VirtualSelfStyle = std::move(text);
+  presentationalChanged();
 }
 
 THtNode* TStyledHTMLNode::InternalParse(THtmlParser& HP) {

@@ -464,11 +464,13 @@ class TStyledHTMLNode : public THtmlNode {
   // Drops the own sheet (freed unless shared) and takes Sheet, marking the
   // own declarations as processed; a shared Sheet keeps its RefCounter.
   void setSelfStyleSheet(TCSSStyleSheet* Sheet);
+  // Reads every attribute as ParseAttribute does, filing the declarations
+  // each gives under it.
+  void MapAttributes();
 
  private:
   void rebuildClassList();
   void collectMatches(StringView Query, bool FirstOnly, THtNodeList& List);
-  void processAttributes();
   bool isTextNode() const;
   bool floated() const;
   bool measureOf(TCSSProperty Id, StringView PropName, TMeasure& M) const;
@@ -483,6 +485,9 @@ class TStyledHTMLNode : public THtmlNode {
   void storeSelfSheet(TCSSStyleSheet* Sheet);
   // After the presentational declarations changed: restyle the node.
   void presentationalChanged();
+  // The presentational declarations again from their sources, after an
+  // attribute changed what it gives.
+  void remapPresentational();
   // Let go of the own (presentational) sheet: freed, or kept while the
   // computed style may point into it.
   void dropSelfSheet();

@@ -93,9 +93,7 @@ void TElement::ParseAttributes(THtmlParser& HP) {
       }
     }
   }
-  std::vector<std::pair<String, String>> list;
-  for (int i = 0; i < a->Count; ++i) list.emplace_back(a->GetName(i), a->GetValue(i));
-  for (const auto& [name, value] : list) ParseAttribute(name, value);
+  MapAttributes();
 }
 
 void TElement::ParseAttributesString(StringView s) {

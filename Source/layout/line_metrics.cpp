@@ -111,9 +111,11 @@ void FinishLineMetrics(TFlow& F, THtLineBlock* FirstBox, THtLineBlock* LastBox, 
           m = std::max(m, r->LogicalHeight);
           any = true;
         } else if (elementSet && elementNumber) {
-          assert(r->StyleWhiteSpace == WhiteSpaceOf(e));
+          // Only a text run's white-space is read: a block's run keeps the
+          // one it was built with when only the block itself is restyled.
           const TWhiteSpace ws = r->StyleWhiteSpace;
           const bool keptBlank = ws == wsNowrap || ws == wsPre || ws == wsPreWrap;
+          assert(!r->IsText() || ws == WhiteSpaceOf(e));
           if (r->IsText() && !r->Hidden() && (!r->Has(trfBlank) || keptBlank)) {
             m = std::max(m, elementLH);
             any = true;

@@ -133,6 +133,22 @@ TEST(EditSequences, SequencesThatOnceFailed) {
         {TEditKind(8), 95u, 49u, 3u}, {TEditKind(5), 255u, 255u, 255u}, {TEditKind(6), 49u, 1u, 5u}}},
       {"the end of an inline around a kept block moved by the block's laid-out width", 67339,
        {{TEditKind(0), 3u, 0u, 0u}, {TEditKind(5), 1u, 0u, 0u}, {TEditKind(5), 3u, 0u, 0u}, {TEditKind(6), 2u, 1u, 1u}}},
+      {"::after of an element replaced by outer markup lost once CSS() made its own sheet", 350,
+       {{TEditKind(8), 1073598905u, 1380100758u, 80662723u}, {TEditKind(11), 186070499u, 3805989063u, 1360361618u}}},
+      {"outer markup kept the replaced element's presentational height", 512,
+       {{TEditKind(8), 208229410u, 2641036914u, 407937842u},
+        {TEditKind(0), 3546871247u, 3017230205u, 3556536267u},
+        {TEditKind(10), 4065706438u, 3818283482u, 1993519649u},
+        {TEditKind(8), 224059312u, 698409197u, 809694669u}}},
+      {"an emptied presentational width kept the width it gave", 152,
+       {{TEditKind(12), 238112936u, 2313842095u, 2878386373u}, {TEditKind(15), 1247297847u, 307120017u, 3513775597u}}},
+      {"nowrap given to an empty block after layout", 951,
+       {{TEditKind(12), 1296943595u, 3923402335u, 876822170u},
+        {TEditKind(7), 2426958023u, 2312389847u, 2855824875u},
+        {TEditKind(5), 1780281318u, 3158095966u, 2719333283u},
+        {TEditKind(2), 4158063656u, 3457825282u, 882703372u},
+        {TEditKind(3), 2223233541u, 809749411u, 1203780921u},
+        {TEditKind(10), 1694008342u, 3218347680u, 856830852u}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, pageOfSeed(c.PageSeed), c.Steps), "") << c.Fault;
