@@ -111,13 +111,30 @@ void TCSSParser::ReadSelector() {
   };
   int depth = 0;  // "," inside parentheses or brackets belongs to the selector
   bool done = false;
+  bool attrName = false;  // the next token names an attribute
   while (!done) {
     const TCSSToken& t = tok();
+    if (attrName && t.CType != ctSpace && t.CType != ctComment) {
+      attrName = false;
+      // A name never starts with a digit: "[1digit]" makes the selector,
+      // and with it the whole rule, invalid.
+      const bool number = t.CType == ctNumber || t.CType == ctDimension || t.CType == ctPercentage ||
+                          (t.CType == ctIdent && !t.Name.empty() &&
+                           (IsAsciiDigit(t.Name[0]) || (t.Name[0] == u'-' && t.Name.size() > 1 && IsAsciiDigit(t.Name[1]))));
+      if (number) {
+        SkipBlock();
+        return;
+      }
+    }
     switch (t.CType) {
       case ctOpenPar:
+        ++depth;
+        keep(t);
+        break;
       case ctOpenBr:
         ++depth;
         keep(t);
+        attrName = true;
         break;
       case ctClosePar:
       case ctCloseBr:

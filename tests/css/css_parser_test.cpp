@@ -203,6 +203,9 @@ TEST_F(CSSParser, MalformedTextIsSkipped) {
       {u"p{color:green; color:red [; } q{color:red} ]; margin:0}", u"p{color:green; margin:0;}"},
       {u"p{color:green; color:red (; } q{color:red} ); margin:0}", u"p{color:green; margin:0;}"},
       {u"p{color:rgb(1, 2, 3); margin:0}", u"p{color:rgb(1, 2, 3); margin:0;}"},
+      // An attribute name never starts with a digit: the whole rule goes.
+      {u"[1digit=\"true\"], div{color:red} p{color:blue}", u"p{color:blue;}"},
+      {u"[ -1x], div{color:red} p{color:blue}", u"p{color:blue;}"},
   };
   for (const auto& k : cases) {
     TParsedSheet p(k.css);
