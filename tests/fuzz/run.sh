@@ -43,6 +43,8 @@ printf '\x50%s' "$(repeat '<div style="float:left;width:3px;height:2px"></div>' 
 printf '\x51<table border=1 style="border-collapse:collapse"><thead><tr><th>h</th><th colspan=3>g</th></tr></thead>%s</table>' \
   "$(repeat '<tr><td rowspan=3>a b</td><td style="width:30%">c</td><td colspan=2>d</td></tr>' 300)" | seed table_layout_fuzz rows
 printf '\x40%s' "$(repeat '<table><tr><td style="height:90px">' 200)" | seed table_layout_fuzz nested
+# Two tables after a first one on 20 px pages.
+{ printf '\x40'; cat "$root/tests/data/tables/spacing.html"; } | seed table_layout_fuzz spacing
 printf '\x80<table style="table-layout:fixed;width:50px">%s</table>' \
   "$(repeat '<col width=7><tr><td colspan=1024 rowspan=65535>x</td></tr>' 50)" | seed table_layout_fuzz spans
 printf '\x07x<span style="position:absolute">y</span><b style="float:right">z</b>' | seed layout_fuzz deep-edits
