@@ -14,6 +14,10 @@
 #include "platform/rtl/exception.h"
 #include "platform/ui/element_scroll_bar.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
 namespace ht::testing {
 namespace {
 
@@ -23,6 +27,11 @@ class TRecordingPanel : public ui::TCustomPanel {
   std::vector<ui::SCROLLINFO> InfoAtMessage;
   bool ThrowInPaint = false;
   int Paints = 0;
+  int Wheels = 0;
+  bool DoMouseWheel(TShiftState, int, TPoint) override {
+    ++Wheels;
+    return true;
+  }
   void Dispatch(ui::TMessage& M) override {
     Messages.push_back(M);
     ui::SCROLLINFO si;
@@ -168,7 +177,7 @@ TEST_F(UiLayerTest, AnExceptionInAPaintIsReportedNotPropagated) {
   EXPECT_EQ(reported[0], u"paint failed");
 }
 
-TEST_F(UiLayerTest, TheErrorDialogIsNonModalAndCounted) {
+TEST_F(UiLayerTest, TheErrorDialogIsCounted) {
   const int before = ui::LiveWidgets();
   ui::TApplication::HandleException(std::runtime_error("something failed"));
   EXPECT_EQ(ui::TApplication::OpenDialogs(), 1);
@@ -176,6 +185,78 @@ TEST_F(UiLayerTest, TheErrorDialogIsNonModalAndCounted) {
   ui::TApplication::CloseDialogs();
   EXPECT_EQ(ui::TApplication::OpenDialogs(), 0);
   EXPECT_EQ(ui::LiveWidgets(), before);
+}
+
+GtkWindow* errorDialog() {
+  GtkWindow* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (GTK_IS_MESSAGE_DIALOG(l->data)) found = GTK_WINDOW(l->data);
+  g_list_free(all);
+  return found;
+}
+
+// Where W's centre stands on the screen.
+TPoint screenCentre(GtkWidget* W) {
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(W), &x, &y);
+  return TPoint{x + gtk_widget_get_allocated_width(W) / 2, y + gtk_widget_get_allocated_height(W) / 2};
+}
+
+// A wheel notch down at the panel's client point (10, 10), as the X server
+// delivers it; true when the panel was told.
+bool wheelReaches(TRecordingPanel& Panel) {
+  Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  const TPoint at = Panel.ClientToScreen(TPoint{10, 10});
+  XTestFakeMotionEvent(x, -1, at.X, at.Y, 0);
+  XTestFakeButtonEvent(x, 5, True, 0);
+  XTestFakeButtonEvent(x, 5, False, 0);
+  XFlush(x);
+  const int before = Panel.Wheels;
+  return RunUntil([&] { return Panel.Wheels > before; }, std::chrono::seconds(1));
+}
+
+// The message belongs to the window: modal to it, centred on it, and the
+// wheel over the window does nothing until it is closed.
+TEST_F(UiLayerTest, TheErrorDialogIsModalToTheWindowAndCentredOnIt) {
+  TRecordingPanel panel;
+  ShowIn(panel);
+  GtkWidget* form = Form->Handle();
+  gtk_window_move(GTK_WINDOW(form), 300, 200);
+  ASSERT_TRUE(RunUntil([&] { return screenCentre(form).X == 300 + 320 && screenCentre(form).Y == 200 + 240; }));
+  ui::TApplication::HandleException(std::runtime_error("Cannot open file"));
+  GtkWindow* d = errorDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(gtk_window_get_transient_for(d), GTK_WINDOW(form));
+  EXPECT_TRUE(gtk_window_get_modal(d));
+  ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(d)); }));
+  Settle();
+  const TPoint want = screenCentre(form), got = screenCentre(GTK_WIDGET(d));
+  EXPECT_NEAR(got.X, want.X, 2);
+  EXPECT_NEAR(got.Y, want.Y, 2);
+  EXPECT_FALSE(wheelReaches(panel));
+  ui::TApplication::CloseDialogs();
+  Settle();
+  EXPECT_TRUE(wheelReaches(panel));  // the window takes the wheel again
+}
+
+TEST_F(UiLayerTest, AnErrorBeforeTheWindowShowsOpensWithIt) {
+  TRecordingPanel later;
+  Form = std::make_unique<ui::TForm>();
+  Form->SetClientSize(400, 300);
+  Form->SetPosition(ui::poScreenCenter);
+  Form->InsertControl(later);
+  ui::TApplication::HandleException(std::runtime_error("Cannot open file"));
+  GtkWindow* d = errorDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(d)));
+  Form->Show();
+  ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(d)); }));
+  Settle();
+  EXPECT_EQ(gtk_window_get_transient_for(d), GTK_WINDOW(Form->Handle()));
+  const TPoint formCentre = screenCentre(Form->Handle()), dialogCentre = screenCentre(GTK_WIDGET(d));
+  EXPECT_NEAR(dialogCentre.X, formCentre.X, 2);
+  EXPECT_NEAR(dialogCentre.Y, formCentre.Y, 2);
 }
 
 TEST_F(UiLayerTest, FormCloseEndsOnlyTheMainFormsLoop) {

@@ -39,6 +39,42 @@ void dialogResponse(GtkDialog* d, gint, gpointer) {
   gtk_widget_destroy(GTK_WIDGET(d));
 }
 
+// The window a message belongs to: the program's active top-level window,
+// else its first shown one, else one not shown yet (the main window while
+// it is being made); never a dialog or a popup.
+GtkWindow* ownerWindow() {
+  GtkWindow *active = nullptr, *shown = nullptr, *hidden = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next) {
+    GtkWindow* w = GTK_WINDOW(l->data);
+    if (gtk_window_get_window_type(w) != GTK_WINDOW_TOPLEVEL || GTK_IS_DIALOG(w) ||
+        gtk_window_get_transient_for(w))
+      continue;
+    if (!gtk_widget_get_visible(GTK_WIDGET(w))) {
+      if (!hidden) hidden = w;
+    } else if (gtk_window_is_active(w)) {
+      if (!active) active = w;
+    } else if (!shown) {
+      shown = w;
+    }
+  }
+  g_list_free(all);
+  return active ? active : shown ? shown : hidden;
+}
+
+// A message for a window not shown yet opens once that window is placed,
+// centred on it.
+void showWithOwner(GtkWidget* Owner, gpointer Dialog) {
+  g_signal_handlers_disconnect_by_func(Owner, reinterpret_cast<gpointer>(showWithOwner), Dialog);
+  gtk_widget_show(GTK_WIDGET(Dialog));
+}
+
+// A message closed before its window showed leaves it no call to itself.
+void forgetOwner(GtkWidget* Dialog, gpointer) {
+  if (GtkWindow* owner = gtk_window_get_transient_for(GTK_WINDOW(Dialog)))
+    g_signal_handlers_disconnect_by_func(owner, reinterpret_cast<gpointer>(showWithOwner), Dialog);
+}
+
 void showMessage(const std::string& Text) {
   if (TApplication::OnException) {
     TApplication::OnException(Utf8ToString(Text));
@@ -48,13 +84,22 @@ void showMessage(const std::string& Text) {
     g_printerr("%s\n", Text.c_str());
     return;
   }
-  GtkWidget* d = gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
-                                        "%s", Text.c_str());
+  // Modal to its window and centred on it: the window takes no input (the
+  // wheel included) until the message is closed.
+  GtkWindow* owner = ownerWindow();
+  GtkWidget* d = gtk_message_dialog_new(owner, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                        GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", Text.c_str());
   TrackWidget(d);
   gtk_window_set_title(GTK_WINDOW(d), "Error");
+  gtk_window_set_position(GTK_WINDOW(d), owner ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
   g_signal_connect(d, "response", G_CALLBACK(dialogResponse), nullptr);
   dialogs = g_list_prepend(dialogs, d);
-  gtk_widget_show(d);
+  if (owner && !gtk_widget_get_mapped(GTK_WIDGET(owner))) {
+    g_signal_connect_after(owner, "map", G_CALLBACK(showWithOwner), d);
+    g_signal_connect(d, "destroy", G_CALLBACK(forgetOwner), nullptr);
+  } else {
+    gtk_widget_show(d);
+  }
 }
 
 }  // namespace

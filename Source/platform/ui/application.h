@@ -46,8 +46,10 @@ class TApplication {
   // tests and for work that must see the window state settle.
   static void ProcessMessages();
 
-  // Shows the exception's message in a non-modal error dialog, or passes
-  // it to OnException when that is set (tests). Never raises.
+  // Shows the exception's message in an error dialog modal to the
+  // program's window and centred on it (opening with that window when it
+  // is not shown yet), or passes it to OnException when that is set
+  // (tests). Never raises.
   static void HandleException(const std::exception& E);
   static void HandleUnknownException();
   static std::function<void(const String& Message)> OnException;
