@@ -117,8 +117,14 @@ void TTextAreaElement::UpdateScrollBars() {
   ui::TMemo& c = *Control;
   if (const int points = memoFontPoints(this); c.FontSize() != points) c.SetFontSize(points);
   const int x = GetClientLeft(), y = GetClientTop();
-  if (std::abs(x - c.Left()) > 1 || std::abs(y - c.Top()) > 1)
-    c.SetBounds(x, y, ScaleToDevice(Document, InnerWidth), c.Height());
+  // The memo takes the box layout gave it: a page that sizes the text area
+  // (width:100%, height:70px) resizes the memo, not only a move. Its own
+  // size is the layout's when the page sets none (the box is the memo and
+  // 2 pixels), so nothing changes then.
+  const int w = ScaleToDevice(Document, InnerWidth), h = ScaleToDevice(Document, std::max(0.0f, InnerHeight - 2));
+  if (std::abs(x - c.Left()) > 1 || std::abs(y - c.Top()) > 1 || std::abs(w - c.Width()) > 1 ||
+      std::abs(h - c.Height()) > 1)
+    c.SetBounds(x, y, w, h);
   const TElementStyle* st = ElementStyleOf(this);
   const bool shown = Visible() && (!st || st->Opacity() != 0);
   if (shown && !c.Visible()) c.SetVisible(true);

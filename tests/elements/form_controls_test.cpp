@@ -377,6 +377,25 @@ TEST_F(FormControlsTest, TextAreaSizesTextAndChange) {
   EXPECT_EQ(ById<TTextAreaElement>(u"a")->GetValue(), u"");
 }
 
+// A text area sized by the page: the memo takes the box layout gives it,
+// and one the page leaves alone keeps its own size.
+TEST_F(FormControlsTest, TextAreaMemoTakesTheLayoutBox) {
+  Load(u"<div style='width:500px'><textarea id=a style='width:100%;box-sizing:border-box;height:70px'>"
+       u"</textarea><textarea id=b cols=40 rows=5 style='font-size:16px'></textarea></div>",
+       true);
+  for (const char16_t* id : {u"a", u"b"}) {
+    auto* t = ById<TTextAreaElement>(id);
+    ASSERT_NE(t->Control, nullptr);
+    t->UpdateScrollBars();
+    t->UpdateScrollBars();  // a second placing changes nothing
+    EXPECT_EQ(t->Control->Width(), int(std::lround(t->InnerWidth))) << StringToUtf8(id);
+    EXPECT_EQ(t->Control->Height(), int(std::lround(t->InnerHeight)) - 2) << StringToUtf8(id);
+  }
+  EXPECT_GT(ById<TTextAreaElement>(u"a")->Control->Width(), 480);
+  EXPECT_EQ(ById<TTextAreaElement>(u"b")->Control->Width(), 320);
+  EXPECT_EQ(ById<TTextAreaElement>(u"b")->Control->Height(), 80);
+}
+
 TEST_F(FormControlsTest, LabelsActOnTheirInputOncePerClick) {
   Load(u"<label id=l for=c>text</label><input id=c type=checkbox>"
        u"<label id=m><input id=i type=checkbox> inside</label>"
