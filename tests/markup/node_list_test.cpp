@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "markup/node.h"
@@ -344,6 +346,33 @@ TEST(TreeChangeBatch, StampsMoveAtTheFirstChangeAndWhenTheLastBatchCloses) {
   EXPECT_EQ(ChildListChangeStamp(), listsAfter);
   root.Parse(u"<p>one</p><p>two</p>");
   EXPECT_NE(ChildListChangeStamp(), listsAfter);
+}
+
+// A batch belongs to the thread that opened it (a parser is a local of the
+// thread that parses): one held open on another thread, as the image
+// loader's parse of a drawing holds it, leaves every change made here
+// moving the stamps.
+TEST(TreeChangeBatch, ABatchOnAnotherThreadLeavesThisThreadsChangesMovingTheStamps) {
+  std::promise<void> opened, done;
+  std::shared_future<void> finish = done.get_future().share();
+  std::thread parser([&] {
+    THtmlNode own;
+    TTreeChangeBatch batch;
+    own.AddChild(&THtmlNode::ClassType);
+    opened.set_value();
+    finish.wait();
+    own.AddChild(&THtmlNode::ClassType);
+  });
+  opened.get_future().wait();
+  THtmlNode root;
+  for (int i = 0; i < 3; ++i) {
+    const uint64_t tree = TreeChangeStamp(), lists = ChildListChangeStamp();
+    root.AddChild(&THtmlNode::ClassType);
+    EXPECT_NE(TreeChangeStamp(), tree) << i;
+    EXPECT_NE(ChildListChangeStamp(), lists) << i;
+  }
+  done.set_value();
+  parser.join();
 }
 
 }  // namespace
