@@ -319,8 +319,8 @@ bool TStyledHTMLNode::SetAttribute(StringView AName, StringView AValue) {
   if (changed) {
     // What the attribute gave before goes; an emptied one gives nothing.
     const bool gave = FExtras && std::any_of(FExtras->Sources.begin(), FExtras->Sources.end(),
-                                             [&](const TExtras::TSource& s) { return s.Attr == Name; });
-    if (gave) std::erase_if(FExtras->Sources, [&](const TExtras::TSource& s) { return s.Attr == Name; });
+                                             [&](const TExtras::TSource& s) { return SameTextAscii(s.Attr, Name); });
+    if (gave) std::erase_if(FExtras->Sources, [&](const TExtras::TSource& s) { return SameTextAscii(s.Attr, Name); });
     const size_t before = FExtras ? FExtras->Sources.size() : 0;
     {
       TMappingScope scope(this, &Name);
@@ -536,7 +536,9 @@ void TStyledHTMLNode::AddVirtualCSS2(StringView CSSName, StringView CSSValue) {
   // property before.
   const String source = tMappingNode == this && tMappingAttr ? *tMappingAttr : String();
   std::vector<TExtras::TSource>& sources = FExtras->Sources;
-  std::erase_if(sources, [&](const TExtras::TSource& s) { return s.Attr == source && SameTextAscii(s.Prop, CSSName); });
+  std::erase_if(sources, [&](const TExtras::TSource& s) {
+    return SameTextAscii(s.Attr, source) && SameTextAscii(s.Prop, CSSName);
+  });
   sources.push_back({source, String(CSSName), std::move(declaration)});
   presentationalChanged();
 }

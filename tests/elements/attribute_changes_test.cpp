@@ -92,6 +92,7 @@ TEST(AttributeChanges, PresentationalAttributeAfterLayout) {
       {u"<table><tr><td id=t bgcolor=red>x</td></tr></table>", u"bgcolor", u"blue"},
       // Emptied, an attribute takes back what it gave.
       {u"<table><tr><td id=t bgcolor=red>x</td></tr></table>", u"bgcolor", u""},
+      {u"<table><tr><td id=t bgcolor=red>x</td></tr></table>", u"BGCOLOR", u""},
       {u"<img id=t width=20 height=10 hspace=3>", u"hspace", u""},
       {u"<svg width=50 height=50><rect id=t width=10 height=10 fill=red /></svg>", u"fill", u""},
       {u"<table><tr><td id=t bgcolor=red style='color:red' class=tr>x</td></tr></table>", u"bgcolor", u"blue"},
