@@ -527,6 +527,9 @@ void TElement::PrepareStacking() {
   if (st->Display() == dsTableCell && std::string_view(ClassRefOf()->ClassName()) != "TTableCell") {
     st->SetDisplay(dsInlineBlock);
     IncludeFlag(efTableCell);
+  } else {
+    // Restyled to another display, it is aligned as a cell no more.
+    ExcludeFlag(efTableCell);
   }
   if (st->Display() == dsInline && cs && cs->Display() == dsFlex) {
     st->SetDisplay(dsInlineBlock);
