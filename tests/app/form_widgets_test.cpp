@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -114,6 +115,23 @@ TEST_F(FormWidgetsTest, TypingDatesListsAndMemos) {
   auto* a = ById<TTextAreaElement>(u"a");
   EXPECT_EQ(allocation(*a->Control).width, 320);
   EXPECT_EQ(a->GetValue(), u"text");
+}
+
+// A control takes the box layout gives it: a narrow number input keeps its
+// step buttons inside its box instead of reaching past it.
+TEST_F(FormWidgetsTest, NarrowControlsStayInTheirBoxes) {
+  Show({u"<html><body style='margin:8px;font:16px sans-serif'>",
+        u"<input id=n type=number value=5 style='width:70px'> <input id=e value=abc style='width:40px'>",
+        u"</body></html>"});
+  for (const char16_t* id : {u"n", u"e"}) {
+    auto* e = ById<TInputElement>(id);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->FControl, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(ui::FormControlWidget(*e->FControl)); }));
+    Settle();
+    const GtkAllocation a = allocation(*e->FControl);
+    EXPECT_LE(a.width, int(std::lround(e->InnerWidth)) + 1) << StringToUtf8(id);
+  }
 }
 
 TEST_F(FormWidgetsTest, ARebuildLeavesNoWidgetBehind) {

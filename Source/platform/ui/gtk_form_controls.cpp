@@ -309,6 +309,16 @@ class TGtkNumberBox : public TGtkEntryControl<TNumberBox> {
     // first time it updates; it starts at 0 like the engine's value.
     quietly([&] { gtk_spin_button_set_value(spin(), 0); });
     syncRange();
+    // The theme's step buttons are wide and padded, and GTK gives a spin
+    // button at least their width whatever box layout gave it: a 70 px
+    // number input reached 50 px past its box. Slim buttons fit the box.
+    GtkCssProvider* slim = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(
+        slim, "spinbutton, spinbutton entry { min-width: 0; padding-left: 2px; padding-right: 2px; }"
+        "spinbutton button { min-width: 0; padding-left: 0; padding-right: 0; border-width: 0; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(Input()), GTK_STYLE_PROVIDER(slim),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(slim);
   }
   // The spin button shows its own value whenever it updates (focus,
   // steps, a new range): it follows the text the engine writes.
