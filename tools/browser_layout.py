@@ -126,19 +126,28 @@ def browser_dump(exe, page, width, font, window=None):
     window = window or (width, HEIGHT)
     script = '<script>' + MEASURE.replace('%FONT%', font) + '</script>'
     with tempfile.TemporaryDirectory() as tmp:
-        copy = os.path.join(tmp, 'page.html')
-        with open(copy, 'w', encoding='utf-8') as f:
+        # The copy lies beside the page, so that its linked sheets and
+        # images are found where the page names them.
+        fd, copy = tempfile.mkstemp(suffix='.html', prefix='.browser-', dir=os.path.dirname(os.path.abspath(page)))
+        with os.fdopen(fd, 'w', encoding='utf-8') as f:
             f.write(text + script)
-        result = subprocess.run(
-            [exe, '--headless', '--no-sandbox', '--disable-gpu', '--hide-scrollbars',
-             '--force-device-scale-factor=1', '--window-size=%d,%d' % window,
-             '--user-data-dir=' + os.path.join(tmp, 'profile'), '--virtual-time-budget=10000',
-             '--dump-dom', 'file://' + copy],
-            capture_output=True, text=True, timeout=120)
+        try:
+            result = run_browser(exe, copy, tmp, window)
+        finally:
+            os.remove(copy)
     m = re.search(r'<pre id="layout-dump">(.*?)</pre>', result.stdout, re.S)
     if not m:
         sys.exit('%s: no dump from chromium\n%s' % (page, result.stderr[-2000:]))
     return html.unescape(m.group(1)).split('\n')
+
+
+def run_browser(exe, copy, tmp, window):
+    return subprocess.run(
+        [exe, '--headless', '--no-sandbox', '--disable-gpu', '--hide-scrollbars',
+         '--force-device-scale-factor=1', '--window-size=%d,%d' % window,
+         '--user-data-dir=' + os.path.join(tmp, 'profile'), '--virtual-time-budget=10000',
+         '--dump-dom', 'file://' + copy],
+        capture_output=True, text=True, timeout=120)
 
 
 def window_for(exe, width, font):

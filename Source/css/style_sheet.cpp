@@ -1,5 +1,8 @@
 #include "css/style_sheet.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "css/media_query.h"
 #include "markup/str_utils.h"
 #include "markup/url_utils.h"
@@ -29,19 +32,101 @@ TCSSStyleSheet::~TCSSStyleSheet() {
   fSections.clear();
 }
 
+namespace {
+
+// Url with its "." and "dir/.." segments gone (a leading ".." stays), so
+// that one sheet reached by two paths has one address.
+String withoutDotSegments(const String& Url) {
+  size_t start = 0;
+  if (const size_t scheme = Url.find(u"://"); scheme != String::npos) {
+    start = Url.find(u'/', scheme + 3);
+    if (start == String::npos) return Url;
+    ++start;
+  }
+  const size_t end = std::min(Url.find_first_of(u"?#", start), Url.size());
+  std::vector<StringView> segments;
+  const StringView path = StringView(Url).substr(start, end - start);
+  for (size_t i = 0;;) {
+    const size_t slash = std::min(path.find(u'/', i), path.size());
+    const StringView s = path.substr(i, slash - i);
+    const bool last = slash == path.size();
+    if (s == u"..") {
+      if (!segments.empty() && segments.back() != u".." && !(segments.size() == 1 && segments[0].empty()))
+        segments.pop_back();
+      else
+        segments.push_back(s);
+      if (last) segments.push_back(u"");
+    } else if (s == u".") {
+      if (last) segments.push_back(u"");
+    } else {
+      segments.push_back(s);
+    }
+    if (last) break;
+    i = slash + 1;
+  }
+  String result = Url.substr(0, start);
+  for (size_t k = 0; k < segments.size(); ++k) {
+    if (k) result += u'/';
+    result += segments[k];
+  }
+  result += StringView(Url).substr(end);
+  return result;
+}
+
+// An import's address: as written when it names its own scheme or root,
+// else beside the importing sheet.
+String importURL(StringView Base, const String& Ref) {
+  if (Ref.find(u"://") != String::npos || Ref.starts_with(u"data:")) return Ref;
+  // A base without a folder puts the import beside the document.
+  if (Base.find(u'/') == StringView::npos || Ref.starts_with(u"/")) return withoutDotSegments(Ref);
+  return withoutDotSegments(CombineURL(Base, Ref));
+}
+
+// Hands each rule on once the imports read before it are taken.
+class TImportingSink : public ICSSSectionSink {
+ public:
+  TImportingSink(TCSSStyleSheet& ASheet, std::function<void(const TCSSParser&)> ATake)
+      : FSheet(ASheet), FTake(std::move(ATake)) {}
+  void AddSection(std::unique_ptr<TCSSSection> Section, const TCSSParser& Parser) override {
+    FTake(Parser);
+    static_cast<ICSSSectionSink&>(FSheet).AddSection(std::move(Section), Parser);
+  }
+
+ private:
+  TCSSStyleSheet& FSheet;
+  std::function<void(const TCSSParser&)> FTake;
+};
+
+}  // namespace
+
+void TCSSStyleSheet::takeImports(const TCSSParser& Parser, size_t& Taken) {
+  for (; Taken < Parser.FImports.size(); ++Taken) {
+    const String url = importURL(URL, Parser.FImports[Taken].Token.Name);
+    fImports.push_back(url);
+    if (!OnImport) continue;
+    // The imported text is parsed into this sheet with its own settings.
+    const int64_t weight = FSetWeight;
+    const bool custom = FCustom;
+    OnImport(url);
+    FSetWeight = weight;
+    FCustom = custom;
+  }
+}
+
 void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
   if (IsBlankString(S)) return;
   TCSSParser parser(S, true);
   FSetWeight = SetWeight;
   FCustom = Custom;
+  size_t taken = 0;
+  TImportingSink sink(*this, [&](const TCSSParser& P) { takeImports(P, taken); });
   auto finish = [&] {
-    for (const TCSSImport& import : parser.FImports)
-      fImports.push_back(URL.empty() ? import.Token.Name : CombineURL(URL, import.Token.Name));
     // Rules already taken point at these sets, also when parsing failed.
     adoptMediaSets(parser);
   };
   try {
-    parser.ReadSections(*this);
+    parser.ReadSections(sink);
+    takeImports(parser, taken);
   } catch (...) {
     finish();
     throw;

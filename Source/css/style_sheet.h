@@ -10,6 +10,7 @@
 // every sheet it was merged into. Sheets are not locked.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -136,6 +137,11 @@ class TCSSStyleSheet : public THtObject, public ICSSSectionSink {
   std::atomic<int> RefCounter{0};
   int SelectorCounter = 10000;  // the source order counter
   String URL;  // base of the imports and of the rules' values
+  // Called with each @import's URL (resolved against URL) as soon as it is
+  // read, before the rules after it are taken: an owner that loads the
+  // imported text into this sheet there gives its rules their place ahead
+  // of the importing sheet's. The URL goes to Imports either way.
+  std::function<void(const String& Url)> OnImport;
   std::vector<TCSSMediaSet*> MediaSets;  // every set to keep current, own and merged
   std::unique_ptr<THtObjectDictionary> Variables;  // TCSSVariable by name
 
@@ -147,6 +153,8 @@ class TCSSStyleSheet : public THtObject, public ICSSSectionSink {
   int orderOf(const TCSSSelector& S) const;
   void addCustomFont(StringView Family, StringView Src);
   void adoptMediaSets(TCSSParser& Parser);
+  // Resolves the parser's imports from Taken on, handing each to OnImport.
+  void takeImports(const TCSSParser& Parser, size_t& Taken);
   // URL as the rules read now share it.
   const std::shared_ptr<const String>& sharedURL();
   std::shared_ptr<const String> fSharedURL;

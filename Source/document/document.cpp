@@ -48,6 +48,7 @@ THtDocument::THtDocument(const THtCanvasClass* ACanvasClass, bool AThreaded) {
   if (TCSSStyleSheet* ua = DefaultStyleSheet(); ua && ua->Main.PseudoMap)
     Styles->Main.PseudoMap->PseudoSet = ua->Main.PseudoMap->PseudoSet;
   if (HtGlobalExists()) GetHtGlobal().AssignStyleSheetTo(*Styles);
+  Styles->OnImport = [this](const String& Url) { loadImport(Url); };
 
   Surface = CanvasClass->Create();
   if (!Surface) throw Exception(u"Cannot create a canvas of the abstract class %s",

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "canvas/canvas_types.h"
@@ -473,6 +474,10 @@ class THtDocument : public TElement {
   void NormalizeTree();
   void ParseStyles(const String& StyleText) override;
   String GetURL(const String& Url, TElement* Element);
+  // Parses the style sheet at Url (relative to the document) into Styles
+  // with Url as its base, unless it was loaded already: a linked sheet or
+  // an import, each once, which also ends a cycle of imports.
+  void LoadStyleSheet(const String& Url, const String& Text);
   void LoadCustomFonts();
   // The font name of an @font-face family: the family inside the font data
   // that loaded for it, else its registered name, else Family.
@@ -839,6 +844,11 @@ class THtDocument : public TElement {
   void webFontLoaded(const String& Family, const String& Inside);
   int FDPI = 96;
   int FIndexCounter = 0;
+  // The sheets loaded by address (linked or imported), and how deep the
+  // import being parsed now is nested.
+  std::unordered_set<String> FLoadedSheets;
+  int FImportDepth = 0;
+  void loadImport(const String& Url);
   String FHighlightText;
   THtQuirksMode FQuirksModeSelector = qmAuto;
   THtFontCollection* FFontCollection = nullptr;

@@ -204,12 +204,9 @@ void THtDocument::Parse(const String& HTML, THtmlEncoding AEncoding, int ACodePa
   NormalizeTree();
   if (IsQuirksMode())
     if (TCSSStyleSheet* quirks = QuirksStyleSheet()) Styles->Assign(*quirks);
-  const size_t imports = Styles->Imports().size();
-  for (size_t i = 0; i < imports; ++i) {
-    const String url = Styles->Imports()[i];
-    const String text = GetURL(url, nullptr);
-    if (!text.empty()) Styles->Parse(text, -1, false);
-  }
+  // Imports not loaded where they were read (those of shared sheets and of
+  // too deep a nest); the list grows with the imports these make.
+  for (size_t i = 0; i < Styles->Imports().size(); ++i) loadImport(Styles->Imports()[i]);
   if (Styles->CustomFonts && Styles->CustomFonts->Count() > 0) LoadCustomFonts();
   TCSSExtension::AddExtensions(DocumentClasses, *Styles);
   CalcStyle(Styles.get());
@@ -283,6 +280,39 @@ void THtDocument::ParseStyles(const String& StyleText) {
   } else {
     Styles->Parse(StyleText, -1, false);
   }
+}
+
+namespace {
+
+// Sheets one page may load by address: a chain of imports under ever new
+// names ("a/a.css" importing "a/a.css") ends here.
+constexpr size_t kMaxLoadedSheets = 256;
+// Imports nested deeper are loaded after the document's sheets, one level
+// at a time, so that parsing does not recurse without bound.
+constexpr int kMaxImportDepth = 16;
+
+}  // namespace
+
+void THtDocument::LoadStyleSheet(const String& Url, const String& Text) {
+  if (FLoadedSheets.size() >= kMaxLoadedSheets || !FLoadedSheets.insert(Url).second) return;
+  if (Text.empty()) return;
+  const String saved = Styles->URL;
+  ++FImportDepth;
+  struct TRestore {
+    THtDocument& D;
+    const String& Saved;
+    ~TRestore() {
+      D.Styles->URL = Saved;
+      --D.FImportDepth;
+    }
+  } restore{*this, saved};
+  Styles->URL = Url;
+  Styles->Parse(Text, -1, false);
+}
+
+void THtDocument::loadImport(const String& Url) {
+  if (FImportDepth > kMaxImportDepth || FLoadedSheets.count(Url) || FLoadedSheets.size() >= kMaxLoadedSheets) return;
+  LoadStyleSheet(Url, GetURL(Url, nullptr));
 }
 
 String THtDocument::GetURL(const String& Url, TElement* Element) {

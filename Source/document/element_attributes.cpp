@@ -83,14 +83,9 @@ void TElement::ParseAttributes(THtmlParser& HP) {
     }
     const String href = GetAttribute(u"href");
     if (!skip && !href.empty() && !GetAttribute(u"rel").starts_with(u"alternate")) {
-      const String text = linkedSheetText(doc->GetURL(href, this), doc->Encoding == heUTF8);
-      if (!text.empty()) {
-        String folder = doc->CurrentFile;
-        const size_t slash = folder.find_last_of(u"/\\");
-        folder = slash == String::npos ? String() : folder.substr(0, slash + 1);
-        doc->Styles->URL = CombineURL(folder, href);
-        doc->Styles->Parse(text, -1, false);
-      }
+      // The sheet's address stays relative to the document, as its
+      // imports and images are then fetched.
+      doc->LoadStyleSheet(href, linkedSheetText(doc->GetURL(href, this), doc->Encoding == heUTF8));
     }
   }
   MapAttributes();

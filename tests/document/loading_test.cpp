@@ -190,8 +190,8 @@ TEST_F(DocumentTest, StyleAndLinkElementsFeedTheSheet) {
       u"<style><!--x</style><style>a</style>"
       u"<link rel='alternate stylesheet' href='alt.css'><link rel=stylesheet media=print href='print.css'>"
       u"<link rel=stylesheet media=xyz href='xyz.css'><link rel=stylesheet href='self.css'></head><body>t</body>");
-  // The self-import is fetched once (relative to the sheet) and not again.
-  ASSERT_EQ(fetched.size(), 3u);
+  // A sheet that imports itself is not fetched again.
+  ASSERT_EQ(fetched.size(), 2u);
   EXPECT_EQ(fetched[0], u"xyz.css");
   EXPECT_EQ(fetched[1], u"self.css");
   const String css = doc.Styles->AsString();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "document/animation.h"
 #include "document/computed_style.h"
@@ -411,6 +412,53 @@ TEST(Animation, KeyframeAnimationHasOneDriver) {
   EXPECT_EQ(doc->AnimationCount(), 1u);
   doc->RecalcStyles();
   EXPECT_EQ(doc->AnimationCount(), 1u);
+}
+
+// The imports of a linked sheet: each is fetched beside the sheet that
+// imports it, to any depth, once (so a cycle ends), and its rules come
+// before those of the sheet that imports it.
+TEST(StylePass, LinkedSheetsLoadWhatTheyImport) {
+  const std::map<String, String> files = {
+      {u"css/theme.css", u"@import url(\"basic.css\"); @import '../shared/extra.css'; #a{color:#00ff00}"},
+      {u"css/basic.css", u"@import 'theme.css'; #a{color:red} #b{color:red} #c{color:red} #d{color:#0000ff}"},
+      {u"shared/extra.css", u"@import url(deep/last.css); #b{color:#0000ff}"},
+      {u"shared/deep/last.css", u"@import '../extra.css'; @import './../../css/basic.css'; #c{color:#00ff00}"},
+  };
+  auto doc = MakeTraceDocument();
+  std::vector<String> fetched;
+  doc->OnGetUrl = [&](THtDocument*, const String& url, TElement*) {
+    fetched.push_back(url);
+    auto it = files.find(url);
+    return it == files.end() ? String() : it->second;
+  };
+  doc->Parse(u"<link rel=stylesheet href='css/theme.css'><style>#d{color:#00ff00}</style>"
+             u"<p id=a>a</p><p id=b>b</p><p id=c>c</p><p id=d>d</p>");
+  EXPECT_EQ(fetched, (std::vector<String>{u"css/theme.css", u"css/basic.css", u"shared/extra.css",
+                                          u"shared/deep/last.css"}));
+  EXPECT_EQ(colorOf(byId(*doc, u"a")), 0xFF00FF00u);
+  EXPECT_EQ(colorOf(byId(*doc, u"b")), 0xFF0000FFu);
+  EXPECT_EQ(colorOf(byId(*doc, u"c")), 0xFF00FF00u);
+  // A later style element still follows the linked sheet and its imports.
+  EXPECT_EQ(colorOf(byId(*doc, u"d")), 0xFF00FF00u);
+}
+
+// A long chain of imports is followed to its end, each sheet once.
+TEST(StylePass, ImportChainsAreFollowedToTheEnd) {
+  constexpr int kChain = 40;
+  auto doc = MakeTraceDocument();
+  std::map<String, int> fetched;
+  doc->OnGetUrl = [&](THtDocument*, const String& url, TElement*) {
+    ++fetched[url];
+    const int n = std::stoi(StringToUtf8(url.substr(1)));
+    if (n == kChain) return String(u"p{color:#00ff00}");
+    const String next = u"s" + Utf8ToString(std::to_string(n + 1));
+    return u"@import '" + next + u"'; @import 's0'; p{color:red}";
+  };
+  doc->Parse(u"<link rel=stylesheet href=s0><p id=p>x</p>");
+  EXPECT_EQ(fetched.size(), size_t(kChain + 1));
+  for (const auto& [url, count] : fetched) EXPECT_EQ(count, 1) << StringToUtf8(url);
+  // Every importer's rule follows the deepest sheet's.
+  EXPECT_EQ(colorOf(byId(*doc, u"p")), 0xFFFF0000u);
 }
 
 }  // namespace ht::testing
