@@ -124,6 +124,9 @@ class TBaseElementStyle : public TMeasureContext {
   // look-ups of a layout pass are.
   TCSSproperties FOwnPropSet;
   float IntFontSize = 0;  // font size in pixels before zoom; set by the node after each load
+  // What a relative font size (%, em) of an element without parent is
+  // taken of: its own size would compound with every style pass.
+  float RootBaseFontSize = float(DefaultFontSizePx);
   int32_t ZIndex = 0;
   float Zoom = 1;
   float CalculatedOpacity = 0;

@@ -868,11 +868,21 @@ TMeasure TBaseElementStyle::FontSize() const {
   TMeasure m = initialMeasure(this, MeasureFlags(mfInitial));
   if (IsSet(cspFontSize) || IsSet(cspFont)) {
     m.Style = owner;
-    m.Parent = &owner->IntFontSize;
+    m.Parent = parent ? &owner->IntFontSize : &RootBaseFontSize;
+    // rem is the root's size whoever declared it, and an em at the root is
+    // of the base size, not of the size it sets.
+    auto settle = [&] {
+      if (m.FMUnit == muREM && parent) m.Style = this;
+      if (m.FMUnit == muEM && !parent && !m.Calc) {
+        m.FValue *= RootBaseFontSize;
+        m.FMUnit = muPX;
+      }
+    };
     for (PCSSValue v : FProps) {
       if (idOf(v) == cspFontSize) {
         if (v->Inherit && parent) return parent->FontSize();
         copyMeasure(v->Measure, m);
+        settle();
         return m;
       }
       if (idOf(v) != cspFont) continue;
@@ -881,6 +891,7 @@ TMeasure TBaseElementStyle::FontSize() const {
         if (t.CType == ctSlash) break;
         if (isDimensional(t)) {
           decodeAt(v, i, m);
+          settle();
           return m;
         }
       }

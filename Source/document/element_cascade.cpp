@@ -373,11 +373,13 @@ void TElement::TStylePass::cascade() {
 }
 
 void TElement::TStylePass::resolveFontSize() {
-  const float px = St.FontSize().ToPixels();
   // The root starts from the document's default size, when it has one.
-  St.IntFontSize = ParentStyle               ? ParentStyle->IntFontSize
-                   : Doc.DefaultFontSize > 0 ? Doc.DefaultFontSize
-                                             : float(DefaultFontSizePx);
+  const float base = ParentStyle               ? ParentStyle->IntFontSize
+                     : Doc.DefaultFontSize > 0 ? Doc.DefaultFontSize
+                                               : float(DefaultFontSizePx);
+  if (!ParentStyle) St.RootBaseFontSize = base;
+  const float px = St.FontSize().ToPixels();
+  St.IntFontSize = base;
   if (px > 0 && std::isfinite(px)) St.IntFontSize = St.Zoom != 0 ? px / St.Zoom : 1;
 }
 

@@ -40,7 +40,10 @@ void TElement::setStyleDisplay(TDisplayStyle Value) {
 }
 
 void TElement::setStyleFontSize(float Px) {
-  if (auto* own = ElementStyleFactsOf(FStyle.get()); own && OwnsStyle()) own->Style().IntFontSize = Px;
+  if (auto* own = ElementStyleFactsOf(FStyle.get()); own && OwnsStyle()) {
+    own->Style().IntFontSize = Px;
+    own->Style().RootBaseFontSize = Px;
+  }
 }
 
 }  // namespace ht

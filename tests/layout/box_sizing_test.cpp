@@ -1,5 +1,6 @@
 #include "layout/flow.h"
 #include "layout_fixture.h"
+#include "support/ahem_canvas.h"
 
 namespace ht::testing {
 
@@ -153,6 +154,42 @@ TEST_F(BoxSizingTest, BeforeLayoutTakesMarginsAndResetsTheFlow) {
   ASSERT_NE(f->LastBlock, nullptr);
   EXPECT_FALSE(f->LastBlock->Hidden());
   EXPECT_EQ(f->LastBlock->NextBlock(), nullptr);
+}
+
+// rem is the root's font size in whole pixels. A relative root size is
+// taken of the document's default size once, however many style passes
+// run (it compounded with each); a rem font size inherited from the body
+// is the root's, not the 13 px of an element without parent.
+TEST_F(BoxSizingTest, RemIsTheRootsFontSize) {
+  struct Case {
+    float Default;
+    const char16_t* Css;
+    float Width, Height;
+  };
+  const Case cases[] = {
+      {16, u"html{font-size:62.5%} #a{width:10rem;height:1rem}", 100, 10},
+      {16, u"html{font-size:150%} #a{width:10rem;height:1rem}", 240, 24},
+      {16, u"html{font-size:2em} #a{width:1rem;height:1em}", 32, 32},
+      {0, u"html{font-size:62.5%} #a{width:10rem;height:1rem}", 80, 8},  // 8.125 px of 13
+      {0, u"html{font-size:10px} body{font-size:1.6rem} #a{width:10em;height:1em}", 160, 16},
+      {0, u"html{font-size:10px} body{font-size:1.6rem} #a{font-size:2rem;width:10em;height:1rem}", 200, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Css));
+    Doc = std::make_unique<THtDocument>(&TAhemCanvas::ClassType, false);
+    Doc->DefaultFontSize = c.Default;
+    Doc->Parse(u"<style>body{margin:0} " + String(c.Css) + u"</style><body><div id=a></div></body>");
+    for (int pass = 0; pass < 3; ++pass) {
+      Doc->RecalcStyles();
+      Doc->CalcSize(800, 600);
+      TElement* a = nullptr;
+      for (THtNode* n = Doc.get(); n && !a; n = n->NextNode())
+        if (n->GetAttribute(u"id") == u"a") a = AsElement(n);
+      ASSERT_TRUE(a);
+      EXPECT_EQ(a->OuterRect.Right - a->OuterRect.Left, c.Width) << "pass " << pass;
+      EXPECT_EQ(a->OuterRect.Bottom - a->OuterRect.Top, c.Height) << "pass " << pass;
+    }
+  }
 }
 
 }  // namespace ht::testing
