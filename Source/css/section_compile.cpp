@@ -74,6 +74,8 @@ TCSSToken identToken(StringView text) {
   return t;
 }
 
+bool isCalc(const TCSSToken& t) { return t.CType == ctFunction && SameTextAscii(t.Name, u"calc"); }
+
 bool holdsVar(const TCSSTokens& t) {
   for (const TCSSToken& x : t)
     if (x.CType == ctFunction && SameTextAscii(x.Name, u"var")) return true;
@@ -196,14 +198,15 @@ class TCompiler {
 
   void fourSides() {
     const TCSSTokens& t = d_->Tokens;
-    // A slashed value (elliptic corner radii) and "a / b" stay whole.
+    // A slashed value (elliptic corner radii) and "a / b" stay whole; a
+    // slash inside a function (calc(x / 2)) is the function's.
+    const std::vector<TPart> p = splitParts(t);
     bool slashed = t.size() == 3 && t[1].CType == ctDelimiter;
-    for (const TCSSToken& x : t) slashed = slashed || isSlash(x);
+    for (const TPart& part : p) slashed = slashed || isSlash(t[part.First]);
     if (slashed) {
       copy();
       return;
     }
-    const std::vector<TPart> p = splitParts(t);
     static constexpr int pick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
     const int row = int(std::min<size_t>(p.size(), 4)) - 1;
     for (size_t k = 0; k < 4; ++k) {
@@ -246,12 +249,16 @@ class TCompiler {
           add(u"font-size", x);
           size = true;
         }
-      } else if ((x.CType == ctNumber || x.CType == ctPercentage || x.CType == ctDimension) && !size) {
-        add(u"font-size", x);
+      } else if ((x.CType == ctNumber || x.CType == ctPercentage || x.CType == ctDimension || isCalc(x)) && !size) {
+        // A size or line height may be a calc() with its parentheses.
+        const size_t sizeEnd = partEnd(t, i);
+        addRange(u"font-size", i, sizeEnd);
         size = true;
+        i = sizeEnd - 1;
         if (i + 2 < t.size() && isSlash(t[i + 1])) {
-          add(u"line-height", t[i + 2]);
-          i += 2;
+          const size_t lineEnd = partEnd(t, i + 2);
+          addRange(u"line-height", i + 2, lineEnd);
+          i = lineEnd - 1;
         }
       }
     }
