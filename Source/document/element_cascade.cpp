@@ -587,7 +587,15 @@ void TElement::updatePseudoElement(TStyledHTMLNode*& Slot, TCSSWeightList* List,
   // Outside the style pass (a hover's restyle) the text is not generated
   // again, so an empty content there says nothing of a change.
   bool textRegenerated = false;
-  if (List && List->Count() > 0) {
+  // Rules that give no content make no pseudo-element: a universal reset
+  // ("*::before { box-sizing: border-box }") must leave no empty box, nor
+  // an item in a flex container.
+  auto givesContent = [](const TCSSWeightList& L) {
+    for (int32_t i = 0; i < L.Count(); ++i)
+      if (PCSSValue v = L.ValueAt(i); v && v->PropRec && v->PropRec->Id == cspContent) return true;
+    return false;
+  };
+  if (List && List->Count() > 0 && givesContent(*List)) {
     if (pe) {
       pe->SetContent(u"");
     } else {
