@@ -471,6 +471,12 @@ void TElement::TStylePass::updateVisibility() {
     if (!ps || pe->Content() == u"none") continue;
     if (Visible && ps->Display() != dsNone && ps->Visibility != cvHidden) pe->IncludeFlag(efVisible);
     else pe->ExcludeFlag(efVisible);
+    // Its generated text follows it: hidden text is not painted.
+    for (int i = 0; i < pe->Count(); ++i)
+      if (auto* t = dynamic_cast<TElement*>(pe->GetNode(i)); t && t->IsText()) {
+        if (pe->HasFlag(efVisible)) t->IncludeFlag(efVisible);
+        else t->ExcludeFlag(efVisible);
+      }
   }
 }
 

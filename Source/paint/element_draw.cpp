@@ -56,7 +56,9 @@ int32_t textLevel(const TTextWalk& W, const THtLineBlock& B) {
   return levelOf(*B.E);
 }
 
-bool isPaintedText(const THtLineBlock& B) { return B.IsText() && B.E && !B.Hidden(); }
+// The text of a hidden element (an inline one lays its text out in its
+// container's flow) is walked over like the element itself.
+bool isPaintedText(const THtLineBlock& B) { return B.IsText() && B.E && !B.Hidden() && B.E->HasFlag(efVisible); }
 
 // Merged when the canvas lays out strings and the owner casts no text
 // shadow; answers the last run used.
@@ -350,6 +352,7 @@ void pagedRunWalk(const TTextWalk& W, bool Merge, TElement& Owner, TFlow& Flow) 
   for (THtLineBlock* b = first; b && b != end; b = b->NextBlock()) {
     if (b->Hidden() || !b->E) continue;
     if (b->IsText()) {
+      if (!b->E->HasFlag(efVisible)) continue;
       b = drawText(W, Merge, b);
       if (!b || b == end) break;
       continue;

@@ -129,6 +129,8 @@ bool TMergedChunk::takes(THtLineBlock* N) {
     // A text shares its element's style: the same style needs no look-up.
     if (!ns || (ns != &S0 && (ns->NoTextShadow() != noShadow0() || ns->ZIndex != S0.ZIndex))) return false;
   }
+  // Hidden text ends a chunk: it keeps its room and draws nothing.
+  if (isText && !N->E->HasFlag(efVisible)) return false;
   if (isText) {
     if (hasWordSpacing(Cur->E)) Mask = wideMask;
     if (N->E != Cur->E) {

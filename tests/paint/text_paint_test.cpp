@@ -222,6 +222,15 @@ TEST_F(TextPaintTest, ChunksOfMergedRuns) {
       // Underlined blanks are drawn; plain blanks are not.
       {u"<pre><u>   </u></pre>", simple, "DrawString \"   \" 0,0 Courier New\n"},
       {u"<pre>   </pre>", simple, ""},
+      // A hidden inline element keeps its room and draws no text, nor does
+      // a visible element inside it; merged or not.
+      {u"<p>aa<span style='visibility:hidden;color:#ff0000'>XX<b style='visibility:visible'>YY</b></span>cc</p>",
+       none, "DrawString \"aa\" 0,10 Times New Roman\nDrawString \"cc\" 60,10 Times New Roman\n"},
+      {u"<p>aa<span style='visibility:hidden;color:#ff0000'>XX<b style='visibility:visible'>YY</b></span>cc</p>",
+       simple, "DrawString \"aa\" 0,10 Times New Roman\nDrawString \"cc\" 60,10 Times New Roman\n"},
+      {u"<p>aa<span style='visibility:hidden'>XX</span>cc</p>", layouts,
+       "TextObject \"aa\" 0,10\nDrawTextObject 0,10 Times New Roman\nTextObject \"cc\" 40,10\n"
+       "DrawTextObject 40,10 Times New Roman\n"},
   };
   for (const Case& c : cases) {
     Load(c.Body, c.Flags);
