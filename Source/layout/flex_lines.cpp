@@ -97,8 +97,13 @@ void contentAgain(TElement* E, bool UpdateHeight) {
   E->CalcContentLayout(false, UpdateHeight);
 }
 
-// The first run follows the outer box.
+// The first run follows the outer box; a replaced item's picture fills
+// the box the flex layout gave it.
 void syncRun(TElement* E) {
+  if (E->IsReplacedElement()) {
+    E->ContentWidth = std::max(0.0f, E->InnerWidth);
+    E->ContentHeight = std::max(0.0f, E->InnerHeight);
+  }
   if (THtLineBlock* run = E->FirstRun()) {
     run->Left = E->OuterRect.Left;
     run->Top = E->OuterRect.Top;

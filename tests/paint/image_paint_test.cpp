@@ -136,6 +136,15 @@ TEST_F(ImagePaintTest, ThePictureUnderItsRoundedBorder) {
   EXPECT_EQ(Paint(), "DrawImage  0,0,40,20 o1\n");
 }
 
+// The picture fills the box layout settled, also where a flex container
+// sized the image after its intrinsic size was taken: a full-width image
+// in a column card of a row of cards.
+TEST_F(ImagePaintTest, ThePictureFillsTheBoxFlexLayoutGaveIt) {
+  Load(u"<div style='display:flex'><div style='display:flex;flex-direction:column;width:500px'><img src='" +
+       pngUrl(60, 40) + u"' style='display:block;width:100%;height:80px'></div></div>");
+  EXPECT_EQ(Paint(), "DrawImage  0,0,500,80 o1\n");
+}
+
 TEST_F(ImagePaintTest, ASelectedImageIsTinted) {
   Load(u"<img src='" + pngUrl(20, 10) + u"'>");
   Doc->Selection.SelectAll();
