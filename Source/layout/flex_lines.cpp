@@ -565,7 +565,12 @@ struct TFlexLayout {
     e->CalcRects();
     syncRun(e);
     if (relaid) {
+      // The stretched height is definite for what the item holds: a
+      // column's flex:1 item grows into it.
+      const uint32_t definite = e->SizeFlags & sfHeightDefinite;
+      e->SizeFlags |= sfHeightDefinite;
       contentAgain(e, false);
+      e->SizeFlags = (e->SizeFlags & ~uint32_t(sfHeightDefinite)) | definite;
       syncRun(e);
     }
     return stretched;
