@@ -518,6 +518,23 @@ struct TLineFinisher {
     return std::isfinite(o) ? o : 0.0f;
   }
 
+  // Whether E was block-level as its rules declare it, before being taken
+  // out of the flow made every absolute box a block.
+  static bool declaredBlockLevel(const TElement* E) {
+    auto* facts = E->Style() ? E->Style()->AsElementStyleFacts() : nullptr;
+    PCSSValue v = facts ? facts->Style().FindOwnProp(cspDisplay) : nullptr;
+    if (!v || v->Inherit || v->Tokens.empty() || !v->Tokens.front().Compiled) return false;
+    switch (TDisplayStyle(v->Tokens.front().Color)) {
+      case dsBlock:
+      case dsListItem:
+      case dsFlex:
+      case dsTable:
+        return true;
+      default:
+        return false;
+    }
+  }
+
   // Every run takes its vertical place, and the line's alignment moves it
   // along with the box it stands for.
   void placeInlineRuns() {
@@ -525,12 +542,17 @@ struct TLineFinisher {
     L->Y += L->TopMargin;
     TRunVertical vertical{Owner, *L, LineSize};
     TRelativeCache relative;
+    bool contentBefore = false;  // a run with ink or room came before on this line
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
       TElement* e = r->E;
       if (r->InFlow()) {
         r->SetY(vertical.Top(r));
+        if (!r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && !r->Has(trfSpace) && !r->Has(trfBlank))
+          contentBefore = true;
       } else if (e && e->Style() && e->Style()->Position() == epAbsolute) {
-        r->SetY(L->Y);
+        // A block-level box met after text would have started the next
+        // line: it stands where that line begins.
+        r->SetY(contentBefore && declaredBlockLevel(e) ? L->Y + L->Height + L->BottomMargin : L->Y);
         if (e->IsBlock()) r->SetX(float(L->LeftOffset));
         moveByAncestors(r);
       } else {
