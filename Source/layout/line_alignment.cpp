@@ -316,6 +316,9 @@ struct TLineFinisher {
           countsHeight = true;
         } else {
           if ((!r->Has(trfBlank) && !r->Has(trfInlineEnd)) || r->IsLineBreak()) countsHeight = true;
+          // A preserved space is content: a pre block holding one space
+          // is a line tall.
+          else if (r->IsText() && r->Has(trfBlank) && preservesSpaces(r->E)) countsHeight = true;
           if (r->Bidi == opposite && r != LastBox && !segmentStart) segmentStart = r;
           else if (r->Bidi == own && segmentStart) closeSegment(r->PreviousBlock());
         }
@@ -516,6 +519,11 @@ struct TLineFinisher {
     if (Owner->Document && Owner->Document->Surface && Owner->Document->Surface->ScaleFactor() == 1.0f)
       o = std::round(o);
     return std::isfinite(o) ? o : 0.0f;
+  }
+
+  static bool preservesSpaces(const TElement* E) {
+    const TWhiteSpace ws = WhiteSpaceOf(E);
+    return ws == wsPre || ws == wsPreWrap;
   }
 
   // Whether E was block-level as its rules declare it, before being taken
