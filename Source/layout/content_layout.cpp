@@ -288,6 +288,22 @@ struct TContentLayout {
     return std::min(run->LogicalHeight, (font ? font->Ascent : 0.0f) + E.PaddingTop + E.BorderTop);
   }
 
+  // The blocks that take their width from the box are laid out again at
+  // the new width: what their lines reached at the old one is measured
+  // afresh, down through the blocks inside them.
+  static void forgetContentWidths(TFlow& Flow, int Depth = 0) {
+    if (Depth > 64) return;
+    for (THtLineBlock* r = Flow.FirstBlock; r; r = r->NextBlock()) {
+      TElement* q = r->E;
+      float w = 0;
+      if (!r->Has(trfBlock) || r->Has(trfOutofFlow) || !q || q == Flow.Owner || q->IsReplacedElement() ||
+          SetWidthOf(q, w))
+        continue;
+      q->ContentWidth = 0;
+      if (q->SelfFlow) forgetContentWidths(*q->SelfFlow, Depth + 1);
+    }
+  }
+
   // A vertical scroll bar came or went: the lines are broken again to the
   // new width.
   void besideScrollBar() {
@@ -300,7 +316,7 @@ struct TContentLayout {
       if (r->Has(trfSpace) && r->LogicalWidth < 0) r->LogicalWidth = -r->LogicalWidth;
     }
     retakePercentMargins(*flow);
-    flow->ContentWidth = 0;  // the widest line is measured again
+    forgetContentWidths(*flow);
     flow->CalcLines();
     // The scroll range covers the content as it is now laid out: taller
     // for the narrower lines, and no wider than its widest new line.

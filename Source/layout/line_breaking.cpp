@@ -1015,6 +1015,9 @@ bool TFlow::CalcLines() {
   FirstBlocktoPrint = FirstNonPrintedBlock;
   while (FirstBlocktoPrint && FirstBlocktoPrint->Hidden()) FirstBlocktoPrint = FirstBlocktoPrint->NextBlock();
   FHeight = 0;
+  // The widest line is measured again: lines broken narrower than last
+  // time (beside a scroll bar that came into use) reach less far.
+  ContentWidth = TextIndent;
   ContentRect = TRectF(400000, 400000, -400000, -400000);
   ContentRect.Left = std::min(ContentRect.Left, FCurX);
   if (FLines.empty()) FLines.resize(1);

@@ -236,4 +236,28 @@ TEST_F(OverflowTest, TheScrollRangeCoversTheContentAsReBrokenBesideTheBar) {
   EXPECT_EQ(e->ContentHeight, 90);
 }
 
+TEST_F(OverflowTest, TextReBrokenInBlocksBesideTheBarAsksNoHorizontalBar) {
+  // The text in blocks inside the box, down through nested ones: each is
+  // laid out again 84 px wide, and the 90 px its lines reached at 100 px
+  // is gone, so no horizontal bar takes height from the page.
+  const char16_t* text = u"aaaaa bbb aaaaa bbb aaaaa bbb aaaaa bbb aaaaa";
+  for (const String& inner : {u"<p style='margin:0'>" + String(text) + u"</p>",
+                              u"<div><div style='padding:0 2px'>" + String(text) + u"</div></div>"}) {
+    SCOPED_TRACE(StringToUtf8(inner));
+    SetUp();
+    Doc->Control = &Host;
+    Doc->Parse(u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem}</style>"
+               u"<div id=e style='width:100px;height:30px;overflow:auto'>" + inner + u"</div>");
+    Doc->CalcSize(800, 600);
+    TElement* e = nullptr;
+    for (THtNode* n = Doc.get(); n; n = n->NextNode())
+      if (n->GetAttribute(u"id") == u"e") e = static_cast<TElement*>(n);
+    ASSERT_TRUE(e && e->FOverflowData);
+    EXPECT_TRUE(e->FOverflowData->VVisible);
+    EXPECT_FALSE(e->FOverflowData->HVisible);
+    EXPECT_EQ(VBar(e)->PageSize(), 30);
+    EXPECT_LE(e->ContentWidth, 84);
+  }
+}
+
 }  // namespace ht::testing
