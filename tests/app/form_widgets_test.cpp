@@ -134,6 +134,26 @@ TEST_F(FormWidgetsTest, NarrowControlsStayInTheirBoxes) {
   }
 }
 
+// An input disabled through the element greys its text; an enabled one
+// shows the page's colour.
+TEST_F(FormWidgetsTest, DisabledInputsGreyTheirText) {
+  Show({u"<html><body style='margin:8px;font:16px sans-serif;color:#000'>",
+        u"<input id=on value=PROMO-2024> <input id=off value=PROMO-DISABLED>", u"</body></html>"});
+  ById<TInputElement>(u"off")->SetDisabled(true);
+  Settle();
+  auto textColor = [&](const char16_t* Id) {
+    auto* e = ById<TInputElement>(Id);
+    EXPECT_NE(e->FControl, nullptr);
+    GtkWidget* w = ui::FormControlInputWidget(*e->FControl);
+    GtkStyleContext* c = gtk_widget_get_style_context(w);
+    GdkRGBA rgba{};
+    gtk_style_context_get_color(c, gtk_style_context_get_state(c), &rgba);
+    return rgba;
+  };
+  EXPECT_DOUBLE_EQ(textColor(u"on").alpha, 1.0);
+  EXPECT_LT(textColor(u"off").alpha, 0.75);
+}
+
 TEST_F(FormWidgetsTest, ARebuildLeavesNoWidgetBehind) {
   Show(kPage);
   const int with = childWidgets();

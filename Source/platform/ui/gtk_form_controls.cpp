@@ -135,7 +135,10 @@ class TGtkPart {
     css += "color: " + cssColor(C.FontColor()) + "; ";
     if (C.HasColor()) css += "background-color: " + cssColor(C.Color()) + "; background-image: none; ";
     if (C.BorderStyle() == bsNone) css += "border-width: 0; box-shadow: none; ";
-    css += "}";
+    css += "} ";
+    // A disabled control shows its text greyed, as the theme would had the
+    // page's colour not been given for every state.
+    css += "*:disabled { color: alpha(" + cssColor(C.FontColor()) + ", 0.5); }";
     gtk_css_provider_load_from_data(FCss, css.c_str(), -1, nullptr);
   }
   int NaturalHeight() const {
