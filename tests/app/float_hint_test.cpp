@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
 #include "app/window_fixture.h"
 #include "document/element.h"
 #include "host/float_window.h"
@@ -292,6 +298,63 @@ TEST_F(PanelHintTest, NoHintWhileTheLeftButtonIsDown) {
   EXPECT_EQ(Panel->FHintStr, u"panel hint");
   EXPECT_EQ(Panel->HintElement, nullptr);
   EXPECT_FALSE(floatShowing());
+}
+
+// Moves the pointer in steps of two pixels from one client point to
+// another, letting each motion's events run, as a hand moves it.
+void glide(ui::TCustomPanel& Panel, TPoint From, TPoint To) {
+  const int steps = std::max(std::abs(To.X - From.X), std::abs(To.Y - From.Y)) / 2 + 1;
+  for (int i = 1; i <= steps; ++i) {
+    const TPoint at = Panel.ClientToScreen(
+        TPoint{From.X + (To.X - From.X) * i / steps, From.Y + (To.Y - From.Y) * i / steps});
+    XTestFakeMotionEvent(xDisplay(), -1, at.X, at.Y, 0);
+    XFlush(xDisplay());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(15);
+    while (std::chrono::steady_clock::now() < end) {
+      while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+      g_usleep(1000);
+    }
+  }
+}
+
+// The text of the tooltip shown, empty when none shows.
+std::string tooltipText() {
+  std::string text;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* i = all; i; i = i->next) {
+    GtkWidget* w = GTK_WIDGET(i->data);
+    if (!gtk_widget_get_visible(w) || gtk_window_get_window_type(GTK_WINDOW(w)) != GTK_WINDOW_POPUP ||
+        !g_str_has_suffix(G_OBJECT_TYPE_NAME(w), "TooltipWindow"))
+      continue;
+    std::function<void(GtkWidget*)> find = [&](GtkWidget* W) {
+      if (GTK_IS_LABEL(W) && gtk_widget_get_visible(W)) text = gtk_label_get_text(GTK_LABEL(W));
+      if (GTK_IS_CONTAINER(W)) {
+        GList* kids = gtk_container_get_children(GTK_CONTAINER(W));
+        for (GList* k = kids; k; k = k->next) find(GTK_WIDGET(k->data));
+        g_list_free(kids);
+      }
+    };
+    find(w);
+  }
+  g_list_free(all);
+  return text;
+}
+
+// A hand's pointer: it comes to a titled paragraph from untitled text and
+// moves on within it before it rests; the title shows. On into untitled
+// text the tooltip goes; into another titled paragraph it shows that one's.
+TEST_F(PanelHintTest, TitlesShowWhereverThePointerCameFrom) {
+  Panel->SetHTML({u"<style>body{margin:0} p{margin:0;height:40px}</style><p>plain text here</p>"
+                  u"<p title='the title'>titled text</p><p>more plain text</p><p title='other'>other</p>"});
+  Settle();
+  glide(*Panel, TPoint{30, 10}, TPoint{30, 12});
+  Settle();
+  glide(*Panel, TPoint{30, 12}, TPoint{45, 60});
+  EXPECT_TRUE(RunUntil([] { return tooltipText() == "the title"; }, std::chrono::seconds(3)));
+  glide(*Panel, TPoint{45, 60}, TPoint{45, 100});
+  EXPECT_TRUE(RunUntil([] { return tooltipText().empty(); }, std::chrono::seconds(3)));
+  glide(*Panel, TPoint{45, 100}, TPoint{60, 140});
+  EXPECT_TRUE(RunUntil([] { return tooltipText() == "other"; }, std::chrono::seconds(3)));
 }
 
 }  // namespace

@@ -79,9 +79,16 @@ struct TPanelSignals {
     });
     if (!show) return FALSE;
     gtk_tooltip_set_text(Tip, StringToUtf8(info.HintStr).c_str());
+    // A cursor rectangle of a pixel or less means "ask again at any move",
+    // which the toolkit does by itself at every motion. Given to it as the
+    // tip area it would instead hide the tooltip at each move and drop the
+    // pending show, so a pointer that came in from untitled content and
+    // moved on before resting would never see one.
     const TRect& r = info.CursorRect;
-    GdkRectangle area{r.Left, r.Top, std::max(r.Right - r.Left, 1), std::max(r.Bottom - r.Top, 1)};
-    gtk_tooltip_set_tip_area(Tip, &area);
+    if (r.Right - r.Left > 1 || r.Bottom - r.Top > 1) {
+      GdkRectangle area{r.Left, r.Top, std::max(r.Right - r.Left, 1), std::max(r.Bottom - r.Top, 1)};
+      gtk_tooltip_set_tip_area(Tip, &area);
+    }
     return TRUE;
   }
   static void scaleFactor(GObject* W, GParamSpec*, gpointer Self) {
