@@ -42,6 +42,11 @@ void pages(ht::THtDocument& Doc, int Width, float PageHeight) {
   Doc.BeginPaging(pageWidthMM, pageHeightMM, false, 0);
   double elements = 0;
   for (ht::THtNode* n = &Doc; n; n = n->NextNode()) ++elements;
+  // The trace canvas stays as the screen's paint left it: recording, and
+  // moving its matrix by each scene's offset as the back ends do, on which
+  // a table's choice of the rows in view depends (without it, rows in view
+  // were taken for rows outside and paged again and again). Each page's
+  // calls are dropped.
   auto& trace = static_cast<ht::testing::TTraceCanvas&>(*Doc.Surface);
   // A section may make the pages after it smaller: the bound follows the
   // smallest page so far.
@@ -74,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     trace.Groups = ht::testing::TTraceCanvas::tcAll;
     doc.Draw(&target.Canvas(), ht::TRect(0, 0, width, 256), ht::TRect(0, 0, width, 256), 0, 0, 0);
     if (trace.Balance != 0) std::abort();
-    trace.Groups = 0;
     pages(doc, width, 20.0f + float(data[0] & 3) * 60.0f);
   } catch (const ht::EHtmlParserException&) {
   } catch (const ht::Exception& e) {
