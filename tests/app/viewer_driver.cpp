@@ -46,17 +46,17 @@ std::string windowName(Display* d, Window w) {
   return name;
 }
 
-Window findWindow(Display* d, Window parent, int depth) {
+Window findWindow(Display* d, Window parent, int depth, const char* title = kTitle) {
   Window root, up, *kids = nullptr;
   unsigned n = 0;
   if (!XQueryTree(d, parent, &root, &up, &kids, &n)) return 0;
   Window found = 0;
   for (unsigned i = 0; i < n && !found; ++i) {
     XWindowAttributes a;
-    if (windowName(d, kids[i]) == kTitle && XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable)
+    if (windowName(d, kids[i]) == title && XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable)
       found = kids[i];
     else if (depth > 0)
-      found = findWindow(d, kids[i], depth - 1);
+      found = findWindow(d, kids[i], depth - 1, title);
   }
   if (kids) XFree(kids);
   return found;
@@ -140,6 +140,15 @@ int main(int argc, char** argv) {
   // Let the first paints land.
   std::this_thread::sleep_for(700ms);
   if (argc > 3 && !saveWindow(d, w, argv[3])) std::cerr << "viewer_driver: could not save the window\n";
+  // An error message is modal to the window: it takes the window's input,
+  // its close request included, until it is closed, so it is closed first,
+  // as a user would.
+  const auto messageWait = std::chrono::steady_clock::now();
+  while (Window message = findWindow(d, DefaultRootWindow(d), 2, "Error")) {
+    if (std::chrono::steady_clock::now() - messageWait > 10s) break;
+    requestClose(d, message);
+    std::this_thread::sleep_for(200ms);
+  }
   requestClose(d, w);
 
   int status = 0;
