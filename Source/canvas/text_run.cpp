@@ -92,6 +92,12 @@ class Splitter {
       }
       flags = {};
       bidi = bdWeakLRT;
+    } else if (c == 0xAD) {
+      // A soft hyphen: a run of its own that lines may break after (a
+      // hyphen is shown there), and nothing to see where they do not.
+      while (at(j) == 0xAD) ++j;
+      flags = {trfBreakAfter};
+      bidi = bdNeutral;
     } else if (c == 0xA0) {
       while (at(j) == 0xA0) ++j;
       flags = {trfSpace};
@@ -105,7 +111,7 @@ class Splitter {
       bidi = CharBidiClass(c);
       for (; j < n_; ++j) {
         const char16_t u = at(j);
-        if (u == 0x09 || u == 0x0A || u == 0x0D || u == 0x20 || u == 0xA0) break;
+        if (u == 0x09 || u == 0x0A || u == 0x0D || u == 0x20 || u == 0xA0 || u == 0xAD) break;
         if ((u >= 0x21 && u <= 0x26) || (u >= 0x28 && u <= 0x2F) || (u >= 0x3A && u <= 0x3F)) break;
         if (isCJK(u)) break;
         // The low half of a surrogate pair stays with its high half.

@@ -208,6 +208,7 @@ struct TLineFinisher {
     ownerRtl = ownerRTL(Owner);
     if (FirstBox != LastBox && (HasRTL || ownerRtl)) resolveNeutralRuns();
     L = F.CurrentLine();
+    markSoftHyphen();
     L->FirstBox = FirstBox;
     L->IsBlock = false;
     L->Y = F.FCurY;
@@ -519,6 +520,25 @@ struct TLineFinisher {
     if (Owner->Document && Owner->Document->Surface && Owner->Document->Surface->ScaleFactor() == 1.0f)
       o = std::round(o);
     return std::isfinite(o) ? o : 0.0f;
+  }
+
+  static bool isSoftHyphen(const THtLineBlock* R) {
+    if (!R->IsText() || !R->E || !R->E->IsText() || R->Start < 1) return false;
+    const String& text = static_cast<const TTextElement*>(R->E)->DisplayText;
+    return size_t(R->Start) <= text.size() && text[size_t(R->Start - 1)] == 0xAD;
+  }
+
+  // A soft hyphen shows a hyphen only where the line breaks after it.
+  void markSoftHyphen() {
+    THtLineBlock* last = nullptr;  // the line's last run of text
+    for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+      if (isSoftHyphen(r)) r->Flags.Exclude(trfHyphen);
+      if (r->IsText() && !r->Has(trfBlank) && !r->IsLineBreak()) last = r;
+      if (r == LastBox) break;
+    }
+    const THtLineBlock* next = LastBox ? LastBox->NextBlock() : nullptr;
+    if (last && isSoftHyphen(last) && next && !next->IsLineBreak() && !next->Has(trfBlock))
+      last->Flags.Include(trfHyphen);
   }
 
   static bool preservesSpaces(const TElement* E) {

@@ -602,9 +602,19 @@ struct TLineBreaker {
     return x->IsText() && x->E ? textBreaks(x) : x->CanBreakBefore();
   }
 
+  // A break after a soft hyphen shows a hyphen, which must fit too (the
+  // first break of a line is taken all the same: nothing earlier fits).
+  bool hyphenFits(const THtLineBlock* X) const {
+    const auto* t = X->IsText() ? AsTextElement(X->E) : nullptr;
+    if (!t || X->Start < 1) return true;
+    const String& text = t->DisplayText;
+    if (size_t(X->Start) > text.size() || text[size_t(X->Start - 1)] != 0xAD) return true;
+    return !(F.FCurX + t->TextWidth(u"-", 1, 1) - 0.5f > avail);
+  }
+
   void noteBreakOpportunity() {
     if (prev && (canBreakAfter(prev) || canBreakBefore(r)) && !prev->Has(trfProhibitRightBreak) &&
-        !r->Has(trfProhibitLeftBreak))
+        !r->Has(trfProhibitLeftBreak) && (!breakPoint || hyphenFits(prev)))
       breakPoint = prev;
     if (r->IsText() && (wb == wbBreakAll || (wb == wbHyphens && r->Count > 3))) {
       wordBreakPoint = r;

@@ -158,7 +158,11 @@ void TTextElement::measureRuns() {
   for (int i = 0; i < Runs.Count(); ++i) {
     TTextRunRec& r = Runs[i];
     if (r.Flags().Contains(trfSpace)) continue;
-    float w = zero || !cc ? 0.0f : cc->MeasureString(DisplayText, Font, TextStyle, scale, r.Start, r.Count);
+    // Soft hyphens take no room (their runs hold nothing else).
+    const String& text = DisplayText;
+    const bool softHyphens = r.Start >= 1 && size_t(r.Start) <= text.size() && text[size_t(r.Start - 1)] == 0xAD;
+    float w = zero || !cc || softHyphens ? 0.0f
+                                         : cc->MeasureString(DisplayText, Font, TextStyle, scale, r.Start, r.Count);
     r.LogicalWidth = std::isfinite(w) ? w : 0.0f;
   }
   Runs.FontScale = scale;

@@ -228,6 +228,10 @@ TEST_F(TextPaintTest, ChunksOfMergedRuns) {
        none, "DrawString \"aa\" 0,10 Times New Roman\nDrawString \"cc\" 60,10 Times New Roman\n"},
       {u"<p>aa<span style='visibility:hidden;color:#ff0000'>XX<b style='visibility:visible'>YY</b></span>cc</p>",
        simple, "DrawString \"aa\" 0,10 Times New Roman\nDrawString \"cc\" 60,10 Times New Roman\n"},
+      // A soft hyphen shows a hyphen where its line breaks, and nothing
+      // where it does not.
+      {u"<p style='width:65px'>aaa\u00ADbbb\u00ADccc</p>", simple,
+       "DrawString \"aaa-\" 0,10 Times New Roman\nDrawString \"bbbccc\" 0,20 Times New Roman\n"},
       {u"<p>aa<span style='visibility:hidden'>XX</span>cc</p>", layouts,
        "TextObject \"aa\" 0,10\nDrawTextObject 0,10 Times New Roman\nTextObject \"cc\" 40,10\n"
        "DrawTextObject 40,10 Times New Roman\n"},
