@@ -2,6 +2,8 @@
 // pictures, by pixel probes and the facades' traces.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <limits>
 
 #include "backends/backends_startup.h"
@@ -289,6 +291,19 @@ TEST_F(GPImages, ClassicControlPictures) {
   EXPECT_EQ(Px(12, 12), 0xFFFFFFFFu);
   EXPECT_EQ(Px(28, 9), 0xFFFFFFFFu);
   EXPECT_EQ(Px(49, 10), 0xFFF0F0F0u);
+  // The radio button's ring is closed on a white page: every way out from
+  // its centre meets a grey pixel before the box's edge.
+  for (int step = 0; step < 16; ++step) {
+    const double a = step * 3.14159265358979 / 8;
+    bool ring = false;
+    // A ray may pass between two pixels of an aliased ring that touch at a
+    // corner: it looks at a sample's pixel and the one beside it.
+    for (double d = 4; d <= 7.5 && !ring; d += 0.25) {
+      const int x = int(std::floor(29 + d * std::cos(a))), y = int(std::floor(10 + d * std::sin(a)));
+      ring = (Px(x, y) & 0xFF) < 0xC0 || (Px(x + 1, y) & 0xFF) < 0xC0;
+    }
+    EXPECT_TRUE(ring) << "no ring at " << step * 22.5 << " degrees";
+  }
   // A disabled checked box draws its tick grey.
   Canvas->Clear(0xFFFFFFFF);
   Canvas->DrawCheck(TRectF(2, 3, 15, 16), 96, true, false, false, true);

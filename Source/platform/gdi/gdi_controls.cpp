@@ -47,8 +47,10 @@ BOOL DrawFrameControl(HDC Dc, const RECT* R, UINT Type, UINT State) {
     fillRect(c, l + 1, t + 1, r - 2, b - 2, up ? kLight : kShadow);
     fillRect(c, l + 2, t + 2, r - 2, b - 2, kFace);
   } else if ((State & 0x001F) == DFCS_BUTTONRADIO) {
-    // Outer ring shadow over highlight, inner ring dark shadow over light.
-    fillEllipse(c, l, t, r, b, kHighlight);
+    // Outer ring in the shadow colour all round (a highlight half, white
+    // on a white page, left the circle looking broken), inner ring dark
+    // shadow over light.
+    fillEllipse(c, l, t, r, b, kShadow);
     fillEllipse(c, l, t, r - 1, b - 1, kShadow);
     fillEllipse(c, l + 1, t + 1, r - 1, b - 1, kLight);
     fillEllipse(c, l + 1, t + 1, r - 2, b - 2, kDarkShadow);
