@@ -71,6 +71,22 @@ TElement* pseudoBox(TStyledHTMLNode* P, const THtDocument& Doc) {
 // The border box in document pixels; an inline box answers the union of its
 // line fragments.
 TRectF boxRect(TElement* E) {
+  // A row group lays out no box of its own: it covers its rows.
+  if (E->Style() && E->Style()->Display() == dsTableRowGroup) {
+    const TRectF own = E->BorderRect();
+    if (!(own.Right > own.Left) || !(own.Bottom > own.Top)) {
+      bool any = false;
+      TRectF rows;
+      for (int i = 0; i < E->Count(); ++i) {
+        TElement* row = AsElement(E->GetNode(i));
+        if (!row || row->IsText() || !row->Style() || row->Style()->Display() != dsTableRow) continue;
+        const TRectF r = boxRect(row);
+        rows = any ? unite(rows, r) : r;
+        any = true;
+      }
+      if (any) return rows;
+    }
+  }
   TRectF r = E->BorderRect();
   if (E->Style() && E->Style()->Display() == dsInline && !E->IsReplacedElement() && E->FirstRun() &&
       E->LastRun()) {
