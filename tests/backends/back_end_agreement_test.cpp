@@ -37,7 +37,7 @@ std::vector<TStep> randomScene(std::mt19937& R) {
     const float x = num(0, 120), y = num(0, 90), w = num(8, 80), h = num(8, 60);
     std::ostringstream t;
     t << std::hex << color << std::dec << " " << x << "," << y << " " << w << "x" << h;
-    switch (R() % 7) {
+    switch (R() % 8) {
       case 0:
         steps.push_back({"rect " + t.str(), [=](THtCanvas& c) { c.FillRectangle(c.GetBrush(color), x, y, w, h); }});
         break;
@@ -88,6 +88,20 @@ std::vector<TStep> randomScene(std::mt19937& R) {
                            c.TranslateTransform(tx, ty);
                            c.ScaleTransform(s, s);
                            c.FillRectangle(c.GetBrush(color), x / s, y / s, w / s, h / s);
+                           c.RestoreState();
+                         }});
+        break;
+      }
+      case 6: {
+        // A clip path, at times wholly out of view (it must still clip).
+        const float ox = R() % 4 == 0 ? -1000.0f : 0.0f;
+        steps.push_back({"path-clipped rect " + t.str() + (ox != 0 ? " clip out of view" : ""), [=](THtCanvas& c) {
+                           auto p = c.PathClass()->Create(true);
+                           p->AddEllipse(x + ox, y, w, h);
+                           p->EndPath();
+                           c.SaveState();
+                           c.IntersectClip(p.get());
+                           c.FillRectangle(c.GetBrush(color), x - 10, y - 10, w + 20, h + 20);
                            c.RestoreState();
                          }});
         break;
