@@ -5,6 +5,7 @@
 #include "canvas/canvas.h"
 #include "document/computed_style.h"
 #include "document/document.h"
+#include "document/draw_info.h"
 #include "layout/layout_style.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/numeric.h"
@@ -50,6 +51,15 @@ int FontSizeInPixels(const TElement* E) {
 bool HasPseudoClass(const TElement* E, TCSSPseudoClass PClass) {
   const TElementStyle* st = ElementStyleOf(E);
   return st && (st->CurrentPC & (1u << unsigned(PClass)));
+}
+
+TRectF PrintedValueRect(TElement& E, const THtDrawInfo& DI) {
+  TRectF r = E.InnerRect();
+  r.Left += DI.CX + 1;
+  r.Right += DI.CX + 1;
+  r.Top += DI.CY + 1;
+  r.Bottom += DI.CY + 1;
+  return r;
 }
 
 uint32_t ToPlatformColor(uint32_t ARGB) {

@@ -6,6 +6,7 @@
 
 #include "css/css_selector.h"
 #include "platform/rtl/date_text.h"
+#include "platform/rtl/geometry.h"
 #include "platform/rtl/string.h"
 
 namespace ht {
@@ -13,6 +14,7 @@ namespace ht {
 class TElement;
 class THtDocument;
 class TElementStyle;
+struct THtDrawInfo;
 
 // A whole decimal number (blanks around it, an optional sign, digits
 // only) that fits an int; false for anything else.
@@ -26,6 +28,9 @@ int ScaleToDevice(const THtDocument* Doc, float X);
 int FontSizeInPixels(const TElement* E);
 // Whether the element's pseudo-class set holds PClass.
 bool HasPseudoClass(const TElement* E, TCSSPseudoClass PClass);
+// Where a control's value is printed: its content box at the origin DI
+// draws it at, one pixel in from the frame.
+TRectF PrintedValueRect(TElement& E, const THtDrawInfo& DI);
 // The platform's RGB colour (red in the low byte) of an ARGB colour.
 uint32_t ToPlatformColor(uint32_t ARGB);
 

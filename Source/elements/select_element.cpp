@@ -395,11 +395,7 @@ void TSelectElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   THtFont* font = st ? st->GetFont() : nullptr;
   const String text = GetDisplayValue();
   if (!font || text.empty()) return;
-  TRectF r = InnerRect();
-  r.Left += DI.CX + 1;
-  r.Right += DI.CX + 1;
-  r.Top += DI.CY + 1;
-  r.Bottom += DI.CY + 1;
+  TRectF r = PrintedValueRect(*this, DI);
   THtTextStyle ts;
   ts.RTL = st->Direction() == cdRTL;
   ts.Color = st->TextColor();

@@ -147,11 +147,7 @@ void TTextAreaElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   const String text = Control ? Control->Text() : childText(*this);
   if (!font || text.empty() || !st || st->Opacity() == 0) return;
   THtCanvas& g = *Document->Surface;
-  TRectF r = InnerRect();
-  r.Left += DI.CX + 1;
-  r.Right += DI.CX + 1;
-  r.Top += DI.CY + 1;
-  r.Bottom += DI.CY + 1;
+  TRectF r = PrintedValueRect(*this, DI);
   THtTextStyle ts;
   ts.Reset();
   ts.RTL = st->Direction() == cdRTL;
