@@ -232,6 +232,9 @@ class THtCanvasDX : public THtCanvas {
   // An outer shadow of a box, drawn as the other canvases draw it; false
   // when it is too large for one bitmap and the slices must draw it.
   bool drawOuterShadow(const THtShadowProps& Props);
+  // The canvas that renders those shadows, kept so that its cache of the
+  // last large shadow serves the next paint instead of blurring anew.
+  std::unique_ptr<class THtCanvasGP> FShadowPainter;
   // Gaussian blur of what is drawn in R, on window targets only.
   void BlurRect(const TRectF& R, THtPath* BorderPath, float BlurRadius) override;
   // Clears the pixels of a 32-bit bitmap inside a rounded rectangle.

@@ -281,7 +281,8 @@ bool THtCanvasDX::drawOuterShadow(const THtShadowProps& Props) {
   THtBitmapGP B(int(w), int(h), true);
   B.FillRect(TRect(0, 0, int(w), int(h)), 0);
   {
-    THtCanvasGP painter;
+    if (!FShadowPainter) FShadowPainter = std::make_unique<THtCanvasGP>();
+    THtCanvasGP& painter = *FShadowPainter;
     THtCanvasScene scene;
     scene.Init(TRect(0, 0, int(w), int(h)), B.Canvas());
     scene.Bitmap = &B;
