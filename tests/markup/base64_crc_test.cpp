@@ -99,5 +99,31 @@ TEST(StrCRC32, ComplementOfStandardCrcOverLowBytes) {
   EXPECT_EQ(StrCRC32(AsciiToString(text)), ~standard);
 }
 
+// Long texts take block-wise paths; they must agree with the plain CRC of the
+// low bytes at every length around the block edges, with units above 0xFF,
+// and with a U+0000 at the start, inside or at the end of a block.
+TEST(StrCRC32, LongTextsMatchTheCrcOfTheirLowBytes) {
+  std::mt19937 rng(7);
+  auto expected = [](const String& s) {
+    std::string low;
+    for (char16_t c : s) {
+      if (c == 0) break;
+      low.push_back(char(uint8_t(c)));
+    }
+    return ~uint32_t(crc32(0, reinterpret_cast<const Bytef*>(low.data()), uInt(low.size())));
+  };
+  for (size_t len : {63u, 64u, 65u, 127u, 128u, 129u, 200u, 1000u, 4095u, 4096u, 4097u, 10000u}) {
+    String s(len, u'a');
+    for (char16_t& c : s) c = char16_t(1 + rng() % 0xFFFF);
+    EXPECT_EQ(StrCRC32(s), expected(s)) << len;
+    for (size_t zeroAt : {size_t(0), size_t(1), size_t(63), size_t(64), len / 2, len - 1}) {
+      if (zeroAt >= len) continue;
+      String cut = s;
+      cut[zeroAt] = 0;
+      EXPECT_EQ(StrCRC32(cut), expected(cut)) << len << " zero at " << zeroAt;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht
