@@ -156,6 +156,8 @@ TEST(EditSequences, SequencesThatOnceFailed) {
         {TEditKind(2), 4158063656u, 3457825282u, 882703372u},
         {TEditKind(3), 2223233541u, 809749411u, 1203780921u},
         {TEditKind(10), 1694008342u, 3218347680u, 856830852u}}},
+      {"the body sized with the margin a replaced list collapsed through it on the last layout", 2762253476u,
+       {{TEditKind(8), 88u, 88u, 88u}, {TEditKind(8), 88u, 88u, 88u}, {TEditKind(10), 164u, 164u, 133u}}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, pageOfSeed(c.PageSeed), c.Steps), "") << c.Fault;
