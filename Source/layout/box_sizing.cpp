@@ -119,8 +119,12 @@ bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWi
   }
 
   w = FiniteOr0(w);
-  w = std::min(w, AMaxWidth);
-  w = std::max(w, AMinWidth);  // the minimum wins over the maximum
+  // Under border-box the limits hold the border box, as a style width does;
+  // a width taken from the container is the content box, so it is measured
+  // with its paddings and borders against them.
+  const float limitDelta = (!isRoot && !widthSet && sizing == bsBorderbox) ? paddings + borders : 0.0f;
+  w = std::min(w + limitDelta, AMaxWidth);
+  w = std::max(w, AMinWidth) - limitDelta;  // the minimum wins over the maximum
 
   // A box-sizing that counts paddings and borders in the width can never
   // leave a negative content box, however large they are.
