@@ -176,8 +176,11 @@ TRectF TElement::Rects(int Line) const {
   if (line == EndLine()) right -= MarginRight;
   r.Left = left;
   r.Right = right;
+  // Paddings and borders lie outside the line's content area, above and
+  // below it, as they do in every browser; the border is drawn inside this
+  // rectangle. The first run already stands a top border above the content.
   r.Top -= PaddingTop;
-  r.Bottom += PaddingBottom;
+  r.Bottom += PaddingBottom + BorderTop + BorderBottom;
   return r;
 }
 
@@ -233,7 +236,7 @@ std::vector<TRectF> TElement::AllRects() const {
     if (line == endLine) right -= MarginRight;
     r.Right = right;
     r.Top -= PaddingTop;
-    r.Bottom += PaddingBottom;
+    r.Bottom += PaddingBottom + BorderTop + BorderBottom;
     out[size_t(i)] = r;
   }
   return out;
