@@ -1,0 +1,268 @@
+#!/usr/bin/env python3
+"""Seeded random pages in the idioms real sites use, laid out by this engine
+and by headless Chromium, compared box by box.
+
+    tools/idiom_oracle.py [--seed S] [--count N] [--keep DIR] [--dump BUILD/tools/layout_dump]
+
+Each page is drawn from a seed: a reset (margins zeroed, border-box sizing on
+every element and pseudo-element), a root font size in pixels and rem units,
+custom properties read through var() and calc(), then a random mix of what
+sites build from those: a centred container, a header with a flex nav,
+cards in a wrapping flex row, floats beside text, lists, inline-block
+buttons, pseudo-element decorations, relative badges. Text is Ahem, so every
+glyph is a square of the font size and both engines measure alike. Flex
+items are not aligned by baseline: this engine leaves such items at the
+line's start on purpose.
+
+A page agrees when every box line matches within --tolerance pixels (1 by
+default). Differing pages are written to --keep (default
+/tmp/idiom-oracle) with both dumps, to be shrunk by hand into a layout
+fixture. Run by hand, never in CI: it needs Chromium (tools/browser_layout.py
+installs it) and a built tools/layout_dump.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import random
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser_layout  # noqa: E402
+
+ROOT = browser_layout.ROOT
+WORDS = ['Xx', 'xxx', 'Xxxx', 'xx', 'xxxxx', 'X', 'xxxxxxx', 'xXx']
+
+
+class Page:
+    def __init__(self, seed):
+        self.r = random.Random(seed)
+        self.seed = seed
+        self.css = []
+        self.next_id = 0
+
+    def pick(self, *options):
+        return self.r.choice(options)
+
+    def text(self, lo=1, hi=12):
+        return ' '.join(self.r.choice(WORDS) for _ in range(self.r.randint(lo, hi)))
+
+    def ident(self, prefix):
+        self.next_id += 1
+        return '%s%d' % (prefix, self.next_id)
+
+    def length(self):
+        return self.pick('4px', '8px', '1rem', '1.5rem', '0.5em', 'var(--g)',
+                         'calc(var(--g) / 2)', 'calc(1rem + 2px)', '2px')
+
+    def inline_bits(self):
+        parts = []
+        for _ in range(self.r.randint(1, 4)):
+            kind = self.r.randint(0, 5)
+            if kind == 0:
+                parts.append(self.text())
+            elif kind == 1:
+                parts.append('<a class="link" href="#">%s</a>' % self.text(1, 3))
+            elif kind == 2:
+                parts.append('<strong>%s</strong>' % self.text(1, 3))
+            elif kind == 3:
+                parts.append('<span class="tag">%s</span>' % self.text(1, 2))
+            elif kind == 4:
+                parts.append('<a class="btn" href="#">%s</a>' % self.text(1, 2))
+            else:
+                parts.append('<em>%s</em> %s' % (self.text(1, 2), self.text(1, 4)))
+        return ' '.join(parts)
+
+    def component(self, depth):
+        kind = self.r.randint(0, 8 if depth < 2 else 5)
+        if kind == 0:
+            return '<p class="%s">%s</p>' % (self.pick('lead', 'note', 'plain'), self.inline_bits())
+        if kind == 1:
+            level = self.r.randint(1, 3)
+            return '<h%d class="title">%s</h%d>' % (level, self.text(1, 5), level)
+        if kind == 2:
+            items = ''.join('<li>%s</li>' % self.inline_bits() for _ in range(self.r.randint(1, 4)))
+            return '<ul class="%s">%s</ul>' % (self.pick('list', 'inline-list'), items)
+        if kind == 3:
+            return ('<div class="media"><div class="thumb"></div><p>%s</p></div>'
+                    % self.inline_bits())
+        if kind == 4:
+            return '<blockquote class="quote"><p>%s</p></blockquote>' % self.inline_bits()
+        if kind == 5:
+            return '<div class="badge-box">%s<span class="badge">%s</span></div>' % (
+                self.text(1, 6), self.text(1, 1))
+        if kind == 6:
+            cards = ''.join('<div class="card"><h3 class="card-title">%s</h3>%s</div>'
+                            % (self.text(1, 3), self.component(depth + 1))
+                            for _ in range(self.r.randint(2, 4)))
+            return '<div class="cards">%s</div>' % cards
+        if kind == 7:
+            return ('<div class="split"><div class="side">%s</div><div class="main">%s</div></div>'
+                    % (self.component(depth + 1), self.component(depth + 1)))
+        return '<section class="section">%s%s</section>' % (self.component(depth + 1),
+                                                            self.component(depth + 1))
+
+    def style(self):
+        p = self.pick
+        g = p('8px', '10px', '12px', '16px')
+        lh = p('1', '1.5', '20px', '2')
+        rules = [
+            '*, *::before, *::after { box-sizing: %s; margin: 0; padding: 0 }'
+            % p('border-box', 'border-box', 'content-box'),
+            ':root { --g: %s; --accent: #3366cc; --w: %s }' % (g, p('600px', '720px', '90%')),
+            'html { font-size: %s }' % p('10px', '16px', '12px'),
+            'body { font: 10px/%s Ahem; margin: 0 }' % lh,
+            '.container { max-width: var(--w); margin: 0 auto; padding: 0 %s }' % self.length(),
+            '.header { display: flex; justify-content: %s; align-items: %s; padding: %s %s;'
+            ' border-bottom: %s solid }' % (
+                p('space-between', 'flex-start', 'center', 'space-around'),
+                p('center', 'flex-start', 'stretch', 'flex-end'),
+                self.length(), self.length(), p('1px', '2px', '0')),
+            '.nav { display: flex; list-style: none }',
+            '.nav li { margin-left: %s }' % self.length(),
+            '.nav a { display: %s; padding: %s %s }' % (
+                p('block', 'inline-block', 'inline'), self.length(), self.length()),
+            '.logo { font-size: %s; %s }' % (p('1.5rem', '2em', '20px'),
+                                             p('', 'width: 120px', 'flex: none')),
+            'p { margin-bottom: %s }' % self.length(),
+            'h1 { font-size: %s; margin: %s 0 }' % (p('2rem', '3em', '24px'), self.length()),
+            'h2 { font-size: %s; margin-bottom: %s }' % (p('1.5rem', '2em'), self.length()),
+            'h3 { font-size: %s; margin: %s 0 }' % (p('1.2rem', '1em'), self.length()),
+            '.list { padding-left: %s; margin-bottom: %s }' % (p('2em', '20px', '1.5rem'),
+                                                               self.length()),
+            '.inline-list li { display: %s; margin-right: %s }' % (
+                p('inline-block', 'inline'), self.length()),
+            '.cards { display: flex; flex-wrap: %s; margin: 0 calc(var(--g) * -1) }'
+            % p('wrap', 'wrap', 'nowrap'),
+            '.card { flex: %s; margin: 0 var(--g) var(--g); padding: %s; border: %s solid;'
+            ' %s }' % (p('1 1 200px', '1', '0 0 30%', '1 1 0'), self.length(),
+                       p('1px', '2px'), p('', 'display: flex; flex-direction: column',
+                                          'min-width: 0')),
+            '.card-title { %s }' % p('', 'margin-bottom: auto', 'font-size: 1.2rem'),
+            '.media { overflow: %s; margin-bottom: %s }' % (p('hidden', 'visible'),
+                                                           self.length()),
+            '.thumb { float: %s; width: %s; height: %s; margin-right: %s }' % (
+                p('left', 'right'), p('60px', '4rem', '25%'), p('40px', '3rem'),
+                self.length()),
+            '.quote { border-left: %s solid; padding-left: %s; margin: %s 0 }' % (
+                p('3px', '4px'), self.length(), self.length()),
+            '.quote::before { content: "%s"; display: %s; %s }' % (
+                p('', 'X'), p('block', 'inline', 'inline-block'),
+                p('height: 4px', 'padding: 2px', 'font-size: 2em')),
+            '.badge-box { position: relative; padding: %s }' % self.length(),
+            '.badge { position: %s; top: %s; right: %s; padding: 0 %s; border: 1px solid }' % (
+                p('absolute', 'relative'), p('0', '-4px', '2px'), p('0', '4px'),
+                self.length()),
+            '.btn { display: inline-block; padding: %s %s; border: %s solid; %s }' % (
+                self.length(), self.length(), p('1px', '2px'),
+                p('', 'vertical-align: middle', 'margin: 2px', 'line-height: 1.5')),
+            '.tag { padding: 0 %s; border: 1px solid; %s }' % (
+                self.length(), p('', 'margin: 0 2px', 'display: inline-block')),
+            '.link { %s }' % p('', 'padding: 2px 0', 'border-bottom: 1px solid',
+                               'text-decoration: none'),
+            '.link::after { content: "%s" }' % p('', 'X', ' x'),
+            '.split { display: %s }' % p('flex', 'block', 'flex'),
+            '.side { %s; padding: %s }' % (
+                p('flex: 0 0 200px', 'width: 30%; float: left', 'flex: 1'), self.length()),
+            '.main { %s; padding: %s }' % (p('flex: 1', 'overflow: hidden', 'flex: 2'),
+                                          self.length()),
+            '.section { padding: %s 0; border-top: %s solid }' % (self.length(),
+                                                                 p('1px', '0')),
+            '.lead { font-size: %s; line-height: %s }' % (p('1.2rem', '1.25em', '14px'),
+                                                          p('1.4', '24px', 'normal')),
+            '.note { padding: %s; border: 1px solid; margin: %s 0 }' % (self.length(),
+                                                                       self.length()),
+            '.footer { margin-top: %s; padding: %s; border-top: 1px solid; text-align: %s }' % (
+                self.length(), self.length(), p('center', 'left', 'right')),
+        ]
+        return '\n'.join(rules)
+
+    def html(self):
+        nav = ''.join('<li><a href="#">%s</a></li>' % self.text(1, 2)
+                      for _ in range(self.r.randint(1, 4)))
+        body = ''.join(self.component(0) for _ in range(self.r.randint(2, 5)))
+        return ('<!DOCTYPE html>\n<html><head><meta charset="utf-8"><style>\n%s\n</style></head>\n'
+                '<body><div class="container">\n'
+                '<header class="header"><div class="logo">%s</div><ul class="nav">%s</ul></header>\n'
+                '<main>%s</main>\n<footer class="footer">%s</footer>\n'
+                '</div></body></html>\n' % (self.style(), self.text(1, 2), nav, body,
+                                           self.text(2, 6)))
+
+
+BOX = re.compile(r'^(\s*)(\S+) (-?[\d.]+),(-?[\d.]+) (-?[\d.]+)\u00D7(-?[\d.]+)$')
+
+
+def differences(ours, theirs, tolerance):
+    """Box lines that differ by more than the tolerance, html and body aside
+    (the built-in sheet sizes them on purpose unlike a browser)."""
+    out = []
+    for i in range(max(len(ours), len(theirs))):
+        a = ours[i] if i < len(ours) else '(none)'
+        b = theirs[i] if i < len(theirs) else '(none)'
+        ma, mb = BOX.match(a), BOX.match(b)
+        if ma and mb and ma.group(1, 2) == mb.group(1, 2):
+            if ma.group(2) in ('html', 'body'):
+                continue
+            if all(abs(float(x) - float(y)) <= tolerance
+                   for x, y in zip(ma.group(3, 4, 5, 6), mb.group(3, 4, 5, 6))):
+                continue
+        elif a == b:
+            continue
+        out.append((a, b))
+        if not (ma and mb and ma.group(1, 2) == mb.group(1, 2)):
+            break  # the trees part here; what follows is noise
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    ap.add_argument('--seed', type=int, default=1)
+    ap.add_argument('--count', type=int, default=20)
+    ap.add_argument('--tolerance', type=float, default=1.0)
+    ap.add_argument('--keep', default='/tmp/idiom-oracle')
+    ap.add_argument('--dump', default=os.path.join(ROOT, 'build', 'test', 'tools', 'layout_dump'))
+    ap.add_argument('--jobs', type=int, default=3)
+    args = ap.parse_args()
+    if not os.access(args.dump, os.X_OK):
+        sys.exit('no layout_dump at %s (build the tools, or give --dump)' % args.dump)
+    os.makedirs(args.keep, exist_ok=True)
+    exe = browser_layout.ensure_chromium()
+    font = browser_layout.ahem_base64()
+    window = browser_layout.window_for(exe, 800, font)
+
+    def one(seed):
+        path = os.path.join(args.keep, 'page-%d.html' % seed)
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(Page(seed).html())
+        ours = browser_layout.box_lines(subprocess.run(
+            [args.dump, path], capture_output=True, text=True, check=True).stdout.split('\n'))
+        theirs = browser_layout.browser_dump(exe, path, 800, font, window)
+        diff = differences(ours, theirs, args.tolerance)
+        if diff:
+            with open(path[:-5] + '.ours.txt', 'w', encoding='utf-8') as f:
+                f.write('\n'.join(ours) + '\n')
+            with open(path[:-5] + '.browser.txt', 'w', encoding='utf-8') as f:
+                f.write('\n'.join(theirs) + '\n')
+        else:
+            os.remove(path)
+        return seed, len(ours), diff
+
+    seeds = range(args.seed, args.seed + args.count)
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for seed, boxes, diff in pool.map(one, seeds):
+            if not diff:
+                print('seed %d: agrees (%d boxes)' % (seed, boxes))
+                continue
+            failed += 1
+            print('seed %d: %d of %d boxes differ' % (seed, len(diff), boxes))
+            for a, b in diff[:4]:
+                print('    ours:    %s\n    browser: %s' % (a.strip(), b.strip()))
+    print('%d of %d pages differ; kept in %s' % (failed, len(seeds), args.keep))
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == '__main__':
+    main()
