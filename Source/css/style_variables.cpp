@@ -11,7 +11,9 @@ namespace ht {
 
 namespace {
 
-bool isVarFunction(const TCSSToken& T) { return T.CType == ctFunction && SameTextAscii(T.Name, u"var"); }
+bool isVarFunction(const TCSSToken& T) {
+  return T.CType == ctFunction && T.Name.size() == 3 && SameTextAscii(T.Name, u"var");
+}
 
 bool holdsVar(const TCSSTokens& Tokens) { return std::any_of(Tokens.begin(), Tokens.end(), isVarFunction); }
 
@@ -20,7 +22,7 @@ bool holdsVar(const TCSSTokens& Tokens) { return std::any_of(Tokens.begin(), Tok
 // FallbackEnd), read in place, whether there is a comma, and the index of
 // the closing parenthesis (the last token when it is missing).
 struct TVarCall {
-  String Name;
+  StringView Name;  // in the tokens read
   size_t FallbackBegin = 0, FallbackEnd = 0;
   bool HasFallback = false;
   size_t End = 0;
@@ -125,7 +127,7 @@ bool TBaseElementStyle::substituteRange(const TCSSTokens& In, size_t Begin, size
     const TCSSTokens* value = cycle ? nullptr : VariableTokens(call.Name);
     bool done = false;
     if (value) {
-      Sub.Resolving.push_back(call.Name);
+      Sub.Resolving.emplace_back(call.Name);
       done = substituteRange(*value, 0, value->size(), Sub) && Sub.Out.size() > mark;
       Sub.Resolving.pop_back();
     }
@@ -153,12 +155,15 @@ PCSSValue TBaseElementStyle::cascadedValue(PCSSValue V) {
     return p ? p->FindOwnProp(V->PropRec->Id) : nullptr;
   }
   if (V->Dashed || !holdsVar(V->Tokens)) return V;
-  auto copy = std::make_unique<TCSSValue>(*V);
-  copy->Tokens.clear();
-  std::vector<String> resolving;
   // A value whose variables give nothing is invalid when it is computed,
-  // and the property then acts as if it were unset.
-  if (!substituteVariables(V->Tokens, copy->Tokens, resolving) || copy->Tokens.empty()) return nullptr;
+  // and the property then acts as if it were unset. The tokens are
+  // substituted first, so such a value (most, where variables are missing)
+  // costs no copy of the declaration.
+  TCSSTokens tokens;
+  std::vector<String> resolving;
+  if (!substituteVariables(V->Tokens, tokens, resolving) || tokens.empty()) return nullptr;
+  auto copy = std::make_unique<TCSSValue>(*V);
+  copy->Tokens = std::move(tokens);
   if (V->Shorthand) {
     // The whole shorthand expanded as if written out; this longhand takes
     // its part, and a longhand the value leaves out its initial value.
