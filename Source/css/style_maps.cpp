@@ -176,17 +176,24 @@ void TCSSStyleMaps::GetIds(TFastStringList& L) const { collect(L, false); }
 TCSSWeightList::TCSSWeightList() { SetSorted(false); }
 
 void TCSSWeightList::AddValue(uint32_t Weight, uint32_t Order, PCSSValue Value) {
+  // Every matched declaration of every element passes here: the items are
+  // read in place rather than through the checked accessors.
   const int32_t n = Count();
-  auto weightAt = [&](int32_t i) { return uint32_t(Get(i)); };
+  const TIDItem* items = List();
+  auto weightAt = [&](int32_t i) { return uint32_t(items[i].FID); };
   int32_t at;
   if (n == 0 || Weight > weightAt(n - 1)) {
     at = n;
   } else if (Weight < weightAt(0)) {
     at = 0;
-  } else if (FindCardinal(Weight, at)) {
+  } else {
+    // The first item of this weight, else where it would go.
+    at = int32_t(std::lower_bound(items, items + n, Weight,
+                                  [](const TIDItem& item, uint32_t w) { return uint32_t(item.FID) < w; }) -
+                 items);
     for (int32_t i = at; i < n && weightAt(i) == Weight; ++i)
-      if (GetObject(i) == Value) return;
-    while (at < n && weightAt(at) == Weight && GetTag(at) <= Order) ++at;
+      if (items[i].FObject == Value) return;
+    while (at < n && weightAt(at) == Weight && items[at].FTag <= Order) ++at;
   }
   InsertObject(at, int32_t(Weight), Value);
   PutTag(at, Order);
