@@ -270,6 +270,18 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     }
   }
   CalcChildBoxes(Flow);
+  // ::after is the element's last child: its runs lie inside the closing
+  // edge, under the element's background and within its borders, as
+  // ::before's lie inside the opening one.
+  if (auto* a = elementOf(After)) {
+    TElement* c = elementOf(a->Container);
+    if (c && c != a && DisplayOf(c) == dsInline) {
+      TElement* outer = elementOf(c->Container);
+      a->CalcBoxes(outer && outer != c ? outer->EnsureSelfFlow() : nullptr);
+    } else {
+      a->CalcBoxes(containerFlow(a));
+    }
+  }
 
   THtLineBlock* close = reusedRun(this, 1);
   close->LogicalWidth = MarginRight + BorderRight + PaddingRight();
@@ -279,7 +291,6 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
   close->VAlign = open->VAlign;
   close->Flags = THtTextRunFlags{trfInlineEnd};
   if (Flow) Flow->AddBlock(close);
-  if (auto* a = elementOf(After)) a->CalcBoxes(containerFlow(a));
 }
 
 }  // namespace ht
