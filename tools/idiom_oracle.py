@@ -12,7 +12,9 @@ cards in a wrapping flex row, floats beside text, lists, inline-block
 buttons, pseudo-element decorations, relative badges. Text is Ahem, so every
 glyph is a square of the font size and both engines measure alike. Flex
 items are not aligned by baseline: this engine leaves such items at the
-line's start on purpose.
+line's start on purpose, and neither space-around nor a zero flex-basis
+(so neither flex: 1) is drawn, which it also reads its own way, nor a
+unitless line-height below 1.2, which inline text here takes as 1.2.
 
 A page agrees when every box line matches within --tolerance pixels (1 by
 default). Differing pages are written to --keep (default
@@ -107,7 +109,7 @@ class Page:
     def style(self):
         p = self.pick
         g = p('8px', '10px', '12px', '16px')
-        lh = p('1', '1.5', '20px', '2')
+        lh = p('1.25', '1.5', '20px', '2')
         rules = [
             '*, *::before, *::after { box-sizing: %s; margin: 0; padding: 0 }'
             % p('border-box', 'border-box', 'content-box'),
@@ -117,7 +119,7 @@ class Page:
             '.container { max-width: var(--w); margin: 0 auto; padding: 0 %s }' % self.length(),
             '.header { display: flex; justify-content: %s; align-items: %s; padding: %s %s;'
             ' border-bottom: %s solid }' % (
-                p('space-between', 'flex-start', 'center', 'space-around'),
+                p('space-between', 'flex-start', 'center', 'flex-end'),
                 p('center', 'flex-start', 'stretch', 'flex-end'),
                 self.length(), self.length(), p('1px', '2px', '0')),
             '.nav { display: flex; list-style: none }',
@@ -137,7 +139,7 @@ class Page:
             '.cards { display: flex; flex-wrap: %s; margin: 0 calc(var(--g) * -1) }'
             % p('wrap', 'wrap', 'nowrap'),
             '.card { flex: %s; margin: 0 var(--g) var(--g); padding: %s; border: %s solid;'
-            ' %s }' % (p('1 1 200px', '1', '0 0 30%', '1 1 0'), self.length(),
+            ' %s }' % (p('1 1 200px', '1 1 auto', '0 0 30%', '0 1 150px'), self.length(),
                        p('1px', '2px'), p('', 'display: flex; flex-direction: column',
                                           'min-width: 0')),
             '.card-title { %s }' % p('', 'margin-bottom: auto', 'font-size: 1.2rem'),
@@ -165,13 +167,13 @@ class Page:
             '.link::after { content: "%s" }' % p('', 'X', ' x'),
             '.split { display: %s }' % p('flex', 'block', 'flex'),
             '.side { %s; padding: %s }' % (
-                p('flex: 0 0 200px', 'width: 30%; float: left', 'flex: 1'), self.length()),
-            '.main { %s; padding: %s }' % (p('flex: 1', 'overflow: hidden', 'flex: 2'),
+                p('flex: 0 0 200px', 'width: 30%; float: left', 'flex: 1 1 auto'), self.length()),
+            '.main { %s; padding: %s }' % (p('flex: 1 1 auto', 'overflow: hidden', 'flex: 2 1 auto'),
                                           self.length()),
             '.section { padding: %s 0; border-top: %s solid }' % (self.length(),
                                                                  p('1px', '0')),
             '.lead { font-size: %s; line-height: %s }' % (p('1.2rem', '1.25em', '14px'),
-                                                          p('1.4', '24px', 'normal')),
+                                                          p('1.4', '24px', '1.2')),
             '.note { padding: %s; border: 1px solid; margin: %s 0 }' % (self.length(),
                                                                        self.length()),
             '.footer { margin-top: %s; padding: %s; border-top: 1px solid; text-align: %s }' % (
