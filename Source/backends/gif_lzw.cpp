@@ -1,5 +1,6 @@
 #include "backends/gif_lzw.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -338,12 +339,12 @@ void TLZWEncoder::Output(int32_t Code) {
 
 void TLZWEncoder::Clear() {
   TGIFEncoder::Clear();
-  if (HashTable->Count() > 0) HashTable->Clear(8192);  // a new table is empty already
+  std::fill_n(FTable.get(), size_t(1) << kTableBits, kEmptySlot);
   FreeEntry = int16_t(ClearCode + 2);
 }
 
 void TLZWEncoder::CompressData() {
-  HashTable = std::make_unique<THtIdPointerDictionary>(8192);
+  FTable = std::make_unique<uint32_t[]>(size_t(1) << kTableBits);
   FreeEntry = int16_t(ClearCode + 2);
   Clear();
   Pixel = Data;
@@ -351,13 +352,19 @@ void TLZWEncoder::CompressData() {
     if (v >= MaxColor) throw EHtGIFException(u"Color not in color table");
     return int32_t(v);
   };
+  uint32_t* table = FTable.get();
+  constexpr uint32_t mask = (1u << kTableBits) - 1;
   int32_t prefix = check(*Pixel++);
   for (int32_t n = cX - 1; n > 0; --n) {
     const int32_t pixel = check(*Pixel++);
-    const int32_t key = prefix * 256 + pixel;
-    const int32_t slot = HashTable->IndexOf(key);
-    if (slot >= 0) {
-      prefix = int32_t(reinterpret_cast<intptr_t>(HashTable->Items()[slot].Data));
+    // Codes stay below 4095, so a key never fills all 20 bits and no
+    // string's slot reads as empty.
+    const uint32_t key = uint32_t(prefix) << 8 | uint32_t(pixel);
+    uint32_t slot = (key * 2654435761u) >> (32 - kTableBits);
+    uint32_t entry;
+    while ((entry = table[slot]) != kEmptySlot && entry >> 12 != key) slot = (slot + 1) & mask;
+    if (entry != kEmptySlot) {
+      prefix = int32_t(entry & 0xFFF);
       continue;
     }
     // Called directly: this class is the one that encodes (no virtual call
@@ -367,12 +374,12 @@ void TLZWEncoder::CompressData() {
     if (FreeEntry > 4094) {
       Clear();
     } else {
-      HashTable->AddAbsent(slot, key, reinterpret_cast<void*>(intptr_t(FreeEntry)));
+      table[slot] = key << 12 | uint32_t(FreeEntry);
       ++FreeEntry;
     }
   }
   Output(prefix);
-  HashTable.reset();
+  FTable.reset();
 }
 
 }  // namespace ht

@@ -145,12 +145,20 @@ class TGIFEncoder {
 class TLZWEncoder : public TGIFEncoder {
  public:
   int16_t FreeEntry = 0;
-  std::unique_ptr<THtIdPointerDictionary> HashTable;
 
  protected:
   void Output(int32_t Code) override;
   void Clear() override;
   void CompressData() override;
+
+ private:
+  // The strings met so far: open addressing over a power-of-two table, each
+  // slot the string's key (its prefix code and last pixel, 20 bits) above
+  // its code (12 bits); all ones when empty. At most 4094 codes live in
+  // 8192 slots, and a clear code empties it with one fill.
+  static constexpr uint32_t kTableBits = 13;
+  static constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
+  std::unique_ptr<uint32_t[]> FTable;
 };
 
 }  // namespace ht
