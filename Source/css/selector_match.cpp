@@ -75,7 +75,31 @@ namespace {
 int32_t indexInParent(const THtNode& N) {
   const THtNode* parent = N.Parent();
   const THtNodeList* list = parent ? parent->ChildNodeList() : nullptr;
-  return list ? list->IndexOf(&N) : -1;
+  if (!list) return -1;
+  // A style pass takes siblings in order and asks several times for each,
+  // while its walk through their subtrees asks about other lists in
+  // between: the place found last in each of a few recent lists, and the
+  // places just around it (a text node or two between elements), are tried
+  // before the search. A node stands once in a list, so a hit is its place
+  // whatever the list went through since.
+  struct TLastPlace {
+    const THtNodeList* List = nullptr;
+    int32_t Index = 0;
+  };
+  thread_local TLastPlace last[16];
+  TLastPlace& hint = last[(reinterpret_cast<uintptr_t>(list) >> 4) & 15];
+  int32_t i = -1;
+  if (hint.List == list) {
+    const int32_t n = list->Count();
+    for (int32_t j = std::max(hint.Index - 3, 0); j < n && j <= hint.Index + 3; ++j)
+      if (list->Get(j) == &N) {
+        i = j;
+        break;
+      }
+  }
+  if (i < 0) i = list->IndexOf(&N);
+  if (i >= 0) hint = TLastPlace{list, i};
+  return i;
 }
 
 // The 1-based position of Node among its parent's elements.

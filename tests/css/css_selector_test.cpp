@@ -93,6 +93,24 @@ TEST_F(Selectors, SiblingCombinatorsSkipTextNodes) {
   EXPECT_FALSE(Matches(u"b ~ b", b, facts));
 }
 
+// Matching remembers where it last found a node among its siblings; the
+// children changing in between must not mislead it.
+TEST_F(Selectors, SiblingCombinatorsFollowChangedChildren) {
+  THtNode* div = AddElement(&root, u"div");
+  THtNode* a = AddElement(div, u"a");
+  THtNode* span = AddElement(div, u"span");
+  THtNode* b = AddElement(div, u"b");
+  EXPECT_TRUE(Matches(u"span + b", b, facts));
+  div->Exchange(a, span);  // span a b
+  EXPECT_FALSE(Matches(u"span + b", b, facts));
+  EXPECT_TRUE(Matches(u"a + b", b, facts));
+  EXPECT_TRUE(Matches(u"span + a", a, facts));
+  div->DeleteChild(a);  // span b
+  EXPECT_TRUE(Matches(u"span + b", b, facts));
+  EXPECT_FALSE(Matches(u"a ~ b", b, facts));
+  EXPECT_FALSE(Matches(u"b ~ span", span, facts));
+}
+
 TEST_F(Selectors, NthChildCountsElementsOnly) {
   THtNode* ul = AddElement(&root, u"ul");
   std::vector<THtNode*> li;
