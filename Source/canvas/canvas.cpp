@@ -92,6 +92,10 @@ void THtCanvasClass::SplitString(StringView s, THtTextRuns& Runs, const THtTextR
   SplitTextRuns(s, Runs, RunClass);
 }
 
+void THtCanvasClass::SplitStringSpans(StringView s, std::vector<THtTextRunSpan>& Spans) const {
+  SplitTextRunSpans(s, Spans);
+}
+
 void THtCanvasClass::DecodeFontFamily(String& Family) const {
   static const struct {
     StringView generic, family;

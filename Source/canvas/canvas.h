@@ -105,6 +105,9 @@ class THtCanvasClass : public TClassRef<THtCanvas> {
   virtual float MeasureString(StringView s, THtFont* Font, const THtTextStyle& TextStyle, float Scale,
                               int AFirstChar, int ALength) const;
   virtual void SplitString(StringView s, THtTextRuns& Runs, const THtTextRunClass* RunClass) const;
+  // The same split appended to Spans as records (what layout keeps); a
+  // class that splits its own way overrides both.
+  virtual void SplitStringSpans(StringView s, std::vector<THtTextRunSpan>& Spans) const;
   // Replaces a generic CSS family name (ignoring ASCII case) by an
   // installed family; other names stay.
   virtual void DecodeFontFamily(String& Family) const;

@@ -28,6 +28,7 @@ class THtPage;
 class THtBitmap;
 class THtTextRun;
 class THtTextRuns;
+struct THtTextRunSpan;
 class THtTextObject;
 
 }  // namespace ht

@@ -151,4 +151,16 @@ void SplitTextRuns(StringView s, THtTextRuns& Runs, const THtTextRunClass* RunCl
   }
 }
 
+void SplitTextRunSpans(StringView s, std::vector<THtTextRunSpan>& Spans) {
+  const Splitter splitter(s);
+  size_t i = 0;
+  while (i < s.size()) {
+    THtTextRunSpan& span = Spans.emplace_back();
+    const size_t end = splitter.scan(i, span.Flags, span.Bidi);
+    span.Start = int(i + 1);
+    span.Count = int(end - i);
+    i = end;
+  }
+}
+
 }  // namespace ht

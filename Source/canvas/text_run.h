@@ -5,6 +5,7 @@
 // opportunities and its direction class. Layout derives its line blocks from
 // THtTextRun, which is why the run class is a parameter of the split.
 #include <cstdint>
+#include <vector>
 
 #include "platform/rtl/enum_set.h"
 #include "css/css_keywords.h"
@@ -125,5 +126,18 @@ static_assert(sizeof(THtTextStyleValues) <= 24);
 // order, without gaps or overlaps; runs already in Runs stay. A surrogate
 // pair is never split. (THtCanvasClass::SplitString calls this.)
 void SplitTextRuns(StringView s, THtTextRuns& Runs, const THtTextRunClass* RunClass);
+
+// One run of a split as a plain record: layout keeps its runs as records,
+// and making an object per word first, only to copy it, cost more than
+// the scan itself.
+struct THtTextRunSpan {
+  int Start = 0;  // 1-based index of the run's first UTF-16 unit
+  int Count = 0;  // number of units
+  THtTextRunFlags Flags;
+  THtTextRunBidi Bidi = bdLTR;
+};
+
+// Appends to Spans the runs SplitTextRuns makes of s, in the same order.
+void SplitTextRunSpans(StringView s, std::vector<THtTextRunSpan>& Spans);
 
 }  // namespace ht

@@ -131,10 +131,15 @@ float TTextElement::surfaceScale() const {
 }
 
 void TTextElement::SplitIntoRuns() {
-  THtTextRuns split;
-  if (const THtCanvasClass* cc = canvasClass()) cc->SplitString(DisplayText, split, &THtTextRun::ClassType);
-  else SplitTextRuns(DisplayText, split, &THtTextRun::ClassType);
-  Runs.Assign(split);
+  // Records only, into a buffer kept for the thread's next text: a book's
+  // hundreds of thousands of words each made an object here before.
+  thread_local std::vector<THtTextRunSpan> spans;
+  spans.clear();
+  if (const THtCanvasClass* cc = canvasClass()) cc->SplitStringSpans(DisplayText, spans);
+  else SplitTextRunSpans(DisplayText, spans);
+  Runs.Assign(spans);
+  // A very long text leaves no buffer of its size behind.
+  if (spans.capacity() > 4096) std::vector<THtTextRunSpan>().swap(spans);
 }
 
 void TTextElement::prepareText() {

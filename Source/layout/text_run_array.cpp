@@ -28,6 +28,18 @@ void TTextRunArray::Assign(const THtTextRuns& Runs) {
   }
 }
 
+void TTextRunArray::Assign(const std::vector<THtTextRunSpan>& Spans) {
+  Reset(int(Spans.size()));
+  for (int i = 0; i < FCount; ++i) {
+    const THtTextRunSpan& r = Spans[size_t(i)];
+    TTextRunRec& d = FItems[i];
+    d.Start = r.Start;
+    d.Count = r.Count;
+    d.SetFlags(r.Flags);
+    d.SetBidi(r.Bidi);
+  }
+}
+
 void TTextRunArray::Clear() {
   // A cleared array still counts as split: what it held was measured.
   if (FItems) NodePoolFree(FItems, size_t(FCount) * sizeof(TTextRunRec));

@@ -7,6 +7,7 @@
 // (the object, its table pointer and its slot in the list) where a record
 // takes 20.
 #include <cstdint>
+#include <vector>
 
 #include "canvas/text_run.h"
 
@@ -46,6 +47,8 @@ class TTextRunArray {
   bool Split() const { return FCount >= 0; }
   // The runs become copies of Runs' (Runs itself is left as it was).
   void Assign(const THtTextRuns& Runs);
+  // The runs become those of a split's records, unmeasured.
+  void Assign(const std::vector<THtTextRunSpan>& Spans);
   // Count default records, for a split that makes its runs itself.
   void Reset(int Count);
   void Clear();
