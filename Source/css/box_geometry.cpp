@@ -28,7 +28,7 @@ bool TStyledHTMLNode::floated() const { return FStyle && FStyle->Float() != fNon
 
 bool TStyledHTMLNode::measureOf(TCSSProperty Id, StringView PropName, TMeasure& M) const {
   M = TMeasure();
-  return FStyle && FStyle->DeclaredMeasureOf(Id, PropName, M);
+  return FStyle && FStyle->MayDeclare(Id) && FStyle->DeclaredMeasureOf(Id, PropName, M);
 }
 
 // --- Filling ----------------------------------------------------------------------------
@@ -36,12 +36,12 @@ bool TStyledHTMLNode::measureOf(TCSSProperty Id, StringView PropName, TMeasure& 
 void TStyledHTMLNode::CalcEdges() {
   const IElementStyleFacts* st = FStyle.get();
   const TDisplayStyle d = st ? st->Display() : dsInline;
-  if (st && st->HasGroup(TEdgeGroup::Margin) && !st->RelativeGroup(TEdgeGroup::Margin) &&
+  if (st && st->HasGroupInline(TEdgeGroup::Margin) && !st->RelativeGroupInline(TEdgeGroup::Margin) &&
       !inSet(d, {dsTableRow, dsTableRowGroup, dsTableCell})) {
     MarginRight = st->MarginPx(1);
     MarginLeft = st->MarginPx(3);
   }
-  if (st && st->HasGroup(TEdgeGroup::Padding) && !st->RelativeGroup(TEdgeGroup::Padding)) {
+  if (st && st->HasGroupInline(TEdgeGroup::Padding) && !st->RelativeGroupInline(TEdgeGroup::Padding)) {
     PaddingTop = st->PaddingPx(0);
     FPaddingRight = st->PaddingPx(1);
     PaddingBottom = st->PaddingPx(2);
@@ -49,7 +49,7 @@ void TStyledHTMLNode::CalcEdges() {
   } else {
     PaddingTop = FPaddingRight = PaddingBottom = FPaddingLeft = 0;
   }
-  if (st && st->HasGroup(TEdgeGroup::Border) && !st->RelativeGroup(TEdgeGroup::Border)) {
+  if (st && st->HasGroupInline(TEdgeGroup::Border) && !st->RelativeGroupInline(TEdgeGroup::Border)) {
     BorderTop = zeroTolerant(st->BorderWidthPx(0));
     BorderRight = zeroTolerant(st->BorderWidthPx(1));
     BorderBottom = zeroTolerant(st->BorderWidthPx(2));
@@ -71,7 +71,7 @@ void TStyledHTMLNode::CalcRelativeEdges() {
   const IElementStyleFacts* st = FStyle.get();
   if (!st) return;
   const bool vertical = HasFlag(efVertical);
-  if (st->HasGroup(TEdgeGroup::Padding) && st->RelativeGroup(TEdgeGroup::Padding)) {
+  if (st->HasGroupInline(TEdgeGroup::Padding) && st->RelativeGroupInline(TEdgeGroup::Padding)) {
     PaddingTop = st->PaddingPx(0);
     FPaddingRight = st->PaddingPx(1);
     PaddingBottom = st->PaddingPx(2);
@@ -81,7 +81,7 @@ void TStyledHTMLNode::CalcRelativeEdges() {
       std::swap(PaddingBottom, FPaddingRight);
     }
   }
-  if (st->HasGroup(TEdgeGroup::Border) && st->RelativeGroup(TEdgeGroup::Border)) {
+  if (st->HasGroupInline(TEdgeGroup::Border) && st->RelativeGroupInline(TEdgeGroup::Border)) {
     BorderTop = st->BorderWidthPx(0);
     BorderRight = st->BorderWidthPx(1);
     BorderBottom = st->BorderWidthPx(2);
@@ -104,11 +104,11 @@ void TStyledHTMLNode::CalcRects() {
     InnerWidth -= MarginLeft + MarginRight;
     InnerHeight -= MarginTop + MarginBottom;
   }
-  if (st->HasGroup(TEdgeGroup::Padding)) {
+  if (st->HasGroupInline(TEdgeGroup::Padding)) {
     InnerWidth -= FPaddingLeft + FPaddingRight;
     InnerHeight -= PaddingTop + PaddingBottom;
   }
-  if (st->HasGroup(TEdgeGroup::Border)) {
+  if (st->HasGroupInline(TEdgeGroup::Border)) {
     InnerWidth -= BorderLeft + BorderRight;
     InnerHeight -= BorderTop + BorderBottom;
   }
@@ -160,28 +160,28 @@ float TStyledHTMLNode::PaddingRight() const {
 float TStyledHTMLNode::InnerDeltaX() const {
   if (isTextNode()) return 0;
   float d = float(VScrollBarWidth());
-  if (FStyle && FStyle->HasGroup(TEdgeGroup::Padding)) d += FPaddingLeft + FPaddingRight;
+  if (FStyle && FStyle->HasGroupInline(TEdgeGroup::Padding)) d += FPaddingLeft + FPaddingRight;
   return d;
 }
 
 float TStyledHTMLNode::InnerDeltaY() const {
   if (isTextNode()) return 0;
   float d = float(HScrollBarHeight());
-  if (FStyle && FStyle->HasGroup(TEdgeGroup::Padding)) d += PaddingTop + PaddingBottom;
+  if (FStyle && FStyle->HasGroupInline(TEdgeGroup::Padding)) d += PaddingTop + PaddingBottom;
   return d;
 }
 
 float TStyledHTMLNode::OuterDeltaX() const {
   if (isTextNode() || !FStyle) return 0;
   float d = MarginLeft + MarginRight;
-  if (FStyle->HasGroup(TEdgeGroup::Border)) d += BorderLeft + BorderRight;
+  if (FStyle->HasGroupInline(TEdgeGroup::Border)) d += BorderLeft + BorderRight;
   return d;
 }
 
 float TStyledHTMLNode::OuterDeltaY() const {
   if (isTextNode() || !FStyle || FStyle->Display() == dsInline) return 0;
   float d = MarginTop + MarginBottom;
-  if (FStyle->HasGroup(TEdgeGroup::Border)) d += BorderTop + BorderBottom;
+  if (FStyle->HasGroupInline(TEdgeGroup::Border)) d += BorderTop + BorderBottom;
   return d;
 }
 
@@ -384,9 +384,9 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
   auto sameSet = [&](TCSSProperty ia, StringView a, TCSSProperty ib, StringView b) {
     return set(ia, a, m) && set(ib, b, m2) && m.FMUnit == m2.FMUnit && m.FValue == m2.FValue;
   };
-  const bool hasMargin = st->HasGroup(TEdgeGroup::Margin);
-  const bool hasPadding = st->HasGroup(TEdgeGroup::Padding);
-  const bool pctGroup = st->RelativeGroup(TEdgeGroup::Margin) || st->RelativeGroup(TEdgeGroup::Padding);
+  const bool hasMargin = st->HasGroupInline(TEdgeGroup::Margin);
+  const bool hasPadding = st->HasGroupInline(TEdgeGroup::Padding);
+  const bool pctGroup = st->RelativeGroupInline(TEdgeGroup::Margin) || st->RelativeGroupInline(TEdgeGroup::Padding);
   const bool blockish = inSet(d, {dsBlock, dsInlineBlock, dsTable, dsTableCell, dsListItem, dsFlex, dsInlineFlex,
                                   dsInlineTable});
 
@@ -395,7 +395,7 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
     SizeFlags |= sfWidthFixed | sfWidthDefinite;
     const bool percentEdge =
         (hasMargin && (pct(cspMarginRight, u"margin-right") || pct(cspMarginLeft, u"margin-left"))) ||
-        (hasPadding && st->RelativeGroup(TEdgeGroup::Padding) &&
+        (hasPadding && st->RelativeGroupInline(TEdgeGroup::Padding) &&
          (pct(cspPaddingRight, u"padding-right") || pct(cspPaddingLeft, u"padding-left")));
     if (!percentEdge) SizeFlags |= sfHEdgesFixed | sfHEdgesDefinite;
     else if (cW) SizeFlags |= sfHEdgesDefinite;

@@ -2,6 +2,10 @@
 // What the box geometry and the float map of a styled node read of the
 // node's computed style. The computed style implements it; keeping the
 // geometry behind this seam lets it be filled and tested without a cascade.
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+
 #include "css/css_keywords.h"
 #include "css/measure.h"
 #include "css/property_registry.h"
@@ -12,6 +16,9 @@ namespace ht {
 class TStyledHTMLNode;
 class TStyledElementLink;
 class TElementStyleFacts;
+
+// One bit per property id (the computed style's sets).
+using TCSSproperties = std::bitset<168>;
 
 // Sides are numbered 0 top, 1 right, 2 bottom, 3 left.
 class IElementStyleFacts {
@@ -28,6 +35,21 @@ class IElementStyleFacts {
   enum class TEdgeGroup { Border, Margin, Padding };
   virtual bool HasGroup(TEdgeGroup Group) const = 0;
   virtual bool RelativeGroup(TEdgeGroup Group) const = 0;
+  // The same answers read in place when the facts expose their bits, as
+  // the computed style's do: box geometry asks them several times for
+  // every box in every pass, and the virtual call cost more than the test.
+  bool HasGroupInline(TEdgeGroup Group) const {
+    return FGroupBits ? ((*FGroupBits >> unsigned(Group)) & 1u) != 0 : HasGroup(Group);
+  }
+  bool RelativeGroupInline(TEdgeGroup Group) const {
+    return FRelativeBits ? ((*FRelativeBits >> unsigned(Group)) & 1u) != 0 : RelativeGroup(Group);
+  }
+  // False only when the node surely declares no property Id of its own
+  // (then DeclaredMeasureOf is false for it too); most of the declared
+  // sizes layout asks for are not declared.
+  bool MayDeclare(TCSSProperty Id) const {
+    return !FOwnProps || size_t(Id) >= FOwnProps->size() || FOwnProps->test(size_t(Id));
+  }
 
   virtual TDisplayStyle Display() const = 0;
   virtual TElementPosition Position() const = 0;
@@ -66,6 +88,14 @@ class IElementStyleFacts {
   // Saves the current values, when none are saved yet, so that a change
   // made through the node's own CSS can be detected (transitions).
   virtual void SaveLastPropsOnce() {}
+
+ protected:
+  // Set by facts that keep these for their whole life: the edge groups
+  // present and relative (bit 1 << TEdgeGroup each), and the properties
+  // the node may declare itself.
+  const uint8_t* FGroupBits = nullptr;
+  const uint8_t* FRelativeBits = nullptr;
+  const TCSSproperties* FOwnProps = nullptr;
 };
 
 // The computed-style facts behind Facts, or null (Facts null too).

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "css/property_registry.h"
 #include "css/style_maps.h"
@@ -37,14 +38,29 @@ float TStyledElementLink::NodeBorderWidth(int Side) const {
   }
 }
 
+static_assert(std::is_same_v<TCSSGeneralProperties, uint8_t>);
+static_assert(GeneralBit(cgBorder) == 1u << unsigned(IElementStyleFacts::TEdgeGroup::Border) &&
+                  GeneralBit(cgMargin) == 1u << unsigned(IElementStyleFacts::TEdgeGroup::Margin) &&
+                  GeneralBit(cgPadding) == 1u << unsigned(IElementStyleFacts::TEdgeGroup::Padding),
+              "the inline group tests read the style's bits by edge group");
+
 TElementStyleFacts::TElementStyleFacts(TStyledHTMLNode* Node)
     : FStyle(std::make_unique<TBaseElementStyle>()), FLink(Node, FStyle.get()) {
   FStyle->FElement = &FLink;
+  exposeBits();
 }
 
 TElementStyleFacts::TElementStyleFacts(TStyledHTMLNode* Node, std::unique_ptr<TBaseElementStyle> AStyle)
     : FStyle(std::move(AStyle)), FLink(Node, FStyle.get()) {
   FStyle->FElement = &FLink;
+  exposeBits();
+}
+
+void TElementStyleFacts::exposeBits() {
+  // The style is this object's for its whole life.
+  FGroupBits = &FStyle->GeneralProps;
+  FRelativeBits = &FStyle->RelativeProps;
+  FOwnProps = &FStyle->FOwnPropSet;
 }
 
 TElementStyleFacts::~TElementStyleFacts() = default;

@@ -80,6 +80,7 @@ class TElementStyleFacts : public IElementStyleFacts {
 
  private:
   bool declaredMeasure(const TCSSPropRec* rec, TMeasure& Out) const;
+  void exposeBits();
 
   std::unique_ptr<TBaseElementStyle> FStyle;
   TStyledElementLink FLink;

@@ -21,7 +21,7 @@ namespace {
 bool exactCell(const THtNode* N) { return N && N->ClassRefOf() == &TTableCell::ClassType; }
 
 bool hasBorders(const TStyledHTMLNode* E) {
-  return E->Style() && E->Style()->HasGroup(IElementStyleFacts::TEdgeGroup::Border);
+  return E->Style() && E->Style()->HasGroupInline(IElementStyleFacts::TEdgeGroup::Border);
 }
 
 float rowHeight(const TElement* R) { return R->OuterRect.Bottom - R->OuterRect.Top; }

@@ -60,7 +60,7 @@ void TTableElement::syncColumns() {
   Columns->FixedLayout = FixedLayout();
   Columns->BorderCollapse = fBorderCollapse;
   Columns->RightToLeft = st && st->CalculatedDirection == cdRTL;
-  Columns->TableRightBorder = Style() && Style()->HasGroup(IElementStyleFacts::TEdgeGroup::Border) ? BorderRight : 0;
+  Columns->TableRightBorder = Style() && Style()->HasGroupInline(IElementStyleFacts::TEdgeGroup::Border) ? BorderRight : 0;
 }
 
 void TTableElement::setInnerWidth(float W, float Spacing) {
@@ -197,7 +197,7 @@ void TTableElement::MeasureRowCells(TElement* R) {
     if (!exactCell(n)) continue;
     auto* cell = static_cast<TTableCell*>(n);
     if (DisplayOf(cell) == dsNone || cell->Col >= Columns->Count()) continue;
-    const bool borders = cell->Style() && cell->Style()->HasGroup(IElementStyleFacts::TEdgeGroup::Border);
+    const bool borders = cell->Style() && cell->Style()->HasGroupInline(IElementStyleFacts::TEdgeGroup::Border);
     float b = borders ? cell->BorderLeft + cell->BorderRight : 0.0f;
     if (fBorderCollapse) b /= 2;
     const float dx = cell->InnerDeltaX();

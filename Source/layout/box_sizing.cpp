@@ -17,13 +17,13 @@ namespace ht {
 
 namespace {
 
-bool hasGroup(const TStyledHTMLNode* N, IElementStyleFacts::TEdgeGroup G) { return N->Style() && N->Style()->HasGroup(G); }
+bool hasGroup(const TStyledHTMLNode* N, IElementStyleFacts::TEdgeGroup G) { return N->Style() && N->Style()->HasGroupInline(G); }
 
 bool isAbsoluteOrFixed(TElementPosition p) { return p == epAbsolute || p == epFixed; }
 
 // Table rows, row groups and cells have no margins.
 bool takesMargins(const TElement& E, const IElementStyleFacts* St, TDisplayStyle D) {
-  return St && !E.IsText() && St->HasGroup(IElementStyleFacts::TEdgeGroup::Margin) && D != dsTableRow &&
+  return St && !E.IsText() && St->HasGroupInline(IElementStyleFacts::TEdgeGroup::Margin) && D != dsTableRow &&
          D != dsTableRowGroup && D != dsTableCell;
 }
 
@@ -246,7 +246,7 @@ void TElement::TakeStyleSideMargins() {
   // has none yet for a percentage to take a share of: such a margin adds
   // nothing to the content's min- and max-content widths, and the content
   // pass takes it against the settled width.
-  const bool noBase = st->RelativeGroup(IElementStyleFacts::TEdgeGroup::Margin) && Container && Container != this &&
+  const bool noBase = st->RelativeGroupInline(IElementStyleFacts::TEdgeGroup::Margin) && Container && Container != this &&
                       !(Container->SizeFlags & sfWidthDefinite);
   static const TCSSProperty ids[4] = {cspMarginTop, cspMarginRight, cspMarginBottom, cspMarginLeft};
   static const StringView names[4] = {u"margin-top", u"margin-right", u"margin-bottom", u"margin-left"};

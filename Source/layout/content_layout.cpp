@@ -35,7 +35,7 @@ void retakePercentMargins(TFlow& Flow) {
     TElement* e = r->E;
     if (!e || r->IsText() || e->LineBlocks.Count() == 0 || e->LineBlocks.Get(0) != r) continue;
     const IElementStyleFacts* st = e->Style();
-    if (!st || !st->RelativeGroup(IElementStyleFacts::TEdgeGroup::Margin)) continue;
+    if (!st || !st->RelativeGroupInline(IElementStyleFacts::TEdgeGroup::Margin)) continue;
     const float left = e->MarginLeft, right = e->MarginRight;
     e->TakeStyleMargins();
     const float dl = e->MarginLeft - left, dr = e->MarginRight - right;

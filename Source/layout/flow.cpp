@@ -129,7 +129,7 @@ bool TFlow::AddBlock(THtLineBlock* B) {
   }
   if (!e) return true;
   if (!B->IsText() && !B->Has(trfInlineEnd) && e->Style() &&
-      e->Style()->RelativeGroup(IElementStyleFacts::TEdgeGroup::Margin))
+      e->Style()->RelativeGroupInline(IElementStyleFacts::TEdgeGroup::Margin))
     HoldsPercentMargins = true;
   if (!B->IsText() && !isMarker(B)) {
     const TDisplayStyle kind = DisplayOf(e);

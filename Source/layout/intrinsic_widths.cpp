@@ -31,8 +31,8 @@ bool fixedContentWidth(const TElement* E, float& Px) {
   const TBoxSizing sizing = BoxSizingOf(E);
   if (sizing == bsBorderbox || sizing == bsPaddingbox) {
     const IElementStyleFacts* st = E->Style();
-    float inner = st && st->HasGroup(IElementStyleFacts::TEdgeGroup::Padding) ? E->FPaddingLeft + E->FPaddingRight : 0.0f;
-    if (sizing == bsBorderbox && st && st->HasGroup(IElementStyleFacts::TEdgeGroup::Border))
+    float inner = st && st->HasGroupInline(IElementStyleFacts::TEdgeGroup::Padding) ? E->FPaddingLeft + E->FPaddingRight : 0.0f;
+    if (sizing == bsBorderbox && st && st->HasGroupInline(IElementStyleFacts::TEdgeGroup::Border))
       inner += E->BorderLeft + E->BorderRight;
     Px = std::max(0.0f, Px - inner);
   }
