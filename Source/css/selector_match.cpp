@@ -273,11 +273,24 @@ enum class ChainMatch { Matches, FailsLocally, FailsAllSiblings, FailsCompletely
 
 ChainMatch matchLeft(const TCSSSelector& C, const THtNode& N, TCSSPseudoSet Pseudo, const ICSSNodeFacts& Facts);
 
+// The state S is matched with on N. Only pseudo-classes read the node's
+// state, the counted ones (:nth-child, :nth-of-type) aside, so most
+// compounds are matched without asking for it (ancestors are asked about
+// again and again).
+inline TCSSPseudoSet stateFor(const TCSSSelector& S, const THtNode& N, TCSSPseudoSet Pseudo, const ICSSNodeFacts& Facts) {
+  TCSSPseudoSet rest = S.PseudoSet;
+  if (rest & PseudoBit(pcNthChild))
+    rest &= ~PseudoBit(pcNthChild);
+  else
+    rest &= ~PseudoBit(pcNthOfType);
+  return rest || !S.NotList.empty() ? Facts.NodeState(N) | Pseudo : Pseudo;
+}
+
 // Matches C's left part against candidate m and the rest of the chain.
 // Inline: it runs once per candidate of every combinator, and left to
 // itself the compiler keeps it (and the state lookup in it) out of line.
 inline ChainMatch tryCandidate(const TCSSSelector& L, const THtNode& m, TCSSPseudoSet Pseudo, const ICSSNodeFacts& Facts) {
-  if (!L.MatchCompound(m, Facts.NodeState(m) | Pseudo, Facts)) return ChainMatch::FailsLocally;
+  if (!L.MatchCompound(m, stateFor(L, m, Pseudo, Facts), Facts)) return ChainMatch::FailsLocally;
   return matchLeft(L, m, Pseudo, Facts);
 }
 
@@ -333,9 +346,9 @@ bool TestElement(const THtNode& E, const TCSSSelector& S, TCSSPseudoSet Pseudo, 
   constexpr TCSSPseudoSet counting = PseudoBit(pcNthChild) | PseudoBit(pcNthOfType);
   if ((S.PseudoSet & counting) && S.Combinator == 1 && S.Left) {
     const THtNode* p = E.Parent();
-    if (!p || !S.Left->MatchCompound(*p, Facts.NodeState(*p) | Pseudo, Facts)) return false;
+    if (!p || !S.Left->MatchCompound(*p, stateFor(*S.Left, *p, Pseudo, Facts), Facts)) return false;
   }
-  if (!S.MatchCompound(E, Facts.NodeState(E) | Pseudo, Facts)) return false;
+  if (!S.MatchCompound(E, stateFor(S, E, Pseudo, Facts), Facts)) return false;
   return matchLeft(S, E, Pseudo, Facts) == ChainMatch::Matches;
 }
 
