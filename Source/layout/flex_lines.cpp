@@ -274,6 +274,17 @@ struct TFlexLayout {
     n = items.size() - first;
   }
 
+  // What a flex basis holds beyond the content box: under border-box the
+  // basis, like a width, counts the paddings and borders (a grid column of
+  // flex: 0 0 33.3% with paddings is a third of the row), else nothing.
+  static float borderBoxEdges(const TElement* C, bool Column) {
+    if (BoxSizingOf(C) != bsBorderbox) return 0;
+    const float borders = C->Style() && C->Style()->HasGroup(IElementStyleFacts::TEdgeGroup::Border)
+                              ? (Column ? C->BorderTop + C->BorderBottom : C->BorderLeft + C->BorderRight)
+                              : 0.0f;
+    return borders + (Column ? C->InnerDeltaY() : C->InnerDeltaX());
+  }
+
   // The item laid out at its content size, with its flex factors and its
   // hypothetical outer main size from its flex basis.
   TFlexItem hypotheticalItem(TElement* C) {
@@ -306,9 +317,9 @@ struct TFlexLayout {
       it.Percent = false;
       it.Main = column ? C->CalcHeight() : C->CalcWidth();
     } else if (column) {
-      it.Main = basis + C->InnerDeltaY() + C->OuterDeltaY();
+      it.Main = std::max(0.0f, basis - borderBoxEdges(C, true)) + C->InnerDeltaY() + C->OuterDeltaY();
     } else {
-      it.Main = std::max(C->MinContentWidth(), basis) + C->InnerDeltaX() + C->OuterDeltaX();
+      it.Main = std::max(C->MinContentWidth(), basis - borderBoxEdges(C, false)) + C->InnerDeltaX() + C->OuterDeltaX();
     }
     it.Main = sane(it.Main);
     it.Line = F.Line;
