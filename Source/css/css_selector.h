@@ -157,8 +157,11 @@ class TCSSSelector : public THtObject {
   bool Unsupported() const;
 
   // Whether this compound alone matches Node with the state State (its
-  // :not() groups included).
-  bool MatchCompound(const THtNode& Node, TCSSPseudoSet State, const ICSSNodeFacts& Facts) const;
+  // :not() groups included). Inline: selector matching tries millions of
+  // compounds, most of them without :not().
+  bool MatchCompound(const THtNode& Node, TCSSPseudoSet State, const ICSSNodeFacts& Facts) const {
+    return (this->*Match)(Node, State, Facts) && (NotList.empty() || !matchesANot(Node, State, Facts));
+  }
 
   TCSSPseudoClass Pseudo = pcNone;  // the first pseudo-class added
   int PseudoCount = 0;              // distinct pseudo-classes added
@@ -199,6 +202,8 @@ class TCSSSelector : public THtObject {
   size_t fClassRoom = 0;  // records reserved at Classes.data()
   bool classTest(const THtNode& Node, const ICSSNodeFacts& Facts) const;
   bool pseudoTest(const THtNode& Node, TCSSPseudoSet State) const;
+  // Whether one of the :not() groups matches.
+  bool matchesANot(const THtNode& Node, TCSSPseudoSet State, const ICSSNodeFacts& Facts) const;
   bool attrTest(const THtNode& Node) const;
   void makeConditions();
 };

@@ -240,11 +240,10 @@ bool TCSSSelector::MatchAll(const THtNode& Node, TCSSPseudoSet State, const ICSS
   return true;
 }
 
-bool TCSSSelector::MatchCompound(const THtNode& Node, TCSSPseudoSet State, const ICSSNodeFacts& Facts) const {
-  if (!(this->*Match)(Node, State, Facts)) return false;
+bool TCSSSelector::matchesANot(const THtNode& Node, TCSSPseudoSet State, const ICSSNodeFacts& Facts) const {
   for (const auto& n : NotList)
-    if ((n.get()->*(n->Match))(Node, State, Facts)) return false;
-  return true;
+    if ((n.get()->*(n->Match))(Node, State, Facts)) return true;
+  return false;
 }
 
 // --- Chains -------------------------------------------------------------------
