@@ -60,11 +60,37 @@ void TTextElement::SetContent(StringView Value) {
     return;
   }
   const bool changed = Content() != Value;
+  // Text that stays neither empty nor blank leaves every selector and the
+  // boxes around it as they were: only its runs and the lines holding them
+  // change.
+  const bool sameKind = !Content().empty() && !Value.empty() && IsBlankString(Content()) == IsBlankString(Value) &&
+                        Tag().empty() && !HasFlag(efLineBreak);
   setText(Value);
-  // New text changes its parent as a child added or removed does: :empty
-  // may no longer hold, and the lines holding the old text are laid out
-  // again (a partial layout for another edit kept the old runs).
-  if (changed) NoteChildrenChanged(Parent());
+  if (!changed) return;
+  // Otherwise new text changes its parent as a child added or removed
+  // does: :empty may no longer hold, and the lines holding the old text
+  // are laid out again (a partial layout for another edit kept the old
+  // runs).
+  if (sameKind) noteOwnTextChanged();
+  else NoteChildrenChanged(Parent());
+}
+
+void TTextElement::noteOwnTextChanged() {
+  // The parent is laid out again as after a restyle that changed its size:
+  // with what contains it (the block whose lines hold the runs among them)
+  // and what it contains, the rest keeping theirs.
+  TElement* p = Parent();
+  if (!p || p->HasFlag(efDestroying) || !p->Document || p->Document->FCalculatingStyle) return;
+  THtDocument& doc = *p->Document;
+  p->SetFlag(efNeedRecalc, true, true, true);
+  doc.NeedRecalc.RequestMarked();
+  doc.NeedRepaint = true;
+  if (doc.FRelayoutRoots == 0 || (doc.FRelayoutRoots == 1 && doc.FRelayoutRoot == p)) {
+    doc.FRelayoutRoot = p;
+    doc.FRelayoutRoots = 1;
+  } else {
+    doc.FRelayoutRoots = 2;
+  }
 }
 
 void TTextElement::setText(StringView Value) {

@@ -188,6 +188,8 @@ class TTextElement : public TElement {
   // The content and what follows from it, without asking for a layout: the
   // editing path lays its line out again itself.
   void setText(StringView Value);
+  // Asks for the layout of the lines that hold this text, not of the page.
+  void noteOwnTextChanged();
   void prepareText();
   // The characters SelStart .. SelEnd of the prepared text, cut to it and
   // to the content.

@@ -1,0 +1,30 @@
+// A text that takes other content lays out only the lines around it: the
+// edit oracle judges that shortcut on edit sequences where every other
+// step, and every step of every third page, changes a text's content.
+#include <gtest/gtest.h>
+
+#include "support/ahem_canvas.h"
+#include "support/edit_script.h"
+
+namespace ht::testing {
+
+TEST(TextEditLayout, TextChangesLayOutAsAFreshParse) {
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    std::mt19937 rng(seed);
+    const String page = RandomEditPage(rng);
+    TEditSteps steps = RandomEdits(rng, 8);
+    for (size_t i = 0; i < steps.size(); ++i)
+      if (i % 2 == 0 || seed % 3 == 0) {
+        steps[i].Kind = TEditKind::ekText;
+        steps[i].B |= 1;  // the text's own content, not the inner text of an element
+      }
+    const std::string failure = CheckEdits(&TAhemCanvas::ClassType, page, steps);
+    if (failure.empty()) continue;
+    const TEditSteps fewest = ShrinkEdits(steps, [&](const TEditSteps& s) {
+      return !CheckEdits(&TAhemCanvas::ClassType, page, s).empty();
+    });
+    ADD_FAILURE() << "seed " << seed << ": " << failure << "\n  fewest steps: " << DescribeEdits(fewest);
+  }
+}
+
+}  // namespace ht::testing
