@@ -377,6 +377,14 @@ bool TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
   if (d != dsTable && d != dsInlineTable) IncludeFlag(efHasBackground);
   if (!fBorderCollapse && CellBorderWidth > 0) BorderWidth = CellBorderWidth;
   ResetPaging();
+  // A parsed table builds its sections and grid at its first style pass,
+  // before its boxes are built, and before its sections are made row
+  // groups: those of a fresh parse are row groups too, whatever display
+  // their own style asks for.
+  if (HasTableFlag(tfNeedPrepare) || !Body) {
+    ExcludeTableFlag(tfNeedPrepare);
+    Prepare();
+  }
   auto asGroup = [](TElement* E) {
     if (TElementStyle* st = E ? ElementStyleOf(E) : nullptr) st->SetDisplay(dsTableRowGroup);
   };
@@ -384,12 +392,6 @@ bool TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
   if (TBodies)
     for (int i = 0; i < TBodies->Count(); ++i) asGroup(static_cast<TElement*>(TBodies->Get(i)));
   asGroup(TFoot);
-  // A parsed table builds its sections and grid at its first style pass,
-  // before its boxes are built.
-  if (HasTableFlag(tfNeedPrepare) || !Body) {
-    ExcludeTableFlag(tfNeedPrepare);
-    Prepare();
-  }
   return result;
 }
 

@@ -4,7 +4,13 @@
 // fresh parse of its markup, and a second layout must change nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "document/document.h"
 #include "elements/table_element.h"
+#include "layout/box_dump.h"
 #include "platform/rtl/exception.h"
 #include "support/ahem_canvas.h"
 #include "support/edit_script.h"
@@ -39,7 +45,55 @@ class EditSequencesWithElements : public ::testing::Test {
   void TearDown() override { GridEdit() = nullptr; }
 };
 
+const char16_t* const kHead = u"<!DOCTYPE html><html><head><style>body{margin:0;font:10px/1 Ahem}</style></head><body>";
+
+TElement* byId(THtDocument& Doc, StringView Id) {
+  for (THtNode* n = &Doc; n; n = n->NextNode())
+    if (n->GetAttribute(u"id") == Id) return dynamic_cast<TElement*>(n);
+  return nullptr;
+}
+
+// The boxes, then every node's tag and the class of object it is: a fresh
+// parse makes each node of the class its tag is registered for.
+std::string picture(THtDocument& Doc) {
+  std::string out = LayoutDump(Doc);
+  for (THtNode* n = &Doc; n; n = n->NextNode())
+    out += StringToUtf8(n->Tag()) + " " + std::string(n->ClassRefOf()->ClassName()) + "\n";
+  return out;
+}
+
 }  // namespace
+
+// Edits of tables, drawings and their parts: the edited document lays out,
+// and is made of the same kinds of element, as a fresh parse of its markup.
+TEST(ElementEdits, LayOutAsAFreshParse) {
+  struct Case {
+    const char* Fault;
+    const char16_t* Body;
+    std::function<void(TElement&)> Change;  // on #t
+  } const cases[] = {
+      {"a row group given display:block was a block in a fresh parse only",
+       u"<table><tbody id=t><tr><td>x</td></tr></tbody></table>",
+       [](TElement& t) { t.SetAttribute(u"style", u"display:block"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Fault);
+    THtDocument doc(&TAhemCanvas::ClassType, false);
+    doc.Parse(String(kHead) + c.Body);
+    doc.CalcSize(800, 600);
+    TElement* t = byId(doc, u"t");
+    ASSERT_TRUE(t);
+    c.Change(*t);
+    doc.CalcSize(800, 600);
+    const std::string once = picture(doc);
+    doc.CalcSize(800, 600);
+    EXPECT_EQ(picture(doc), once);
+    THtDocument fresh(&TAhemCanvas::ClassType, false);
+    fresh.Parse(doc.GetOuterHTML());
+    fresh.CalcSize(800, 600);
+    EXPECT_EQ(once, picture(fresh));
+  }
+}
 
 // Off until the faults it finds are mended: a table inserted and a block
 // moved and given a style lays out lower than a fresh parse (seed 1), a
