@@ -69,6 +69,7 @@ THtDocument::~THtDocument() {
   // The tree goes first, while everything its elements may look at still
   // exists; elements skip the document's clean-up while it is destroyed.
   destroyChildren();
+  FReplacedElements.clear();
   ClearElementsEvents();
   {
     std::lock_guard<std::recursive_mutex> guard(FAnimationLock);

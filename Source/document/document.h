@@ -317,6 +317,9 @@ class THtDocument : public TElement {
   // point that decided it has run its events (the release chain may still
   // walk them until then).
   std::vector<TElement*> FPendingRemovals;
+  // Elements outer markup replaced by an element of another class: out of
+  // the tree, kept for whoever still holds them (TElement::SetOuterHTML).
+  std::vector<std::unique_ptr<TElement>> FReplacedElements;
   int FUserWidth = 0, FUserHeight = 0;
   // The resize handle being dragged (1 top-left .. 8 bottom-right, 0 none)
   // and whether the image being resized leaves its aspect ratio free.

@@ -226,6 +226,17 @@ void TElement::shareStyleOf(TElement* Source) {
 bool TElement::wouldContain(const TElement* E) const { return E == this || (E->GetCount() > 0 && HasAsParent(E)); }
 
 void TElement::detach() {
+  // An element replaced by outer markup comes back into a tree: the
+  // document that kept it lets go.
+  if (!FParent && Document && !Document->FReplacedElements.empty()) {
+    auto& kept = Document->FReplacedElements;
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+      if (it->get() == this) {
+        it->release();
+        kept.erase(it);
+        break;
+      }
+  }
   if (FParent) {
     if (THtNodeList* list = FParent->ChildNodeList()) list->RemoveItem(this);
     if (auto* p = dynamic_cast<TElement*>(FParent)) NoteChildrenChanged(p);
@@ -401,7 +412,38 @@ void TElement::SetInnerText(StringView Value) {
   }
 }
 
+bool TElement::ReplacedByOuterHTML(StringView s) {
+  TElement* p = Parent();
+  if (!p || !Document || this == Document || HasFlag(efDestroying)) return false;
+  const String markup(s);  // s may be a view of an attribute of this element
+  const THtNodeClass* cls = OuterHTMLClass(markup);
+  if (!cls || cls == ClassRefOf()) return false;
+  std::unique_ptr<THtNode> node = cls->Create();
+  auto* made = dynamic_cast<TElement*>(node.get());
+  if (!made) return false;
+  node.release();
+  made->Document = Document;
+  p->InsertBefore(this, made);
+  made->SetOuterHTML(markup);
+  // This element leaves the tree as a deleted one does, its children with
+  // it, but lives on, empty, with the document: its caller may still hold
+  // it.
+  Document->ElementDeleted(this);
+  destroyChildren();
+  detach();
+  // Nothing outside it may be freed under it while it waits: not its
+  // container, nor the parent whose style a text shares.
+  Container = nullptr;
+  if (!OwnsStyle()) CreateStyle();
+  Document->FReplacedElements.emplace_back(this);
+  return true;
+}
+
 void TElement::SetOuterHTML(StringView s) {
+  // Markup of another kind of element (a span for a drawing, a list item
+  // for a table row) makes a new element of its class in this one's place,
+  // as a fresh parse would.
+  if (ReplacedByOuterHTML(s)) return;
   ExcludeFlag(efSelfStyleProcessed);
   SelfFlow.reset();
   if (FStyle && OwnsStyle()) FStyle->Reset();

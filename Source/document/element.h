@@ -129,6 +129,11 @@ class TElement : public TStyledHTMLNode {
   void SetInnerHTML(StringView s) override;
   void SetInnerText(StringView Value) override;
   void SetOuterHTML(StringView s) override;
+  // When s begins with an element of another class than this one's, puts
+  // a new element of that class, made from s, in this one's place and
+  // answers true; this element is then out of the tree, emptied, and kept
+  // by the document until it is freed or placed again.
+  bool ReplacedByOuterHTML(StringView s);
   void SetSelfStyle(StringView Value) override;
   void AfterParse() override;
 

@@ -75,6 +75,9 @@ void TTableElement::ForgetPart(TElement* E) {
   if (row ? row->Table == this : fPlainRows) {
     const int hint = row ? row->Row : -1;
     if (!drop(Header.get(), hint)) drop(Body.get(), hint - HeaderCount());
+    // A row that lives on out of the tree (replaced by outer markup) no
+    // longer points at a table that may be freed before it.
+    if (row) row->Table = nullptr;
   }
   drop(TBodies.get(), -1);
   for (TElement** part : {&THead, &TFoot, &Caption})
@@ -360,6 +363,9 @@ void TTableElement::SetInnerHTML(StringView s) {
 }
 
 void TTableElement::SetOuterHTML(StringView s) {
+  // Markup of another element puts one in this table's place: this one is
+  // left empty, with nothing to prepare.
+  if (ReplacedByOuterHTML(s)) return;
   TElement::SetOuterHTML(s);
   Prepare();
 }

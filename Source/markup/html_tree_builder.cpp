@@ -478,6 +478,39 @@ void THtmlNode::SetInnerHTML(StringView Value) {
   DeleteChild(wrapper);
 }
 
+namespace {
+
+// Reads up to the item outer markup replaces a node by: a document type
+// (and the blank after it) and stray end tags come before the element.
+// False when the text holds no such item.
+bool firstOuterItem(THtmlParser& hp) {
+  if (!hp.NextItem()) return false;
+  while (hp.TagType == htCustom || hp.IsCloseTag) {
+    if (!hp.NextItem()) return false;
+    if (hp.TagType == htString && hp.Tag.empty()) {
+      bool blank = true;
+      for (char16_t c : hp.Value) blank = blank && c <= 0x20;
+      if (blank && !hp.NextItem()) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+const THtNodeClass* THtmlNode::OuterHTMLClass(StringView Value) {
+  THtmlParser hp{String(Value), false};
+  if (!firstOuterItem(hp)) return nullptr;
+  // The class the tree builder would make the item's node of: the parent
+  // names its children's classes (a drawing's shapes have their own).
+  THtNode* parent = FParent ? FParent : this;
+  if (!hp.Tag.empty()) return parent->GetElementClass(hp.Tag, globalRootOf(this));
+  const StringView tag = hp.TagType == htComment || hp.TagType == htCData ? StringView(u"!")
+                         : hp.TagType == htDirective                     ? StringView(u"?")
+                                                                         : StringView(u"");
+  return parent->GetElementClass(tag, globalRootOf(this));
+}
+
 void THtmlNode::SetOuterHTML(StringView Value) {
   // Value may be a view of a child's text or an attribute cleared below.
   THtmlParser hp{String(Value), false};
@@ -485,17 +518,7 @@ void THtmlNode::SetOuterHTML(StringView Value) {
   FAttributes.reset();
   hp.Root = this;
   hp.GlobalRoot = globalRootOf(this);
-  if (!hp.NextItem()) return;
-  // A document type (and the blank after it) and stray end tags come before
-  // the element.
-  while (hp.TagType == htCustom || hp.IsCloseTag) {
-    if (!hp.NextItem()) return;
-    if (hp.TagType == htString && hp.Tag.empty()) {
-      bool blank = true;
-      for (char16_t c : hp.Value) blank = blank && c <= 0x20;
-      if (blank && !hp.NextItem()) return;
-    }
-  }
+  if (!firstOuterItem(hp)) return;
   SetTag(u"");
   if (hp.Tag.empty()) {
     // Text, a comment and the like: Self becomes that node.

@@ -327,6 +327,9 @@ class THtmlNode : public THtNode {
   void ParseBytes(std::string_view Bytes);
   virtual void SetInnerHTML(StringView Value);
   virtual void SetOuterHTML(StringView Value);
+  // The class a fresh parse gives the node that SetOuterHTML(Value) would
+  // turn this one into; null when Value holds nothing to read.
+  const THtNodeClass* OuterHTMLClass(StringView Value);
   // Appends the parsed HTML; answers the first node added (null: none).
   virtual THtmlNode* AddHTML(StringView HTML);
 

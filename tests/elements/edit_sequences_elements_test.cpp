@@ -9,6 +9,7 @@
 #include <string>
 
 #include "document/document.h"
+#include "document/element_registry.h"
 #include "elements/table_element.h"
 #include "layout/box_dump.h"
 #include "platform/rtl/exception.h"
@@ -75,6 +76,16 @@ TEST(ElementEdits, LayOutAsAFreshParse) {
       {"a row group given display:block was a block in a fresh parse only",
        u"<table><tbody id=t><tr><td>x</td></tr></tbody></table>",
        [](TElement& t) { t.SetAttribute(u"style", u"display:block"); }},
+      {"a drawing replaced by outer markup of a span stayed a drawing",
+       u"<div><svg id=t width=40 height=30><rect width=10 height=10 /></svg></div>",
+       [](TElement& t) { t.SetOuterHTML(u"<span>ll</span>"); }},
+      {"a row replaced by outer markup of a list item stayed a row",
+       u"<table><tr id=t><td>a</td></tr><tr><td>b</td></tr></table>",
+       [](TElement& t) { t.SetOuterHTML(u"<li>oo</li>"); }},
+      {"a div replaced by outer markup of a table was no table", u"<div id=t>x</div><p>y</p>",
+       [](TElement& t) { t.SetOuterHTML(u"<table border=1><tr><td>c</td><td>d</td></tr></table>"); }},
+      {"an element replaced by text stayed an element", u"<div><b id=t>x</b><i>y</i></div>",
+       [](TElement& t) { t.SetOuterHTML(u"plain"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Fault);
@@ -93,6 +104,29 @@ TEST(ElementEdits, LayOutAsAFreshParse) {
     fresh.CalcSize(800, 600);
     EXPECT_EQ(once, picture(fresh));
   }
+}
+
+// An element replaced by markup of another kind leaves the tree but stays
+// whole for a caller that still holds it, and may be placed again.
+TEST(ElementEdits, AnElementReplacedByAnotherKindLivesOn) {
+  THtDocument doc(&TAhemCanvas::ClassType, false);
+  doc.Parse(String(kHead) + u"<table id=t class=c><tr><td>a</td></tr></table><p id=p>q</p>");
+  doc.CalcSize(800, 600);
+  TElement* t = byId(doc, u"t");
+  ASSERT_TRUE(t);
+  t->SetOuterHTML(u"<span id=s>ll</span>");
+  doc.CalcSize(800, 600);
+  EXPECT_EQ(t->Parent(), nullptr);
+  EXPECT_EQ(t->Count(), 0);
+  ASSERT_TRUE(byId(doc, u"s"));
+  EXPECT_EQ(byId(doc, u"s")->ClassRefOf(), ElementClassFor(u"span"));
+  // Still usable: changed, written, placed again and laid out.
+  t->SetAttribute(u"id", u"back");
+  t->SetInnerHTML(u"<tr><td>z</td></tr>");
+  byId(doc, u"p")->Add(t);
+  doc.CalcSize(800, 600);
+  EXPECT_EQ(StringToUtf8(byId(doc, u"p")->GetOuterHTML()),
+            "<p id=\"p\">q<table class=\"c\" id=\"back\"><tbody><tr><td>z</td></tr></tbody></table></p>");
 }
 
 // Off until the faults it finds are mended: a table inserted and a block
