@@ -439,7 +439,11 @@ void THtmlNode::SetInnerText(StringView Text) {
   const String Value(Text);  // Text may be a view of a child deleted below
   const int keep = GetCount() > 0 && FNodes->Get(0)->Tag().empty() ? 1 : 0;
   for (int i = GetCount() - 1; i >= keep; --i) FNodes->Delete(i);
-  THtNode* text = keep ? FNodes->Get(0) : AddChild(GetElementClass(u"", nullptr));
+  // A node whose children are never text (a drawing's root) keeps none,
+  // as a parse of the same text in it would.
+  const THtNodeClass* textClass = keep ? nullptr : GetElementClass(u"", nullptr);
+  if (!keep && !textClass) return;
+  THtNode* text = keep ? FNodes->Get(0) : AddChild(textClass);
   text->TagType = htString;  // the kind parsed text nodes have
   text->SetContent(Value);
 }

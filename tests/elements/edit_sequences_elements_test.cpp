@@ -86,6 +86,9 @@ TEST(ElementEdits, LayOutAsAFreshParse) {
        [](TElement& t) { t.SetOuterHTML(u"<table border=1><tr><td>c</td><td>d</td></tr></table>"); }},
       {"an element replaced by text stayed an element", u"<div><b id=t>x</b><i>y</i></div>",
        [](TElement& t) { t.SetOuterHTML(u"plain"); }},
+      {"inner text given to a drawing, which holds no text, threw",
+       u"<table><tr><td><svg id=t width=20 height=20><rect width=5 height=5 /></svg></td></tr></table>",
+       [](TElement& t) { t.SetInnerText(u"qq"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Fault);
