@@ -79,6 +79,7 @@ TStyledHTMLNode::~TStyledHTMLNode() {
   // The style goes first: it points into the sheets.
   FStyle.reset();
   if (TCSSStyleSheet* own = SelfStyleSheet(); own && own->RefCounter == 0) delete own;
+  else if (own) own->RefCounter--;
   FExtras.reset();
 }
 
@@ -373,8 +374,9 @@ void TStyledHTMLNode::setSelfStyleSheet(TCSSStyleSheet* Sheet) {
 void TStyledHTMLNode::dropSelfSheet() {
   TCSSStyleSheet* own = SelfStyleSheet();
   if (!own) return;
-  // A shared sheet stays with the document's cache.
+  // A shared sheet stays with the document's cache, held by one node fewer.
   if (own->RefCounter == 0) retireSheet(std::unique_ptr<TCSSStyleSheet>(own), FExtras->SelfSheetCascaded);
+  else own->RefCounter--;
   FExtras->SelfSheet = nullptr;
   FExtras->SelfSheetCascaded = false;
 }

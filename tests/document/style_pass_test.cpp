@@ -183,6 +183,29 @@ TEST(StylePass, InlineSheetsAreSharedUnlessPresentational) {
   EXPECT_EQ(colorOf(byId(*doc, u"c")), 0xFFFF0000u);
 }
 
+// A shared inline sheet counts the elements holding it: restyles and
+// deletions keep the count, so it never wraps round to the 0 of a sheet an
+// element owns and frees.
+TEST(StylePass, ASharedInlineSheetCountsItsHolders) {
+  auto doc = load(u"<p id=a style='color:#123457'>a</p><p id=b style='color:#123457'>b</p>");
+  TElement* a = byId(*doc, u"a");
+  TCSSStyleSheet* shared = a->SelfStyleSheet();
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->RefCounter.load(), 2);
+  for (int i = 0; i < 5; ++i) {
+    a->SetAttribute(u"style", u"color:blue");
+    doc->RecalcStyles();
+    a->SetAttribute(u"style", u"color:#123457");
+    doc->RecalcStyles();
+  }
+  EXPECT_EQ(a->SelfStyleSheet(), shared);
+  EXPECT_EQ(shared->RefCounter.load(), 2);
+  a->Parent()->DeleteChild(a);
+  EXPECT_EQ(shared->RefCounter.load(), 1);
+  doc.reset();
+  EXPECT_EQ(shared->RefCounter.load(), 0);
+}
+
 TEST(StylePass, BodyLinkColourIsOneValue) {
   auto doc = load(u"<body link=red><a id=a href=x>l</a></body>");
   EXPECT_EQ(colorOf(byId(*doc, u"a")), 0xFFFF0000u);
