@@ -194,7 +194,11 @@ float TStyledHTMLNode::BottomDelta() const {
   return PaddingBottom + MarginBottom + BorderBottom + float(HScrollBarHeight());
 }
 
+// The size limits below are asked of every box several times per pass and
+// seldom declared: an undeclared one answers before any measure is made.
+
 float TStyledHTMLNode::MaxWidth() const {
+  if (!FStyle || !FStyle->MayDeclare(cspMaxWidth)) return NoSizeLimit;
   TMeasure m;
   if (measureOf(cspMaxWidth, u"max-width", m) && !m.GetAuto() &&
       (!isPercent(m) || (Container && (Container->SizeFlags & sfWidthDefinite))))
@@ -203,19 +207,23 @@ float TStyledHTMLNode::MaxWidth() const {
 }
 
 float TStyledHTMLNode::MaxHeight() const {
+  if (!FStyle || !FStyle->MayDeclare(cspMaxHeight)) return NoSizeLimit;
   TMeasure m;
   if (measureOf(cspMaxHeight, u"max-height", m) && !m.GetAuto()) return float(m.ToIntPixels());
   return NoSizeLimit;
 }
 
 float TStyledHTMLNode::MinHeight() const {
+  if (!FStyle || !FStyle->MayDeclare(cspMinHeight)) return 0.0f;
   TMeasure m;
   return measureOf(cspMinHeight, u"min-height", m) && !m.GetAuto() ? float(m.ToIntPixels()) : 0.0f;
 }
 
 float TStyledHTMLNode::MinWidth() const {
   TMeasure m;
-  const float mw = measureOf(cspMinWidth, u"min-width", m) && !m.GetAuto() ? float(m.ToIntPixels()) : 0.0f;
+  const float mw = FStyle && FStyle->MayDeclare(cspMinWidth) && measureOf(cspMinWidth, u"min-width", m) && !m.GetAuto()
+                       ? float(m.ToIntPixels())
+                       : 0.0f;
   if (FStyle && FStyle->Display() == dsTable && (SizeFlags & sfWidthFixed) && measureOf(cspWidth, u"width", m) &&
       !m.GetAuto())
     return std::max(mw, float(m.ToIntPixels()));

@@ -103,7 +103,9 @@ int TextIndentOf(const TStyledHTMLNode* N, bool* Percent) {
 
 bool SetWidthOf(const TStyledHTMLNode* N, float& Px, bool* Percent, const float* Base) {
   const TBaseElementStyle* s = styleOf(N);
-  if (!s) return false;
+  // A size the style does not declare is auto: the look-up would say so
+  // after building its measure, for most boxes several times per pass.
+  if (!s || !s->PropertySet.test(cspWidth)) return false;
   TMeasure w = s->Width();
   if (w.GetAuto()) return false;
   if (Base && w.FMUnit == muPercent) w.Parent = Base;
@@ -120,7 +122,7 @@ TBoxSizing BoxSizingOf(const TStyledHTMLNode* N) {
 
 bool SetHeightOf(const TStyledHTMLNode* N, float& Px, bool* Percent, const float* Base) {
   const TBaseElementStyle* s = styleOf(N);
-  if (!s) return false;
+  if (!s || !s->PropertySet.test(cspHeight)) return false;  // auto, as for the width
   TMeasure h = s->Height();
   if (h.GetAuto()) return false;
   if (Base && h.FMUnit == muPercent) h.Parent = Base;
@@ -156,7 +158,7 @@ int TabIntervalOf(const TStyledHTMLNode* N) {
 
 bool FixedMaxWidthOf(const TStyledHTMLNode* N, float& Px) {
   const TBaseElementStyle* s = styleOf(N);
-  if (!s) return false;
+  if (!s || !s->PropertySet.test(cspMaxWidth)) return false;  // none, as for the width
   const TMeasure m = s->MaxWidth();
   if (m.GetAuto() || m.FMUnit == muPercent) return false;
   Px = m.ToPixels();
@@ -165,7 +167,7 @@ bool FixedMaxWidthOf(const TStyledHTMLNode* N, float& Px) {
 
 bool FixedMinWidthOf(const TStyledHTMLNode* N, float& Px) {
   const TBaseElementStyle* s = styleOf(N);
-  if (!s) return false;
+  if (!s || !s->PropertySet.test(cspMinWidth)) return false;  // auto, as for the width
   const TMeasure m = s->MinWidth();
   if (m.GetAuto() || m.FMUnit == muPercent) return false;
   Px = m.ToPixels();
