@@ -9,6 +9,7 @@
 #include "document/element_registry.h"
 #include "document/paint_services.h"
 #include "document/pointer_services.h"
+#include "document/table_hooks.h"
 
 namespace ht {
 
@@ -302,6 +303,7 @@ TElement* TElement::Add(TElement* E) {
   if (!E) return nullptr;
   if (wouldContain(E)) throw Exception(u"Element can not contain itself");
   THtNodeList* list = GetNodes();
+  if (E->FParent) HtTableHooks().ElementLeaves(*E, *this);
   E->detach();
   list->Add(E);
   NoteChildrenChanged(this);
@@ -316,6 +318,7 @@ TElement* TElement::InsertAfter(TElement* EAfter, TElement* E) {
   if (!E) return nullptr;
   if (EAfter && (EAfter->FParent != this || EAfter == E)) throw Exception(u"Element not found");
   if (wouldContain(E)) throw Exception(u"Element can not contain itself");
+  if (E->FParent) HtTableHooks().ElementLeaves(*E, *this);
   E->detach();
   THtNodeList* list = GetNodes();
   const int32_t position = EAfter ? list->IndexOf(EAfter) + 1 : 0;
@@ -332,6 +335,7 @@ TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
   if (!E) return nullptr;
   if (!EBefore || EBefore->FParent != this || EBefore == E) throw Exception(u"Element not found");
   if (wouldContain(E)) throw Exception(u"Element can not contain itself");
+  if (E->FParent) HtTableHooks().ElementLeaves(*E, *this);
   E->detach();
   THtNodeList* list = GetNodes();
   const int32_t position = list->IndexOf(EBefore);

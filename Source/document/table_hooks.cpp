@@ -134,6 +134,7 @@ const THtTableHooks kDefaultHooks{
     defaultLastCell,
     [](const TElement&) { return -1; },
     [](TElement&) {},
+    [](TElement&, TElement&) {},
 };
 
 THtTableHooks gHooks = kDefaultHooks;

@@ -35,6 +35,10 @@ struct THtTableHooks {
   // E is about to be freed: a table that keeps it (a row, a section, a
   // caption, a col element) lets it go.
   void (*ElementDeleted)(TElement& E);
+  // E, in the tree, is about to be placed under Receiver: a table that
+  // keeps E or a part inside it lets them go when Receiver lies outside
+  // that table (the part may be freed where the table never hears of it).
+  void (*ElementLeaves)(TElement& E, TElement& Receiver);
 };
 
 THtTableHooks& HtTableHooks();

@@ -100,6 +100,16 @@ void forgetInTable(TElement& E) {
     }
 }
 
+// An element moved out of the table it lies in leaves its bookkeeping
+// there; moves inside the table (the table's own edits) keep it.
+void leaveTable(TElement& E, TElement& Receiver) {
+  for (TElement* p = E.Parent(); p; p = p->Parent())
+    if (auto* t = dynamic_cast<TTableElement*>(p)) {
+      if (&Receiver != t && !Receiver.HasAsParent(t)) t->ForgetPart(&E, true);
+      return;
+    }
+}
+
 // A group tag dropped on a header cell of the table.
 void ungroupTable(TElement& Table, StringView Field, int Col) {
   if (auto* t = dynamic_cast<TTableElement*>(&Table)) t->Ungroup(Field, Col);
@@ -139,6 +149,7 @@ void HtElementsInitialize() {
   hooks.LastCell = lastCellOf;
   hooks.SelectedColumn = selectedColumnOf;
   hooks.ElementDeleted = forgetInTable;
+  hooks.ElementLeaves = leaveTable;
   HtPointerServices().Ungroup = ungroupTable;
   CellTableHook() = cellTableOf;
   paintHitWithinBoxes = HtPointerServices().HitWithinBoxes;

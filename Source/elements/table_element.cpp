@@ -50,7 +50,7 @@ TTableElement::~TTableElement() {
   for (THtNode* n = NextNode(); n && inside(n); n = n->NextNode()) unbind(n);
 }
 
-void TTableElement::ForgetPart(TElement* E) {
+void TTableElement::ForgetPart(TElement* E, bool Subtree) {
   if (!E || E == this) return;
   // A row freed may be followed by another at its address.
   dropSortKeys();
@@ -80,16 +80,28 @@ void TTableElement::ForgetPart(TElement* E) {
     if (row) row->Table = nullptr;
   }
   drop(TBodies.get(), -1);
-  for (TElement** part : {&THead, &TFoot, &Caption})
-    if (*part == E) {
-      *part = nullptr;
+  Subtree = Subtree && E->Count() > 0;
+  auto part = [&](const TElement* X) { return X && (X == E || (Subtree && X->HasAsParent(E))); };
+  // The rows of a section moved out with it: they would not tell a table
+  // in another document when freed with that document.
+  if (Subtree)
+    for (TElementList* list : {Header.get(), Body.get()})
+      for (int i = list ? list->Count() - 1 : -1; i >= 0; --i)
+        if (auto* r = static_cast<TElement*>(list->Get(i)); part(r)) {
+          if (auto* tr = childAs<TTableRow>(r); tr && tr->Table == this) tr->Table = nullptr;
+          list->Delete(i);
+          changed = true;
+        }
+  for (TElement** p : {&THead, &TFoot, &Caption})
+    if (part(*p)) {
+      *p = nullptr;
       changed = true;
     }
-  if (std::find(ColDesc.begin(), ColDesc.end(), E) != ColDesc.end()) {
+  if (std::any_of(ColDesc.begin(), ColDesc.end(), part)) {
     int described = 0;
     std::vector<TElement*> kept;
     for (size_t i = 0; i < ColDesc.size(); ++i) {
-      if (ColDesc[i] == E) continue;
+      if (part(ColDesc[i])) continue;
       kept.push_back(ColDesc[i]);
       if (int(i) < ColDescCount) ++described;
     }

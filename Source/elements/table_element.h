@@ -110,7 +110,10 @@ class TTableElement : public TElement {
   // E, or an element holding E, is being freed: the row lists, sections,
   // caption and col elements let go of what lies in it, and the next
   // restyle prepares the table again.
-  void ForgetPart(TElement* E);
+  // E leaves the table's bookkeeping; with Subtree (E moved out of the
+  // table whole) so do the parts inside E: the col elements of a moved
+  // colgroup, a caption inside a moved section.
+  void ForgetPart(TElement* E, bool Subtree = false);
 
   // --- Column widths (table_widths.cpp) -------------------------------------
   // Spacing, columns measured from the cells, the table's min- and

@@ -109,6 +109,51 @@ TEST(ElementEdits, LayOutAsAFreshParse) {
   }
 }
 
+// Parts a table keeps (col elements, sections, a caption) moved out of it
+// and then freed where it never hears of it: the table must have let them
+// go when they left, and lay out as a fresh parse.
+TEST(ElementEdits, PartsMovedOutOfTheirTableAndFreed) {
+  struct Case {
+    const char* What;
+    const char16_t* Table;
+    bool AcrossDocuments;  // else moved under #p and deleted there
+  } const cases[] = {
+      {"a col element into another document", u"<table><col id=m width=20><tr><td>a</td><td>b</td></tr></table>",
+       true},
+      {"a colgroup", u"<table><colgroup id=m><col width=20><col width=30></colgroup><tr><td>a</td><td>b</td></tr></table>",
+       false},
+      {"a tbody holding the caption",
+       u"<table><thead><tr><td>h</td></tr></thead><tbody id=m><caption>c</caption><tr><td>a</td></tr></tbody>"
+       u"<tbody><tr><td>b</td></tr></tbody></table>",
+       false},
+      {"a thead", u"<table><thead id=m><tr><td>h</td></tr></thead><tr><td>a</td></tr></table>", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    THtDocument doc(&TAhemCanvas::ClassType, false);
+    doc.Parse(String(kHead) + c.Table + u"<p id=p>p</p>");
+    doc.CalcSize(800, 600);
+    TElement* m = byId(doc, u"m");
+    ASSERT_TRUE(m);
+    if (c.AcrossDocuments) {
+      auto other = std::make_unique<THtDocument>(&TAhemCanvas::ClassType, false);
+      other->Parse(String(kHead) + u"<p>x</p>");
+      other->BodyElement->Add(m);
+    } else {
+      TElement* p = byId(doc, u"p");
+      p->Add(m);
+      p->DeleteChild(m);
+    }
+    doc.RecalcStyles();
+    doc.CalcSize(800, 600);
+    const std::string once = picture(doc);
+    THtDocument fresh(&TAhemCanvas::ClassType, false);
+    fresh.Parse(doc.GetOuterHTML());
+    fresh.CalcSize(800, 600);
+    EXPECT_EQ(once, picture(fresh));
+  }
+}
+
 // An element replaced by markup of another kind leaves the tree but stays
 // whole for a caller that still holds it, and may be placed again.
 TEST(ElementEdits, AnElementReplacedByAnotherKindLivesOn) {
