@@ -43,6 +43,11 @@ const TBaseElementStyle* TBaseElementStyle::parentStyle() const {
   return parent ? parent->ElementStyle() : nullptr;
 }
 
+bool TBaseElementStyle::noStyleSets(TCSSProperty Id) const {
+  const TCSSproperties* used = FElement ? FElement->DocumentProperties() : nullptr;
+  return used && size_t(Id) < used->size() && !used->test(size_t(Id)) && !PropertySet.test(size_t(Id));
+}
+
 // ---- storage and reads ----
 
 PCSSValue TBaseElementStyle::FindOwnProp(TCSSProperty PropID) const {
@@ -53,6 +58,7 @@ PCSSValue TBaseElementStyle::FindOwnProp(TCSSProperty PropID) const {
 }
 
 PCSSValue TBaseElementStyle::FindProp(TCSSProperty PropID, bool AInherited) const {
+  if (AInherited && noStyleSets(PropID)) return nullptr;
   for (const TBaseElementStyle* s = this; s; s = AInherited ? s->parentStyle() : nullptr)
     if (s->PropertySet.test(PropID)) return s->FindOwnProp(PropID);
   return nullptr;
@@ -117,6 +123,7 @@ bool TBaseElementStyle::GetColorProp(TCSSProperty PropID, uint32_t& Res, bool AI
 
 bool TBaseElementStyle::GetNumberProp(TCSSProperty PropID, float& Res, bool AInherit, bool ATransitions) const {
   if (!AInherit && !PropertySet.test(PropID)) return false;
+  if (!ATransitions && noStyleSets(PropID)) return false;
   for (const TBaseElementStyle* s = this; s; s = s->parentStyle()) {
     if (ATransitions && s->GetTransitionValue(PropID, Res)) return true;
     if (s->PropertySet.test(PropID)) {
@@ -245,6 +252,7 @@ void TBaseElementStyle::LoadProps(const TCSSWeightList& List, bool Append) {
       default: break;
     }
   }
+  if (FElement) FElement->NoteProperties(PropertySet);
   UpdateGeneralProps();
 }
 

@@ -58,6 +58,12 @@ class IStyledElement {
   virtual void StyleChanged(bool Recursive) = 0;
   virtual void SetCounter(StringView Name, int32_t Value) = 0;
   virtual void IncrementCounter(StringView Name) = 0;
+  // Every property some style of the node's document has set (the set only
+  // grows), or null: a property no style sets is inherited from nobody, so
+  // its look-up need not walk up a deep tree.
+  virtual const TCSSproperties* DocumentProperties() const { return nullptr; }
+  // Records what a style of the node has just set.
+  virtual void NoteProperties(const TCSSproperties&) {}
 
  protected:
   ~IStyledElement() = default;
@@ -68,8 +74,6 @@ HT_ENUM(TCSSGeneralProperty, uint8_t, HT_CSS_GENERAL_PROPERTY_VALUES);
 using TCSSGeneralProperties = uint8_t;  // one bit per TCSSGeneralProperty
 constexpr TCSSGeneralProperties GeneralBit(TCSSGeneralProperty g) { return TCSSGeneralProperties(1u << g); }
 
-
-using TCSSproperties = std::bitset<168>;
 
 // A value saved before a restyle.
 struct TCSSPropValueRec {
@@ -349,6 +353,9 @@ class TBaseElementStyle : public TMeasureContext {
  protected:
   bool FElementStyle = false;  // set by TElementStyle
   const TBaseElementStyle* parentStyle() const;
+  // No style of the document sets Id: an inherited look-up of it finds
+  // nothing above this style either.
+  bool noStyleSets(TCSSProperty Id) const;
   // The value a winning declaration takes part in the cascade with: V
   // itself, a copy with its var() calls substituted, or null when it leaves
   // the property as if undeclared ("unset", or a var() without a value).

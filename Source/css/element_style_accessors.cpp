@@ -101,6 +101,7 @@ int TBaseElementStyle::ownOrdinal(TCSSProperty Id, int Default) const {
 }
 
 int TBaseElementStyle::inheritedOrdinal(TCSSProperty Id, int Default) const {
+  if (noStyleSets(Id)) return Default;
   for (const TBaseElementStyle* s = this; s; s = s->parentStyle()) {
     if (!s->PropertySet.test(Id)) continue;
     PCSSValue v = s->FindOwnProp(Id);
@@ -185,7 +186,7 @@ THAlign TBaseElementStyle::TextAlign() const {
   const THAlign fallback = FElement ? FElement->DefaultTextAlign() : thLeft;
   THAlign align = fallback;
   bool passedTable = false;
-  for (const TBaseElementStyle* s = this; s; s = s->parentStyle()) {
+  for (const TBaseElementStyle* s = noStyleSets(cspTextAlign) ? nullptr : this; s; s = s->parentStyle()) {
     if (s != this && s->fDisplay == dsTable) passedTable = true;
     if (!s->PropertySet.test(cspTextAlign)) continue;
     PCSSValue v = s->FindOwnProp(cspTextAlign);

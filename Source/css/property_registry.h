@@ -10,6 +10,7 @@
 // start-up; the SVG subsystem adds its sixteen presentation properties
 // (ids 124-132 and 134-140) through RegisterCSSProp. After start-up the
 // registry is read-only and may be read from any thread.
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,9 @@ namespace ht {
 
 #include "css/css_property_ids.def"
 static_assert(EnumCount<TCSSProperty>() == 167, "TCSSProperty ids are stored; their number is fixed");
+
+// One bit per property id.
+using TCSSproperties = std::bitset<168>;
 
 // How a declaration's value of the property is compiled.
 #define HT_CSS_PROPERTY_TYPE_VALUES(X) X(cptLength) X(cptNumber) X(cptColor) X(cptString) X(cptEnum) X(cptComplex)

@@ -38,6 +38,8 @@ class TStyledElementLink : public IStyledElement {
   void StyleChanged(bool Recursive) override { FNode->StyleChanged(Recursive); }
   void SetCounter(StringView Name, int32_t Value) override { FNode->SetCounter(Name, Value); }
   void IncrementCounter(StringView Name) override { FNode->IncrementCounter(Name); }
+  const TCSSproperties* DocumentProperties() const override { return FNode->DocumentProperties(); }
+  void NoteProperties(const TCSSproperties& Set) override { FNode->NoteProperties(Set); }
 
  private:
   TStyledHTMLNode* FNode;

@@ -372,6 +372,9 @@ class TStyledHTMLNode : public THtmlNode {
   virtual THtObject* InternalObject() const { return nullptr; }
   virtual String DefaultFontName() const { return u"Arial"; }
   virtual THAlign DefaultTextAlign() const { return thStart; }
+  // What the styles of the node's document have set (IStyledElement).
+  virtual const TCSSproperties* DocumentProperties() const { return nullptr; }
+  virtual void NoteProperties(const TCSSproperties&) {}
   virtual uint32_t DefaultBorderColor() const { return 0xFF808080u; }
   virtual uint32_t DefaultTextColor() const { return 0xFF000000u; }
   virtual float DeviceScale() const { return 1.0f; }

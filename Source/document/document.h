@@ -203,6 +203,10 @@ class THtDocument : public TElement {
   uint32_t DefaultBackgroundColor = 0x00FFFFFFu;
   uint32_t FDefaultTextColor = 0xFF000000u;
   THAlign FDefaultTextAlign = thStart;
+  // Every property any style of this document has set: an inherited
+  // look-up of one outside it ends at once instead of walking to the root.
+  // It only grows, so it never tells of a property set that is not.
+  TCSSproperties FUsedProperties;
   float DefaultFontSize = 16.0f;
   String FDefaultFontName = u"Times New Roman";
   int MaxNonBreakPart = 10;

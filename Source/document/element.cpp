@@ -6,6 +6,7 @@
 #include "css/default_style_sheet.h"
 #include "document/document.h"
 #include "document/children_changes.h"
+#include "document/computed_style.h"
 #include "document/element_registry.h"
 #include "document/paint_services.h"
 #include "document/pointer_services.h"
@@ -192,6 +193,9 @@ void TElement::adoptDocument(THtDocument* D) {
     if (subject && e->Document && !e->Document->Destroying) e->Document->ForgetScrollSubject(e);
     e->FScrollSubject = false;
     e->Document = D;
+    // Its styles were loaded for the document it left.
+    if (D)
+      if (const TElementStyle* st = ElementStyleOf(e)) D->FUsedProperties |= st->PropertySet;
     if (subject && D) D->NoteScrollSubject(e);
   });
 }
@@ -570,6 +574,12 @@ String TElement::DefaultFontName() const {
 }
 THAlign TElement::DefaultTextAlign() const {
   return Document ? Document->FDefaultTextAlign : TStyledHTMLNode::DefaultTextAlign();
+}
+
+const TCSSproperties* TElement::DocumentProperties() const { return Document ? &Document->FUsedProperties : nullptr; }
+
+void TElement::NoteProperties(const TCSSproperties& Set) {
+  if (Document) Document->FUsedProperties |= Set;
 }
 uint32_t TElement::DefaultTextColor() const {
   return Document ? Document->FDefaultTextColor : TStyledHTMLNode::DefaultTextColor();

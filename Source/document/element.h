@@ -168,6 +168,8 @@ class TElement : public TStyledHTMLNode {
   bool Viewport(float& Width, float& Height, float& Scale) const override;
   String DefaultFontName() const override;
   THAlign DefaultTextAlign() const override;
+  const TCSSproperties* DocumentProperties() const override;
+  void NoteProperties(const TCSSproperties& Set) override;
   uint32_t DefaultTextColor() const override;
   float DeviceScale() const override;
   int GetUserWidth() const override;

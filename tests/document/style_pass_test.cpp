@@ -272,6 +272,29 @@ TEST(StylePass, NegativeFontSizeAndZoomAreDropped) {
   }
 }
 
+// Inherited look-ups end at once for properties no style of the document
+// sets; one that a later restyle sets first must still reach every level
+// below, and one set at the root reaches the deepest.
+TEST(StylePass, InheritedValuesReachDeepDescendantsWhereverFirstSet) {
+  String html = u"<div id=top style='text-shadow:1px 1px red'>";
+  for (int i = 0; i < 60; ++i) html += u"<span>";
+  html += u"<b id=deep>x</b>";
+  auto doc = load(html);
+  TElement* top = byId(*doc, u"top");
+  TElement* deep = byId(*doc, u"deep");
+  ASSERT_TRUE(top && deep);
+  EXPECT_FALSE(styleOf(deep).NoTextShadow());
+  EXPECT_EQ(styleOf(deep).TextAlign(), thLeft);
+  EXPECT_EQ(styleOf(deep).Direction(), cdLTR);
+  EXPECT_FLOAT_EQ(styleOf(deep).LetterSpacing().ToPixels(), 0);
+  top->SetSelfStyle(u"text-align:right; direction:rtl; letter-spacing:3px");
+  doc->RecalcStyles();
+  EXPECT_TRUE(styleOf(deep).NoTextShadow());
+  EXPECT_EQ(styleOf(deep).TextAlign(), thRight);
+  EXPECT_EQ(styleOf(deep).Direction(), cdRTL);
+  EXPECT_FLOAT_EQ(styleOf(deep).LetterSpacing().ToPixels(), 3);
+}
+
 TEST(GeneratedContent, CountersAttributesAndNone) {
   auto doc = load(
       u"<style>body { counter-reset: chapter } h2 { counter-increment: chapter } h2::before { content: 'Chapter ' counter(chapter) '. ' }"
