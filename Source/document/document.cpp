@@ -305,6 +305,8 @@ void THtDocument::ElementDeleted(TElement* E) {
   if (TElement* p = E->Parent(); p && !p->HasFlag(efDestroying)) NoteChildrenChanged(p);
   if (FWidestBox == E) FWidestBox = nullptr, FWidestAt = -1;
   if (FLowestBox == E) FLowestBox = nullptr, FLowestAt = -1;
+  std::erase(FContinuing, E);
+  std::erase_if(FDroppedTopEdges, [E](const TDroppedTopEdges& d) { return d.E == E; });
   if (std::any_of(FUncoveredBoxes.begin(), FUncoveredBoxes.end(),
                   [E](const TUncoveredExtent& u) { return u.Box == E; })) {
     FExtentUncovered = true;

@@ -439,6 +439,17 @@ class THtDocument : public TElement {
   // This page shows Shown of E's content height Height before its end (0:
   // E ends on this page).
   void SetSliced(const TElement* E, float Shown, float Height);
+  // Paged output: the boxes this page drew that continue on the next one,
+  // and the top margin, border and padding of boxes continued from an
+  // earlier page, which later pages leave out; given back when paging ends.
+  std::vector<TElement*> FContinuing;
+  struct TDroppedTopEdges {
+    TElement* E;
+    float Margin, Border, Padding;
+  };
+  std::vector<TDroppedTopEdges> FDroppedTopEdges;
+  void DropContinuedTopEdges();
+  void RestoreTopEdges();
 
   // --- Locks ------------------------------------------------------------------------
   std::recursive_mutex FLayoutLock;

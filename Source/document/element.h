@@ -335,6 +335,9 @@ class TElement : public TStyledHTMLNode {
   // its line pass (and notes them for a box that keeps its layout). A
   // percentage counts against the container's width as it stands.
   void TakeStyleMargins();
+  // Paged output: a box continued from an earlier page leaves its top
+  // margin, border and padding there.
+  void DropTopEdgesOnLaterPage();
   // Box sizing: the used content-box width and height before the content is
   // laid out. Each Resolve answers whether its side is definite.
   bool ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWidth);

@@ -83,6 +83,22 @@ void THtDocument::SetSliced(const TElement* E, float Shown, float Height) {
   it->second.Here = std::max(0.0f, Shown);
 }
 
+void THtDocument::DropContinuedTopEdges() {
+  std::vector<TElement*> continuing = std::move(FContinuing);
+  FContinuing.clear();
+  for (TElement* e : continuing) e->DropTopEdgesOnLaterPage();
+}
+
+void THtDocument::RestoreTopEdges() {
+  FContinuing.clear();
+  for (auto it = FDroppedTopEdges.rbegin(); it != FDroppedTopEdges.rend(); ++it) {
+    it->E->MarginTop = it->Margin;
+    it->E->BorderTop = it->Border;
+    it->E->PaddingTop = it->Padding;
+  }
+  FDroppedTopEdges.clear();
+}
+
 void THtDocument::AddFootNote(TElement* E) {
   if (!E || std::find(FFootNotes.begin(), FFootNotes.end(), E) != FFootNotes.end()) return;
   FFootNotes.push_back(E);

@@ -63,6 +63,20 @@ uint64_t& ContentLayoutCount() {
   return count;
 }
 
+// A box continued from an earlier page starts this one where paper cut it:
+// its top margin, border and padding stay on its first page. Taken again on
+// every page, they pushed what is left of deeply nested boxes further down
+// each page, until none of it fitted and the rest was never printed.
+void TElement::DropTopEdgesOnLaterPage() {
+  THtDocument* doc = Document;
+  if (!doc || !doc->Paged || !Container || Container == this) return;
+  if (MarginTop == 0 && BorderTop == 0 && PaddingTop == 0) return;
+  const TElementPosition pos = Style() ? Style()->Position() : epStatic;
+  if (pos == epAbsolute || pos == epFixed || pos == epRunning || IsFloated(this)) return;
+  doc->FDroppedTopEdges.push_back({this, MarginTop, BorderTop, PaddingTop});
+  MarginTop = BorderTop = PaddingTop = 0;
+}
+
 bool TElement::CalcLayout() {
   ExcludeFlag(efVMProcessed);
   const TDisplayStyle d = DisplayOf(this);

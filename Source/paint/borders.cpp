@@ -390,7 +390,9 @@ void BaseDrawBorder(TElement& E, const THtDrawInfo& DI) {
 
   TSmoothingOn smoothing(*G);
   G->SetSmoothingMode(!S->BorderOneRadius(0, 0));
-  if (S->BorderOneStyle()) {
+  // A box continued from an earlier page left its top border there.
+  const bool topLeftBehind = E.BorderTop == 0 && S->BorderTopWidthPx() > 0;
+  if (S->BorderOneStyle() && !topLeftBehind) {
     w.work = G->PathClass()->Create(false);
     if (!w.prepare(0)) return;
     if (S->BorderOneRadius(RoundHalfEven(w.rxs), RoundHalfEven(w.rys))) {

@@ -408,6 +408,7 @@ void BaseDraw(TElement& E, TFlow* Flow, const THtDrawInfo& DI) {
     if (!E.ApplyTransform(di.CX, di.CY)) return;
   }
   if (paged && E.StartPage == -1) E.StartPage = doc->Page;
+  if (paged && !E.HasFlag(efCompletelyDrawn) && &E != doc) doc->FContinuing.push_back(&E);
   const TElement* parent = E.Parent();
   const TElementStyle* ps = parent ? ElementStyleOf(parent) : nullptr;
   // A text element shares its parent's style, whose opacity is already set.

@@ -286,6 +286,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   FitInOnePage = AFitInOnePage;
   Page = -1;
   FPageSlices.clear();
+  RestoreTopEdges();
   ForcedPage = 0;
   FSavedForcedPage = 0;
   PageWidthMM = saneMM(APageWidthMM);
@@ -370,6 +371,7 @@ bool THtDocument::NextPage(int TopOffset) {
   OuterRect = TRectF{0, 0, PageWidthPixels - float(right + left), PageHeightPixels - float(top + bottom)};
   CalcRects();
   Container = this;
+  DropContinuedTopEdges();
   CalcLayout();
   PlaceOutOfFlowElements();
   Changed = false;
@@ -385,6 +387,7 @@ bool THtDocument::NextPage(int TopOffset) {
 
 void THtDocument::EndPaging() {
   FPageSlices.clear();
+  RestoreTopEdges();
   if (Surface) Surface->EndPaging();
 }
 

@@ -291,6 +291,28 @@ TEST_F(PagedContentTest, FormValuesArePrinted) {
   EXPECT_EQ(std::count(pages[0].begin(), pages[0].end(), "hidden"), 0) << describe(pages);
 }
 
+// Boxes nested deeper than a page holds of their top edges: a box that
+// continues on the next page leaves its top margin, border and padding on
+// the page before, so every level's word is printed once, in order. (No
+// side insets: the words stay within the page's width at any depth.)
+TEST_F(PagedContentTest, DeeplyNestedBoxesContinueOnTheNextPages) {
+  const struct {
+    const char* Open;
+    int Depth;
+  } cases[] = {
+      {"<div style=\"border:solid;border-width:1px 0;margin:10px 0 5px;padding:8px 0\">", 150},
+      {"<fieldset style=\"margin:10px 0 5px;padding:8px 0;border-width:1px 0\"><legend>l</legend>", 120},
+      {"<fieldset style=\"margin:10px 0 5px;padding:8px 0;border-width:1px 0\">", 120},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Open);
+    std::string html;
+    for (int i = 0; i < c.Depth; ++i) html += c.Open + ("w" + std::to_string(i) + " ");
+    auto d = Printed(html);
+    expectEveryWordOnce(*d->Surface, c.Depth, html);
+  }
+}
+
 TEST_F(PagedContentTest, RandomDocumentsLoseNothing) {
   // 197 and 272 put a footnote's call on the last line of a page.
   std::vector<unsigned> seeds{197, 272};

@@ -183,7 +183,7 @@ const std::vector<TMaker>& makers() {
          return repeat(u"<div style='display:flex;flex:1'><i style='flex:none'>aaaa</i>", n) + u"x";
        }, true},
       {"nested-selects", 250, [](int n) { return repeat(u"<select><option>o", n); }, true},
-      {"nested-fieldsets", 60, [](int n) { return repeat(u"<fieldset><legend>l</legend>", n) + u"x"; }, true},
+      {"nested-fieldsets", 250, [](int n) { return repeat(u"<fieldset><legend>l</legend>", n) + u"x"; }, true},
       {"nested-inline-blocks", 50,
        [](int n) { return repeat(u"<span style='display:inline-block;border:1px solid'>a ", n); }, true},
       {"negative-sizes", 200,
