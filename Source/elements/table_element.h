@@ -248,6 +248,7 @@ class TTableElement : public TElement {
  private:
   // The paged row loop; false when the whole table moves to the next page.
   bool pagedRows(float Caption);
+  bool sliceRow(TTableRow* R, float Room);
   void drawLevel(int32_t Z, const THtDrawInfo& DI2, const THtDrawInfo& DI);
   void drawPage(const THtDrawInfo& DI2, const THtDrawInfo& DI);
   void drawSpannedCell(int Col, const THtDrawInfo& DI2);

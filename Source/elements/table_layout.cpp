@@ -390,6 +390,32 @@ bool TTableElement::KeepRowTogether(int Index) const {
   return (st && st->PageBreakInside() == pbAvoid) || h < Document->PageHeightPixels / 10;
 }
 
+// A row cut at the page end by Room continues on the next page, as paper
+// cuts it: its cells taller than the room show the rest of their height
+// there, and the table is not done. Without it the rest of a row taller
+// than the page, and all that followed the table, was never printed.
+bool TTableElement::sliceRow(TTableRow* R, float Room) {
+  THtDocument* doc = Document;
+  if (!doc || !(Room >= 1)) return false;
+  bool cut = false;
+  for (int k = 0; k < R->Count(); ++k) {
+    THtNode* n = R->GetNode(k);
+    if (!exactCell(n)) continue;
+    auto* cell = static_cast<TTableCell*>(n);
+    if (DisplayOf(cell) == dsNone) continue;
+    const float top = cell->OuterRect.Top - R->OuterRect.Top + cell->BorderTop + cell->PaddingTop;
+    const float shown = Room - top;
+    if (!(shown >= 1) || cell->InnerHeight <= shown + 0.5f) continue;
+    doc->SetSliced(cell, shown, cell->InnerHeight);
+    cell->SetFlag(efCompletelyDrawn, false, true, false);
+    cut = true;
+  }
+  // The cut row is what this page shows: the page holds content, so paging
+  // goes on to the rest.
+  if (cut) doc->FPagingBreak = true;
+  return cut;
+}
+
 bool TTableElement::pagedRows(float Caption) {
   THtDocument& doc = *Document;
   const float pageBottom = doc.PageBottom();
@@ -481,6 +507,7 @@ bool TTableElement::pagedRows(float Caption) {
           r->OuterRect.Bottom = std::min(r->OuterRect.Bottom, pageBottom - L);
           if (!fBorderCollapse) r->OuterRect.Bottom -= bb;
           r->OuterRect.Bottom = std::max(r->OuterRect.Bottom, r->OuterRect.Top);
+          if (sliceRow(r, r->OuterRect.Bottom - r->OuterRect.Top)) fLastRowComplete = false;
           ++fLastBodyRow;
           break;
         }

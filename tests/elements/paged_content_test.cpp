@@ -291,6 +291,28 @@ TEST_F(PagedContentTest, FormValuesArePrinted) {
   EXPECT_EQ(std::count(pages[0].begin(), pages[0].end(), "hidden"), 0) << describe(pages);
 }
 
+// What follows a box taller than a short page (80 pixels, no margins) is
+// printed once, after the box's last slice.
+TEST_F(PagedContentTest, TextAfterABoxTallerThanAShortPageIsPrinted) {
+  const char* cases[] = {
+      "<table><tr><td style=\"height:190px\"></td></tr></table>yword",
+      "<table><tr><td style=\"height:190px\">cell</td></tr></table>yword",
+      "<table><tr><td style=\"height:190px\"></td></tr></table><p>yword</p>",
+      "<div style=\"height:190px\"></div>yword",
+  };
+  for (const char* body : cases) {
+    SCOPED_TRACE(body);
+    auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
+    d->Parse(Utf8ToString(std::string("<style>@page{margin:0} body{margin:0}</style>") + body));
+    d->GeneratePagesForPrint(210, 21.2f, false, 0);
+    const auto pages = pageWords(*d->Surface);
+    int seen = 0;
+    for (const auto& p : pages) seen += int(std::count(p.begin(), p.end(), "yword"));
+    EXPECT_EQ(seen, 1) << describe(pages);
+    EXPECT_GE(pages.size(), 3u) << describe(pages);
+  }
+}
+
 // Boxes nested deeper than a page holds of their top edges: a box that
 // continues on the next page leaves its top margin, border and padding on
 // the page before, so every level's word is printed once, in order. (No
