@@ -139,6 +139,10 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   // A box keeping its layout keeps its flow, floats and content's runs.
   const bool keep = KeepsLayout();
   if (!keep) {
+    // Its top and bottom margins as its style gives them, not as a child's
+    // margin collapsing through left them on the last pass: the sizes built
+    // here are then those a first layout builds.
+    TakeStyleMargins();
     // The box's width, run and share of its container's min- and
     // max-content widths all count its side margins.
     TakeStyleSideMargins();

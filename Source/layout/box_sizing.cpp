@@ -162,19 +162,8 @@ bool TElement::ResolveHeight() {
     h = cbh - top - bottom;
     definite = true;
   } else if (Document && Document->BodyElement == this && StyledParent()) {
-    // The body fills its parent's height, less its own margins: not those
-    // the last pass grew by a child's margin collapsing through, which are
-    // taken back only after the boxes are built. A percentage height inside
-    // takes its share of the same height on every layout.
-    const IElementStyleFacts* st = Style();
-    float outer = OuterDeltaY();
-    if (st->Display() != dsInline) {
-      outer -= MarginTop + MarginBottom;
-      if (takesMargins(*this, st, st->Display()))
-        outer += HasFlag(efVertical) ? FiniteOr0(st->MarginPx(3)) + FiniteOr0(st->MarginPx(1))
-                                     : FiniteOr0(st->MarginPx(0)) + FiniteOr0(st->MarginPx(2));
-    }
-    InnerHeight = std::max(0.0f, FiniteOr0(StyledParent()->InnerHeight - InnerDeltaY() - outer));
+    // The body fills its parent's height.
+    InnerHeight = std::max(0.0f, FiniteOr0(StyledParent()->InnerHeight - InnerDeltaY() - OuterDeltaY()));
     return true;
   } else {
     h = ContentHeight;

@@ -177,6 +177,39 @@ TEST(ElementEdits, AnElementReplacedByAnotherKindLivesOn) {
             "<p id=\"p\">q<table class=\"c\" id=\"back\"><tbody><tr><td>z</td></tr></tbody></table></p>");
 }
 
+// Each row: the seed of the page and the fewest steps that once gave a
+// layout other than the fresh parse's, or than the first layout's.
+TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
+  struct Case {
+    const char* Fault;
+    uint32_t PageSeed;
+    TEditSteps Steps;
+  };
+  const Case cases[] = {
+      {"a tbody given display:block was a row group after the edit only", 1,
+       {{TEditKind(12), 3764062721u, 3715233664u, 3842306364u}, {TEditKind(1), 365262088u, 3563119320u, 167739021u},
+        {TEditKind(3), 729416111u, 254447594u, 3771593337u}, {TEditKind(6), 4114104213u, 1768615473u, 2289927481u}}},
+      {"a row replaced by a list item stayed a row", 1,
+       {{TEditKind(12), 3764062721u, 3715233664u, 3842306364u}, {TEditKind(1), 365262088u, 3563119320u, 167739021u},
+        {TEditKind(3), 729416111u, 254447594u, 3771593337u}, {TEditKind(8), 422396446u, 2547196999u, 1808643459u}}},
+      {"a drawing replaced by outer markup stayed a drawing", 4,
+       {{TEditKind(12), 2008972469u, 2949212659u, 1540889840u}, {TEditKind(12), 1089545813u, 357208542u, 2382593871u},
+        {TEditKind(3), 1558444296u, 1014219257u, 2738286757u}, {TEditKind(8), 822256059u, 541946106u, 2138009469u}}},
+      {"a block in a row group built with the margins its last layout left", 42,
+       {{TEditKind(12), 613608295u, 3041148567u, 2795544706u}, {TEditKind(12), 88409749u, 242285876u, 4165731073u},
+        {TEditKind(7), 3575313899u, 4031053213u, 911989541u}, {TEditKind(1), 780932287u, 4261516219u, 787716372u},
+        {TEditKind(0), 1306710475u, 2627030329u, 2253811733u}}},
+      {"a list in a grid-edited table built with the margins its last layout left", 136,
+       {{TEditKind(12), 3834220358u, 4040957817u, 2347035438u}, {TEditKind(12), 1545660490u, 43744650u, 3977840477u},
+        {TEditKind(8), 2872857595u, 2002730663u, 2602862971u}, {TEditKind(14), 3629981037u, 932485507u, 1972943317u},
+        {TEditKind(2), 2874026019u, 1061847276u, 2016835238u}, {TEditKind(1), 1323916049u, 4264326503u, 2278307332u}}},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 rng(c.PageSeed);
+    EXPECT_EQ(CheckEdits(&TAhemCanvas::ClassType, RandomEditPage(rng), c.Steps), "") << c.Fault;
+  }
+}
+
 // Off until the faults it finds are mended: a table inserted and a block
 // moved and given a style lays out lower than a fresh parse (seed 1), a
 // list item holding two tables after outer markup is taller (seed 4), and
