@@ -112,6 +112,9 @@ void TSVGElement::PrepareChildren() {
   for (THtLineBlock* b = flow->FirstBlock; b; b = b->NextBlock())
     if (b->E && b->E->ClassRefOf() == &TSVGForeignObject::ClassType) {
       TElement& f = *b->E;
+      // Boxes built at paint time get no walk before their layout: the
+      // content's flows are reset here, or its blocks keep no lines.
+      f.BeforeCalcLayout();
       f.CalcLayout();
       // The drawing's layout, which places its positioned children, ran
       // before they had boxes: the content is put at its x and y here, so

@@ -36,6 +36,32 @@ TEST_F(SVGContentTest, ForeignObjectContentIsPaintedAtItsPlace) {
   EXPECT_EQ(Px(25, 45), kWhite);  // below the div
 }
 
+// The content of a foreignObject is laid out before the drawing's first
+// paint shows it: blocks as tall as their lines, one below the other,
+// their backgrounds drawn.
+TEST_F(SVGContentTest, ForeignObjectContentIsLaidOutForTheFirstPaint) {
+  struct {
+    const char* Name;
+    const char16_t* Content;
+    int X, Y;             // a point of the red block
+    int BlueX, BlueY;     // a point of the blue block, when there is one
+  } const cases[] = {
+      {"blocks sized by their lines",
+       u"<foreignObject x=20 y=30 width=100 height=50><div style='background:#f00'>&nbsp;</div>"
+       u"<p style='margin:0;background:#00f'>&nbsp;</p></foreignObject>",
+       25, 45, 25, 55},
+  };
+  for (const auto& c : cases) {
+    Paint(u"<svg width=200 height=100 style='font:16px/20px sans-serif'>" + String(c.Content) + u"</svg>");
+    EXPECT_EQ(Px(c.X, c.Y), kRed) << c.Name;
+    if (c.BlueX >= 0) {
+      EXPECT_EQ(Px(c.BlueX, c.BlueY), 0xFF0000FFu) << c.Name;
+    }
+    EXPECT_EQ(Px(5, 5), kWhite) << c.Name;
+    EXPECT_EQ(Px(15, 15), kWhite) << c.Name;
+  }
+}
+
 // A dash offset moves the pattern along the outline by that many user
 // units, whatever the stroke's width: a circle of circumference 100 with
 // "45 55" dashes moved by 25 shows its dash from 12 o'clock clockwise to
