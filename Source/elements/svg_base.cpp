@@ -228,7 +228,7 @@ void TSVGBaseElement::DrawInline(TFlow*, const THtDrawInfo& DI) {
   for (int i = 0; i < Count(); ++i) {
     TElement* c = GetChild(i);
     if (!c || c->IsText() || !c->Style() || c->Style()->Display() == dsNone) continue;
-    c->Draw(SelfFlow.get(), DI);
+    DrawSVGChild(*c, SelfFlow.get(), DI);
   }
 }
 

@@ -424,6 +424,17 @@ void TSVGForeignObject::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   TElement::DrawInnerElements(Flow, di);
 }
 
+void DrawSVGChild(TElement& C, TFlow* Flow, const THtDrawInfo& DI) {
+  if (C.ClassRefOf() != &TSVGForeignObject::ClassType) {
+    C.Draw(Flow, DI);
+    return;
+  }
+  THtDrawInfo foreign = DI;
+  if (const TElementStyle* fs = ElementStyleOf(&C)) foreign.ZIndex = fs->ZIndex;
+  auto* drawing = dynamic_cast<TSVGElement*>(C.Container);
+  C.Draw(drawing ? drawing->SelfFlow.get() : Flow, foreign);
+}
+
 bool TSVGForeignObject::CalcStyle(TCSSStyleSheet* Styles) {
   const bool result = TElement::CalcStyle(Styles);
   if (auto* s = ElementStyleOf(this)) s->SetPosition(epAbsolute);

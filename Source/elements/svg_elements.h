@@ -369,6 +369,12 @@ class TSVGForeignObject : public TElement {
   bool RestyledEveryPass() const override { return true; }
 };
 
+// Draws C, a child of a drawing or of a group in it. HTML in a
+// foreignObject is positioned, at a level of its own: the drawing paints it
+// in its place among the shapes, under the transforms of the groups around
+// it, in the drawing's own flow that holds its run.
+void DrawSVGChild(TElement& C, TFlow* Flow, const THtDrawInfo& DI);
+
 // Registers the SVG properties and binds the SVG tags to their classes.
 void HtSVGInitialize();
 void HtSVGFinalize();

@@ -277,15 +277,7 @@ void TSVGElement::DrawInnerElements(TFlow*, const THtDrawInfo& DI) {
   for (int i = 0; i < Count(); ++i) {
     TElement* c = GetChild(i);
     if (!c || c->IsText() || !c->Style() || c->Style()->Display() == dsNone) continue;
-    // HTML in a foreignObject is positioned, at a level of its own: the
-    // drawing paints it in its place among the shapes.
-    if (c->ClassRefOf() == &TSVGForeignObject::ClassType) {
-      THtDrawInfo foreign = child;
-      if (const TElementStyle* fs = ElementStyleOf(c)) foreign.ZIndex = fs->ZIndex;
-      c->Draw(flow, foreign);
-      continue;
-    }
-    c->Draw(flow, child);
+    DrawSVGChild(*c, flow, child);
   }
 }
 

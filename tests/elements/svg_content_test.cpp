@@ -38,7 +38,7 @@ TEST_F(SVGContentTest, ForeignObjectContentIsPaintedAtItsPlace) {
 
 // The content of a foreignObject is laid out before the drawing's first
 // paint shows it: blocks as tall as their lines, one below the other,
-// their backgrounds drawn.
+// their backgrounds drawn; inside a group, it moves with the group.
 TEST_F(SVGContentTest, ForeignObjectContentIsLaidOutForTheFirstPaint) {
   struct {
     const char* Name;
@@ -50,6 +50,10 @@ TEST_F(SVGContentTest, ForeignObjectContentIsLaidOutForTheFirstPaint) {
        u"<foreignObject x=20 y=30 width=100 height=50><div style='background:#f00'>&nbsp;</div>"
        u"<p style='margin:0;background:#00f'>&nbsp;</p></foreignObject>",
        25, 45, 25, 55},
+      {"in a translated group",
+       u"<g transform='translate(100,0)'><foreignObject x=10 y=10 width=50 height=30>"
+       u"<div style='height:30px;background:#f00'></div></foreignObject></g>",
+       115, 15, -1, -1},
   };
   for (const auto& c : cases) {
     Paint(u"<svg width=200 height=100 style='font:16px/20px sans-serif'>" + String(c.Content) + u"</svg>");
