@@ -145,11 +145,20 @@ bool TSelectElement::CalcStyle(TCSSStyleSheet* Styles) {
   }
   const THtCanvasClass* cc = Document ? CanvasClassOrDefault(Document->CanvasClass) : nullptr;
   if (!FItemsMeasured || StyleFontOf(this) != FMeasuredFont || cc != FMeasuredClass) MeasureItems();
-  if (FListBox && st) {
-    const ui::TBorderStyle b = st->BorderPresent() || GetAttribute(u"border") == u"0" ? ui::bsNone : ui::bsSingle;
-    if (FListBox->BorderStyle() != b) FListBox->SetBorderStyle(b);
-  }
+  ApplyControlBorder();
   return result;
+}
+
+void TSelectElement::ApplyControlBorder() {
+  const TElementStyle* st = ElementStyleOf(this);
+  if (!Control || !st) return;
+  // The engine draws the page's border around a control without a frame of
+  // its own; a combo whose border the page takes away shows none either.
+  bool frameless = st->BorderPresent() || GetAttribute(u"border") == u"0";
+  if (FComboBox && (st->IsSet(cspBorder) || st->IsSet(cspBorderStyle) || st->IsSet(cspBorderTopStyle)))
+    frameless = true;
+  const ui::TBorderStyle b = frameless ? ui::bsNone : ui::bsSingle;
+  if (Control->BorderStyle() != b) Control->SetBorderStyle(b);
 }
 
 void TSelectElement::MeasureItems() {
@@ -223,7 +232,7 @@ void TSelectElement::CreateControl() {
       const int height = size > 0 ? ScaleToDevice(doc, float(f) * float(size)) : c.Height();
       c.SetBounds(l, int(std::lround(t + float(f) / 4)), width, height);
     }
-    if (GetAttribute(u"border") == u"0") c.SetBorderStyle(ui::bsNone);
+    ApplyControlBorder();
     FillControl();
     if (FListBox && FListDrawing && size > 0) {
       // The list shows that many rows as its items are drawn, each as tall
@@ -243,6 +252,7 @@ void TSelectElement::CreateControl() {
   }
   if (Control) {
     if (Control->FontSize() != fontPoints()) Control->SetFontSize(fontPoints());
+    FLaidOutHeight = Control->Height();
     ContentHeight = float(std::lround(float(Control->Height()) / SceneScaleOf(doc)));
   }
 }
@@ -306,6 +316,12 @@ void TSelectElement::UpdateScrollBars() {
     c.SetBounds(x, y, ScaleToDevice(Document, InnerWidth), c.Height());
   if (Visible() && !c.Visible()) c.SetVisible(true);
   else if (!Visible() && c.Visible()) c.SetVisible(false);
+  // Shown in its window, the control may take another height than the
+  // one layout gave its box: the page is laid out again for it.
+  if (FLaidOutHeight != 0 && c.Height() != FLaidOutHeight && Document) {
+    FLaidOutHeight = c.Height();
+    Document->NeedRecalc = true;
+  }
 }
 
 void TSelectElement::HideControls() {

@@ -49,6 +49,7 @@ class TSelectElement : public TBaseInputElement {
   std::vector<String> FItems;   // per option: its inner HTML
   int FSelectedIndex = -1;      // the last option marked "selected" (or set by SetValue)
   int FMaxItemWidth = 0;        // the widest option text in whole pixels
+  int FLaidOutHeight = 0;       // the control's height the last layout took
   // What FMaxItemWidth was measured for: the items as they stand (cleared
   // when they change), with this font of this canvas class. Every style
   // pass restyles a select; measuring only on a change keeps nested
@@ -84,6 +85,8 @@ class TSelectElement : public TBaseInputElement {
   void FillControl();
   void MeasureItems();
   void AdjustControlWidth();
+  // The control draws its own frame only where the page draws none.
+  void ApplyControlBorder();
   void ControlChange();
 };
 

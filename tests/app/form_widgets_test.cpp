@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -132,6 +133,57 @@ TEST_F(FormWidgetsTest, NarrowControlsStayInTheirBoxes) {
     const GtkAllocation a = allocation(*e->FControl);
     EXPECT_LE(a.width, int(std::lround(e->InnerWidth)) + 1) << StringToUtf8(id);
   }
+}
+
+// The widest frame drawn by W or a widget inside it.
+int widestFrame(GtkWidget* W) {
+  GtkBorder b{};
+  GtkStyleContext* c = gtk_widget_get_style_context(W);
+  gtk_style_context_get_border(c, gtk_style_context_get_state(c), &b);
+  int widest = std::max({b.left, b.right, b.top, b.bottom});
+  if (GTK_IS_CONTAINER(W)) {
+    GList* children = nullptr;
+    gtk_container_forall(
+        GTK_CONTAINER(W), +[](GtkWidget* C, gpointer L) { *static_cast<GList**>(L) = g_list_prepend(*static_cast<GList**>(L), C); },
+        &children);
+    for (GList* i = children; i; i = i->next) widest = std::max(widest, widestFrame(GTK_WIDGET(i->data)));
+    g_list_free(children);
+  }
+  return widest;
+}
+
+// A drop-down takes the box layout gives it and draws inside it; under a
+// border of the page's it draws no frame of its own, and its box is as
+// tall as its text and the page's padding and border, not the theme's.
+TEST_F(FormWidgetsTest, SelectsDrawInsideTheirBoxes) {
+  Show({u"<html><body style='margin:8px;font:16px sans-serif'>",
+        u"<select id=plain><option>Small</option><option>Medium</option></select> ",
+        u"<select id=framed style='padding:6px 8px;border:1px solid #ccc;border-radius:4px;width:200px'>",
+        u"<option>Small</option><option>Medium</option></select> ",
+        u"<select id=narrow style='width:60px'><option>A rather long option text</option></select>",
+        u"</body></html>"});
+  for (const char16_t* id : {u"plain", u"framed", u"narrow"}) {
+    auto* e = ById<TSelectElement>(id);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->Control, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(ui::FormControlWidget(*e->Control)); }));
+    Settle();
+    Panel->Repaint();
+    Settle();
+    const GtkAllocation a = allocation(*e->Control);
+    const int left = e->GetClientLeft(), top = e->GetClientTop();
+    EXPECT_GE(a.x, left - 1) << StringToUtf8(id);
+    EXPECT_GE(a.y, top - 1) << StringToUtf8(id);
+    EXPECT_LE(a.x + a.width, left + int(std::lround(e->InnerWidth)) + 1) << StringToUtf8(id);
+    EXPECT_LE(a.y + a.height, top + int(std::lround(e->InnerHeight)) + 1) << StringToUtf8(id);
+  }
+  auto* framed = ById<TSelectElement>(u"framed");
+  EXPECT_EQ(widestFrame(ui::FormControlWidget(*framed->Control)), 0);
+  EXPECT_GT(widestFrame(ui::FormControlWidget(*ById<TSelectElement>(u"plain")->Control)), 0);
+  // The text's line and the page's 12 px of padding and 2 of border; the
+  // theme's button took 34 px more before.
+  const TRectF b = framed->BorderRect();
+  EXPECT_LE(b.Bottom - b.Top, 16 * 1.5f + 2 + 14);
 }
 
 // An input disabled through the element greys its text; an enabled one

@@ -129,12 +129,12 @@ class TGtkPart {
   }
   void Show(bool V) { gtk_widget_set_visible(FOuter, V); }
   void Restyle(const TFormControl& C) {
-    std::string css = "* { min-height: 0; ";
+    std::string css = "* { min-height: 0; min-width: 0; ";
     if (!C.FontName().empty()) css += "font-family: " + cssFamily(C.FontName()) + "; ";
     if (C.FontSize() > 0) css += "font-size: " + std::to_string(std::abs(C.FontSize())) + "pt; ";
     css += "color: " + cssColor(C.FontColor()) + "; ";
     if (C.HasColor()) css += "background-color: " + cssColor(C.Color()) + "; background-image: none; ";
-    if (C.BorderStyle() == bsNone) css += "border-width: 0; box-shadow: none; ";
+    if (C.BorderStyle() == bsNone) css += "border-width: 0; box-shadow: none; padding-top: 0; padding-bottom: 0; margin: 0; ";
     css += "} ";
     // A disabled control shows its text greyed, as the theme would had the
     // page's colour not been given for every state.
@@ -169,7 +169,12 @@ class TGtkPart {
     // A style change made while hidden is taken in at the next lookup.
     GtkBorder border;
     gtk_style_context_get_border(gtk_widget_get_style_context(FOuter), GTK_STATE_FLAG_NORMAL, &border);
+    // The height asked for last would be a floor of the answer.
+    int w = -1, h = -1;
+    gtk_widget_get_size_request(FOuter, &w, &h);
+    gtk_widget_set_size_request(FOuter, w, -1);
     gtk_widget_get_preferred_height(FOuter, &Minimum, &Natural);
+    gtk_widget_set_size_request(FOuter, w, h);
     if (hidden) gtk_widget_set_visible(FOuter, FALSE);
   }
 
@@ -469,10 +474,38 @@ class TGtkComboBox : public TGtkControl<TComboBox> {
       c.TComboBox::SetItemIndex(gtk_combo_box_get_active(C));
       c.changed();
     });
+    // The combo's frame, padding and least size belong to its inner button
+    // and text cell, which the control's own style reaches only when given
+    // to them too; the text is cut short rather than widen the combo past
+    // its box.
+    styleInner(Combo, FPart.FCss);
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(Combo));
+    for (GList* i = cells; i; i = i->next)
+      if (GTK_IS_CELL_RENDERER_TEXT(i->data)) {
+        g_object_set(i->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+        gtk_cell_renderer_set_padding(GTK_CELL_RENDERER(i->data), 0, 0);
+      }
+    g_list_free(cells);
+    // Its inner widgets take that style only once the combo shows in its
+    // window: measured before, it kept the theme's height. It is measured
+    // again then, and the page is laid out for the new height.
+    onSignal<TGtkComboBox, GtkWidget*>(Combo, "map", this, [](TGtkComboBox& c, GtkWidget*) { c.restyle(); });
   }
   ~TGtkComboBox() override { g_signal_handlers_disconnect_by_data(Input(), this); }
   GtkComboBoxText* combo() const { return GTK_COMBO_BOX_TEXT(Input()); }
 
+ private:
+  static void styleInner(GtkWidget* W, GtkCssProvider* Css) {
+    if (!GTK_IS_CONTAINER(W)) return;
+    gtk_container_forall(GTK_CONTAINER(W), +[](GtkWidget* Child, gpointer Data) {
+      auto* css = static_cast<GtkCssProvider*>(Data);
+      gtk_style_context_add_provider(gtk_widget_get_style_context(Child), GTK_STYLE_PROVIDER(css),
+                                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+      styleInner(Child, css);
+    }, Css);
+  }
+
+ public:
   void SetItems(const std::vector<String>& Value) override {
     TComboBox::SetItems(Value);
     quietly([&] {
