@@ -13,8 +13,10 @@ namespace ht::gdi::detail {
 // Figures of device points and point types as closed polygons (Beziers
 // flattened).
 std::vector<std::vector<TPointF>> FlattenFigures(const std::vector<POINT>& Pts, const std::vector<BYTE>& Types);
-// The pixels whose centres the figures cover under the fill mode.
-HRGN FiguresToRegion(const std::vector<POINT>& Pts, const std::vector<BYTE>& Types, int Mode);
+// The pixels whose centres the figures cover under the fill mode; with
+// Rows, only those of the rows from Rows.top to Rows.bottom (exclusive).
+HRGN FiguresToRegion(const std::vector<POINT>& Pts, const std::vector<BYTE>& Types, int Mode,
+                     const RECT* Rows = nullptr);
 // Draws device-space figures on the DC's bitmap, aliased and inside its
 // clip: filled with the selected brush (every figure closed), outlined with
 // the selected pen.

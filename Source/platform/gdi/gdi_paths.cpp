@@ -196,13 +196,14 @@ std::vector<std::vector<TPointF>> FlattenFigures(const std::vector<POINT>& pts, 
   return polys;
 }
 
-HRGN FiguresToRegion(const std::vector<POINT>& pts, const std::vector<BYTE>& types, int mode) {
+HRGN FiguresToRegion(const std::vector<POINT>& pts, const std::vector<BYTE>& types, int mode, const RECT* Rows) {
   // Flatten to closed polygons; every figure is closed for filling.
   std::vector<std::vector<TPointF>> polys = FlattenFigures(pts, types);
   auto* rgn = new TGdiRegion();
   double minY = 1e300, maxY = -1e300;
   for (auto& p : polys)
     for (auto& q : p) minY = std::min(minY, double(q.Y)), maxY = std::max(maxY, double(q.Y));
+  if (Rows) minY = std::max(minY, double(Rows->top)), maxY = std::min(maxY, double(Rows->bottom));
   if (minY > maxY) return rgn;
   // Scan lines through pixel centres; spans between crossings under the
   // fill rule.
@@ -259,7 +260,24 @@ BOOL StrokeAndFillPath(HDC Dc) { return drawEnded(Dc, true, true); }
 
 BOOL SelectClipPath(HDC Dc, int Mode) {
   if (GdiTrace().Enabled) GdiTrace().Add("SelectClipPath(" + std::to_string(Mode) + ")");
-  HRGN r = PathToRegion(Dc);
+  HRGN r = nullptr;
+  if (Mode == RGN_AND && Dc && Dc->Path.Ended && Dc->Bitmap) {
+    // The intersection lies within the clip (the whole bitmap without
+    // one): rows of the path outside it need no scan. A box as tall as a
+    // long document, clipped on every page, was scanned down its whole
+    // height each time.
+    RECT rows{0, 0, Dc->Bitmap->Surface.Width(), Dc->Bitmap->Surface.Height()};
+    if (Dc->Clip) {
+      cairo_rectangle_int_t e;
+      cairo_region_get_extents(Dc->Clip->Region, &e);
+      rows = RECT{e.x, e.y, e.x + e.width, e.y + e.height};
+    }
+    TGdiDC::TPathState p = std::move(Dc->Path);
+    Dc->Path = TGdiDC::TPathState();
+    r = detail::FiguresToRegion(p.Pts, p.Types, Dc->A.FillMode, &rows);
+  } else {
+    r = PathToRegion(Dc);
+  }
   if (!r) return 0;
   int res = ExtSelectClipRgn(Dc, r, Mode);
   DeleteObject(r);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/gdi/gdi_draw.h"
 #include "platform/gdi/gdi_paths.h"
 
 namespace ht::gdi {
@@ -172,6 +173,43 @@ TEST_F(GdiPaths, FillModeDecidesNestedFigures) {
     EXPECT_TRUE(PtInRegion(r, 2, 2)) << mode;
     EXPECT_EQ(mode == WINDING, bool(PtInRegion(r, 10, 10))) << mode;
   }
+}
+
+// A clip path far taller than the bitmap (a box as tall as a long document,
+// clipped on every page) intersects the clip as its whole region does, with
+// a clip set before and without one.
+TEST_F(GdiPaths, ATallClipPathIntersectsAsItsRegion) {
+  HBITMAP bmp = CreateCompatibleBitmap(dc, 100, 100);
+  SelectObject(dc, bmp);
+  auto notch = [this] {
+    ASSERT_TRUE(BeginPath(dc));
+    const POINT pts[] = {{-100, -30000}, {40, -30000}, {40, 30},     {60, 30},
+                         {60, -30000},   {300, -30000}, {300, 50000}, {-100, 50000}};
+    MoveToEx(dc, pts[0].x, pts[0].y, nullptr);
+    for (const POINT& p : pts) LineTo(dc, p.x, p.y);
+    CloseFigure(dc);
+    ASSERT_TRUE(EndPath(dc));
+  };
+  for (const bool clipFirst : {false, true}) {
+    SCOPED_TRACE(clipFirst ? "after a clip" : "no clip before");
+    SelectClipRgn(dc, nullptr);
+    if (clipFirst) IntersectClipRect(dc, 10, 20, 90, 70);
+    notch();
+    HRGN whole = region();
+    ASSERT_NE(nullptr, whole);
+    notch();
+    ASSERT_TRUE(SelectClipPath(dc, RGN_AND));
+    ASSERT_TRUE(dc->Clip);
+    for (int y = -5; y < 105; ++y)
+      for (int x = -5; x < 105; ++x) {
+        const bool before =
+            clipFirst ? (x >= 10 && x < 90 && y >= 20 && y < 70) : (x >= 0 && x < 100 && y >= 0 && y < 100);
+        ASSERT_EQ(bool(PtInRegion(dc->Clip.get(), x, y)), before && bool(PtInRegion(whole, x, y))) << x << "," << y;
+      }
+  }
+  DeleteDC(dc);  // a DC does not own its bitmap
+  dc = CreateCompatibleDC(nullptr);
+  DeleteObject(bmp);
 }
 
 }  // namespace
