@@ -101,11 +101,18 @@ void forgetInTable(TElement& E) {
 }
 
 // An element moved out of the table it lies in leaves its bookkeeping
-// there; moves inside the table (the table's own edits) keep it.
+// there, and so does one moved into a cell's content: a col element there
+// describes no column. Rows and cells moved among the table's sections and
+// rows, col elements among its children and colgroups (the table's own
+// edits) keep their places in it.
 void leaveTable(TElement& E, TElement& Receiver) {
   for (TElement* p = E.Parent(); p; p = p->Parent())
     if (auto* t = dynamic_cast<TTableElement*>(p)) {
-      if (&Receiver != t && !Receiver.HasAsParent(t)) t->ForgetPart(&E, true);
+      int depth = 0;
+      const TElement* r = &Receiver;
+      for (; r && r != t; r = r->Parent()) ++depth;
+      const bool gridPart = dynamic_cast<TTableRow*>(&E) || dynamic_cast<TTableCell*>(&E);
+      if (!r || depth > (gridPart ? 2 : 1)) t->ForgetPart(&E, true);
       return;
     }
 }

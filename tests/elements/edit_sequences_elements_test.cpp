@@ -203,6 +203,9 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 3834220358u, 4040957817u, 2347035438u}, {TEditKind(12), 1545660490u, 43744650u, 3977840477u},
         {TEditKind(8), 2872857595u, 2002730663u, 2602862971u}, {TEditKind(14), 3629981037u, 932485507u, 1972943317u},
         {TEditKind(2), 2874026019u, 1061847276u, 2016835238u}, {TEditKind(1), 1323916049u, 4264326503u, 2278307332u}}},
+      {"a col element moved into a cell of its table still described a column", 104,
+       {{TEditKind(12), 2557461017u, 4277377421u, 1699463868u}, {TEditKind(12), 2086604547u, 3644859328u, 2797828104u},
+        {TEditKind(14), 1410717888u, 1806212293u, 3523027013u}, {TEditKind(1), 529149305u, 318946045u, 2872705534u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
