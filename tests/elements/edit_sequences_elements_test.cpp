@@ -4,6 +4,7 @@
 // fresh parse of its markup, and a second layout must change nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -213,12 +214,12 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
   }
 }
 
-// Off until the faults it finds are mended: a table inserted and a block
-// moved and given a style lays out lower than a fresh parse (seed 1), a
-// list item holding two tables after outer markup is taller (seed 4), and
-// inner text given to a table part throws "Node class not assigned".
-TEST_F(EditSequencesWithElements, DISABLED_RandomEditsLayOutAsAFreshParse) {
-  for (uint32_t seed = 1; seed <= 150; ++seed) {
+// 150 seeds from 1, or from TARNWICK_SEED. Seeds past 300 still find
+// differences (moved tables and lists among them) to mend.
+TEST_F(EditSequencesWithElements, RandomEditsLayOutAsAFreshParse) {
+  const char* from = std::getenv("TARNWICK_SEED");
+  const uint32_t first = from ? uint32_t(std::strtoul(from, nullptr, 10)) : 1u;
+  for (uint32_t seed = first; seed < first + 150; ++seed) {
     std::mt19937 rng(seed);
     const String page = RandomEditPage(rng);
     // Tables and drawings first, then edits that may meet them.
