@@ -111,8 +111,49 @@ String TElementStyle::FontFamily() const {
   if (!v || v->Tokens.empty() || v->Inherit || SameTextAscii(v->Tokens.front().Name, u"inherit"))
     return FElement ? FElement->DefaultFontName() : String();
   THtDocument* doc = Document();
-  // Each text's font asks this: the names move between the two strings
-  // instead of being copied.
+  // Each text's font asks this, and a page's thousands of styles share a
+  // few family declarations: the answer for the last declaration asked
+  // about is kept, with the names it was made of, for the same document
+  // and canvas while no style was worked out again and no web font
+  // loaded. The names are compared, not the declaration's address, which
+  // a freed declaration may leave to another.
+  struct TLastFamily {
+    const THtDocument* Doc = nullptr;
+    uint64_t Style = 0;
+    size_t WebFonts = 0;
+    const THtCanvasClass* Canvas = nullptr;
+    std::vector<std::pair<TCSSTokenType, String>> Tokens;
+    String Family;
+  };
+  thread_local TLastFamily memo;
+  const uint64_t style = StyleChangeStamp();
+  const size_t webFonts = doc ? doc->WebFontCount() : 0;
+  const THtCanvasClass* canvas = doc ? doc->CanvasClass : nullptr;
+  auto sameTokens = [&] {
+    if (memo.Tokens.size() != v->Tokens.size()) return false;
+    for (size_t i = 0; i < memo.Tokens.size(); ++i)
+      if (memo.Tokens[i].first != v->Tokens[i].CType || memo.Tokens[i].second != v->Tokens[i].Name) return false;
+    return true;
+  };
+  if (memo.Doc == doc && memo.Style == style && memo.WebFonts == webFonts && memo.Canvas == canvas && sameTokens())
+    return memo.Family;
+  bool fellBack = false;
+  String found = familyOf(*v, doc, fellBack);
+  // The fallback is the element's default name, not the declaration's.
+  if (!fellBack) {
+    memo.Doc = doc;
+    memo.Style = style;
+    memo.WebFonts = webFonts;
+    memo.Canvas = canvas;
+    memo.Tokens.clear();
+    for (const TCSSToken& t : v->Tokens) memo.Tokens.emplace_back(t.CType, t.Name);
+    memo.Family = found;
+  }
+  return found;
+}
+
+String TElementStyle::familyOf(const TCSSValue& Value, THtDocument* doc, bool& FellBack) const {
+  // The names move between the two strings instead of being copied.
   String family, last;
   auto tryFamily = [&]() -> bool {
     while (!family.empty() && family.back() == u' ') family.pop_back();
@@ -122,7 +163,7 @@ String TElementStyle::FontFamily() const {
     last.swap(family);
     return has;
   };
-  for (const TCSSToken& t : v->Tokens) {
+  for (const TCSSToken& t : Value.Tokens) {
     if (t.CType == ctComma) {
       if (tryFamily()) return last;
       family.clear();
@@ -133,7 +174,9 @@ String TElementStyle::FontFamily() const {
     family += t.Name;
   }
   if (tryFamily()) return last;
-  return last.empty() ? (FElement ? FElement->DefaultFontName() : String()) : last;
+  if (!last.empty()) return last;
+  FellBack = true;
+  return FElement ? FElement->DefaultFontName() : String();
 }
 
 THtFont* TElementStyle::GetFont() {

@@ -36,6 +36,10 @@ class TElementStyle : public TBaseElementStyle {
   virtual int ApplyTransitions();
 
  private:
+  // The family the declaration Value names, the first installed or loaded
+  // of its names (else its last); FellBack set when it names none and the
+  // element's default is given.
+  String familyOf(const TCSSValue& Value, THtDocument* doc, bool& FellBack) const;
   void startColor(TCSSTransition& T, const TCSSPropRec& P);
   void startFloat(StringView N, float S, float E, TCSSTransition& T, TCSSPropRec* P);
   void applyTo(TCSSTransition& T, TCSSPropRec& P);

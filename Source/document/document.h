@@ -502,6 +502,8 @@ class THtDocument : public TElement {
   String ResolveFontFamily(String Family) const;
   // Whether an @font-face font of this family (any case) loaded.
   bool WebFontLoaded(StringView Family) const;
+  // How many @font-face families loaded: a family, once loaded, stays.
+  size_t WebFontCount() const { return FWebFonts.size(); }
 
   // --- Images (document_images.cpp) -------------------------------------------------
   // The image for a URL, from the cache or from the first source that has
