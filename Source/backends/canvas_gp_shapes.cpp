@@ -101,9 +101,15 @@ void THtCanvasGP::DrawRectangle(THtPen* Pen, float X, float Y, float w, float h)
 void THtCanvasGP::FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) {
   auto* brush = dynamic_cast<THtBrushGP*>(Brush);
   if (!G || !brush || !(w > 0) || !(h > 0)) return;
-  // GDI+ centres pixels on whole coordinates: half a unit up and left
-  // covers whole pixels.
-  const gdiplus::RectF r(SnapToPixel(X) - 0.5f, SnapToPixel(Y) - 0.5f, w, h);
+  // GDI+ centres pixels on whole coordinates: half a document pixel up and
+  // left covers whole pixels. Under a scale of the drawing's own (an svg
+  // viewBox) half a unit would move the fill by several pixels: the shift
+  // is taken back to document pixels.
+  const float* m = FCurrentMatrix.Data;
+  const float scene = ScaleFactor() > 0 ? ScaleFactor() : 1.0f;
+  const bool scaled = m[0] > 0 && m[3] > 0 && m[1] == 0 && m[2] == 0;
+  const float halfX = scaled ? 0.5f * scene / m[0] : 0.5f, halfY = scaled ? 0.5f * scene / m[3] : 0.5f;
+  const gdiplus::RectF r(SnapToPixel(X) - halfX, SnapToPixel(Y) - halfY, w, h);
   if (brush->Kind == hbRadial) {
     if (brush->GradientColors.empty()) return;
     gdiplus::SolidBrush outside(brush->GradientColors.back());

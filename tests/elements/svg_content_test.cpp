@@ -66,6 +66,34 @@ TEST_F(SVGContentTest, ForeignObjectContentIsLaidOutForTheFirstPaint) {
   }
 }
 
+// A fill under a viewBox's scale covers the pixels its user units map to:
+// the half pixel that lines fills up with whole pixels is a pixel of the
+// page, not a user unit (half of one moved fills by several pixels).
+TEST_F(SVGContentTest, FillsUnderAViewBoxCoverTheirScaledBox) {
+  struct {
+    const char16_t* Drawing;
+    int Left, Top, Right, Bottom;  // the red box in pixels, right and bottom exclusive
+  } const cases[] = {
+      {u"<svg viewBox='0 0 42 42' width=220><rect width=42 height=42 fill=red /></svg>", 0, 0, 220, 220},
+      {u"<svg viewBox='0 0 100 100' width=200><rect x=10 y=20 width=50 height=30 fill=red /></svg>", 20, 40, 120, 100},
+      {u"<svg viewBox='0 0 200 50' width=400 height=100><foreignObject x=10 y=10 width=50 height=30>"
+       u"<div style='height:30px;background:red'></div></foreignObject></svg>",
+       20, 20, 120, 80},
+  };
+  for (const auto& c : cases) {
+    Paint(c.Drawing, 300, 300);
+    const std::string name = StringToUtf8(c.Drawing);
+    EXPECT_EQ(Px(c.Left, c.Top), kRed) << name;
+    EXPECT_EQ(Px(c.Right - 1, c.Bottom - 1), kRed) << name;
+    EXPECT_EQ(Px(c.Right, c.Bottom - 1), kWhite) << name;
+    EXPECT_EQ(Px(c.Right - 1, c.Bottom), kWhite) << name;
+    if (c.Left > 0) {
+      EXPECT_EQ(Px(c.Left - 1, c.Top), kWhite) << name;
+      EXPECT_EQ(Px(c.Left, c.Top - 1), kWhite) << name;
+    }
+  }
+}
+
 // A dash offset moves the pattern along the outline by that many user
 // units, whatever the stroke's width: a circle of circumference 100 with
 // "45 55" dashes moved by 25 shows its dash from 12 o'clock clockwise to
