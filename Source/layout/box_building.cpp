@@ -243,9 +243,12 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
   THtLineBlock* open = reusedRun(this, 0);
   open->Bidi = bdNeutral;
   open->VAlign = VAlignOf(this);
-  if (HasContentNodes(*this)) {
+  // An empty inline element with paddings, borders or margins still takes
+  // a line of its font's height, as in a browser: a decorative ::before
+  // with padding is not nothing.
+  if (HasContentNodes(*this) || IsEmptyInlineWithEdges(*this)) {
     THtFont* font = nullptr;
-    if (auto* t = AsTextElement(GetNodes()->Get(0))) {
+    if (auto* t = GetCount() > 0 ? AsTextElement(GetNodes()->Get(0)) : nullptr) {
       // The text child takes its font in its own box building, after this:
       // a font size changed since the last layout must show now.
       t->ApplyFont(1.0f, false);
