@@ -109,7 +109,7 @@ class Page:
     def style(self):
         p = self.pick
         g = p('8px', '10px', '12px', '16px')
-        lh = p('1.25', '1.5', '20px', '2')
+        lh = p('1.25', '1.5', '1.4', '2')
         rules = [
             '*, *::before, *::after { box-sizing: %s; margin: 0; padding: 0 }'
             % p('border-box', 'border-box', 'content-box'),
@@ -173,7 +173,7 @@ class Page:
             '.section { padding: %s 0; border-top: %s solid }' % (self.length(),
                                                                  p('1px', '0')),
             '.lead { font-size: %s; line-height: %s }' % (p('1.2rem', '1.25em', '14px'),
-                                                          p('1.4', '24px', '1.2')),
+                                                          p('1.4', '1.6', '1.2')),
             '.note { padding: %s; border: 1px solid; margin: %s 0 }' % (self.length(),
                                                                        self.length()),
             '.footer { margin-top: %s; padding: %s; border-top: 1px solid; text-align: %s }' % (
