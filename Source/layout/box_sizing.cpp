@@ -168,19 +168,16 @@ bool TElement::ResolveHeight() {
   } else {
     h = ContentHeight;
   }
-  h = FiniteOr0(h);
+  const float edges = SizingEdgesY(this);
+  // A height taken from the content is the content box already: it is
+  // measured with the edges against the limits, which hold the same box as
+  // a style height, and keeps them (an absolutely placed border-box box
+  // sized by its text lost its paddings and borders to its text).
+  const float contentEdges = definite ? 0.0f : edges;
+  h = FiniteOr0(h) + contentEdges;
   h = std::min(h, MaxHeight());
   h = std::max(h, MinHeight());
-
-  const TBoxSizing sizing = BoxSizingOf(this);
-  const float paddings = hasGroup(this, IElementStyleFacts::TEdgeGroup::Padding) ? PaddingTop + PaddingBottom : 0.0f;
-  if (sizing == bsBorderbox) {
-    if (hasGroup(this, IElementStyleFacts::TEdgeGroup::Border)) h -= BorderTop + BorderBottom;
-    h -= paddings;
-  } else if (sizing == bsPaddingbox) {
-    h -= paddings;
-  }
-  InnerHeight = std::max(0.0f, FiniteOr0(h));
+  InnerHeight = std::max(0.0f, FiniteOr0(h - edges));
   return definite;
 }
 

@@ -259,7 +259,9 @@ struct TContentLayout {
       else if (sizing == bsPaddingbox) h -= E.InnerDeltaY();
       E.InnerHeight = std::max(E.ContentHeight, h);
     }
-    E.InnerHeight = std::max(std::min(E.InnerHeight, E.MaxHeight()), E.MinHeight());
+    // The limits hold the box the box-sizing names.
+    const float edges = SizingEdgesY(&E);
+    E.InnerHeight = std::max(std::min(E.InnerHeight + edges, E.MaxHeight()), E.MinHeight()) - edges;
     E.InnerHeight = std::max(0.0f, FiniteOr0(E.InnerHeight));
   }
 

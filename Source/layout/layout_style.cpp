@@ -120,6 +120,16 @@ TBoxSizing BoxSizingOf(const TStyledHTMLNode* N) {
   return s ? s->BoxSizing() : bsContentbox;
 }
 
+float SizingEdgesY(const TStyledHTMLNode* N) {
+  const TBoxSizing sizing = BoxSizingOf(N);
+  if (sizing != bsBorderbox && sizing != bsPaddingbox) return 0;
+  const IElementStyleFacts* st = N->Style();
+  float e = st && st->HasGroup(IElementStyleFacts::TEdgeGroup::Padding) ? N->PaddingTop + N->PaddingBottom : 0.0f;
+  if (sizing == bsBorderbox && st && st->HasGroup(IElementStyleFacts::TEdgeGroup::Border))
+    e += N->BorderTop + N->BorderBottom;
+  return e;
+}
+
 bool SetHeightOf(const TStyledHTMLNode* N, float& Px, bool* Percent, const float* Base) {
   const TBaseElementStyle* s = styleOf(N);
   if (!s || !s->PropertySet.test(cspHeight)) return false;  // auto, as for the width

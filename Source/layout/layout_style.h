@@ -48,6 +48,10 @@ bool FixedMaxWidthOf(const TStyledHTMLNode* N, float& Px);
 bool FixedMinWidthOf(const TStyledHTMLNode* N, float& Px);
 // box-sizing; content-box without a style.
 TBoxSizing BoxSizingOf(const TStyledHTMLNode* N);
+// What box-sizing counts in a height beyond the content box: paddings and
+// borders under border-box, paddings under padding-box, else 0. Heights and
+// their min and max limits hold that box.
+float SizingEdgesY(const TStyledHTMLNode* N);
 // The height when set (not auto), in pixels; Percent tells a percentage
 // (of Base when given).
 bool SetHeightOf(const TStyledHTMLNode* N, float& Px, bool* Percent = nullptr, const float* Base = nullptr);

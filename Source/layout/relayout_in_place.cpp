@@ -727,7 +727,8 @@ struct TMoveLater {
         h = std::max(h, p->StyledParent()->InnerHeight - Edges);
       }
     }
-    h = std::max(std::min(h, p->MaxHeight()), p->MinHeight());
+    const float edges = SizingEdgesY(p);
+    h = std::max(std::min(h + edges, p->MaxHeight()), p->MinHeight()) - edges;
     return std::max(0.0f, std::isfinite(h) ? h : 0.0f);
   }
 
