@@ -149,6 +149,10 @@ class TCompiler {
           case cspBorder: border(); return;
           case cspBackground: background(); return;
           case cspTextDecoration: textDecoration(); return;
+          case cspFlex:
+            if (flexKeyword()) return;
+            greedy();
+            return;
           default:
             if (rec->SubProps.empty())
               copy();
@@ -429,6 +433,25 @@ class TCompiler {
 
   // Each component goes to the first longhand not yet given that it fits,
   // so the order of the components does not matter.
+  // "flex: none" and "flex: auto" name whole values (0 0 auto, 1 1 auto):
+  // matched token by token they set nothing, and an item meant to keep its
+  // size shrank.
+  bool flexKeyword() {
+    const TCSSTokens& t = d_->Tokens;
+    const std::vector<TPart> p = splitParts(t);
+    if (p.size() != 1 || p[0].End != p[0].First + 1) return false;
+    const bool none = isIdent(t[p[0].First], u"none");
+    if (!none && !isIdent(t[p[0].First], u"auto")) return false;
+    TCSSToken factor;
+    factor.CType = ctNumber;
+    factor.Name = String(none ? u"0" : u"1");
+    factor.AsFloat = none ? 0.0f : 1.0f;
+    add(sub(0), factor);
+    add(sub(1), factor);
+    add(sub(2), identToken(u"auto"));
+    return true;
+  }
+
   void greedy() {
     const TCSSTokens& t = d_->Tokens;
     const auto& subs = d_->PropRec->SubProps;
