@@ -307,9 +307,15 @@ bool TStyledHTMLNode::IsBlockContainer() const {
   if (!Parent() || SameTextAscii(Tag(), u"body")) return true;
   if (!FStyle) return false;
   const TElementPosition p = FStyle->Position();
-  return inSet(FStyle->Display(), {dsInlineBlock, dsTable, dsTableRow, dsTableCell, dsFlex, dsInlineFlex, dsInlineTable}) ||
-         p == epAbsolute || p == epFixed || p == epRunning || floated() || FStyle->OverflowX() != eoVisible ||
-         FStyle->OverflowY() != eoVisible;
+  if (inSet(FStyle->Display(), {dsInlineBlock, dsTable, dsTableRow, dsTableCell, dsFlex, dsInlineFlex, dsInlineTable}) ||
+      p == epAbsolute || p == epFixed || p == epRunning || floated() || FStyle->OverflowX() != eoVisible ||
+      FStyle->OverflowY() != eoVisible)
+    return true;
+  // A flex item lays its content out on its own: its floats stay inside it
+  // and its height holds them.
+  const TStyledHTMLNode* parent = StyledParent();
+  return parent && parent->FStyle && FStyle->Display() != dsNone &&
+         inSet(parent->FStyle->Display(), {dsFlex, dsInlineFlex});
 }
 
 TStyledHTMLNode* TStyledHTMLNode::BlockContainer() {
