@@ -154,9 +154,10 @@ class Page:
                 p('', 'X'), p('block', 'inline', 'inline-block'),
                 p('height: 4px', 'padding: 2px', 'font-size: 2em')),
             '.badge-box { position: relative; padding: %s }' % self.length(),
-            '.badge { position: %s; top: %s; right: %s; padding: 0 %s; border: 1px solid }' % (
-                p('absolute', 'relative'), p('0', '-4px', '2px'), p('0', '4px'),
-                self.length()),
+            # A relatively placed box here moves by left and top only.
+            '.badge { position: %s; padding: 0 %s; border: 1px solid }' % (
+                p('absolute; top: 0; right: 4px', 'absolute; top: -4px; right: 0',
+                  'relative; top: 2px; left: 4px'), self.length()),
             '.btn { display: inline-block; padding: %s %s; border: %s solid; %s }' % (
                 self.length(), self.length(), p('1px', '2px'),
                 p('', 'vertical-align: middle', 'margin: 2px', 'line-height: 1.5')),
