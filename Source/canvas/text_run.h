@@ -40,6 +40,11 @@ enum THtTextRunFlag : uint8_t {
   trfSpellIncorrect,
   trfHyphen,
   trfTab,
+  // The run's own direction class as box building found it, in two bits
+  // (see THtLineBlock::OwnBidi): a line resolves neutral runs into Bidi,
+  // and a run kept for the next layout is resolved again from these.
+  trfOwnBidi1,
+  trfOwnBidi2,
 };
 using THtTextRunFlags = TEnumSet<THtTextRunFlag, uint32_t>;
 

@@ -86,7 +86,7 @@ void replacedInlineBoxes(TElement& E, TFlow* Flow) {
   run->LogicalHeight = E.InnerHeight + E.InnerDeltaY() + E.OuterDeltaY();
   run->Ascent = run->LogicalHeight;
   run->VAlign = VAlignOf(&E);
-  run->Bidi = bdNeutral;
+  run->SetOwnBidi(bdNeutral);
   if (Flow) Flow->AddBlock(run);
   if (auto* a = elementOf(E.After)) a->CalcBoxes(containerFlow(a));
 }
@@ -241,7 +241,6 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
   SelfFlow.reset();
   OuterRect = TRectF{};
   THtLineBlock* open = reusedRun(this, 0);
-  open->Bidi = bdNeutral;
   open->VAlign = VAlignOf(this);
   // An empty inline element with paddings, borders or margins still takes
   // a line of its font's height, as in a browser: a decorative ::before
@@ -265,6 +264,7 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     open->LogicalWidth = open->LogicalHeight = open->Ascent = 0;
   }
   open->Flags = THtTextRunFlags{trfInlineStart, trfProhibitRightBreak};
+  open->SetOwnBidi(bdNeutral);
   if (Flow) Flow->AddBlock(open);
 
   if (auto* b = elementOf(Before)) {
@@ -294,9 +294,9 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
   close->LogicalWidth = MarginRight + BorderRight + PaddingRight();
   close->LogicalHeight = open->LogicalHeight;
   close->Ascent = open->Ascent;
-  close->Bidi = bdNeutral;
   close->VAlign = open->VAlign;
   close->Flags = THtTextRunFlags{trfInlineEnd};
+  close->SetOwnBidi(bdNeutral);
   if (Flow) Flow->AddBlock(close);
 }
 

@@ -233,15 +233,20 @@ struct TLineFinisher {
   // --- Direction and alignment --------------------------------------------------------------
 
   // Neutral and weak runs take the class of the strong text around them.
+  // Each run is resolved from its own class, not from what an earlier
+  // layout resolved it to: a run kept for the next layout may stand among
+  // other neighbours then.
   void resolveNeutralRuns() {
     const THtTextRunBidi base = ownerRtl ? bdRTL : bdLTR;
     THtTextRunBidi c = base;
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
-      if (r->Bidi == bdLTR || r->Bidi == bdRTL) {
-        c = r->Bidi;
+      const THtTextRunBidi own = r->OwnBidi();
+      if (own == bdLTR || own == bdRTL) {
+        r->Bidi = c = own;
       } else {
         THtLineBlock* n = r->NextBlock();
-        const bool follows = !n || n->Bidi == bdNeutral || n->Bidi == bdWeakLRT || n->Bidi == c;
+        const THtTextRunBidi next = n ? n->OwnBidi() : bdNeutral;
+        const bool follows = !n || next == bdNeutral || next == bdWeakLRT || next == c;
         r->Bidi = follows ? c : base;
       }
       if (r == LastBox) break;

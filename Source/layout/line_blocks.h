@@ -50,6 +50,21 @@ class THtLineBlock : public THtTextRun {
   TElement* E = nullptr;  // not owned
   float Left = 0, Top = 0, LogicalHeight = 0, Ascent = 0;
 
+  // The direction class box building gave the run (left to right when it
+  // gave none); Bidi holds what its line resolved it to. Kept in two flag
+  // bits: a run record has no byte to spare.
+  THtTextRunBidi OwnBidi() const {
+    return THtTextRunBidi((Has(trfOwnBidi1) ? 1 : 0) | (Has(trfOwnBidi2) ? 2 : 0));
+  }
+  // Sets Bidi and the own class alike; after any assignment of Flags.
+  void SetOwnBidi(THtTextRunBidi Value) {
+    Bidi = Value;
+    if (Value & 1) Flags.Include(trfOwnBidi1);
+    else Flags.Exclude(trfOwnBidi1);
+    if (Value & 2) Flags.Include(trfOwnBidi2);
+    else Flags.Exclude(trfOwnBidi2);
+  }
+
   // --- Chain ---------------------------------------------------------------
   THtLineBlock* NextBlock() const { return FNextBlock; }
   THtLineBlock* PreviousBlock() const { return FPreviousBlock; }

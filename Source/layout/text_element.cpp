@@ -374,6 +374,7 @@ void TTextElement::makeLineBlocks(TFlow* Flow, int First, int Last) {
         break;
     }
     b->Flags = f;
+    b->SetOwnBidi(r->Bidi());
     b->Count = count;
     if (Flow->AddBlock(b)) ++used;
   }

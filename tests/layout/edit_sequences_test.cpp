@@ -41,6 +41,12 @@ TEST(EditSequences, SequencesThatOnceFailed) {
     TEditSteps Steps;
   };
   const Case cases[] = {
+      {"right-to-left text in an inline-block resolved from its last layout's direction", 33554695u,
+       {{TEditKind(0), 0u, 0u, 101u},
+        {TEditKind(4), 72u, 9u, 3u},
+        {TEditKind(8), 17u, 33u, 6u},
+        {TEditKind(11), 27u, 27u, 250u},
+        {TEditKind(10), 250u, 250u, 27u}}},
       {"an inserted element with empty text is a 10 px line", 11,
        {{TEditKind(0), 3164687441u, 2715853915u, 2888409496u}}},
       {"emptied inner text of an inserted inline", 2,
