@@ -404,13 +404,17 @@ bool HasContentNodes(THtNode& N) {
   return false;
 }
 
-bool HasInlineEdges(const TElement& E) {
+namespace {
+
+bool hasInlineEdges(const TElement& E) {
   return E.MarginLeft != 0 || E.MarginRight != 0 || E.BorderLeft != 0 || E.BorderRight != 0 || E.BorderTop != 0 ||
          E.BorderBottom != 0 || E.PaddingLeft() != 0 || E.PaddingRight() != 0 || E.PaddingTop != 0 ||
          E.PaddingBottom != 0;
 }
 
-bool IsEmptyInlineWithEdges(TElement& E) { return !E.Before && !E.After && !HasContentNodes(E) && HasInlineEdges(E); }
+}  // namespace
+
+bool IsEmptyInlineWithEdges(TElement& E) { return !E.Before && !E.After && !HasContentNodes(E) && hasInlineEdges(E); }
 
 void TElement::SetInnerText(StringView Value) {
   TStyledHTMLNode::SetInnerText(Value);

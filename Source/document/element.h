@@ -770,10 +770,8 @@ inline TElement* AsElement(THtNode* N) {
 // the element matches selectors and lays out as the same element written
 // with no content.
 bool HasContentNodes(THtNode& N);
-// Whether an inline element has paddings, borders or margins of its own;
-// one that has them and no content (no child, no ::before or ::after) still
-// takes a line.
-bool HasInlineEdges(const TElement& E);
+// Whether an inline element has no content (no child, no ::before or
+// ::after) but paddings, borders or margins of its own: it still takes a line.
 bool IsEmptyInlineWithEdges(TElement& E);
 
 // A counter that moves whenever any element's style is worked out again

@@ -30,6 +30,20 @@ TFlow* containerFlow(TElement* E) {
   return c && c != E ? c->EnsureSelfFlow() : nullptr;
 }
 
+// Builds an inline element's ::before or ::after (P, when there is one): a
+// pseudo-element whose container is inline builds into the flow of that
+// container's container, as the element's own runs do.
+void inlinePseudoBoxes(TElement* P) {
+  if (!P) return;
+  TElement* c = elementOf(P->Container);
+  if (c && c != P && DisplayOf(c) == dsInline) {
+    TElement* outer = elementOf(c->Container);
+    P->CalcBoxes(outer && outer != c ? outer->EnsureSelfFlow() : nullptr);
+  } else {
+    P->CalcBoxes(containerFlow(P));
+  }
+}
+
 THtLineBlock* reusedRun(TElement* E, int Index) {
   while (E->LineBlocks.Count() <= Index) E->LineBlocks.CreateBlock(E);
   THtLineBlock* b = E->LineBlocks.Get(Index);
@@ -267,28 +281,12 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
   open->SetOwnBidi(bdNeutral);
   if (Flow) Flow->AddBlock(open);
 
-  if (auto* b = elementOf(Before)) {
-    TElement* c = elementOf(b->Container);
-    if (c && c != b && DisplayOf(c) == dsInline) {
-      TElement* outer = elementOf(c->Container);
-      b->CalcBoxes(outer && outer != c ? outer->EnsureSelfFlow() : nullptr);
-    } else {
-      b->CalcBoxes(containerFlow(b));
-    }
-  }
+  inlinePseudoBoxes(elementOf(Before));
   CalcChildBoxes(Flow);
   // ::after is the element's last child: its runs lie inside the closing
   // edge, under the element's background and within its borders, as
   // ::before's lie inside the opening one.
-  if (auto* a = elementOf(After)) {
-    TElement* c = elementOf(a->Container);
-    if (c && c != a && DisplayOf(c) == dsInline) {
-      TElement* outer = elementOf(c->Container);
-      a->CalcBoxes(outer && outer != c ? outer->EnsureSelfFlow() : nullptr);
-    } else {
-      a->CalcBoxes(containerFlow(a));
-    }
-  }
+  inlinePseudoBoxes(elementOf(After));
 
   THtLineBlock* close = reusedRun(this, 1);
   close->LogicalWidth = MarginRight + BorderRight + PaddingRight();

@@ -36,6 +36,10 @@ TRectF SettleContentRect(TRectF C, const TElement& Owner, float W, float H);
 // between them): margins collapse through it.
 bool IsEmptyCollapsible(const TElement* E);
 
+// Whether R opens an inline element that has no content but paddings,
+// borders or margins: such a run takes a line of its own height.
+bool IsEmptyInlineWithEdgesRun(const THtLineBlock* R);
+
 // The line entry's metrics from the collected ones.
 void FinishLineMetrics(TFlow& F, THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& S, PHtLineInfo L);
 

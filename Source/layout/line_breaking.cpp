@@ -697,9 +697,7 @@ struct TLineBreaker {
   // floats; then the line ends before it.
   TRunStep joinLine(TElement* E) {
     F.FCurX += r->LogicalWidth;
-    if ((!r->Has(trfInlineStart) && !r->Has(trfInlineEnd)) ||
-        (r->Has(trfInlineStart) && r->LogicalHeight > 0 && E && IsEmptyInlineWithEdges(*E)))
-      hasContent = true;
+    if ((!r->Has(trfInlineStart) && !r->Has(trfInlineEnd)) || IsEmptyInlineWithEdgesRun(r)) hasContent = true;
     const THtLineSize saved = size;
     const float before = size.MarginHeight();
     addMetrics(E);

@@ -39,7 +39,7 @@ bool runLineHeightPx(const TFlow& F, const TElement* E, float& Px, bool* Number 
 
 bool TFlow::AddToLineSize(PHtLineInfo ALine, THtLineBlock* B, THtLineSize& S) {
   TElement* e = B->E;
-  const bool emptyWithEdges = B->Has(trfInlineStart) && B->LogicalHeight > 0 && e && IsEmptyInlineWithEdges(*e);
+  const bool emptyWithEdges = IsEmptyInlineWithEdgesRun(B);
   if ((B->Has(trfBlank) || B->Has(trfInlineStart) || B->Has(trfInlineEnd)) && !B->IsLineBreak() && !emptyWithEdges) {
     assert(!e || B->StyleWhiteSpace == WhiteSpaceOf(e));
     const TWhiteSpace ws = e ? B->StyleWhiteSpace : wsNormal;
@@ -89,13 +89,9 @@ bool TFlow::AddToLineSize(PHtLineInfo ALine, THtLineBlock* B, THtLineSize& S) {
   return true;
 }
 
-namespace {
-
-bool emptyInlineWithEdges(const THtLineBlock* R) {
+bool IsEmptyInlineWithEdgesRun(const THtLineBlock* R) {
   return R->Has(trfInlineStart) && R->LogicalHeight > 0 && R->E && IsEmptyInlineWithEdges(*R->E);
 }
-
-}  // namespace
 
 // Turns the collected metrics into the line entry's.
 void FinishLineMetrics(TFlow& F, THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& S, PHtLineInfo L) {
@@ -125,14 +121,14 @@ void FinishLineMetrics(TFlow& F, THtLineBlock* FirstBox, THtLineBlock* LastBox, 
           const TWhiteSpace ws = r->StyleWhiteSpace;
           const bool keptBlank = ws == wsNowrap || ws == wsPre || ws == wsPreWrap;
           assert(!r->IsText() || ws == WhiteSpaceOf(e));
-          if ((r->IsText() && !r->Hidden() && (!r->Has(trfBlank) || keptBlank)) || emptyInlineWithEdges(r)) {
+          if ((r->IsText() && !r->Hidden() && (!r->Has(trfBlank) || keptBlank)) || IsEmptyInlineWithEdgesRun(r)) {
             m = std::max(m, elementLH);
             any = true;
           } else if (!r->IsText() && d == dsInlineTable && !r->Has(trfBlank)) {
             m = std::max(m, r->LogicalHeight);
             any = true;
           }
-        } else if (elementSet && ((r->IsText() && !r->Has(trfBlank)) || emptyInlineWithEdges(r))) {
+        } else if (elementSet && ((r->IsText() && !r->Has(trfBlank)) || IsEmptyInlineWithEdgesRun(r))) {
           m = std::max(m, elementLH);
           any = true;
         }
