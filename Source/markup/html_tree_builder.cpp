@@ -28,10 +28,12 @@ constexpr int kMaxNesting = 256;
 // The names the builder decides by. Tags are compared as exactly as ever;
 // the hashes only spare reading the characters of tags that differ.
 constexpr TTagName kA(u"a"), kBody(u"body"), kDd(u"dd"), kDiv(u"div"), kDt(u"dt"), kHead(u"head"), kLi(u"li"),
-    kP(u"p"), kSpan(u"span"), kTable(u"table"), kTbody(u"tbody"), kTd(u"td"), kTh(u"th"), kThead(u"thead"),
+    kOption(u"option"), kOptgroup(u"optgroup"), kP(u"p"), kSpan(u"span"), kTable(u"table"), kTbody(u"tbody"), kTd(u"td"), kTh(u"th"), kThead(u"thead"),
     kTr(u"tr");
 constexpr auto kOnlyA = MakeTagSet(u"a");
 constexpr auto kOnlyDd = MakeTagSet(u"dd");
+constexpr auto kOnlyOption = MakeTagSet(u"option");
+constexpr auto kOptionOrGroup = MakeTagSet(u"option", u"optgroup");
 constexpr auto kOnlyDl = MakeTagSet(u"dl");
 constexpr auto kOnlyHead = MakeTagSet(u"head");
 constexpr auto kOnlyP = MakeTagSet(u"p");
@@ -147,6 +149,10 @@ THtNode* THtmlNode::FindImpliedEnd(StringView ATag, THtNode* AStop) {
   }
   if (t == kBody) return openSearch(this, AStop, kOnlyHead, false);
   if (t == kA) return openSearch(this, AStop, kOnlyA, false);  // links do not nest
+  // Options are written without end tags as often as list items are; a select
+  // reads only its own option children, so a nested one would be lost.
+  if (t == kOption) return openSearch(this, AStop, kOnlyOption, false);
+  if (t == kOptgroup) return openSearch(this, AStop, kOptionOrGroup, false);
   if (self == kHead && !t.In(tagsets::kHeadContent)) return openSearch(this, AStop, kOnlyHead, false);
   if (t.In(tagsets::kParagraphCloser)) return openSearch(this, AStop, kOnlyP, false);
   return nullptr;

@@ -286,8 +286,13 @@ TEST_F(FormControlsTest, SelectCombosListsAndValues) {
        u"<select id=l size=3 multiple><option value=1 selected>one</option><option value=2>two</option>"
        u"<option value=3 selected>three</option></select>"
        u"<select id=x size=x><option>p</option></select>"
-       u"<select id=f><option>one</option><option>two</option></select>",
+       u"<select id=f><option>one</option><option>two</option></select>"
+       u"<select id=u><option value=1>one<option>two<optgroup><option>three</select>",
        true);
+  // Options written without end tags are siblings, each an item of its own.
+  auto* u = ById<TSelectElement>(u"u");
+  ASSERT_NE(u->FComboBox, nullptr);
+  EXPECT_EQ(u->FComboBox->Items(), (std::vector<String>{u"one", u"two"}));
   // A drop-down with no selected option shows and answers its first.
   auto* f = ById<TSelectElement>(u"f");
   ASSERT_NE(f->FComboBox, nullptr);

@@ -89,6 +89,10 @@ TEST_F(TreeBuilder, ImpliedEndsAndRepairs) {
       {u"<div><table><tbody><input><tr><td>x</table></div>", "div(input table(tbody(tr(td(\"x\")))))"},
       {u"<p><b>x</p>y", "p(b(\"x\")) b(\"y\")"},
       {u"<b>x</b></b>y", "b(\"x\") \"y\""},
+      {u"<select><option>a<option>b</select>", "select(option(\"a\") option(\"b\"))"},
+      {u"<select><optgroup><option>a<optgroup><option>b</select>",
+       "select(optgroup(option(\"a\")) optgroup(option(\"b\")))"},
+      {u"<select><option><b>a<option>b</select>", "select(option(b(\"a\")) option(\"b\"))"},
   };
   for (const Case& c : cases) EXPECT_EQ(parsed(c.html), c.tree) << StringToUtf8(c.html);
 }
