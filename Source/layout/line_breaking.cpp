@@ -275,6 +275,7 @@ struct TLineBreaker {
   float leftIndent = 0, rightIndent = 0;   // the floats' indents at its height
   bool hasContent = false;                 // it holds more than inline start and end markers
   bool ownFlowBox = false;                 // it is a block with a flow of its own
+  bool cutBox = false;                     // it ends with an inline box cut at the page end
   bool hasRTL = false;                     // it holds a right-to-left run
   TElement* metricsElement = nullptr;      // the element whose metrics it took last (once per run of them)
 
@@ -400,7 +401,7 @@ struct TLineBreaker {
     l = THtLineInfo{};
     l.Y = y;
     l.Align = a;
-    hasContent = ownFlowBox = hasRTL = false;
+    hasContent = ownFlowBox = hasRTL = cutBox = false;
     size = THtLineSize{};
     avail = availableWidth(true);
     metricsElement = nullptr;
@@ -634,18 +635,29 @@ struct TLineBreaker {
     if (!atomicBox && !tabStop && F.FCurX + w - 0.5f > avail && !breakPoint && !wordBreakPoint)
       lowerBesideFloats(F.FCurX + w, r->YSize());
     if (atomicBox) {
-      if (placeAtomicBox(e) == TRunStep::EndLine) return TRunStep::EndLine;
+      if (const TRunStep s = placeAtomicBox(e); s != TRunStep::Next) return s;
     } else if (tabStop) {
       advanceToTabStop();
     } else if (F.FCurX + w - 0.5f > avail && wrapAllowed && (breakPoint || wordBreakPoint || wb == wbBreakWord)) {
       return endOverflowingLine(e, w);
     }
-    return joinLine(e);
+    const TRunStep s = joinLine(e);
+    // What follows a box cut at the page end goes on after the box's rest.
+    if (s == TRunStep::Next && cutBox) return endLineAt(r);
+    return s;
   }
 
   // An inline box is laid out where the pen stands; one that does not fit
   // ends the line before it, undoing what its layout did to the document.
   TRunStep placeAtomicBox(TElement* E) {
+    // A printed box is laid out only on the line it stays on: its lines
+    // are cut at the page end where the box stands, and a box laid out on
+    // a line it then left would keep the cut made at the wrong height.
+    if (paged && prev && wrapAllowed && (breakPoint || wordBreakPoint) && F.FCurX + E->CalcWidth() - 0.5f > avail) {
+      cursor = prev;
+      penEnd = F.FCurX;
+      return TRunStep::EndLine;
+    }
     r->Left = F.FCurX;
     r->Top = F.FCurY;
     E->OffsetRects(r->Left - E->OuterRect.Left, r->Top - E->OuterRect.Top);
@@ -664,10 +676,30 @@ struct TLineBreaker {
       penEnd = F.FCurX;
       return TRunStep::EndLine;
     }
-    // An inline box does not split between pages: unlike a block line,
-    // whose box breaks its own lines at the page end, the line holding it
-    // is checked against the page end as a whole.
+    if (paged && !ownerFixed && E->SelfFlow && !E->HasFlag(efCompletelyDrawn)) return cutAtPageEnd(E);
     return TRunStep::Next;
+  }
+
+  // An inline box whose lines reach past the page end breaks them there as
+  // a block does: the line holding it stays on this page and ends with it,
+  // the rest of the box goes on at the top of the next. A box that shows
+  // none of its lines here moves to the next page whole, unless the page is
+  // still empty (there its first line is placed whatever its height).
+  TRunStep cutAtPageEnd(TElement* E) {
+    const TFlow& own = *E->SelfFlow;
+    if (own.FirstBlocktoPrint != own.LastBlocktoPrint) {
+      cutBox = true;
+      return TRunStep::Next;
+    }
+    r->Flags.Exclude(trfProcessed);
+    E->BeforeCalcLayout();
+    continuesLater(owner);
+    if (r == lineStart || !prev) {
+      F.LastBlocktoPrint = lineStart;
+      exitValue = false;
+      return TRunStep::Leave;
+    }
+    return endLineAt(prev);
   }
 
   void advanceToTabStop() {
@@ -851,7 +883,7 @@ struct TLineBreaker {
     // The footnotes this line calls go on the same page and take their room
     // from its bottom: the line must fit above them, or it moves on with them.
     const float notes = columns == 1 && !ownerFixed ? pendingFootNotesHeight() : 0;
-    if (!(F.FCurY + lineHeight > pageLimit - notes) || (ownFlowBox && !avoidInside) || owner->OutofFlow() ||
+    if (!(F.FCurY + lineHeight > pageLimit - notes) || (ownFlowBox && !avoidInside) || cutBox || owner->OutofFlow() ||
         owner->IsReplacedElement() || owner->InPositionedContainer())
       return false;
     continuesLater(owner);

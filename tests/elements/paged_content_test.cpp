@@ -335,6 +335,37 @@ TEST_F(PagedContentTest, DeeplyNestedBoxesContinueOnTheNextPages) {
   }
 }
 
+// Inline boxes nested deeper than a page holds break their lines at the
+// page end as blocks do: every word once, in order, on about as many pages
+// as the content is tall, not one level a page. Words after a box's end
+// (on the line the box ends on) go on after the rest of the box. (Before,
+// each level took a page of its own: 200 levels, about 130 pages.)
+TEST_F(PagedContentTest, NestedInlineBoxesContinueOnTheNextPages) {
+  const struct {
+    const char* Open;
+    bool WordAfterClose;
+    size_t MaxPages;
+  } cases[] = {
+      {"<span style=\"display:inline-block;border:1px solid\">", false, 5},
+      {"<span style=\"display:inline-block;border:1px solid\">", true, 9},
+      {"<span style=\"display:inline-block;border:1px solid;width:90%\">", true, 9},
+      {"<span style=\"display:inline-block;border:1px solid;vertical-align:middle\">", true, 9},
+      {"<span style=\"display:inline-block;border:1px solid\"><p>", false, 10},
+      {"<span style=\"display:inline-flex;border:1px solid\">", true, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Open) + (c.WordAfterClose ? " with words after" : ""));
+    const int depth = 200;
+    std::string html;
+    int n = 0;
+    for (int i = 0; i < depth; ++i) html += c.Open + ("w" + std::to_string(n++) + " ");
+    for (int i = 0; i < depth; ++i) html += "</span>" + (c.WordAfterClose ? " w" + std::to_string(n++) : "");
+    auto d = Printed(html);
+    expectEveryWordOnce(*d->Surface, n, html);
+    EXPECT_LE(pageWords(*d->Surface).size(), c.MaxPages);
+  }
+}
+
 TEST_F(PagedContentTest, RandomDocumentsLoseNothing) {
   // 197 and 272 put a footnote's call on the last line of a page.
   std::vector<unsigned> seeds{197, 272};
