@@ -17,6 +17,7 @@
 // instead of align-self, and the item is not stretched.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "css/element_style.h"
@@ -80,12 +81,142 @@ struct TFlexItem {
   bool Clamped = false;  // shrinking stopped at its minimum; its shrink left the sum
   int Line = 0;
   float Laid = 0;  // the outer main size its measuring layout gave it
+  bool Fresh = true;  // its content stands as its measuring layout left it
 };
 
-void layOut(TElement* E) {
+void layOutBox(TElement* E) {
   if (!LayoutDepthLeft()) return;
   TLayoutDepth depth;
   E->CalcLayout();
+}
+
+// What measuring a flex item gave, by the size its box took before its
+// content was laid out. Nested flex boxes measure each item, then lay it
+// out at its flexed size, and that layout measures the items inside again:
+// the same item measured at the same size (its max-content width, most
+// often, whatever its container's) gives the same answer, and laying it
+// out anew each time made the work grow with the square of the depth. Kept
+// for one outermost flex layout, in which no box is freed or restyled.
+struct TMeasureKey {
+  float InnerWidth = 0, InnerHeight = 0;
+  uint32_t SizeFlags = 0;
+  float Margins[4] = {0, 0, 0, 0};
+  float ContainerHeight = 0;
+  uint32_t ContainerFlags = 0;
+  bool operator==(const TMeasureKey&) const = default;
+};
+
+struct TItemMeasure {
+  TMeasureKey Key;
+  float Width = 0, Height = 0;  // of OuterRect
+  float InnerWidth = 0, InnerHeight = 0, ContentWidth = 0, ContentHeight = 0, VDelta = 0;
+  uint32_t SizeFlags = 0;
+  float RunWidth = 0, RunHeight = 0, Ascent = 0;
+};
+
+struct TMeasures {
+  const THtDocument* Doc = nullptr;  // items of other documents laid out meanwhile are not kept
+  std::unordered_map<const TElement*, TItemMeasure> Items;
+};
+thread_local TMeasures* gMeasures = nullptr;
+
+// The outermost flex layout keeps the measures of every flex layout inside it.
+struct TMeasuresScope {
+  TMeasures own;
+  bool outermost = gMeasures == nullptr;
+  explicit TMeasuresScope(const THtDocument* Doc) {
+    own.Doc = Doc;
+    if (outermost) gMeasures = &own;
+  }
+  ~TMeasuresScope() {
+    if (outermost) gMeasures = nullptr;
+  }
+  TMeasuresScope(const TMeasuresScope&) = delete;
+  TMeasuresScope& operator=(const TMeasuresScope&) = delete;
+};
+
+// Items whose content's layout follows from their own box's size alone.
+bool measureKept(const TElement* E) {
+  const TDisplayStyle d = DisplayOf(E);
+  const THtDocument* doc = E->Document;
+  return gMeasures && doc && doc == gMeasures->Doc && !doc->Paged && !E->IsReplacedElement() && E->SelfFlow && E->Style() &&
+         E->Style()->OverflowX() == eoVisible && E->Style()->OverflowY() == eoVisible &&
+         (d == dsBlock || d == dsFlex || d == dsListItem || d == dsInlineBlock || d == dsInlineFlex) &&
+         E->Container && E->Container != E;
+}
+
+// Measures the item: a full layout, unless it was measured at the size its
+// box now takes; then its sizes are those and false says that its content
+// was not laid out (it stands as some other layout left it).
+bool measure(TElement* E) {
+  if (!measureKept(E)) {
+    layOutBox(E);
+    return true;
+  }
+  // The box's own sizing, as its layout starts it; undone for a layout.
+  const uint32_t flags = E->SizeFlags;
+  const float innerWidth = E->InnerWidth, innerHeight = E->InnerHeight;
+  const TRectF outer = E->OuterRect;
+  THtLineBlock* run = E->FirstRun();
+  const float runWidth = run ? run->LogicalWidth : 0.0f, runHeight = run ? run->LogicalHeight : 0.0f;
+  E->CalcSizeFlags(false);
+  E->CalcBoxSize(E->InnerDeltaX() + E->OuterDeltaX(), E->InnerDeltaY() + E->OuterDeltaY(), E->MinWidth(),
+                 E->MaxWidth());
+  TMeasureKey key;
+  key.InnerWidth = E->InnerWidth;
+  key.InnerHeight = E->InnerHeight;
+  key.SizeFlags = E->SizeFlags;
+  key.Margins[0] = E->MarginTop;
+  key.Margins[1] = E->MarginRight;
+  key.Margins[2] = E->MarginBottom;
+  key.Margins[3] = E->MarginLeft;
+  key.ContainerFlags = E->Container->SizeFlags;
+  if (key.ContainerFlags & (sfHeightFixed | sfHeightDefinite)) key.ContainerHeight = E->Container->InnerHeight;
+  if (auto it = gMeasures->Items.find(E); it != gMeasures->Items.end() && it->second.Key == key) {
+    const TItemMeasure& m = it->second;
+    E->OuterRect.Right = E->OuterRect.Left + m.Width;
+    E->OuterRect.Bottom = E->OuterRect.Top + m.Height;
+    E->SizeFlags = m.SizeFlags;
+    E->InnerWidth = m.InnerWidth;
+    E->InnerHeight = m.InnerHeight;
+    E->ContentWidth = m.ContentWidth;
+    E->ContentHeight = m.ContentHeight;
+    E->VDelta = m.VDelta;
+    E->CalcRects();
+    E->OuterRect.Right = E->OuterRect.Left + m.Width;
+    E->OuterRect.Bottom = E->OuterRect.Top + m.Height;
+    if (run) {
+      run->LogicalWidth = m.RunWidth;
+      run->LogicalHeight = m.RunHeight;
+      run->Ascent = m.Ascent;
+    }
+    return false;
+  }
+  E->SizeFlags = flags;
+  E->InnerWidth = innerWidth;
+  E->InnerHeight = innerHeight;
+  E->OuterRect = outer;
+  if (run) {
+    run->LogicalWidth = runWidth;
+    run->LogicalHeight = runHeight;
+  }
+  layOutBox(E);
+  TItemMeasure& m = gMeasures->Items[E];
+  m.Key = key;
+  m.Width = E->OuterRect.Right - E->OuterRect.Left;
+  m.Height = E->OuterRect.Bottom - E->OuterRect.Top;
+  m.SizeFlags = E->SizeFlags;
+  m.InnerWidth = E->InnerWidth;
+  m.InnerHeight = E->InnerHeight;
+  m.ContentWidth = E->ContentWidth;
+  m.ContentHeight = E->ContentHeight;
+  m.VDelta = E->VDelta;
+  if (run) {
+    m.RunWidth = run->LogicalWidth;
+    m.RunHeight = run->LogicalHeight;
+    m.Ascent = run->Ascent;
+  }
+  return true;
 }
 
 void contentAgain(TElement* E, bool UpdateHeight) {
@@ -259,7 +390,7 @@ struct TFlexLayout {
             run->SetX(0);
             run->SetY(0);
           }
-          layOut(c);
+          layOutBox(c);
         }
         continue;
       }
@@ -297,7 +428,7 @@ struct TFlexLayout {
       run->SetX(0);
       run->SetY(0);
     }
-    layOut(C);
+    const bool fresh = measure(C);
     C->SizeFlags &= ~uint32_t(sfWidthFixed);
     const TBaseElementStyle* cs = baseStyleOf(C);
     TFlexItem it;
@@ -324,6 +455,7 @@ struct TFlexLayout {
     it.Main = sane(it.Main);
     it.Line = F.Line;
     it.Laid = column ? C->CalcHeight() : C->CalcWidth();
+    it.Fresh = fresh;
     return it;
   }
 
@@ -336,7 +468,7 @@ struct TFlexLayout {
   bool measureStands(const TFlexItem& it) const {
     const THtDocument* doc = it.E->Document;
     if (doc && doc->Paged && !doc->FPageSlices.empty()) return false;
-    return !it.E->IsReplacedElement() && it.Main == it.Laid;
+    return it.Fresh && !it.E->IsReplacedElement() && it.Main == it.Laid;
   }
 
   // The item keeps the layout of its measure, moved: what its content
@@ -684,6 +816,7 @@ bool TFlow::CalcFlexLines() {
   Line = 0;
   FCurX = 0;
   if (!Owner) return true;
+  TMeasuresScope measures(Owner->Document);
   TFlexLayout layout(*this);
   return layout.Run();
 }

@@ -42,6 +42,14 @@ TEST(NestingScaling, LayoutWorkGrowsLinearlyWithDepth) {
       {"table", u"<table><tr><td>a", u"</td></tr></table>"},
       {"details", u"<details><summary>s</summary>", u"</details>"},
       {"flex row", u"<div style='display:flex'><i>a</i>", u"</div>"},
+      // Items that grow into their row, and items whose content is wider
+      // than the row and shrink: each is measured, then laid out at its
+      // flexed size.
+      {"growing flex items", u"<div style='display:flex'><div style='flex-grow:1;border:1px solid'>a ", u"</div></div>"},
+      {"shrinking flex items",
+       u"<div style='display:flex'><div style='border:1px solid'>aaaaaaaaaaaaaaaaaaaa aaaaaaaaaaaaaaaaaaaa "
+       u"aaaaaaaaaaaaaaaaaaaa aaaaaaaaaaaaaaaaaaaa aaaaaaaaaaaaaaaaaaaa ",
+       u"</div></div>"},
   };
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.Name);
