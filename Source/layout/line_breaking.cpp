@@ -915,7 +915,7 @@ struct TLineBreaker {
   // What the finished line leaves on the page: a cut box, footnotes, a
   // forced break after it; false when the owner continues on a later page.
   bool keepLineOnPage() {
-    const bool sliced = sliceEmptyBlock();
+    const bool sliced = sliceBlock();
     if (!ownerFixed) placeFootNotes();
     TElement* e = cursor->E;
     if (!cursor->IsText() && e && pageBreakAfter(e) == pbAlways && !e->HasFlag(efPBAfterProcessed) &&
@@ -946,13 +946,15 @@ struct TLineBreaker {
   // A block with no runs of its own (an empty box of some height) is
   // content of the page too: what follows it must not be placed past the
   // page end as though the page were still empty, or it is never printed.
-  // True when the box was cut at the page's end.
-  bool sliceEmptyBlock() {
+  // So is the height left below the content of a block whose content all
+  // fits on the page (a box taller than its text). True when the box was
+  // cut at the page's end.
+  bool sliceBlock() {
     const THtLineInfo& l = F.FLines[size_t(F.Line)];
     if (!l.IsBlock || !l.FirstBox || !l.FirstBox->E || ownerFixed) return false;
     TElement* q = l.FirstBox->E;
-    if ((q->SelfFlow && q->SelfFlow->FirstBlock) || !(q->OuterRect.Bottom - q->OuterRect.Top > 0) ||
-        q->InFixedContainer())
+    if ((q->SelfFlow && q->SelfFlow->FirstBlock && !q->HasFlag(efCompletelyDrawn)) ||
+        !(q->OuterRect.Bottom - q->OuterRect.Top > 0) || q->InFixedContainer())
       return false;
     doc->FPagingBreak = true;
     // Such a box passing the page end is cut there, as paper cuts it: this

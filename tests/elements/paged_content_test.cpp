@@ -226,22 +226,26 @@ TEST_F(PagedContentTest, LineAfterATallBlockIsPrinted) {
 TEST_F(PagedContentTest, TheRestOfATallBlockContinuesOnTheNextPages) {
   // Each page shows the block down to its end; what follows the block
   // stands where it would after a block of the height the last page still
-  // shows.
+  // shows, whether or not the block holds text.
   const std::string style = "<style>body{margin:0} p{margin:0}</style>";
   auto lineTop = [](const THtDocument& D, int Page) {
     for (const TPageRun& r : PageRuns(*D.Surface, Page))
       if (r.Text.find("L001") != std::string::npos) return r.R.Top;
     return -1.0f;
   };
-  auto block = [](int Height) { return "<div style=\"height:" + std::to_string(Height) + "px\"></div>"; };
-  for (const int height : {1500, 2500, 4000}) {
-    auto d = Printed(style + block(height) + "<p>L001</p>");
-    const int perPage = int(std::round(d->PageHeightPixels - float(d->PageMargins[0] + d->PageMargins[2])));
-    const int pages = height / perPage + 1;
-    ASSERT_EQ(d->Surface->PageCount(), pages) << height;
-    auto rest = Printed(style + block(height - (pages - 1) * perPage) + "<p>L001</p>");
-    ASSERT_EQ(rest->Surface->PageCount(), 1) << height;
-    EXPECT_NEAR(lineTop(*d, pages - 1), lineTop(*rest, 0), 1.0f) << height;
+  // Empty, or with text that fits on its first page.
+  for (const std::string text : {"", "w0 w1", "<p>w0</p><div style=\"height:900px\">w1</div>"}) {
+    SCOPED_TRACE(text);
+    auto block = [&](int Height) { return "<div style=\"height:" + std::to_string(Height) + "px\">" + text + "</div>"; };
+    for (const int height : {1500, 2500, 4000}) {
+      auto d = Printed(style + block(height) + "<p>L001</p>");
+      const int perPage = int(std::round(d->PageHeightPixels - float(d->PageMargins[0] + d->PageMargins[2])));
+      const int pages = height / perPage + 1;
+      ASSERT_EQ(d->Surface->PageCount(), pages) << height;
+      auto rest = Printed(style + block(height - (pages - 1) * perPage) + "<p>L001</p>");
+      ASSERT_EQ(rest->Surface->PageCount(), 1) << height;
+      EXPECT_NEAR(lineTop(*d, pages - 1), lineTop(*rest, 0), 1.0f) << height;
+    }
   }
 }
 
