@@ -104,7 +104,10 @@ void TFieldSetElement::CalcBoxes(TFlow* Flow) {
 }
 
 void TFieldSetElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
-  if (TElement* l = legend()) l->Draw(Flow, DI);
+  // Printed, the legend is drawn once, with the runs of the page its run
+  // lies on: drawn here too it showed twice there and again at the top of
+  // every later page the fieldset continues on.
+  if (TElement* l = legend(); l && !(Document && Document->Paged)) l->Draw(Flow, DI);
   TElement::DrawInnerElements(Flow, DI);
 }
 

@@ -370,6 +370,36 @@ TEST_F(PagedContentTest, NestedInlineBoxesContinueOnTheNextPages) {
   }
 }
 
+// A fieldset's legend is printed once, on the page it lies on, however
+// many pages the fieldset continues on; nested ones each once too.
+TEST_F(PagedContentTest, FieldsetLegendsArePrintedOnce) {
+  std::string paragraphs;
+  for (int i = 0; i < 150; ++i) paragraphs += "<p>w" + std::to_string(i) + "</p>";
+  std::string nested;
+  for (int i = 0; i < 40; ++i) nested += "<fieldset><legend>legend" + std::to_string(i) + "</legend>x" + std::to_string(i) + " ";
+  const struct {
+    std::string Html;
+    int Legends;
+  } cases[] = {
+      {"<fieldset><legend>legend0</legend>" + paragraphs + "</fieldset>", 1},
+      {"<p>x</p><fieldset><legend>legend0</legend>" + paragraphs + "</fieldset><fieldset><legend>legend1</legend>" +
+           paragraphs + "</fieldset>",
+       2},
+      {nested + paragraphs, 40},
+  };
+  for (const auto& c : cases) {
+    auto d = Printed(c.Html);
+    const auto pages = pageWords(*d->Surface);
+    ASSERT_GE(pages.size(), 3u);
+    std::map<std::string, int> seen;
+    for (const auto& p : pages)
+      for (const std::string& w : p)
+        if (w.rfind("legend", 0) == 0) ++seen[w];
+    EXPECT_EQ(int(seen.size()), c.Legends) << describe(pages);
+    for (const auto& [w, n] : seen) EXPECT_EQ(n, 1) << w << "\n" << describe(pages);
+  }
+}
+
 TEST_F(PagedContentTest, RandomDocumentsLoseNothing) {
   // 197 and 272 put a footnote's call on the last line of a page.
   std::vector<unsigned> seeds{197, 272};
