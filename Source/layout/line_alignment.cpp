@@ -218,6 +218,7 @@ struct TLineFinisher {
     if (L->Align == thJustify) justify();
     placeRunsAlong();
     measureWidth();
+    if (!blockRun && countsHeight) addStrut();
     FinishLineMetrics(F, FirstBox, LastBox, LineSize, L);
     if (!blockRun) takeInlineExtents();
     else layOutBlock();
@@ -388,6 +389,65 @@ struct TLineFinisher {
       F.FCurX += rtl ? r->LogicalWidth : -r->LogicalWidth;
     F.FCurX = std::fabs(F.FCurX);
     L->Width = CeilPx(F.FCurX);
+  }
+
+  // Whether the line holds text, a line break, an atomic box or an empty
+  // inline element with edges (an empty inline element without them
+  // leaves the line without height), and no table cell; Text tells whether it holds a line
+  // break, or text or a space that takes room straight in the owner.
+  bool holdsInlineContent(bool& Text) const {
+    bool content = false;
+    Text = false;
+    for (const THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+      if (r->InFlow()) {
+        if (isTableCell(r)) return false;
+        if (r->IsLineBreak()) {
+          content = Text = true;
+        } else if (r->IsText() && (!r->Has(trfBlank) || r->LogicalWidth > 0)) {
+          content = true;
+          Text = r->E->Parent() == Owner;
+        } else if (r->IsText() ? preservesSpaces(r->E) : !r->Has(trfInlineStart) && !r->Has(trfInlineEnd)) {
+          content = true;
+        } else if (IsEmptyInlineWithEdgesRun(r)) {
+          content = true;
+        }
+        if (Text) break;
+      }
+      if (r == LastBox) break;
+    }
+    return content;
+  }
+
+  // A table cell laid out in a line stands for a cell of a table: the line
+  // stands for a table row, which holds no font of its own.
+  static bool isTableCell(const THtLineBlock* R) {
+    return !R->IsText() && R->E && (R->E->HasFlag(efTableCell) || DisplayOf(R->E) == dsTableCell);
+  }
+
+  // Every line with content holds the owner's own font on its baseline,
+  // at the owner's line-height, as text written straight in the owner
+  // would: a line of images or inline blocks reaches below the baseline
+  // by the font's descent, and a small-font span does not make the line
+  // shorter than the owner's. A line-height below the font's takes the
+  // half-leading off both sides (text itself is never shorter than its
+  // font: its runs keep the font's height). Pages without a doctype keep
+  // the older rule, where the owner's font counts only on a line holding
+  // text.
+  void addStrut() {
+    bool text = false;
+    if (!holdsInlineContent(text) || (!text && Owner->IsQuirksMode())) return;
+    const THtFont* font = LayoutFontOf(Owner);
+    if (!font) return;
+    float height = font->LineHeight;
+    if (float lh = 0; (F.FLinePass ? F.FOwnerLHSet : LineHeightPx(Owner, lh))) {
+      if (F.FLinePass) lh = F.FOwnerLH;
+      height = std::max(0.0f, lh);
+    }
+    const float ascent = font->Ascent + (height - (font->Ascent + font->Descent)) / 2;
+    if (!std::isfinite(height) || !std::isfinite(ascent)) return;
+    LineSize.Ascent = std::max(LineSize.Ascent, ascent);
+    LineSize.Descent = std::max(LineSize.Descent, height - ascent);
+    LineSize.Inner = std::max(LineSize.Inner, height);
   }
 
   // --- The line's extents -------------------------------------------------------------------
