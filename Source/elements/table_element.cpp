@@ -97,6 +97,11 @@ void TTableElement::ForgetPart(TElement* E, bool Subtree) {
       *p = nullptr;
       changed = true;
     }
+  // The laid-out columns keep their col elements too, for a resize that
+  // comes before the next layout: a col element gone is written to no more.
+  if (Columns && (Subtree || tagIs(E, u"col") || tagIs(E, u"colgroup")))
+    for (TTableColumn& c : Columns->Cols)
+      if (part(c.ColDesc)) c.ColDesc = nullptr;
   if (std::any_of(ColDesc.begin(), ColDesc.end(), part)) {
     int described = 0;
     std::vector<TElement*> kept;

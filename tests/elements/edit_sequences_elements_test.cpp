@@ -207,6 +207,9 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
       {"a col element moved into a cell of its table still described a column", 104,
        {{TEditKind(12), 2557461017u, 4277377421u, 1699463868u}, {TEditKind(12), 2086604547u, 3644859328u, 2797828104u},
         {TEditKind(14), 1410717888u, 1806212293u, 3523027013u}, {TEditKind(1), 529149305u, 318946045u, 2872705534u}}},
+      {"a column drag after a grid edit deleted a col element wrote its width into the freed element", 1159,
+       {{TEditKind(12), 266542804u, 690806888u, 1549737848u}, {TEditKind(13), 673842023u, 2953530712u, 2747535319u},
+        {TEditKind(14), 1718004469u, 2533222259u, 3398536648u}, {TEditKind(13), 2122658724u, 34102161u, 1256324157u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
