@@ -32,16 +32,15 @@ void writeColWidth(TTableColumns& Cols, int i) {
   if (!c.ColDesc) return;
   const float used = c.UsedWidth(Cols.WidthBase);
   String text;
-  bool percent = false;
   if (!c.Auto && c.DefaultPercent) {
     const float total = Cols.TotalPixels();
     text = FormatPercent(total > 0 ? used * 100.0f / total : 0.0f) + u"%";
-    percent = true;
   } else {
     text = Format(u"%d", int(std::nearbyint(std::isfinite(used) ? used : 0.0f)));
   }
+  // The attribute gives the width, as it does in a fresh parse: a
+  // declaration added beside it would outlive a later change of it.
   c.ColDesc->SetAttribute(u"width", text);
-  c.ColDesc->AddVirtualCSS2(u"width", percent ? text : text + u"px");
   c.Auto = false;
 }
 

@@ -210,6 +210,10 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
       {"a column drag after a grid edit deleted a col element wrote its width into the freed element", 1159,
        {{TEditKind(12), 266542804u, 690806888u, 1549737848u}, {TEditKind(13), 673842023u, 2953530712u, 2747535319u},
         {TEditKind(14), 1718004469u, 2533222259u, 3398536648u}, {TEditKind(13), 2122658724u, 34102161u, 1256324157u}}},
+      {"a col element a column drag had sized kept that width after its width attribute changed", 307,
+       {{TEditKind(12), 2106959107u, 2995540213u, 1755333614u}, {TEditKind(12), 1936628139u, 434076531u, 1481318115u},
+        {TEditKind(9), 1681387476u, 2887861224u, 63622520u}, {TEditKind(13), 855262115u, 1528575272u, 3857002500u},
+        {TEditKind(10), 3646694523u, 3237665545u, 1384822357u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
