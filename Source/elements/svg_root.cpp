@@ -93,8 +93,35 @@ bool TSVGElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   return ChildrenPrepared && TElement::CalcChildStyles(Styles);
 }
 
+namespace {
+
+// Drops the runs of everything below Root, generated content included,
+// walking without recursion: moved-in content may nest deeply.
+void dropRunsBelow(TElement* Root) {
+  auto drop = [](THtNode* N) {
+    auto* e = dynamic_cast<TElement*>(N);
+    if (!e) return;
+    e->LineBlocks.Truncate(0);
+    // Generated content holds a few nodes at most.
+    for (TStyledHTMLNode* pe : {e->Before, e->After})
+      if (pe)
+        for (THtNode *p = pe, *last = pe->Last(); p; p = p == last ? nullptr : p->NextNode())
+          if (auto* pel = dynamic_cast<TElement*>(p)) pel->LineBlocks.Truncate(0);
+  };
+  if (Root->GetCount() == 0) return;
+  for (THtNode *n = Root->NextNode(), *last = Root->Last(); n; n = n == last ? nullptr : n->NextNode()) drop(n);
+}
+
+}  // namespace
+
 void TSVGElement::CalcChildBoxes(TFlow* Flow) {
-  if (!ChildrenPrepared) return;
+  if (!ChildrenPrepared) {
+    // The content gets its boxes when the drawing is first painted: until
+    // then none, as in a fresh parse, also for content moved in from a
+    // place where it had boxes.
+    dropRunsBelow(this);
+    return;
+  }
   for (int i = 0; i < Count(); ++i) {
     TElement* c = GetChild(i);
     if (!c || c->IsText() || !c->Style() || c->Style()->Display() == dsNone) continue;

@@ -214,6 +214,16 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 2106959107u, 2995540213u, 1755333614u}, {TEditKind(12), 1936628139u, 434076531u, 1481318115u},
         {TEditKind(9), 1681387476u, 2887861224u, 63622520u}, {TEditKind(13), 855262115u, 1528575272u, 3857002500u},
         {TEditKind(10), 3646694523u, 3237665545u, 1384822357u}}},
+      {"a cell moved into a drawing not yet painted kept the box it had in its row", 890,
+       {{TEditKind(12), 584303210u, 3663532768u, 114232712u}, {TEditKind(12), 1090905119u, 3550885206u, 764949417u},
+        {TEditKind(1), 2604191848u, 2616467805u, 2479211945u}}},
+      {"a row group moved into a drawing kept its boxes", 762,
+       {{TEditKind(12), 175567850u, 2189298856u, 3359975686u}, {TEditKind(12), 3738384211u, 1453811806u, 640051065u},
+        {TEditKind(12), 2726968091u, 3244320740u, 2310255520u}, {TEditKind(1), 1229939933u, 1815832437u, 2880151675u}}},
+      {"an inline block moved into a drawing kept its box", 366,
+       {{TEditKind(12), 3581922822u, 1951473103u, 1049368156u}, {TEditKind(12), 1934381181u, 742433494u, 641355745u},
+        {TEditKind(1), 556668025u, 4279795898u, 606705687u}, {TEditKind(12), 2133000503u, 3438991124u, 2601969366u},
+        {TEditKind(3), 1224504395u, 502224693u, 882952441u}, {TEditKind(3), 2052795127u, 446515840u, 2492294601u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
