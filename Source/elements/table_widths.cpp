@@ -8,6 +8,7 @@
 #include "document/computed_style.h"
 #include "document/document.h"
 #include "elements/table_element.h"
+#include "elements/table_util.h"
 #include "layout/layout_style.h"
 
 namespace ht {
@@ -67,6 +68,53 @@ void TTableElement::setInnerWidth(float W, float Spacing) {
   InnerWidth = std::max(0.0f, std::isfinite(W) ? W : 0.0f);
   fWidthBase = InnerWidth - Spacing;
   if (Columns) Columns->WidthBase = fWidthBase;
+}
+
+namespace {
+
+// Drops the runs of E and of everything below it, generated content
+// included, without recursion: the content may nest deeply.
+void dropRuns(TElement* E) {
+  auto drop = [](THtNode* N) {
+    auto* e = AsElement(N);
+    if (!e) return;
+    e->LineBlocks.Truncate(0);
+    for (TStyledHTMLNode* pe : {e->Before, e->After})
+      if (pe)
+        for (THtNode *p = pe, *last = pe->Last(); p; p = p == last ? nullptr : p->NextNode())
+          if (auto* pel = AsElement(p)) pel->LineBlocks.Truncate(0);
+  };
+  for (THtNode *n = E, *last = E->Last(); n; n = n == last ? nullptr : n->NextNode()) drop(n);
+}
+
+using table_util::tagIs;
+
+// Whether the grid takes C, a child of the table or of one of its
+// sections, as one of its parts: rows, sections, captions, columns.
+bool tablePart(TElement* C, bool InSection) {
+  if (DisplayOf(C) == dsTableRow || tagIs(C, u"caption")) return true;
+  return !InSection && (tagIs(C, u"thead") || tagIs(C, u"tbody") || tagIs(C, u"tfoot") || tagIs(C, u"col") ||
+                        tagIs(C, u"colgroup"));
+}
+
+}  // namespace
+
+void TTableElement::CalcChildBoxes(TFlow* Flow) {
+  TElement::CalcChildBoxes(Flow);
+  // Elements the grid does not take (a div placed straight in the table or
+  // in a section) are laid out by nothing: they get no boxes, rather than
+  // geometry left from wherever they stood before.
+  for (int i = 0; i < Count(); ++i) {
+    TElement* c = AsElement(GetNode(i));
+    if (!c || c->IsText()) continue;
+    if (!tablePart(c, false)) {
+      dropRuns(c);
+      continue;
+    }
+    if (!tagIs(c, u"thead") && !tagIs(c, u"tbody") && !tagIs(c, u"tfoot")) continue;
+    for (int j = 0; j < c->Count(); ++j)
+      if (TElement* s = AsElement(c->GetNode(j)); s && !s->IsText() && !tablePart(s, true)) dropRuns(s);
+  }
 }
 
 void TTableElement::CalcBoxes(TFlow* Flow) {

@@ -224,6 +224,13 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 3581922822u, 1951473103u, 1049368156u}, {TEditKind(12), 1934381181u, 742433494u, 641355745u},
         {TEditKind(1), 556668025u, 4279795898u, 606705687u}, {TEditKind(12), 2133000503u, 3438991124u, 2601969366u},
         {TEditKind(3), 1224504395u, 502224693u, 882952441u}, {TEditKind(3), 2052795127u, 446515840u, 2492294601u}}},
+      {"a list moved straight into a table kept the geometry of its old place", 917,
+       {{TEditKind(12), 3995463819u, 3673598324u, 2916028626u}, {TEditKind(12), 2527350580u, 2011655162u, 3365738404u},
+        {TEditKind(14), 766211963u, 2839082122u, 3349343465u}, {TEditKind(1), 2988331554u, 3874511832u, 2999128058u}}},
+      {"a list moved into a table's section kept the geometry of its old place", 527,
+       {{TEditKind(12), 3131917609u, 3165051380u, 378773608u}, {TEditKind(12), 3333794039u, 1701023158u, 3404269630u},
+        {TEditKind(7), 870282143u, 625478479u, 3286304793u}, {TEditKind(1), 3089694471u, 2450733121u, 117211429u},
+        {TEditKind(12), 3891064447u, 3888438123u, 758873091u}, {TEditKind(1), 2314808716u, 683636217u, 720527965u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
