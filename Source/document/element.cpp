@@ -468,6 +468,7 @@ void TElement::SetOuterHTML(StringView s) {
   SelfFlow.reset();
   if (FStyle && OwnsStyle()) FStyle->Reset();
   TStyledHTMLNode::SetOuterHTML(s);
+  if (Parent()) HtTableHooks().ElementRewritten(*this);
   StyleChanged(true);
   NoteChildrenChanged(Parent());
   if (Document) {

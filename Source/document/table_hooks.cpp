@@ -135,6 +135,7 @@ const THtTableHooks kDefaultHooks{
     [](const TElement&) { return -1; },
     [](TElement&) {},
     [](TElement&, TElement&) {},
+    [](TElement&) {},
 };
 
 THtTableHooks gHooks = kDefaultHooks;

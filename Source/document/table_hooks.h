@@ -39,6 +39,10 @@ struct THtTableHooks {
   // keeps E or a part inside it lets them go when Receiver lies outside
   // that table (the part may be freed where the table never hears of it).
   void (*ElementLeaves)(TElement& E, TElement& Receiver);
+  // E, in the tree, was rewritten in place by outer markup (another tag,
+  // other children): a table that kept it or a part inside it lets them go
+  // and reads its parts again.
+  void (*ElementRewritten)(TElement& E);
 };
 
 THtTableHooks& HtTableHooks();

@@ -117,6 +117,24 @@ void leaveTable(TElement& E, TElement& Receiver) {
     }
 }
 
+// An element of a table rewritten by outer markup: what the table kept of
+// it went with its old markup, and the new markup may make a part (a div
+// made a col element, a col element a b).
+void rewrittenInTable(TElement& E) {
+  // Rows and cells stay rows and cells (another kind of element takes
+  // their place instead), and the table's own edits rewrite them.
+  if (dynamic_cast<TTableRow*>(&E) || dynamic_cast<TTableCell*>(&E)) return;
+  // The parts a table reads lie in it or in its children (sections,
+  // colgroups); an element deeper down is cell content.
+  TElement* p = E.Parent();
+  auto* t = dynamic_cast<TTableElement*>(p);
+  if (!t && p) t = dynamic_cast<TTableElement*>(p->Parent());
+  if (!t) return;
+  t->ForgetPart(&E, true);
+  t->IncludeTableFlag(tfNeedPrepare);
+  t->StyleChanged(true);
+}
+
 // A group tag dropped on a header cell of the table.
 void ungroupTable(TElement& Table, StringView Field, int Col) {
   if (auto* t = dynamic_cast<TTableElement*>(&Table)) t->Ungroup(Field, Col);
@@ -157,6 +175,7 @@ void HtElementsInitialize() {
   hooks.SelectedColumn = selectedColumnOf;
   hooks.ElementDeleted = forgetInTable;
   hooks.ElementLeaves = leaveTable;
+  hooks.ElementRewritten = rewrittenInTable;
   HtPointerServices().Ungroup = ungroupTable;
   CellTableHook() = cellTableOf;
   paintHitWithinBoxes = HtPointerServices().HitWithinBoxes;

@@ -231,6 +231,10 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 3131917609u, 3165051380u, 378773608u}, {TEditKind(12), 3333794039u, 1701023158u, 3404269630u},
         {TEditKind(7), 870282143u, 625478479u, 3286304793u}, {TEditKind(1), 3089694471u, 2450733121u, 117211429u},
         {TEditKind(12), 3891064447u, 3888438123u, 758873091u}, {TEditKind(1), 2314808716u, 683636217u, 720527965u}}},
+      {"a col element rewritten by outer markup as a b still described its column", 386,
+       {{TEditKind(12), 998798930u, 11993206u, 1725781762u}, {TEditKind(12), 3881822978u, 4271263841u, 2800702711u},
+        {TEditKind(13), 1977567724u, 552746409u, 2842292721u}, {TEditKind(0), 2394238154u, 206193046u, 2925143143u},
+        {TEditKind(8), 797851581u, 4161543463u, 863343903u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
