@@ -13,37 +13,17 @@
 #include "document/element_registry.h"
 #include "elements/table_element.h"
 #include "layout/box_dump.h"
-#include "platform/rtl/exception.h"
 #include "support/ahem_canvas.h"
 #include "support/edit_script.h"
+#include "support/grid_edit.h"
 
 namespace ht::testing {
 
 namespace {
 
-// Row and column edits of the data grid, with indexes in and out of range.
-void gridEdit(TElement& E, uint32_t Op, uint32_t Arg) {
-  auto* t = dynamic_cast<TTableElement*>(&E);
-  if (!t) return;
-  const int i = int(Arg % 4);
-  try {
-    switch (Op % 4) {
-      case 0: t->InsertRow(i, u"r"); break;
-      case 1: t->InsertCol(i, u"c", Arg & 4 ? u"20" : u""); break;
-      case 2:
-        if (t->RowCount > 1) t->DeleteRow(i);
-        break;
-      case 3:
-        if (t->ColCount > 1) t->DeleteCol(i);
-        break;
-    }
-  } catch (const Exception&) {
-  }
-}
-
 class EditSequencesWithElements : public ::testing::Test {
  protected:
-  void SetUp() override { GridEdit() = gridEdit; }
+  void SetUp() override { GridEdit() = GridEditStep; }
   void TearDown() override { GridEdit() = nullptr; }
 };
 

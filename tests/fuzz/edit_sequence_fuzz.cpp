@@ -4,6 +4,8 @@
 // picks). After the steps the edited document must lay out as a fresh parse
 // of the markup it writes back, and a second layout must change nothing: a
 // difference aborts with the first differing line, as a memory fault does.
+// The table and SVG elements are real ones: column drags resize real
+// columns and grid steps edit the data grid.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,15 +14,16 @@
 #include <random>
 #include <string>
 
-#include "backends/backends_startup.h"
 #include "css/default_style_sheet.h"
-#include "layout/layout_startup.h"
+#include "elements/elements_startup.h"
 #include "support/ahem_canvas.h"
 #include "support/edit_script.h"
+#include "support/grid_edit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready =
-      (ht::HtBackendsInitialize(), ht::HtLayoutInitialize(), ht::DefaultStyleSheet(), ht::QuirksStyleSheet(), true);
+      (ht::HtElementsInitialize(), ht::testing::GridEdit() = ht::testing::GridEditStep, ht::DefaultStyleSheet(),
+       ht::QuirksStyleSheet(), true);
   (void)ready;
   if (size < 4) return 0;
   // At most 64 steps: longer sequences find nothing shorter ones miss.
