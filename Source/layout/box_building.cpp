@@ -271,9 +271,10 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
     InnerHeight = font ? font->LineHeight : 0.0f;
     open->LogicalWidth = MarginLeft + BorderLeft + PaddingLeft();
     open->LogicalHeight = InnerHeight;
-    float styleH = 0;
-    open->Ascent = (SizeFlags & kHeightFixed) && SetHeightOf(this, styleH) ? float(StyleHeight())
-                                                                             : (font ? font->Ascent : 0.0f) + BorderTop;
+    // A height does not apply to a non-replaced inline box: its font places
+    // it on the line (an ascent of the height stood the box that far above
+    // the baseline, over the lines before).
+    open->Ascent = (font ? font->Ascent : 0.0f) + BorderTop;
   } else {
     open->LogicalWidth = open->LogicalHeight = open->Ascent = 0;
   }
