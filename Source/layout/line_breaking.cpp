@@ -965,10 +965,18 @@ struct TLineBreaker {
     if (columns == 1 && !avoidInside && shown >= 1 && inner.Bottom > pageLimit + 0.5f && !owner->OutofFlow() &&
         !owner->IsReplacedElement() && !owner->InPositionedContainer() && !q->IsReplacedElement()) {
       doc->SetSliced(q, shown, q->InnerHeight);
+      const float cut = q->InnerHeight - shown;
       q->InnerHeight = shown;
       q->OuterRect.Bottom = q->OuterRect.Top + q->InnerHeight + q->InnerDeltaY() + q->OuterDeltaY();
       q->CalcRects();
       continuesLater(q);
+      // The owner's content on this page ends where the box is cut: an
+      // inline block holding it is no taller than what it shows here, so
+      // the text beside it on its line stays on the page.
+      THtLineInfo& line = F.FLines[size_t(F.Line)];
+      const float bottom = line.Y + line.Height + line.BottomMargin;
+      line.Height = std::max(0.0f, line.Height - cut);
+      if (std::fabs(F.FHeight - bottom) < 0.01f) F.FHeight = line.Y + line.Height + line.BottomMargin;
       return true;
     }
     doc->SetSliced(q, 0, q->InnerHeight);

@@ -115,6 +115,49 @@ struct TRandomDoc {
         Html << "<p>" << Words(Pick(1, 60)) << "</p>";
     }
   }
+  // Inline boxes among text, nested, some taller than a page.
+  void InlineItem(int Depth) {
+    switch (Depth > 5 ? 7 : Pick(0, 7)) {
+      case 0:  // a bordered inline block holding words and more items
+        Html << "<span style=\"display:inline-block;border:" << Pick(0, 3) << "px solid;padding:" << Pick(0, 5)
+             << "px\">" << Words(Pick(0, 30)) << ' ';
+        for (int i = Pick(0, 3); i > 0; --i) InlineItem(Depth + 1), Html << ' ';
+        Html << "</span> " << Words(Pick(0, 5));
+        break;
+      case 1:  // a narrower inline block of paragraphs
+        Html << "<div style=\"display:inline-block;width:" << Pick(20, 90) << "%\">";
+        for (int i = Pick(1, 8); i > 0; --i) Html << "<p>" << Words(Pick(1, 40)) << "</p>";
+        Html << "</div>";
+        break;
+      case 2:  // a paragraph around an item
+        Html << "<p>" << Words(Pick(0, 20)) << ' ';
+        InlineItem(Depth + 1);
+        Html << ' ' << Words(Pick(0, 20)) << "</p>";
+        break;
+      case 3:  // an inline block of a set height, maybe taller than a page
+        Html << "<span style=\"display:inline-block;height:" << Pick(10, 1500) << "px\">" << Words(Pick(0, 5))
+             << "</span>";
+        break;
+      case 4:  // a block taller than its text, maybe than a page
+        Html << "<div style=\"height:" << Pick(100, 2500) << "px\">" << Words(Pick(0, 10)) << "</div>";
+        break;
+      case 5: {  // an inline block aligned in its line
+        static const char* aligns[] = {"top", "middle", "bottom", "baseline"};
+        Html << "<span style=\"display:inline-block;vertical-align:" << aligns[Pick(0, 3)] << "\">"
+             << Words(Pick(1, 50)) << ' ';
+        InlineItem(Depth + 1);
+        Html << "</span>";
+        break;
+      }
+      case 6:  // an inline element around an item
+        Html << "<b>" << Words(Pick(1, 10)) << ' ';
+        InlineItem(Depth + 1);
+        Html << "</b>";
+        break;
+      default:
+        Html << Words(Pick(1, 60));
+    }
+  }
 };
 
 // Every body word once, on pages in document order; nothing cut off.
@@ -413,6 +456,19 @@ TEST_F(PagedContentTest, RandomDocumentsLoseNothing) {
     expectEveryWordOnce(*d->Surface, doc.Next, html);
     expectFlowAboveFootnotes(*d->Surface, doc.Notes, html);
     if (seed % 5 == 0) expectPdfReadsTheSame(*d->Surface, seed);
+  }
+}
+
+// Inline boxes break their lines at page ends; what they hold and what
+// follows them is printed once, in order.
+TEST_F(PagedContentTest, RandomInlineBoxesLoseNothing) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TRandomDoc doc(seed);
+    for (int i = doc.Pick(3, 12); i > 0; --i) doc.InlineItem(0), doc.Html << ' ';
+    const std::string html = doc.Html.str();
+    auto d = Printed(html);
+    expectEveryWordOnce(*d->Surface, doc.Next, html);
   }
 }
 
