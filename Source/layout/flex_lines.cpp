@@ -7,14 +7,17 @@
 //
 // Where this layout keeps its own rules rather than CSS's: flex-basis auto
 // and 0 both mean the content size; space-around spaces like space-evenly
-// (equal gaps before, between and after); wrap-reverse wraps like wrap;
-// a container with text directly inside is laid out as lines instead (line
-// breaking decides), so that the text shows; order, align-content and
-// baseline alignment are not read. Gaps (row-gap, column-gap) stand between
-// the items of a line and between lines as in CSS. Auto margins work as in CSS: along the
-// main axis they share the free space left after flexing (justify-content
-// then has none to give); across it they place the item in its line
-// instead of align-self, and the item is not stretched.
+// (equal gaps before, between and after); wrap-reverse wraps like wrap; a
+// row's item with a width of its own in a container of fixed width neither
+// grows nor shrinks; a container with text directly inside is laid out as
+// lines instead (line breaking decides), so that the text shows; order,
+// align-content and baseline alignment are not read: lines always share
+// the container's extra cross size, as align-content's stretch does. Gaps (row-gap, column-gap) stand
+// between the items of a line and between lines as in CSS. Auto margins
+// work as in CSS: along the main axis they share the free space left after
+// flexing (justify-content then has none to give); across it they place
+// the item in its line instead of align-self, and the item is not
+// stretched.
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -71,6 +74,12 @@ float autoCrossShare(bool Before, bool After) {
   if (Before) return 1.0f;
   return After ? 0.0f : -1.0f;
 }
+
+// A column's place across the container: its left edge and width.
+struct TColumnBand {
+  size_t First = 0, Count = 0;  // its items in the layout's list
+  float Left = 0, Width = 0;
+};
 
 struct TFlexItem {
   TElement* E = nullptr;
@@ -228,6 +237,17 @@ void contentAgain(TElement* E, bool UpdateHeight) {
   E->CalcContentLayout(false, UpdateHeight);
 }
 
+// The item's content laid out again inside the height flex layout gave it,
+// which is definite for what the item holds: a percentage height inside
+// resolves against it, and a flex container item grows its own items
+// into it.
+void contentAgainAtDefiniteHeight(TElement* E) {
+  const uint32_t definite = E->SizeFlags & sfHeightDefinite;
+  E->SizeFlags |= sfHeightDefinite;
+  contentAgain(E, false);
+  E->SizeFlags = (E->SizeFlags & ~uint32_t(sfHeightDefinite)) | definite;
+}
+
 // The first run follows the outer box; a replaced item's picture fills
 // the box the flex layout gave it.
 void syncRun(TElement* E) {
@@ -277,6 +297,7 @@ struct TFlexLayout {
   float crossPos = 0;            // columns: the left edge of the current column
   float columnEnd = 0;           // columns: the largest end of a column's items
   int stretchedLines = 0;        // lines that share the container's extra height
+  std::vector<TColumnBand> bands;  // columns: each line's place across the container
 
   // --- The line being laid out.
   PHtLineInfo L = nullptr;  // its table entry
@@ -359,9 +380,14 @@ struct TFlexLayout {
     return a == aiInherit ? alignItems : a;
   }
 
-  // The least main size an item shrinks to.
+  // The least main size an item shrinks to. A column's item of a height
+  // of its own shrinks to no more than that height, however tall its
+  // content: the content overflows it, as it would outside a flex box.
   float shrinkFloor(const TElement* E) const {
-    if (column) return std::max(E->MinHeight(), E->ContentHeight) + E->InnerDeltaY() + E->OuterDeltaY();
+    if (column) {
+      const float content = heightDefinite(E) ? std::min(E->ContentHeight, E->InnerHeight) : E->ContentHeight;
+      return std::max(E->MinHeight(), content) + E->InnerDeltaY() + E->OuterDeltaY();
+    }
     return std::max(E->MinWidth(), E->MinContentWidth()) + E->InnerDeltaX() + E->OuterDeltaX();
   }
 
@@ -428,7 +454,8 @@ struct TFlexLayout {
       run->SetX(0);
       run->SetY(0);
     }
-    const bool fresh = measure(C);
+    bool fresh = measure(C);
+    if (column && (wraps || !stretchesAcross(C)) && fitToContent(C)) fresh = true;
     C->SizeFlags &= ~uint32_t(sfWidthFixed);
     const TBaseElementStyle* cs = baseStyleOf(C);
     TFlexItem it;
@@ -457,6 +484,32 @@ struct TFlexLayout {
     it.Laid = column ? C->CalcHeight() : C->CalcWidth();
     it.Fresh = fresh;
     return it;
+  }
+
+  // Whether the item takes its line's whole cross size: aligned by stretch
+  // (or normal) and without auto margins across.
+  bool stretchesAcross(const TElement* C) const {
+    const TAutoMargins a = autoMarginsOf(baseStyleOf(C));
+    const TCSSAlignItems al = alignOf(C);
+    return (al == aiNormal || al == aiStretch) && !(column ? a.Left || a.Right : a.Top || a.Bottom);
+  }
+
+  // An item of a column is as wide as its content asks, within the
+  // container's width, unless it stretches across a single column: the
+  // line of a column that wraps is as wide as its widest item, and the
+  // lines stand side by side; an item aligned to an edge or the centre
+  // stands there at its own width.
+  // True when the item's content was laid out again at that width.
+  bool fitToContent(TElement* C) {
+    if ((C->SizeFlags & sfWidthDefinite) || C->IsReplacedElement()) return false;
+    const float fit = std::min(C->MaxContentWidth(), std::max(C->MinContentWidth(), C->InnerWidth));
+    if (!(fit < C->InnerWidth - 0.01f)) return false;
+    C->OuterRect.Right = C->OuterRect.Left + fit + C->InnerDeltaX() + C->OuterDeltaX();
+    C->CalcRects();
+    syncRun(C);
+    contentAgain(C, true);
+    syncRun(C);
+    return true;
   }
 
   // Whether the layout that measured the item stands at its flexed size.
@@ -551,7 +604,7 @@ struct TFlexLayout {
       for (size_t k = 0; k < n; ++k) {
         TFlexItem& it = items[first + (reverse ? n - 1 - k : k)];
         if (PercentOnly && !it.Percent) continue;
-        if ((it.E->SizeFlags & sfWidthDefinite) && ownerWidthFixed) continue;
+        if (keepsItsSize(it.E)) continue;
         flexItem(it);
       }
       if (!(overflow < previous)) break;
@@ -561,6 +614,13 @@ struct TFlexLayout {
       else shrinkUnit = 0;
       if (overflow <= 0 || shrinkUnit == 0) break;
     }
+  }
+
+  // A row's item with a width of its own, in a container whose width is
+  // fixed, keeps that width: it neither grows nor shrinks. A column's
+  // items flex along their heights whatever their widths.
+  bool keepsItsSize(const TElement* E) const {
+    return !column && (E->SizeFlags & sfWidthDefinite) && ownerWidthFixed;
   }
 
   void flexItem(TFlexItem& it) {
@@ -649,7 +709,7 @@ struct TFlexLayout {
     e->CalcRects();
     syncRun(e);
     if (stands) keepMeasure(e);
-    else contentAgain(e, false);
+    else contentAgainAtDefiniteHeight(e);
     e->OuterRect.Bottom = P + it.Main;
     e->CalcRects();
     syncRun(e);
@@ -663,7 +723,8 @@ struct TFlexLayout {
     bool stretchedLine = false;
     for (size_t k = first; k < items.size(); ++k) {
       TFlexItem& it = items[k];
-      if (column ? alignInColumn(it) : alignInBand(it, F.FCurY, L->Height)) stretchedLine = true;
+      if (column ? alignInColumn(it, crossPos, columnWidth()) : alignInBand(it, F.FCurY, L->Height))
+        stretchedLine = true;
     }
     if (stretchedLine) L->Align = thCenter;
     if (!column || stretchedLine) ++stretchedLines;
@@ -710,24 +771,24 @@ struct TFlexLayout {
     if (relaid) {
       // The stretched height is definite for what the item holds: a
       // column's flex:1 item grows into it.
-      const uint32_t definite = e->SizeFlags & sfHeightDefinite;
-      e->SizeFlags |= sfHeightDefinite;
-      contentAgain(e, false);
-      e->SizeFlags = (e->SizeFlags & ~uint32_t(sfHeightDefinite)) | definite;
+      contentAgainAtDefiniteHeight(e);
       syncRun(e);
     }
     return stretched;
   }
 
-  // Column directions: the item across the column's width; true when the
-  // column counts as stretched.
-  bool alignInColumn(TFlexItem& it) {
+  // A column's width across the container: its widest item's, or the
+  // container's when it is the only column (items wider than that stick
+  // out of it).
+  float columnWidth() const { return wraps ? widest : sane(owner->InnerWidth); }
+
+  // Column directions: the item across its column, the band [Left, Left +
+  // Width); true when the column counts as stretched.
+  bool alignInColumn(TFlexItem& it, float Left, float Width) {
     TElement* e = it.E;
     const float w = e->CalcWidth();
     if (const float share = autoCrossShare(it.Auto.Left, it.Auto.Right); share >= 0) {
-      // A single column spans the container's width.
-      const float band = wraps ? widest : std::max(widest, sane(owner->InnerWidth));
-      e->OffsetRects(crossPos + std::max(0.0f, band - w) * share - e->OuterRect.Left, 0);
+      e->OffsetRects(Left + std::max(0.0f, Width - w) * share - e->OuterRect.Left, 0);
       e->CalcRects();
       syncRun(e);
       return false;
@@ -736,24 +797,25 @@ struct TFlexLayout {
     switch (alignOf(e)) {
       case aiNormal:
       case aiStretch:
-        if (!(e->SizeFlags & sfWidthDefinite) && w != widest) {
-          e->OuterRect.Right = e->OuterRect.Left + widest;
+        e->OffsetRects(Left - e->OuterRect.Left, 0);
+        if (!(e->SizeFlags & sfWidthDefinite) && w != Width) {
+          e->OuterRect.Right = e->OuterRect.Left + Width;
           e->CalcRects();
           syncRun(e);
-          contentAgain(e, false);
+          contentAgainAtDefiniteHeight(e);
           e->OuterRect.Bottom = e->OuterRect.Top + it.Main;
           e->CalcRects();
         }
         stretched = true;
         break;
       case aiFlexEnd:
-        e->OffsetRects(crossPos + widest - w - e->OuterRect.Left, 0);
+        e->OffsetRects(Left + Width - w - e->OuterRect.Left, 0);
         break;
       case aiCenter:
-        e->OffsetRects(crossPos + (widest - w) / 2 - e->OuterRect.Left, 0);
+        e->OffsetRects(Left + (Width - w) / 2 - e->OuterRect.Left, 0);
         break;
       default:
-        e->OffsetRects(crossPos - e->OuterRect.Left, 0);
+        e->OffsetRects(Left - e->OuterRect.Left, 0);
         break;
     }
     e->CalcRects();
@@ -764,7 +826,10 @@ struct TFlexLayout {
   void closeLine() {
     F.NextLine();
     F.FLines[size_t(F.Line)].Height = 0;
-    if (column) crossPos += widest;
+    if (column) {
+      bands.push_back({first, n, crossPos, columnWidth()});
+      crossPos += columnWidth();
+    }
   }
 
   // --- Finishing ----------------------------------------------------------------------------
@@ -782,6 +847,7 @@ struct TFlexLayout {
       F.ContentWidth = int(std::lround(wrapSize));
       F.FHeight = F.FCurY;
     } else {
+      if (wraps) spreadColumns();
       F.FHeight = columnEnd;
       F.ContentWidth = std::max(int(std::lround(sane(owner->InnerWidth))), int(std::ceil(crossPos)));
     }
@@ -789,6 +855,22 @@ struct TFlexLayout {
       it.E->PlaceBox(&F);
       F.UpdateContentRect(it.E->OuterRect);
     }
+  }
+
+  // Columns that wrap share the container's width left beside them, each
+  // growing by an equal part and its items aligning again in it.
+  void spreadColumns() {
+    const float inner = sane(owner->InnerWidth);
+    const float extra = bands.empty() ? 0.0f : std::max(0.0f, inner - crossPos) / float(bands.size());
+    if (extra == 0) return;
+    float grown = 0;
+    for (TColumnBand& b : bands) {
+      b.Left += grown;
+      b.Width += extra;
+      grown += extra;
+      for (size_t k = b.First; k < b.First + b.Count; ++k) alignInColumn(items[k], b.Left, b.Width);
+    }
+    crossPos += grown;
   }
 
   void growLines(float Extra) {
