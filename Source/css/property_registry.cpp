@@ -27,6 +27,8 @@ struct TKeywordAlias {
 };
 constexpr TKeywordAlias keywordAliases[] = {
     {EnumTypeInfo<TListStyleType>(), u"disc", lstDisk},
+    // The enumeration's name drops the first word of the keyword.
+    {EnumTypeInfo<TCSSFlexWrap>(), u"wrapreverse", fwReverse},
 };
 
 // Keyword without its hyphens, lower-cased (ASCII).

@@ -7,12 +7,12 @@
 //
 // Where this layout keeps its own rules rather than CSS's: flex-basis auto
 // and 0 both mean the content size; space-around spaces like space-evenly
-// (equal gaps before, between and after); wrap-reverse wraps like wrap; a
-// row's item with a width of its own in a container of fixed width neither
-// grows nor shrinks; a container with text directly inside is laid out as
-// lines instead (line breaking decides), so that the text shows; order,
-// align-content and baseline alignment are not read: lines always share
-// the container's extra cross size, as align-content's stretch does. Gaps (row-gap, column-gap) stand
+// (equal gaps before, between and after); a row's item with a width of its
+// own in a container of fixed width neither grows nor shrinks; a container
+// with text directly inside is laid out as lines instead (line breaking
+// decides), so that the text shows; order, align-content and baseline
+// alignment are not read: lines always share the container's extra cross
+// size, as align-content's stretch does. Gaps (row-gap, column-gap) stand
 // between the items of a line and between lines as in CSS. Auto margins
 // work as in CSS: along the main axis they share the free space left after
 // flexing (justify-content then has none to give); across it they place
@@ -846,6 +846,7 @@ struct TFlexLayout {
         growLines((target - F.FHeight) / float(stretchedLines));
       F.ContentWidth = int(std::lround(wrapSize));
       F.FHeight = F.FCurY;
+      if (wraps && os && os->FlexWrap() == fwReverse) mirrorRows();
     } else {
       if (wraps) spreadColumns();
       F.FHeight = columnEnd;
@@ -858,19 +859,46 @@ struct TFlexLayout {
   }
 
   // Columns that wrap share the container's width left beside them, each
-  // growing by an equal part and its items aligning again in it.
+  // growing by an equal part and its items aligning again in it; under
+  // wrap-reverse the columns and their items are mirrored across the
+  // container, the first column at the right.
   void spreadColumns() {
     const float inner = sane(owner->InnerWidth);
     const float extra = bands.empty() ? 0.0f : std::max(0.0f, inner - crossPos) / float(bands.size());
-    if (extra == 0) return;
+    const bool mirrored = os && os->FlexWrap() == fwReverse;
+    if (extra == 0 && !mirrored) return;
     float grown = 0;
     for (TColumnBand& b : bands) {
       b.Left += grown;
       b.Width += extra;
       grown += extra;
-      for (size_t k = b.First; k < b.First + b.Count; ++k) alignInColumn(items[k], b.Left, b.Width);
+      if (extra != 0)
+        for (size_t k = b.First; k < b.First + b.Count; ++k) alignInColumn(items[k], b.Left, b.Width);
     }
     crossPos += grown;
+    if (mirrored) {
+      const float across = std::max(inner, crossPos);
+      for (TFlexItem& it : items) {
+        TElement* e = it.E;
+        e->OffsetRects(across - e->OuterRect.Right - e->OuterRect.Left, 0);
+        e->CalcRects();
+        syncRun(e);
+      }
+    }
+  }
+
+  // Under wrap-reverse the lines stack up from the container's bottom and
+  // each item's place in its line is turned over: the rows laid out top
+  // down are mirrored across the container's height.
+  void mirrorRows() {
+    const float across = ownerHeightDefinite ? std::max(F.FHeight, sane(owner->InnerHeight)) : F.FHeight;
+    for (THtLineInfo& l : F.FLines) l.Y = across - l.Y - l.Height;
+    for (TFlexItem& it : items) {
+      TElement* e = it.E;
+      e->OffsetRects(0, across - e->OuterRect.Bottom - e->OuterRect.Top);
+      e->CalcRects();
+      syncRun(e);
+    }
   }
 
   void growLines(float Extra) {
