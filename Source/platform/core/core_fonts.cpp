@@ -382,7 +382,9 @@ void doneFace(void* p) {
 cairo_font_face_t* TCoreFontFace::CairoFace() const {
   std::lock_guard<std::mutex> g(FLock);
   if (!FCairoFace) {
-    FCairoFace = cairo_ft_font_face_create_for_ft_face(FFace, FT_LOAD_NO_HINTING);
+    // No load flags of its own: each run's font options say whether its
+    // outlines are hinted.
+    FCairoFace = cairo_ft_font_face_create_for_ft_face(FFace, FT_LOAD_DEFAULT);
     // The cairo face outlives callers' references: it frees the FreeType
     // face when the last reference goes.
     cairo_font_face_set_user_data(FCairoFace, &ftFaceKey, FFace, doneFace);
@@ -392,9 +394,10 @@ cairo_font_face_t* TCoreFontFace::CairoFace() const {
 
 constexpr double kMaxGlyphPixels = 8192;
 constexpr double kMinGlyphPixels = 1.0 / 64;
+constexpr double kMaxHintedPixels = 256;
 
 void DrawGlyphRun(TCoreContext& C, const TCoreFontFace& Face, float EmSize, const uint32_t* Glyphs,
-                  const TPointF* Positions, int Count, const TCorePaint& Paint) {
+                  const TPointF* Positions, int Count, const TCorePaint& Paint, bool GridFit) {
   if (Count <= 0 || !C.Check(EmSize) || !C.Check(Paint) || C.InError()) return;
   thread_local std::vector<cairo_glyph_t> gl;
   gl.resize(size_t(Count));
@@ -416,22 +419,40 @@ void DrawGlyphRun(TCoreContext& C, const TCoreFontFace& Face, float EmSize, cons
   // matrix, which stops the context and with it a whole PDF.
   if (!(deviceEm >= kMinGlyphPixels)) return;
   // Setting the same face, size and options again still costs a scaled
-  // font look-up in cairo: runs of one font skip it.
+  // font look-up in cairo: runs of one font skip it. Grid-fitted runs have
+  // their outlines hinted vertically, so that horizontal edges (a baseline,
+  // the top of a glyph) fall on whole pixels, as a browser draws them;
+  // other runs, and glyphs too large for hinting to matter (a browser
+  // draws those as plain outlines too), keep the outlines as designed.
+  static cairo_font_options_t* const plainOpts = [] {
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    return o;
+  }();
+  static cairo_font_options_t* const gridOpts = [] {
+    cairo_font_options_t* o = cairo_font_options_copy(plainOpts);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_SLIGHT);
+    return o;
+  }();
+  thread_local const std::unique_ptr<cairo_font_options_t, void (*)(cairo_font_options_t*)> current{
+      cairo_font_options_create(), cairo_font_options_destroy};
   cairo_font_face_t* cf = Face.CairoFace();
   cairo_matrix_t fm;
   cairo_get_font_matrix(cr, &fm);
-  if (cairo_get_font_face(cr) != cf || fm.xx != double(EmSize) || fm.yy != double(EmSize) || fm.xy != 0 ||
-      fm.yx != 0) {
+  GridFit = GridFit && deviceEm <= kMaxHintedPixels;
+  const cairo_hint_style_t hint = GridFit ? CAIRO_HINT_STYLE_SLIGHT : CAIRO_HINT_STYLE_NONE;
+  bool same = cairo_get_font_face(cr) == cf && fm.xx == double(EmSize) && fm.yy == double(EmSize) && fm.xy == 0 &&
+              fm.yx == 0;
+  if (same) {
+    cairo_get_font_options(cr, current.get());
+    same = cairo_font_options_get_hint_style(current.get()) == hint;
+  }
+  if (!same) {
     cairo_set_font_face(cr, cf);
     cairo_set_font_size(cr, EmSize);
-    static cairo_font_options_t* opts = [] {
-      cairo_font_options_t* o = cairo_font_options_create();
-      cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
-      cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-      cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-      return o;
-    }();
-    cairo_set_font_options(cr, opts);
+    cairo_set_font_options(cr, GridFit ? gridOpts : plainOpts);
   }
   if (Paint.Kind == pkSolid) {
     // Runs of one colour keep the source the last run set.

@@ -116,9 +116,10 @@ class TCoreFontFace {
 };
 
 // Draws glyphs at their baseline origins (user space of C) with the face at
-// EmSize pixels.
+// EmSize pixels; with GridFit their outlines are hinted to the pixel grid
+// vertically.
 void DrawGlyphRun(TCoreContext& C, const TCoreFontFace& Face, float EmSize, const uint32_t* Glyphs,
-                  const TPointF* Positions, int Count, const TCorePaint& Paint);
+                  const TPointF* Positions, int Count, const TCorePaint& Paint, bool GridFit = false);
 
 // How a family name was resolved.
 struct TFaceMatch {

@@ -715,7 +715,9 @@ Status Graphics::DrawDriverString(const UINT16* Text, INT Length, const Font* F,
   core::TCoreMatrix m = FState.World;
   if (M) m = m.After(M->Core());
   FContext->SetMatrix(m);
-  core::DrawGlyphRun(*FContext, *F->Face(), F->EmPixels(), glyphs.data(), pos.data(), Length, B->Paint());
+  // A grid-fitting hint fits the glyphs to the pixel grid.
+  core::DrawGlyphRun(*FContext, *F->Face(), F->EmPixels(), glyphs.data(), pos.data(), Length, B->Paint(),
+                     FState.TextHint == TextRenderingHintClearTypeGridFit);
   return done(FContext->InError() ? GenericError : Ok);
 }
 

@@ -237,6 +237,44 @@ TEST_F(Gdip, TextOutlinesAndGlyphRuns) {
   EXPECT_EQ(px(25, 5), kRed);
 }
 
+// Under a grid-fitting hint a glyph's horizontal edges fall on whole
+// pixels, wherever its baseline lies; other hints, and glyphs too large for
+// hinting to matter, keep the outline where it falls and shade the rows it
+// crosses in part. Ahem's X is a square 0.8 em above the baseline.
+TEST_F(Gdip, GridFitHintsPutGlyphEdgesOnWholePixels) {
+  PrivateFontCollection pfc;
+  auto bytes = ahemBytes();
+  pfc.AddMemoryFont(bytes.data(), INT(bytes.size()));
+  FontFamily ahem(u"Ahem", &pfc);
+  struct TCase {
+    TextRenderingHint Hint;
+    REAL Em, Baseline;  // the top edge lies at Baseline - 0.8 Em
+    bool WholeRows;
+  };
+  const TCase cases[] = {
+      {TextRenderingHintClearTypeGridFit, 13, 20.3f, true},    // top at 9.9
+      {TextRenderingHintClearTypeGridFit, 17, 22.5f, true},    // top at 8.9
+      {TextRenderingHintAntiAlias, 13, 20.3f, false},
+      {TextRenderingHintSystemDefault, 17, 22.5f, false},
+      {TextRenderingHintClearTypeGridFit, 301, 250.5f, false},  // top at 9.7
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "hint " << int(c.Hint) << ", " << c.Em << " px");
+    bmp->Surface.Fill(0xFFFFFFFFu);
+    Font f(&ahem, c.Em);
+    Graphics g(dc);
+    g.SetTextRenderingHint(c.Hint);
+    SolidBrush red(kRed);
+    UINT16 chars[] = {u'X'};
+    PointF at[] = {PointF(2, c.Baseline)};
+    ASSERT_EQ(g.DrawDriverString(chars, 1, &f, &red, at, DriverStringOptionsCmapLookup, nullptr), Ok);
+    int partial = 0;
+    for (int y = 0; y < 40; ++y)
+      if (px(6, y) != kRed && px(6, y) != 0xFFFFFFFFu) ++partial;
+    EXPECT_EQ(partial == 0, c.WholeRows) << partial << " rows in part";
+  }
+}
+
 // A call with numbers that are not finite is refused and draws nothing;
 // the graphics goes on drawing what follows.
 TEST_F(Gdip, NonFiniteInputIsRefusedCallByCall) {
