@@ -101,6 +101,15 @@ void TTableColumns::SetColumnWidth(int Col, float X) {
 void TTableCell::ResizeColumnTo(int Value) {
   TTableElement* t = Table();
   if (!t) return;
+  // Only a cell of the grid has a column: one moved into other content of
+  // the table (a colgroup, a div) has none, and the col elements made
+  // below could free it with the colgroup it lies in.
+  TTableRow* r = parentRow();
+  TElement* section = r ? r->Parent() : nullptr;
+  if (!r || r->Table != t || !section ||
+      (section != t && (section->Parent() != t || !(tagIs(section, u"thead") || tagIs(section, u"tbody") ||
+                                                    tagIs(section, u"tfoot")))))
+    return;
   if (!t->Columns) t->PrepareColumns();
   TTableColumns& cols = *t->Columns;
   if (Col >= cols.Count()) return;

@@ -215,6 +215,10 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 998798930u, 11993206u, 1725781762u}, {TEditKind(12), 3881822978u, 4271263841u, 2800702711u},
         {TEditKind(13), 1977567724u, 552746409u, 2842292721u}, {TEditKind(0), 2394238154u, 206193046u, 2925143143u},
         {TEditKind(8), 797851581u, 4161543463u, 863343903u}}},
+      {"a column drag on a cell of a row group moved into a col element freed the cell with the col element as it resized", 4002,
+       {{TEditKind(12), 3310481396u, 2120575214u, 1784945675u}, {TEditKind(12), 3004819779u, 2546099413u, 932369023u},
+        {TEditKind(2), 3292773128u, 3114085729u, 3656779506u}, {TEditKind(1), 3582652665u, 864657950u, 1188872107u},
+        {TEditKind(13), 65915984u, 634590428u, 1137889781u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
