@@ -50,7 +50,14 @@ void fitToRows(TElement* Section) {
     if (!first) first = c;
     last = c;
   }
-  if (!first) return;
+  if (!first) {
+    // A section without rows has no extent: a width left from the rows it
+    // held, or from a box it was built as, would outlive them.
+    TRectF& o = Section->OuterRect;
+    o = TRectF(o.Left, o.Top, o.Left, o.Top);
+    syncRun(Section);
+    return;
+  }
   TRectF r = first->OuterRect;
   r.Bottom = last->OuterRect.Bottom;
   Section->OuterRect = r;

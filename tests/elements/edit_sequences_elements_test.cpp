@@ -219,6 +219,9 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 3310481396u, 2120575214u, 1784945675u}, {TEditKind(12), 3004819779u, 2546099413u, 932369023u},
         {TEditKind(2), 3292773128u, 3114085729u, 3656779506u}, {TEditKind(1), 3582652665u, 864657950u, 1188872107u},
         {TEditKind(13), 65915984u, 634590428u, 1137889781u}}},
+      {"a row group left without rows kept the width its rows gave it", 3131,
+       {{TEditKind(12), 4185300109u, 1246631712u, 3158029517u}, {TEditKind(12), 3227231685u, 2761794713u, 3860644458u},
+        {TEditKind(7), 3122613364u, 2404336823u, 705691842u}, {TEditKind(5), 338157415u, 3440553100u, 429960625u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
