@@ -315,6 +315,7 @@ TElement* TElement::Add(TElement* E) {
   if (E->IsText()) E->shareStyleOf(this);
   placedNumber(this, E, list->Count() - 1);
   E->placedSubtree();
+  HtTableHooks().ElementPlaced(*E);
   return E;
 }
 
@@ -332,6 +333,7 @@ TElement* TElement::InsertAfter(TElement* EAfter, TElement* E) {
   if (!E->FStyle || E->IsText()) E->shareStyleOf(this);
   placedNumber(this, E, position);
   E->placedSubtree();
+  HtTableHooks().ElementPlaced(*E);
   return E;
 }
 
@@ -349,6 +351,7 @@ TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
   if (!E->FStyle || E->IsText()) E->shareStyleOf(this);
   placedNumber(this, E, position);
   E->placedSubtree();
+  HtTableHooks().ElementPlaced(*E);
   return E;
 }
 

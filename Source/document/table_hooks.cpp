@@ -136,6 +136,7 @@ const THtTableHooks kDefaultHooks{
     [](TElement&) {},
     [](TElement&, TElement&) {},
     [](TElement&) {},
+    [](TElement&) {},
 };
 
 THtTableHooks gHooks = kDefaultHooks;

@@ -43,6 +43,9 @@ struct THtTableHooks {
   // other children): a table that kept it or a part inside it lets them go
   // and reads its parts again.
   void (*ElementRewritten)(TElement& E);
+  // E was just placed under a new parent (added, inserted or moved): a
+  // table it now lies in as a part reads its parts again.
+  void (*ElementPlaced)(TElement& E);
 };
 
 THtTableHooks& HtTableHooks();

@@ -117,6 +117,25 @@ void leaveTable(TElement& E, TElement& Receiver) {
     }
 }
 
+// An element placed in a table, in one of its sections or colgroups, or in
+// one of its rows by other code than the table's own edits: the table reads
+// its rows, columns and cells again, in the tree's order, at its next style
+// pass, as a fresh parse of the markup does (a row moved in from another
+// table, or after a section, is a row of this one there).
+void placedInTable(TElement& E) {
+  TElement* p = E.Parent();
+  if (!p || E.IsText()) return;
+  auto* t = dynamic_cast<TTableElement*>(p);
+  if (!t && p->Parent()) t = dynamic_cast<TTableElement*>(p->Parent());
+  if (!t && dynamic_cast<TTableRow*>(p) && p->Parent()) {
+    t = dynamic_cast<TTableElement*>(p->Parent());
+    if (!t && p->Parent()->Parent()) t = dynamic_cast<TTableElement*>(p->Parent()->Parent());
+  }
+  if (!t || t->Editing() || t->HasFlag(efDestroying)) return;
+  t->IncludeTableFlag(tfNeedPrepare);
+  t->StyleChanged(true);
+}
+
 // An element of a table rewritten by outer markup: what the table kept of
 // it went with its old markup, and the new markup may make a part (a div
 // made a col element, a col element a b).
@@ -176,6 +195,7 @@ void HtElementsInitialize() {
   hooks.ElementDeleted = forgetInTable;
   hooks.ElementLeaves = leaveTable;
   hooks.ElementRewritten = rewrittenInTable;
+  hooks.ElementPlaced = placedInTable;
   HtPointerServices().Ungroup = ungroupTable;
   CellTableHook() = cellTableOf;
   paintHitWithinBoxes = HtPointerServices().HitWithinBoxes;

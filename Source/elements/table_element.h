@@ -114,6 +114,8 @@ class TTableElement : public TElement {
   // table whole) so do the parts inside E: the col elements of a moved
   // colgroup, a caption inside a moved section.
   void ForgetPart(TElement* E, bool Subtree = false);
+  // Whether one of the table's own edits (grid, sorting) is running.
+  bool Editing() const { return fEditDepth > 0; }
 
   // --- Column widths (table_widths.cpp) -------------------------------------
   // Spacing, columns measured from the cells, the table's min- and

@@ -67,6 +67,13 @@ TEST(ElementEdits, LayOutAsAFreshParse) {
        [](TElement& t) { t.SetOuterHTML(u"<table border=1><tr><td>c</td><td>d</td></tr></table>"); }},
       {"an element replaced by text stayed an element", u"<div><b id=t>x</b><i>y</i></div>",
        [](TElement& t) { t.SetOuterHTML(u"plain"); }},
+      {"a row an application made and appended to a section was no row of the table",
+       u"<table border=1><tbody id=t><tr><td>a</td></tr></tbody></table>",
+       [](TElement& t) {
+         TElement* r = t.Document->CreateElement(u"tr").release();
+         t.Add(r);
+         r->SetInnerHTML(u"<td>bb</td><td>c</td>");
+       }},
       {"inner text given to a drawing, which holds no text, threw",
        u"<table><tr><td><svg id=t width=20 height=20><rect width=5 height=5 /></svg></td></tr></table>",
        [](TElement& t) { t.SetInnerText(u"qq"); }},
@@ -222,6 +229,14 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
       {"a row group left without rows kept the width its rows gave it", 3131,
        {{TEditKind(12), 4185300109u, 1246631712u, 3158029517u}, {TEditKind(12), 3227231685u, 2761794713u, 3860644458u},
         {TEditKind(7), 3122613364u, 2404336823u, 705691842u}, {TEditKind(5), 338157415u, 3440553100u, 429960625u}}},
+      {"a row moved out of its section to follow it in the table kept its place before the section's rows", 2493,
+       {{TEditKind(12), 1033709186u, 2294060815u, 3223189953u}, {TEditKind(12), 3929553297u, 2644255212u, 3438911748u},
+        {TEditKind(8), 875290956u, 92924130u, 1021303077u}, {TEditKind(2), 2634116402u, 4193056238u, 3510466933u},
+        {TEditKind(1), 3383114117u, 1790129403u, 3086851098u}}},
+      {"a row moved in from another table was no row of the table it joined", 2493,
+       {{TEditKind(12), 1706002028u, 4018152281u, 575415768u}, {TEditKind(12), 1033709186u, 2294060815u, 3223189953u},
+        {TEditKind(12), 3929553297u, 2644255212u, 3438911748u}, {TEditKind(2), 2634116402u, 4193056238u, 3510466933u},
+        {TEditKind(1), 3383114117u, 1790129403u, 3086851098u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
