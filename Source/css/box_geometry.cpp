@@ -425,7 +425,7 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
     const TDisplayStyle cd =
         !isRoot && Container->FStyle ? Container->FStyle->Display() : dsBlock;
     if (cW && inSet(d, {dsBlock, dsListItem, dsFlex}) && !floated() && (pos == epStatic || pos == epRelative) &&
-        cd != dsFlex) {
+        cd != dsFlex && cd != dsInlineFlex) {
       SizeFlags |= sfWidthDefinite;
       if (C & sfWidthFixed) SizeFlags |= sfWidthFixed;
     } else if (cW && (pos == epAbsolute || pos == epFixed) && set(cspLeft, u"left", m) && set(cspRight, u"right", m2)) {

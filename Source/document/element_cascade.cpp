@@ -539,9 +539,10 @@ void TElement::PrepareStacking() {
     // Restyled to another display, it is aligned as a cell no more.
     ExcludeFlag(efTableCell);
   }
-  if (st->Display() == dsInline && cs && cs->Display() == dsFlex) {
+  const bool flexContainer = cs && (cs->Display() == dsFlex || cs->Display() == dsInlineFlex);
+  if (st->Display() == dsInline && flexContainer) {
     st->SetDisplay(dsInlineBlock);
-  } else if (st->Display() == dsInlineBlock && cs && cs->Display() == dsFlex) {
+  } else if (st->Display() == dsInlineBlock && flexContainer) {
     // An item declared an inline block is a flex item like any box: it
     // keeps its margins on the main axis as a block does. (Read from the
     // declaration: the display this step set on an inline child stays.)
@@ -634,7 +635,8 @@ void TElement::updatePseudoElement(TStyledHTMLNode*& Slot, TCSSWeightList* List,
       // A generated box in a flex container is an item as any inline child
       // is; left inline, its text would find the container as its own and
       // be laid out at the container's content start.
-      if (ps->Display() == dsInline && st->Display() == dsFlex) ps->SetDisplay(dsInlineBlock);
+      if (ps->Display() == dsInline && (st->Display() == dsFlex || st->Display() == dsInlineFlex))
+        ps->SetDisplay(dsInlineBlock);
       if (ps->BackgroundPresent()) pe->IncludeFlag(efHasBackground);
       else pe->ExcludeFlag(efHasBackground);
       if (ps->BorderPresent()) pe->IncludeFlag(efHasBorder);

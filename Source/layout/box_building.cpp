@@ -176,7 +176,8 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
     const bool isRoot = !Container || Container == this;
     const uint32_t cFlags = isRoot ? SizeFlags : Container->SizeFlags;
     if ((SizeFlags & kWidthDefinite) && (cFlags & kWidthFixed) && d != dsTableCell) SizeFlags |= kWidthFixed;
-    if (!isRoot && (cFlags & kWidthFixed) && (d == dsBlock || d == dsListItem) && DisplayOf(Container) != dsFlex &&
+    if (!isRoot && (cFlags & kWidthFixed) && (d == dsBlock || d == dsListItem) &&
+        !IsFlexContainerDisplay(DisplayOf(Container)) &&
         !OutofFlow())
       SizeFlags |= kWidthFixed | kWidthDefinite;
   }

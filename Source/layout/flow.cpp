@@ -147,7 +147,7 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     memo.FlowMax = blockMax;
     FMinLineWidth = std::max(FMinLineWidth, blockMin);
     MinWidth = std::max(MinWidth, FMinLineWidth);
-    if (DisplayOf(Owner) == dsFlex) {
+    if (IsFlexContainerDisplay(DisplayOf(Owner))) {
       const TCSSFlexDirection dir = FlexDirectionOf(Owner);
       if (dir == fdRow || dir == fdRowReverse) FMaxLineWidth += e->MaxContentWidth() + d;
       else FMaxLineWidth = std::max(FMaxLineWidth, e->MaxContentWidth() + d);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/document.h"
 #include "document/element.h"
 #include "layout/flow.h"
 #include "layout/layout_style.h"
@@ -44,7 +45,13 @@ bool fixedContentWidth(const TElement* E, float& Px) {
 bool TElement::IsFlexItem() const {
   if (IsText() || !Style() || Style()->Display() == dsNone) return false;
   const TElementPosition p = Style()->Position();
-  return p != epAbsolute && p != epFixed && DisplayOf(Container) == dsFlex;
+  if (p == epAbsolute || p == epFixed) return false;
+  const TDisplayStyle cd = DisplayOf(Container);
+  if (cd == dsFlex) return true;
+  // Printed, an inline-flex container is laid out as lines, as an inline
+  // block is: its children stay boxes on those lines and wrap at the page's
+  // width, where items would stand in one row past the paper's edge.
+  return cd == dsInlineFlex && !(Document && Document->Paged);
 }
 
 float TElement::MaxContentWidth() const {

@@ -32,6 +32,9 @@ inline bool IsFloated(const TStyledHTMLNode* N) { return N && N->Style() && N->S
 TWhiteSpace WhiteSpaceOf(const TStyledHTMLNode* N);         // wsNormal
 TCSSWordBreak WordBreakOf(const TStyledHTMLNode* N);        // wbNormal
 TCSSFlexDirection FlexDirectionOf(const TStyledHTMLNode* N);  // fdRow
+// Whether a box of this display lays its children out as flex items:
+// flex, and inline-flex, the same container standing on a line.
+inline bool IsFlexContainerDisplay(TDisplayStyle d) { return d == dsFlex || d == dsInlineFlex; }
 // text-indent in whole pixels, plus room for a marker drawn inside the
 // first line of a list item. Percent tells a percentage, a share of the
 // box's own content width: only right once that width is settled.

@@ -1080,7 +1080,7 @@ bool TFlow::CalcLines() {
 }
 
 bool TFlow::LaysOutFlexLines() const {
-  return Owner && DisplayOf(Owner) == dsFlex && !(Owner->Document && Owner->Document->Paged) &&
+  return Owner && IsFlexContainerDisplay(DisplayOf(Owner)) && !(Owner->Document && Owner->Document->Paged) &&
          !holdsLooseText(Owner);
 }
 
