@@ -108,9 +108,16 @@ class TCompiler {
     const TCSSTokens& t = decl.Tokens;
     // Which part of the value goes where is only known once its variables
     // are substituted: every longhand holds the whole value until then.
-    if (!rec->SubProps.empty() && !decl.Inherit && !decl.Unset && holdsVar(t)) {
+    const bool expands = !rec->SubProps.empty() || rec->Id == cspBackground;
+    if (expands && !decl.Inherit && !decl.Unset && holdsVar(t)) {
       std::vector<const TCSSPropRec*> leaves;
       leafLonghands(*rec, leaves);
+      // "background" names no longhands in the registry; it sets these.
+      if (rec->Id == cspBackground)
+        for (const char16_t* name : {u"background-color", u"background-image", u"background-repeat",
+                                     u"background-attachment", u"background-origin", u"background-position-x",
+                                     u"background-position-y"})
+          if (const TCSSPropRec* leaf = FindCSSProp(name)) leaves.push_back(leaf);
       // "font" sets the line height too, after a slash.
       if (rec->Id == cspFont)
         if (const TCSSPropRec* lh = FindCSSProp(u"line-height")) leaves.push_back(lh);

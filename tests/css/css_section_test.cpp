@@ -293,6 +293,12 @@ TEST_F(CSSSection, DeclarationsWriteTheirNamesAsWritten) {
       {u"OVERFLOW:hidden", u"OVERFLOW:hidden;", u"overflow-x:hidden; overflow-y:hidden;"},
       {u"Margin:var(--m)", u"Margin:var(--m);",
        u"margin-top:var(--m); margin-right:var(--m); margin-bottom:var(--m); margin-left:var(--m);"},
+      // The background shorthand too: which part is the colour is known
+      // only once the variable is substituted.
+      {u"background:var(--b)", u"background:var(--b);",
+       u"background-color:var(--b); background-image:var(--b); background-repeat:var(--b); "
+       u"background-attachment:var(--b); background-origin:var(--b); background-position-x:var(--b); "
+       u"background-position-y:var(--b);"},
   };
   std::vector<std::unique_ptr<TCSSSection>> kept;
   for (const auto& c : cases) {
