@@ -53,6 +53,7 @@ namespace ht {
   X(pcOnlyOfType)                     \
   X(pcMarker)                         \
   X(pcFocusWithin)                    \
+  X(pcRoot)                           \
   X(pcUnknown)
 HT_KEYWORD_ENUM(TCSSPseudoClass, HT_CSS_PSEUDO_CLASS_VALUES);
 

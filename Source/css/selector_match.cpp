@@ -119,7 +119,10 @@ int elementPosition(const THtNode& Node) {
 
 TCSSPseudoSet StructuralPseudoClasses(const THtNode& Node) {
   const THtNode* parent = Node.Parent();
-  if (!parent || !IsSiblingElement(Node)) return 0;
+  // The document's own element (html): where sites declare their custom
+  // properties.
+  if (!parent) return IsSiblingElement(Node) ? PseudoBit(pcRoot) : 0;
+  if (!IsSiblingElement(Node)) return 0;
   bool first = true, last = true, firstOfType = true, lastOfType = true;
   // Each scan stops as soon as its answers are known, so styling every
   // child of a long list does not cost the square of its length.

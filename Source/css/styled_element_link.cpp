@@ -146,7 +146,7 @@ bool ComputeElementStyle(TStyledHTMLNode& Node, std::span<TCSSStyleSheet* const>
   // What the element model keeps in CurrentPC before matching: the node's
   // place among its siblings, and the link state of an anchor with a target.
   constexpr TCSSPseudoSet structural = PseudoBit(pcFirstChild) | PseudoBit(pcLastChild) | PseudoBit(pcOnlyChild) |
-                                       PseudoBit(pcFirstOfType) | PseudoBit(pcOnlyOfType);
+                                       PseudoBit(pcFirstOfType) | PseudoBit(pcOnlyOfType) | PseudoBit(pcRoot);
   style.CurrentPC = (style.CurrentPC & ~structural) | StructuralPseudoClasses(Node);
   if (Node.Tag() == u"a" && Node.HasAttribute(u"href")) style.CurrentPC |= PseudoBit(pcLink);
   TCSSWeightList wl;

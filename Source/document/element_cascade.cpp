@@ -44,7 +44,7 @@ bool derivesFrom(const THtNodeClass* Class, std::string_view Name) {
 bool rawTokenType(THTMLTokenType t) { return t == htScript || t == htStyle || t == htComment || t == htDirective; }
 
 constexpr TCSSPseudoSet kStructural = PseudoBit(pcFirstChild) | PseudoBit(pcLastChild) | PseudoBit(pcOnlyChild) |
-                                      PseudoBit(pcFirstOfType) | PseudoBit(pcOnlyOfType);
+                                      PseudoBit(pcFirstOfType) | PseudoBit(pcOnlyOfType) | PseudoBit(pcRoot);
 
 // z-index is kept within +-1e8 so that tripling it stays within 32 bits.
 constexpr int32_t kZLimit = 100000000;
@@ -315,7 +315,7 @@ void TElement::TStylePass::prepare() {
   E.ExcludeFlag(efHasOutOfFlowElements);
   // The place among the siblings is worked out again on every pass: an
   // insertion may have moved it.
-  if (E.Parent() && E.Parent()->ChildNodeList())
+  if (!E.Parent() || E.Parent()->ChildNodeList())
     St.CurrentPC = (St.CurrentPC & ~kStructural) | StructuralPseudoClasses(E);
   E.UpdateFontSize();
   OldDisplay = St.Display();

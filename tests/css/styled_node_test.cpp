@@ -393,6 +393,9 @@ TEST(StyledNode, CascadeTable) {
       // rem against the topmost element when there is no "html".
       {u"body{font-size:20px} p{width:2rem}", u"<p>x</p>", u"p", none, "width", "40", u"body"},
       {u"html{font-size:10px} p{width:2rem}", u"<body><p>x</p></body>", u"p", none, "width", "20"},
+      // :root is the document's element alone.
+      {u":root{color:red} body{color:inherit}", u"<body><p>x</p></body>", u"p", none, "color", "FFFF0000"},
+      {u":root{color:red} p:root{color:blue}", u"<body><p>x</p></body>", u"p", none, "color", "FFFF0000"},
   };
   for (const Case& c : cases) {
     TCascadedTree t(c.Css, c.Html, c.RootTag);
@@ -407,7 +410,7 @@ TEST(StyledNode, CascadeTable) {
 }
 
 TEST(StyledNode, UnknownPseudoClassKeepsItsRuleAndVariables) {
-  TCascadedTree t(u":root { --main: red; color: blue } :not(:nosuch) { color: green } p { width: 5px }",
+  TCascadedTree t(u":nosuch-state { --main: red; color: blue } :not(:nosuch) { color: green } p { width: 5px }",
                   u"<p>x</p>");
   ASSERT_TRUE(t.Sheet.Variables);
   THtObject* v = nullptr;
