@@ -94,6 +94,10 @@ struct TCSSValue {
 using PCSSValue = TCSSValue*;
 using TCSSValues = std::vector<TCSSValue>;
 
+// A custom property ("--x", case kept): it cascades to the elements its
+// rule matches and inherits from there; var() reads it.
+inline bool IsCustomProperty(const TCSSValue& V) { return V.Dashed && V.Token.Name.starts_with(u"--"); }
+
 struct TCSSImport {
   TCSSToken Token;   // the imported URL (a string or URI token)
   TCSSTokens Media;  // the media list after it

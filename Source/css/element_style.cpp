@@ -196,6 +196,7 @@ void TBaseElementStyle::LoadProps(const TCSSWeightList& List, bool Append) {
     if (FSubstituted) {
       FSubstituted->Before = std::move(FSubstituted->Now);
       FSubstituted->Now.clear();
+      FSubstituted->Custom.clear();
     }
     FProps.assign(size_t(count), nullptr);
     PropertySet.reset();
@@ -212,8 +213,13 @@ void TBaseElementStyle::LoadProps(const TCSSWeightList& List, bool Append) {
   // keeps the lighter declarations out.
   std::vector<PCSSValue> winners(size_t(count), nullptr);
   TCSSproperties seen;
+  // Custom properties first: the winners below read them through var().
+  // Heaviest first, so the first of each name wins.
+  TCustomScopeLoad scopes(*this);
+  if (!Append) loadCustomProperties(List);
   for (int32_t i = count - 1; i >= 0; --i) {
     PCSSValue v = List.ValueAt(i);
+    if (IsCustomProperty(*v)) continue;
     const TCSSProperty id = v->PropRec ? v->PropRec->Id : cspUnknown;
     const bool winner = !seen.test(id);
     seen.set(id);

@@ -114,8 +114,16 @@ class TBaseElementStyle : public TMeasureContext {
   // at these copies. The previous load's copies stay alive until the next
   // load, as the values saved for change detection still point at them.
   // Made with the first substitution: most elements meet no var().
+  // Also the custom properties the element's rules declare: the winning
+  // declaration of each, sorted by the hash of its name (a site's root
+  // declares hundreds, and var() asks for them by name).
+  struct TCustomProperty {
+    uint32_t Hash;
+    PCSSValue Value;
+  };
   struct TSubstitutions {
     std::vector<std::unique_ptr<TCSSValue>> Now, Before;
+    std::vector<TCustomProperty> Custom;
   };
   std::unique_ptr<TSubstitutions> FSubstituted;
   std::vector<TCSSPropValueRec> FLastProps;
@@ -179,9 +187,13 @@ class TBaseElementStyle : public TMeasureContext {
   virtual void ApplyProp(PCSSValue Value, TCSSTokenSequence& Seq);
   virtual bool IsSameStyle(TBaseElementStyle& Other, bool Force);
   virtual void ResolveVariables(TCSSTokenSequence& Seq);
-  // The tokens of the custom property Name ("--x"), or null when it is
-  // not declared.
+  // The tokens of the custom property Name ("--x") the element declares
+  // or inherits, or null when it has none.
   virtual const TCSSTokens* VariableTokens(StringView Name) const;
+  // The winning declaration of the custom property Name ("--x") among the
+  // element's own rules, or null; inherited values are the caller's walk.
+  PCSSValue OwnCustomProperty(StringView Name) const { return ownCustomProperty(CustomPropertyHash(Name), Name); }
+  static uint32_t CustomPropertyHash(StringView Name);
   virtual void Inherit(const TBaseElementStyle& s);
   virtual void Reset();
   virtual String FontFamily() const;
@@ -353,6 +365,21 @@ class TBaseElementStyle : public TMeasureContext {
  protected:
   bool FElementStyle = false;  // set by TElementStyle
   const TBaseElementStyle* parentStyle() const;
+  // While it lives, the var() calls of this style's load ask the custom
+  // properties of its scopes gathered once (see VariableTokens).
+  class TCustomScopeLoad {
+   public:
+    explicit TCustomScopeLoad(const TBaseElementStyle& Style);
+    ~TCustomScopeLoad();
+    TCustomScopeLoad(const TCustomScopeLoad&) = delete;
+    TCustomScopeLoad& operator=(const TCustomScopeLoad&) = delete;
+
+   private:
+    const TBaseElementStyle* FSaved;
+  };
+  // Keeps the winning declaration of each custom property of List.
+  void loadCustomProperties(const TCSSWeightList& List);
+  PCSSValue ownCustomProperty(uint32_t Hash, StringView Name) const;
   // No style of the document sets Id: an inherited look-up of it finds
   // nothing above this style either.
   bool noStyleSets(TCSSProperty Id) const;

@@ -496,6 +496,12 @@ void TCSSSection::Compile() {
   CompiledValues.reserve(entries, own);
   TCompiler c(*this);
   for (const TCSSValue& v : Values) {
+    // Custom properties cascade like any property, to the elements the
+    // rule matches, and are read from there by var().
+    if (IsCustomProperty(v)) {
+      CompiledValues.AddDeclared(size_t(&v - Values.data()));
+      continue;
+    }
     if (v.Dashed || !v.PropRec || v.PropRec->Id == cspUnknown) continue;
     c.compile(v);
   }

@@ -440,7 +440,8 @@ void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL, uint32_t Weight, uint32
   const TCSSSelector* s = list->First();
   if (!s->Section) return;
   for (TCSSValue& v : s->Section->CompiledValues)
-    if (v.PropRec && v.PropRec->Id != cspUnknown && !v.Dashed) WL.AddDeclaration(Weight, Order, v);
+    if ((v.PropRec && v.PropRec->Id != cspUnknown && !v.Dashed) || IsCustomProperty(v))
+      WL.AddDeclaration(Weight, Order, v);
 }
 
 void TCSSStyleSheet::GetElementPseudoClasses(const THtNode& E, const ICSSNodeFacts& Facts,

@@ -87,7 +87,87 @@ const TCSSValue* shareOf(const TCSSValue& Whole, const TCSSPropRec& Leaf,
 
 }  // namespace
 
-const TCSSTokens* TBaseElementStyle::VariableTokens(StringView) const { return nullptr; }
+namespace {
+
+// The styles that declare custom properties, from an element up to the
+// root, gathered once per load of its declarations: each var() of the load
+// asks only them, instead of walking every ancestor again.
+struct TCustomScopes {
+  const TBaseElementStyle* Owner = nullptr;
+  bool Built = false;
+  std::vector<const TBaseElementStyle*> Styles;
+};
+thread_local TCustomScopes customScopes;
+
+}  // namespace
+
+TBaseElementStyle::TCustomScopeLoad::TCustomScopeLoad(const TBaseElementStyle& Style)
+    : FSaved(customScopes.Owner) {
+  customScopes.Owner = &Style;
+  customScopes.Built = false;
+}
+
+TBaseElementStyle::TCustomScopeLoad::~TCustomScopeLoad() {
+  customScopes.Owner = FSaved;
+  customScopes.Built = false;
+}
+
+uint32_t TBaseElementStyle::CustomPropertyHash(StringView Name) {
+  uint32_t h = 2166136261u;
+  for (char16_t c : Name) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+void TBaseElementStyle::loadCustomProperties(const TCSSWeightList& List) {
+  // Heaviest last in the list: read backwards, the first of each name wins.
+  for (int32_t i = List.Count() - 1; i >= 0; --i) {
+    PCSSValue v = List.ValueAt(i);
+    if (!IsCustomProperty(*v)) continue;
+    if (!FSubstituted) FSubstituted = std::make_unique<TSubstitutions>();
+    FSubstituted->Custom.push_back({CustomPropertyHash(v->Token.Name), v});
+  }
+  if (!FSubstituted || FSubstituted->Custom.empty()) return;
+  std::vector<TCustomProperty>& c = FSubstituted->Custom;
+  auto before = [](const TCustomProperty& a, const TCustomProperty& b) {
+    return a.Hash != b.Hash ? a.Hash < b.Hash : StringView(a.Value->Token.Name) < StringView(b.Value->Token.Name);
+  };
+  auto same = [](const TCustomProperty& a, const TCustomProperty& b) {
+    return a.Hash == b.Hash && StringView(a.Value->Token.Name) == StringView(b.Value->Token.Name);
+  };
+  std::stable_sort(c.begin(), c.end(), before);
+  c.erase(std::unique(c.begin(), c.end(), same), c.end());
+}
+
+PCSSValue TBaseElementStyle::ownCustomProperty(uint32_t Hash, StringView Name) const {
+  if (!FSubstituted || FSubstituted->Custom.empty()) return nullptr;
+  const std::vector<TCustomProperty>& c = FSubstituted->Custom;
+  for (auto it = std::lower_bound(c.begin(), c.end(), Hash,
+                                  [](const TCustomProperty& p, uint32_t h) { return p.Hash < h; });
+       it != c.end() && it->Hash == Hash; ++it)
+    if (StringView(it->Value->Token.Name) == Name) return it->Value;
+  return nullptr;
+}
+
+const TCSSTokens* TBaseElementStyle::VariableTokens(StringView Name) const {
+  // The element's own declaration, else the nearest ancestor's: a custom
+  // property inherits. A rule that matches none of them (a theme class
+  // not set, a media query that does not hold) gives nothing.
+  const uint32_t hash = CustomPropertyHash(Name);
+  if (customScopes.Owner != this) {
+    for (const TBaseElementStyle* s = this; s; s = s->parentStyle())
+      if (PCSSValue v = s->ownCustomProperty(hash, Name)) return &v->Tokens;
+    return nullptr;
+  }
+  if (!customScopes.Built) {
+    customScopes.Styles.clear();
+    for (const TBaseElementStyle* s = this; s; s = s->parentStyle())
+      if (s->FSubstituted && !s->FSubstituted->Custom.empty()) customScopes.Styles.push_back(s);
+    customScopes.Built = true;
+  }
+  for (const TBaseElementStyle* s : customScopes.Styles)
+    if (PCSSValue v = s->ownCustomProperty(hash, Name)) return &v->Tokens;
+  return nullptr;
+}
 
 bool TBaseElementStyle::substituteVariables(const TCSSTokens& In, TCSSTokens& Out,
                                             std::vector<String>& Resolving) const {

@@ -67,13 +67,10 @@ void TElementStyle::ResolveVariables(TCSSTokenSequence& Seq) {
   while (Seq.T && Seq.T->CType == ctSpace) Seq.Next();
   if (!Seq.T) return;
   const String name = Seq.T->Name;
-  THtDocument* doc = Document();
-  TCSSVariable* var = nullptr;
   const bool cycle = std::find(resolving.begin(), resolving.end(), name) != resolving.end();
-  if (!cycle && doc && doc->Styles && doc->Styles->Variables && name.size() >= 2)
-    doc->Styles->Variables->TryGetValue(StringView(name).substr(2), var);
-  if (var && !var->Tokens.empty()) {
-    Seq.Init(var->Tokens);
+  const TCSSTokens* value = cycle ? nullptr : VariableTokens(name);
+  if (value && !value->empty()) {
+    Seq.InitStore(TCSSTokens(*value));
     if (isFunctionToken(Seq.T, u"var")) {
       resolving.push_back(name);
       struct TPop {
@@ -94,14 +91,6 @@ void TElementStyle::ResolveVariables(TCSSTokenSequence& Seq) {
     } leave;
     ResolveVariables(Seq);
   }
-}
-
-const TCSSTokens* TElementStyle::VariableTokens(StringView Name) const {
-  THtDocument* doc = Document();
-  TCSSVariable* var = nullptr;
-  if (Name.size() < 2 || !doc || !doc->Styles || !doc->Styles->Variables) return nullptr;
-  if (!doc->Styles->Variables->TryGetValue(Name.substr(2), var) || !var) return nullptr;
-  return &var->Tokens;
 }
 
 // --- Fonts and brushes --------------------------------------------------------------------

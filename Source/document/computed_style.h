@@ -28,7 +28,6 @@ class TElementStyle : public TBaseElementStyle {
   // (the variable's, else the fallback after the comma, else the name).
   // A variable that refers back to itself resolves like a missing one.
   void ResolveVariables(TCSSTokenSequence& Seq) override;
-  const TCSSTokens* VariableTokens(StringView Name) const override;
   String FontFamily() const override;
   THtFont* GetFont();
   THtBrush* CreateBGColorBrush(uint32_t BGColor, float COpacity);

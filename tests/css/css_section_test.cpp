@@ -82,7 +82,8 @@ TEST_F(CSSSection, ShorthandsExpandToLonghands) {
       {u"text-decoration:underline dotted red",
        u"text-decoration-style:dotted; text-decoration-color:red; text-decoration-line:underline;"},
       {u"font:inherit", u"font-style:inherit; font-weight:inherit; font-size:inherit; font-family:inherit;"},
-      {u"-webkit-border-radius:3px;--x:1px;foo:bar", u""},
+      // Custom properties cascade as declared; prefixed and unknown names do not.
+      {u"-webkit-border-radius:3px;--x:1px;foo:bar", u"--x:1px;"},
       {u"display:block;color:red", u"display:block; color:red;"},
   };
   for (const auto& k : cases) EXPECT_EQ(Compiled(k.decl), k.compiled) << StringToUtf8(k.decl);
@@ -287,9 +288,9 @@ TEST_F(CSSSection, DeclarationsWriteTheirNamesAsWritten) {
       {u"color:red", u"color:red;", u"color:red;"},
       {u"COLOR:red", u"COLOR:red;", u"COLOR:red;"},
       {u"Background-Color:red", u"Background-Color:red;", u"Background-Color:red;"},
-      // Custom properties are kept as declared, never compiled.
-      {u"--Brand-Accent-Colour:1px", u"--Brand-Accent-Colour:1px;", u""},
-      {u"--brand-accent-colour:1px", u"--brand-accent-colour:1px;", u""},
+      // Custom properties cascade as declared, their case kept.
+      {u"--Brand-Accent-Colour:1px", u"--Brand-Accent-Colour:1px;", u"--Brand-Accent-Colour:1px;"},
+      {u"--brand-accent-colour:1px", u"--brand-accent-colour:1px;", u"--brand-accent-colour:1px;"},
       {u"OVERFLOW:hidden", u"OVERFLOW:hidden;", u"overflow-x:hidden; overflow-y:hidden;"},
       {u"Margin:var(--m)", u"Margin:var(--m);",
        u"margin-top:var(--m); margin-right:var(--m); margin-bottom:var(--m); margin-left:var(--m);"},

@@ -223,6 +223,35 @@ TEST(StylePass, VariablesFallBackAndCyclesEnd) {
   (void)colorOf(byId(*doc, u"o"));  // ends, whatever it yields
 }
 
+// A custom property belongs to the elements its rule matches and inherits
+// from there: a theme class nobody set, a media query that does not hold
+// and a sibling's rule give nothing. In a background shorthand it reads
+// as in the longhand.
+TEST(StylePass, CustomPropertiesFollowTheCascade) {
+  auto doc = load(
+      u"<style>:root{--fg: rgb(255,0,0); --bg: rgb(0,255,0)}"
+      u" .dark-mode{--fg: rgb(9,9,9)} @media print{:root{--bg: rgb(9,9,9)}}"
+      u" .btn{--c: rgb(0,0,255)} .btn.alt{--c: rgb(0,128,0)} .card{--only: rgb(1,2,3)}"
+      u" p{color: var(--fg)} #bg{background: var(--bg) no-repeat} .btn{color: var(--c)}"
+      u" #none{color: var(--only, rgb(0,0,128))} :root{color: rgb(128,0,0)}</style>"
+      u"<p id=p>a</p><div id=bg>b</div><span class=btn id=b1>c</span><span class='btn alt' id=b2>d</span>"
+      u"<div class=card><p id=in style='color: var(--only)'>e</p></div><p id=none>f</p><div id=inh>g</div>");
+  const struct {
+    const char16_t* Id;
+    uint32_t Color;
+  } cases[] = {
+      {u"p", 0xFFFF0000u},     // :root's, not the unset theme class's
+      {u"b1", 0xFF0000FFu},    // each element its own rule's
+      {u"b2", 0xFF008000u},
+      {u"in", 0xFF010203u},    // inherited from the card
+      {u"none", 0xFF000080u},  // the card's is not the paragraph's: the fallback
+      {u"inh", 0xFF800000u},   // :root matches the html element
+  };
+  for (const auto& c : cases) EXPECT_EQ(colorOf(byId(*doc, c.Id)), c.Color) << StringToUtf8(c.Id);
+  // The print sheet's value stays off the screen.
+  EXPECT_EQ(styleOf(byId(*doc, u"bg")).BackgroundColor(), 0xFF00FF00u);
+}
+
 // Variables that repeat one another grow exponentially with their levels,
 // and fallbacks nest without end: past the bounds the value is invalid at
 // computed-value time (the property acts as unset), quickly; within them
