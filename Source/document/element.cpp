@@ -455,7 +455,11 @@ bool TElement::ReplacedByOuterHTML(StringView s) {
   destroyChildren();
   detach();
   // Nothing outside it may be freed under it while it waits: not its
-  // container, nor the parent whose style a text shares.
+  // container, nor the parent whose style a text shares. Its ::before and
+  // ::after go too (a restyle makes them again once it is placed): they
+  // point at that container.
+  delete std::exchange(Before, nullptr);
+  delete std::exchange(After, nullptr);
   Container = nullptr;
   if (!OwnsStyle()) CreateStyle();
   Document->FReplacedElements.emplace_back(this);

@@ -237,6 +237,11 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 1706002028u, 4018152281u, 575415768u}, {TEditKind(12), 1033709186u, 2294060815u, 3223189953u},
         {TEditKind(12), 3929553297u, 2644255212u, 3438911748u}, {TEditKind(2), 2634116402u, 4193056238u, 3510466933u},
         {TEditKind(1), 3383114117u, 1790129403u, 3086851098u}}},
+      {"a cell with generated content replaced by outer markup kept its ::after, pointing at a freed container",
+       7500,
+       {{TEditKind(12), 3402342575u, 7443215u, 3144636582u}, {TEditKind(12), 3619319295u, 179429945u, 3613609377u},
+        {TEditKind(4), 1445418250u, 1534140246u, 3944281793u}, {TEditKind(13), 2409007022u, 2716579293u, 2280951246u},
+        {TEditKind(1), 3279991131u, 461196766u, 308773433u}, {TEditKind(8), 3903368491u, 1611933404u, 1473763620u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
@@ -244,8 +249,8 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
   }
 }
 
-// 150 seeds from 1, or from TARNWICK_SEED. Seeds past 300 still find
-// differences (moved tables and lists among them) to mend.
+// 150 seeds from 1, or from TARNWICK_SEED. Seeds past 1000 still find
+// differences (a table given display:inline after a layout) to mend.
 TEST_F(EditSequencesWithElements, RandomEditsLayOutAsAFreshParse) {
   const char* from = std::getenv("TARNWICK_SEED");
   const uint32_t first = from ? uint32_t(std::strtoul(from, nullptr, 10)) : 1u;
