@@ -101,6 +101,13 @@ bool tablePart(TElement* C, bool InSection) {
 
 void TTableElement::CalcChildBoxes(TFlow* Flow) {
   TElement::CalcChildBoxes(Flow);
+  // Displayed inline, the table lays out nothing of its own: its rows are
+  // no rows (a fresh parse never binds them) and nothing sizes its parts.
+  if (DisplayOf(this) == dsInline) {
+    for (int i = 0; i < Count(); ++i)
+      if (TElement* c = AsElement(GetNode(i)); c && !c->IsText()) dropRuns(c);
+    return;
+  }
   // Elements the grid does not take (a div placed straight in the table or
   // in a section) are laid out by nothing: they get no boxes, rather than
   // geometry left from wherever they stood before.

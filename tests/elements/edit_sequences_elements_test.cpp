@@ -242,6 +242,13 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 3402342575u, 7443215u, 3144636582u}, {TEditKind(12), 3619319295u, 179429945u, 3613609377u},
         {TEditKind(4), 1445418250u, 1534140246u, 3944281793u}, {TEditKind(13), 2409007022u, 2716579293u, 2280951246u},
         {TEditKind(1), 3279991131u, 461196766u, 308773433u}, {TEditKind(8), 3903368491u, 1611933404u, 1473763620u}}},
+      {"a table given display:inline after a layout kept its rows, which a fresh parse never binds", 1131,
+       {{TEditKind(12), 1775817016u, 3827244596u, 2294635173u}, {TEditKind(12), 914136414u, 1915426721u, 1490733773u},
+        {TEditKind(7), 1076637078u, 1850295247u, 1417608552u}, {TEditKind(6), 2035934343u, 1915460312u, 3258424551u}}},
+      {"an inline table holding a table in a cell", 4853,
+       {{TEditKind(12), 2119270706u, 1211633773u, 646926398u}, {TEditKind(12), 1442944460u, 2298812272u, 2923226631u},
+        {TEditKind(2), 936730262u, 1566841837u, 3490274652u}, {TEditKind(2), 2855062483u, 1137411121u, 2577605502u},
+        {TEditKind(6), 1839143842u, 2595945272u, 804403798u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
@@ -249,8 +256,7 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
   }
 }
 
-// 150 seeds from 1, or from TARNWICK_SEED. Seeds past 1000 still find
-// differences (a table given display:inline after a layout) to mend.
+// 150 seeds from 1, or from TARNWICK_SEED (1 to 12,000 ran clean).
 TEST_F(EditSequencesWithElements, RandomEditsLayOutAsAFreshParse) {
   const char* from = std::getenv("TARNWICK_SEED");
   const uint32_t first = from ? uint32_t(std::strtoul(from, nullptr, 10)) : 1u;
