@@ -13,6 +13,20 @@ namespace {
 
 float horizontalDeltas(const TElement* e) { return e->InnerDeltaX() + e->OuterDeltaX(); }
 
+// The narrowest an item of a flex row makes its line: its min-content
+// width (Min, with its deltas), or its pixel basis when it may not shrink
+// below it (flex: 0 0 200px).
+float flexItemMinContribution(const TElement* e, float Min) {
+  if (FlexShrinkOf(e) != 0) return Min;
+  const TMeasure basis = FlexBasisOf(e);
+  if (basis.GetAuto() || basis.FMUnit == muPercent) return Min;
+  const float px = basis.ToPixels();
+  if (!std::isfinite(px) || px <= 0) return Min;
+  // Under border-box the basis holds the paddings and borders.
+  const float edges = BoxSizingOf(e) == bsBorderbox ? e->OuterDeltaX() : horizontalDeltas(e);
+  return std::max(Min, px + edges);
+}
+
 bool isMarker(const THtLineBlock* r) { return r->Has(trfInlineStart) || r->Has(trfInlineEnd); }
 
 // A width the box keeps whatever its content: set, and not a percentage of
@@ -145,11 +159,17 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     TElement::TLayoutMemo& memo = e->LayoutMemo();
     memo.FlowMin = blockMin;
     memo.FlowMax = blockMax;
-    FMinLineWidth = std::max(FMinLineWidth, blockMin);
+    const bool flexRow = IsFlexContainerDisplay(DisplayOf(Owner)) &&
+                         (FlexDirectionOf(Owner) == fdRow || FlexDirectionOf(Owner) == fdRowReverse);
+    // The items of a row that never wraps all stand on its one line: the
+    // row is no narrower than their narrowest widths together.
+    if (flexRow && FlexWrapOf(Owner) == fwNowrap)
+      FMinLineWidth += flexItemMinContribution(e, blockMin);
+    else
+      FMinLineWidth = std::max(FMinLineWidth, blockMin);
     MinWidth = std::max(MinWidth, FMinLineWidth);
     if (IsFlexContainerDisplay(DisplayOf(Owner))) {
-      const TCSSFlexDirection dir = FlexDirectionOf(Owner);
-      if (dir == fdRow || dir == fdRowReverse) FMaxLineWidth += e->MaxContentWidth() + d;
+      if (flexRow) FMaxLineWidth += e->MaxContentWidth() + d;
       else FMaxLineWidth = std::max(FMaxLineWidth, e->MaxContentWidth() + d);
     } else {
       FMinLineWidth = 0;

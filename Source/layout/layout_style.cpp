@@ -36,6 +36,21 @@ TCSSFlexDirection FlexDirectionOf(const TStyledHTMLNode* N) {
   return s ? s->FlexDirection() : fdRow;
 }
 
+TCSSFlexWrap FlexWrapOf(const TStyledHTMLNode* N) {
+  const TBaseElementStyle* s = styleOf(N);
+  return s ? s->FlexWrap() : fwNowrap;
+}
+
+float FlexShrinkOf(const TStyledHTMLNode* N) {
+  const TBaseElementStyle* s = styleOf(N);
+  return s ? s->FlexShrink() : 1.0f;
+}
+
+TMeasure FlexBasisOf(const TStyledHTMLNode* N) {
+  const TBaseElementStyle* s = styleOf(N);
+  return s ? s->FlexBasis() : TMeasure();
+}
+
 namespace {
 
 // The text-indent declaration a parent style's look-up finds, kept for the

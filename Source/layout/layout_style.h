@@ -32,6 +32,9 @@ inline bool IsFloated(const TStyledHTMLNode* N) { return N && N->Style() && N->S
 TWhiteSpace WhiteSpaceOf(const TStyledHTMLNode* N);         // wsNormal
 TCSSWordBreak WordBreakOf(const TStyledHTMLNode* N);        // wbNormal
 TCSSFlexDirection FlexDirectionOf(const TStyledHTMLNode* N);  // fdRow
+TCSSFlexWrap FlexWrapOf(const TStyledHTMLNode* N);            // fwNowrap
+float FlexShrinkOf(const TStyledHTMLNode* N);                 // 1
+TMeasure FlexBasisOf(const TStyledHTMLNode* N);               // auto
 // Whether a box of this display lays its children out as flex items:
 // flex, and inline-flex, the same container standing on a line.
 inline bool IsFlexContainerDisplay(TDisplayStyle d) { return d == dsFlex || d == dsInlineFlex; }

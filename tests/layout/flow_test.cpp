@@ -157,7 +157,8 @@ TEST_F(FlowTest, BlockChildrenAddTheirIntrinsicWidths) {
   };
   const Case cases[] = {
       {u"display:block", 60, 190},
-      {u"display:flex", 60, 300},                          // a row adds them
+      {u"display:flex", 80, 300},                          // a row adds them
+      {u"display:flex; flex-wrap:wrap", 60, 300},          // its items may wrap: the widest
       {u"display:flex; flex-direction:column", 60, 190},  // a column takes the widest
   };
   for (const Case& c : cases) {

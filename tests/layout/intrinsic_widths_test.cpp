@@ -48,7 +48,7 @@ TEST_F(IntrinsicWidthsTest, ContainersAddTheirChildrensWidths) {
       u"<div style='white-space:nowrap'>aa bb</div>");
   ASSERT_EQ(e.size(), 3u);
   EXPECT_EQ(e[0]->MaxContentWidth(), 80 + 64);  // a row adds max-content widths
-  EXPECT_EQ(e[0]->MinContentWidth(), 64);
+  EXPECT_EQ(e[0]->MinContentWidth(), 32 + 64);  // and min-content widths: it never wraps
   EXPECT_EQ(e[1]->MaxContentWidth(), 80);  // a column takes the widest
   EXPECT_EQ(e[2]->MinContentWidth(), 80);  // nowrap: the whole line
 }
