@@ -384,11 +384,15 @@ struct TFlexLayout {
   // of its own shrinks to no more than that height, however tall its
   // content: the content overflows it, as it would outside a flex box.
   float shrinkFloor(const TElement* E) const {
+    // A box that scrolls or clips what overflows it shows its content
+    // whatever its size: only its min-height or min-width holds it.
+    const bool scrolls = E->Style() && (E->Style()->OverflowX() != eoVisible || E->Style()->OverflowY() != eoVisible);
     if (column) {
-      const float content = heightDefinite(E) ? std::min(E->ContentHeight, E->InnerHeight) : E->ContentHeight;
+      float content = heightDefinite(E) ? std::min(E->ContentHeight, E->InnerHeight) : E->ContentHeight;
+      if (scrolls) content = 0;
       return std::max(E->MinHeight(), content) + E->InnerDeltaY() + E->OuterDeltaY();
     }
-    return std::max(E->MinWidth(), E->MinContentWidth()) + E->InnerDeltaX() + E->OuterDeltaX();
+    return std::max(E->MinWidth(), scrolls ? 0.0f : E->MinContentWidth()) + E->InnerDeltaX() + E->OuterDeltaX();
   }
 
   // --- Collecting a line --------------------------------------------------------------------
