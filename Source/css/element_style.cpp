@@ -702,9 +702,19 @@ bool TBaseElementStyle::IsSameStyle(TBaseElementStyle& Other, bool Force) {
 
 void TBaseElementStyle::ResolveVariables(TCSSTokenSequence&) {}
 
+PCSSValue TBaseElementStyle::fontFamilyDeclaration() const {
+  if (noStyleSets(cspFontFamily)) return nullptr;
+  for (const TBaseElementStyle* s = this; s; s = s->parentStyle()) {
+    if (!s->PropertySet.test(cspFontFamily)) continue;
+    PCSSValue v = s->FindOwnProp(cspFontFamily);
+    if (v && !v->Tokens.empty() && !v->Inherit && !SameTextAscii(v->Tokens.front().Name, u"inherit")) return v;
+  }
+  return nullptr;
+}
+
 String TBaseElementStyle::FontFamily() const {
-  PCSSValue v = FindProp(cspFontFamily, true);
-  if (!v || v->Inherit || v->Tokens.empty()) return FElement ? FElement->DefaultFontName() : String();
+  PCSSValue v = fontFamilyDeclaration();
+  if (!v) return FElement ? FElement->DefaultFontName() : String();
   String result;
   for (const TCSSToken& t : v->Tokens) {
     if (t.CType == ctComma) break;

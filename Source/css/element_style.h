@@ -380,6 +380,10 @@ class TBaseElementStyle : public TMeasureContext {
   // Keeps the winning declaration of each custom property of List.
   void loadCustomProperties(const TCSSWeightList& List);
   PCSSValue ownCustomProperty(uint32_t Hash, StringView Name) const;
+  // The "font-family" declaration that gives this style its family: its
+  // own or the nearest ancestor's, passing over "inherit" (which takes the
+  // parent's family); null when none is found.
+  PCSSValue fontFamilyDeclaration() const;
   // No style of the document sets Id: an inherited look-up of it finds
   // nothing above this style either.
   bool noStyleSets(TCSSProperty Id) const;

@@ -96,9 +96,8 @@ void TElementStyle::ResolveVariables(TCSSTokenSequence& Seq) {
 // --- Fonts and brushes --------------------------------------------------------------------
 
 String TElementStyle::FontFamily() const {
-  PCSSValue v = FindProp(cspFontFamily, true);
-  if (!v || v->Tokens.empty() || v->Inherit || SameTextAscii(v->Tokens.front().Name, u"inherit"))
-    return FElement ? FElement->DefaultFontName() : String();
+  PCSSValue v = fontFamilyDeclaration();
+  if (!v) return FElement ? FElement->DefaultFontName() : String();
   THtDocument* doc = Document();
   // Each text's font asks this, and a page's thousands of styles share a
   // few family declarations: the answer for the last declaration asked

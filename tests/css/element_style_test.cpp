@@ -527,6 +527,36 @@ TEST_F(ElementStyleTest, KeywordAccessorsAndTextAlign) {
   EXPECT_EQ(cell.Style.FontFamily(), u"Default Sans");
 }
 
+// "inherit" takes the parent's family, through any number of levels; a
+// family of the element's own wins; with none anywhere the element's
+// default stands.
+TEST_F(ElementStyleTest, FontFamilyInheritTakesTheParentsFamily) {
+  struct TCase {
+    const char16_t* Root;
+    const char16_t* Middle;
+    const char16_t* Leaf;
+    const char16_t* Family;
+  };
+  const TCase cases[] = {
+      {u"font-family: Ahem", u"", u"font-family: inherit", u"Ahem"},
+      {u"font-family: Ahem", u"font-family: inherit", u"font-family: inherit", u"Ahem"},
+      {u"font: 20px/1 Ahem", u"", u"font: inherit", u"Ahem"},
+      {u"font-family: Ahem", u"font-family: Courier New, serif", u"font-family: inherit", u"Courier New"},
+      {u"font-family: Ahem", u"", u"font-family: Courier", u"Courier"},
+      {u"", u"", u"font-family: inherit", u"Default Sans"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUtf8(String(c.Middle) + u" / " + c.Leaf));
+    TFakeElement root;
+    TFakeElement middle(&root);
+    TFakeElement leaf(&middle);
+    Restyle(root, {c.Root});
+    Restyle(middle, {c.Middle});
+    Restyle(leaf, {c.Leaf});
+    EXPECT_EQ(leaf.Style.FontFamily(), c.Family);
+  }
+}
+
 }  // namespace
 }  // namespace ht
 
