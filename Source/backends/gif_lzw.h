@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "backends/gif_stream.h"
-#include "markup/hash_dictionary.h"
 
 namespace ht {
 
