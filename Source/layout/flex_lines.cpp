@@ -724,6 +724,9 @@ struct TFlexLayout {
   // --- The cross axis -----------------------------------------------------------------------
 
   void alignAcross() {
+    // A single row in a container of definite height is as tall as the
+    // container: items taller than that stick out of it.
+    if (!column && !wraps && ownerHeightDefinite) L->Height = sane(owner->InnerHeight);
     bool stretchedLine = false;
     for (size_t k = first; k < items.size(); ++k) {
       TFlexItem& it = items[k];
