@@ -328,14 +328,87 @@ int32_t TColorQuantizer::GetColorTable(std::array<std::array<uint8_t, 4>, 256>& 
   return index;
 }
 
+namespace {
+
+// Pictures this large and no larger are counted path by path first: the
+// counts fit 32 bits per channel sum, and smaller ones are not worth the
+// table.
+constexpr int64_t kHistogramMinPixels = int64_t(1) << 16, kHistogramMaxPixels = int64_t(1) << 24;
+
+}  // namespace
+
 bool TDIBQuantizer::ProcessPixels(const TGifBitmap& bitmap) {
   if (!FTree) FTree = NewNode(0);
-  // The common depth gets its shifts as constants.
-  if (FColorBits == 6)
+  const int64_t pixels = int64_t(bitmap.Width()) * bitmap.Height();
+  const bool counted = FColorBits <= 6 && pixels >= kHistogramMinPixels && pixels <= kHistogramMaxPixels;
+  if (counted && FColorBits == 6)
+    processHistogram<6>(bitmap);
+  else if (counted)
+    processHistogram<0>(bitmap);
+  else if (FColorBits == 6)  // the common depth gets its shifts as constants
     processRows<6>(bitmap);
   else
     processRows<0>(bitmap);
   return true;
+}
+
+void TDIBQuantizer::addPath(uint32_t Path, uint32_t Count, uint64_t RedSum, uint64_t GreenSum, uint64_t BlueSum) {
+  TOctreeNode** slot = &FTree;
+  for (int32_t level = 0;; ++level) {
+    if (!*slot) *slot = NewNode(level);
+    TOctreeNode* n = *slot;
+    if (n->IsLeaf) {
+      n->PixelCount += int32_t(Count);
+      n->RedSum += int64_t(RedSum);
+      n->GreenSum += int64_t(GreenSum);
+      n->BlueSum += int64_t(BlueSum);
+      return;
+    }
+    slot = &n->Child[(Path >> (3 * (FColorBits - 1 - level))) & 7];
+  }
+}
+
+// The tree grows only when a pixel's path reaches no leaf, and a reduction
+// merges by depth and recency alone, whatever the counts: so adding each
+// path's pixels all at once, in the order the paths first appear, builds
+// the very tree the pixels one by one would, with the same sums in every
+// leaf. Counting first spares each pixel its walk down the tree.
+template <int32_t FixedBits>
+void TDIBQuantizer::processHistogram(const TGifBitmap& bitmap) {
+  const int32_t w = bitmap.Width(), h = bitmap.Height();
+  const int32_t bits = FixedBits ? FixedBits : FColorBits, drop = 8 - bits;
+  // A path holds the child indices of its levels, three bits each, the
+  // root's highest: colours near one another count near one another.
+  std::array<uint32_t, 256> red{}, green{}, blue{};
+  for (uint32_t v = 0; v < 256; ++v) {
+    uint32_t spread = 0;
+    for (int32_t level = 0; level < bits; ++level)
+      if ((v >> drop) & (1u << (bits - 1 - level))) spread |= 1u << (3 * (bits - 1 - level));
+    red[v] = spread << 2;
+    green[v] = spread << 1;
+    blue[v] = spread;
+  }
+  struct TPathTotals {
+    uint32_t Count, Red, Green, Blue;
+  };
+  std::vector<TPathTotals> totals(size_t(1) << (3 * bits), TPathTotals{0, 0, 0, 0});
+  std::vector<uint32_t> order;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* p = bitmap.ScanLine(y);
+    for (int32_t x = 0; x < w; ++x, p += 3) {
+      const uint32_t path = red[p[2]] | green[p[1]] | blue[p[0]];
+      TPathTotals& t = totals[path];
+      if (t.Count++ == 0) order.push_back(path);
+      t.Red += p[2];
+      t.Green += p[1];
+      t.Blue += p[0];
+    }
+  }
+  for (uint32_t path : order) {
+    const TPathTotals& t = totals[path];
+    addPath(path, t.Count, t.Red, t.Green, t.Blue);
+    while (FLeafCount > FMaxColors) ReduceTree();
+  }
 }
 
 template <int32_t FixedBits>

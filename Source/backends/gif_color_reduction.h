@@ -183,6 +183,12 @@ class TDIBQuantizer : public TColorQuantizer {
  private:
   template <int32_t FixedBits>
   void processRows(const TGifBitmap& Bitmap);
+  // The same tree from the pixels of each colour path counted first.
+  template <int32_t FixedBits>
+  void processHistogram(const TGifBitmap& Bitmap);
+  // Adds Count pixels of Path (the child index of each level, three bits
+  // each, the root's highest) with these sums.
+  void addPath(uint32_t Path, uint32_t Count, uint64_t RedSum, uint64_t GreenSum, uint64_t BlueSum);
 };
 
 // A palette of the image's colours: as many entries as the tree has leaves,

@@ -127,8 +127,9 @@ TEST(GifQuantize, PaletteHoldsOnlyTheColoursFound) {
   EXPECT_EQ(ReduceColors(b, rmPalette, dmNearest, 8, &none)->Width(), 0);
 }
 
-// The quantiser remembers the leaf each colour path reached; the plain walk
-// for every pixel must give the same palette.
+// The quantiser remembers the leaf each colour path reached, and counts a
+// large picture's paths before it builds the tree; the plain walk for every
+// pixel must give the same palette.
 class TPlainQuantizer : public TColorQuantizer {
  public:
   using TColorQuantizer::TColorQuantizer;
@@ -145,8 +146,13 @@ class TPlainQuantizer : public TColorQuantizer {
 
 TEST(GifQuantize, RememberedPathsMatchThePlainWalk) {
   std::mt19937 rng(150);
+  struct {
+    int32_t W, H, Bits;
+  } const sizes[] = {{97, 61, 6}, {300, 240, 6}, {300, 240, 4}};
+  for (const auto& size : sizes)
   for (int32_t maxColors : {2, 16, 256}) {
-    const int32_t w = 97, h = 61;
+    SCOPED_TRACE(::testing::Message() << size.W << "x" << size.H << " bits " << size.Bits << " colours " << maxColors);
+    const int32_t w = size.W, h = size.H;
     std::vector<uint32_t> rgb(size_t(w * h));
     for (int32_t i = 0; i < w * h; ++i) {
       // Smooth areas with grain and some wild pixels, so leaves merge often.
@@ -154,9 +160,9 @@ TEST(GifQuantize, RememberedPathsMatchThePlainWalk) {
       rgb[size_t(i)] = rng() % 7 == 0 ? rng() & 0xFFFFFF : base ^ (rng() & 0x070707);
     }
     const TGifBitmap b = bitmap24(w, h, rgb);
-    TDIBQuantizer fast(maxColors, 6);
+    TDIBQuantizer fast(maxColors, size.Bits);
     fast.ProcessPixels(b);
-    TPlainQuantizer plain(maxColors, 6);
+    TPlainQuantizer plain(maxColors, size.Bits);
     plain.Process(b);
     std::array<std::array<uint8_t, 4>, 256> a{}, c{};
     ASSERT_EQ(fast.GetColorTable(a), plain.GetColorTable(c)) << maxColors;
