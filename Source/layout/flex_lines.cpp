@@ -281,6 +281,7 @@ struct TFlexLayout {
   TCSSAlignItems alignItems = aiNormal;      // align-items, for items whose align-self is auto
   bool column = false;               // the main axis runs down
   bool reverse = false;              // items run from the main axis's end
+  bool rtl = false;                  // the container's direction is right to left
   bool wraps = false;                // items wrap onto further lines
   bool ownerHeightDefinite = false;  // the container's height does not follow its content
   bool ownerWidthFixed = false;      // the container's width is fixed
@@ -347,7 +348,10 @@ struct TFlexLayout {
     justify = os ? os->JustifyContent() : jcFlexStart;
     alignItems = os ? os->AlignItems() : aiNormal;
     column = dir == fdColumn || dir == fdColumnReverse;
-    reverse = dir == fdRowReverse || dir == fdColumnReverse;
+    rtl = owner->Style() && owner->Style()->CalculatedDirection() == cdRTL;
+    // Right to left, a row starts at the right, as row-reverse does left
+    // to right; a column's lines and items start at the right.
+    reverse = column ? dir == fdColumnReverse : (dir == fdRowReverse) != rtl;
     wraps = wrap == fwWrap || wrap == fwReverse;
     ownerHeightDefinite = heightDefinite(owner);
     ownerWidthFixed = owner->SizeFlags & sfWidthFixed;
@@ -856,6 +860,7 @@ struct TFlexLayout {
       if (wraps && os && os->FlexWrap() == fwReverse) mirrorRows();
     } else {
       if (wraps) spreadColumns();
+      if ((wraps && os && os->FlexWrap() == fwReverse) != rtl) mirrorColumns();
       F.FHeight = columnEnd;
       F.ContentWidth = std::max(int(std::lround(sane(owner->InnerWidth))), int(std::ceil(crossPos)));
     }
@@ -866,31 +871,31 @@ struct TFlexLayout {
   }
 
   // Columns that wrap share the container's width left beside them, each
-  // growing by an equal part and its items aligning again in it; under
-  // wrap-reverse the columns and their items are mirrored across the
-  // container, the first column at the right.
+  // growing by an equal part and its items aligning again in it.
   void spreadColumns() {
     const float inner = sane(owner->InnerWidth);
     const float extra = bands.empty() ? 0.0f : std::max(0.0f, inner - crossPos) / float(bands.size());
-    const bool mirrored = os && os->FlexWrap() == fwReverse;
-    if (extra == 0 && !mirrored) return;
+    if (extra == 0) return;
     float grown = 0;
     for (TColumnBand& b : bands) {
       b.Left += grown;
       b.Width += extra;
       grown += extra;
-      if (extra != 0)
-        for (size_t k = b.First; k < b.First + b.Count; ++k) alignInColumn(items[k], b.Left, b.Width);
+      for (size_t k = b.First; k < b.First + b.Count; ++k) alignInColumn(items[k], b.Left, b.Width);
     }
     crossPos += grown;
-    if (mirrored) {
-      const float across = std::max(inner, crossPos);
-      for (TFlexItem& it : items) {
-        TElement* e = it.E;
-        e->OffsetRects(across - e->OuterRect.Right - e->OuterRect.Left, 0);
-        e->CalcRects();
-        syncRun(e);
-      }
+  }
+
+  // Under wrap-reverse, or right to left (not both), the columns and their
+  // items are mirrored across the container: the first column stands at
+  // the right and each item's place in its column is turned over.
+  void mirrorColumns() {
+    const float across = std::max(sane(owner->InnerWidth), crossPos);
+    for (TFlexItem& it : items) {
+      TElement* e = it.E;
+      e->OffsetRects(across - e->OuterRect.Right - e->OuterRect.Left, 0);
+      e->CalcRects();
+      syncRun(e);
     }
   }
 
