@@ -102,11 +102,17 @@ void dropRunsBelow(TElement* Root) {
     auto* e = dynamic_cast<TElement*>(N);
     if (!e) return;
     e->LineBlocks.Truncate(0);
+    // Its own flow forgets the runs of its content dropped here too: they
+    // may be freed where it never hears of it.
+    if (e->SelfFlow) e->SelfFlow->Reset();
     // Generated content holds a few nodes at most.
     for (TStyledHTMLNode* pe : {e->Before, e->After})
       if (pe)
         for (THtNode *p = pe, *last = pe->Last(); p; p = p == last ? nullptr : p->NextNode())
-          if (auto* pel = dynamic_cast<TElement*>(p)) pel->LineBlocks.Truncate(0);
+          if (auto* pel = dynamic_cast<TElement*>(p)) {
+            pel->LineBlocks.Truncate(0);
+            if (pel->SelfFlow) pel->SelfFlow->Reset();
+          }
   };
   if (Root->GetCount() == 0) return;
   for (THtNode *n = Root->NextNode(), *last = Root->Last(); n; n = n == last ? nullptr : n->NextNode()) drop(n);

@@ -408,8 +408,10 @@ bool TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
     ExcludeTableFlag(tfNeedPrepare);
     Prepare();
   }
-  auto asGroup = [](TElement* E) {
-    if (TElementStyle* st = E ? ElementStyleOf(E) : nullptr) st->SetDisplay(dsTableRowGroup);
+  // A table displayed inline shows none of its content (CalcChildStyles).
+  const bool shown = d != dsInline;
+  auto asGroup = [shown](TElement* E) {
+    if (TElementStyle* st = E && shown ? ElementStyleOf(E) : nullptr) st->SetDisplay(dsTableRowGroup);
   };
   asGroup(THead);
   if (TBodies)

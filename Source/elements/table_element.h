@@ -124,7 +124,7 @@ class TTableElement : public TElement {
   // Distributes the width the table may use over its columns.
   void CalcTableColumns() override;
   void CalcBoxes(TFlow* Flow) override;
-  void CalcChildBoxes(TFlow* Flow) override;
+  bool CalcChildStyles(TCSSStyleSheet* Styles) override;
   float ColWidth(int Col, int Span) const { return Columns ? Columns->ColSpanWidth(Col, Span) : 0.0f; }
   // The CSS width as a content width; 0 without one.
   float StyleInnerWidth() const;

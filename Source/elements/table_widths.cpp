@@ -72,21 +72,6 @@ void TTableElement::setInnerWidth(float W, float Spacing) {
 
 namespace {
 
-// Drops the runs of E and of everything below it, generated content
-// included, without recursion: the content may nest deeply.
-void dropRuns(TElement* E) {
-  auto drop = [](THtNode* N) {
-    auto* e = AsElement(N);
-    if (!e) return;
-    e->LineBlocks.Truncate(0);
-    for (TStyledHTMLNode* pe : {e->Before, e->After})
-      if (pe)
-        for (THtNode *p = pe, *last = pe->Last(); p; p = p == last ? nullptr : p->NextNode())
-          if (auto* pel = AsElement(p)) pel->LineBlocks.Truncate(0);
-  };
-  for (THtNode *n = E, *last = E->Last(); n; n = n == last ? nullptr : n->NextNode()) drop(n);
-}
-
 using table_util::tagIs;
 
 // Whether the grid takes C, a child of the table or of one of its
@@ -97,31 +82,33 @@ bool tablePart(TElement* C, bool InSection) {
                         tagIs(C, u"colgroup"));
 }
 
+void hide(TElement* E) {
+  if (E->IsText() || !E->OwnsStyle()) return;
+  if (TElementStyle* st = ElementStyleOf(E); st && st->Display() != dsNone) st->SetDisplay(dsNone);
+}
+
 }  // namespace
 
-void TTableElement::CalcChildBoxes(TFlow* Flow) {
-  TElement::CalcChildBoxes(Flow);
-  // Displayed inline, the table lays out nothing of its own: its rows are
-  // no rows (a fresh parse never binds them) and nothing sizes its parts.
-  if (DisplayOf(this) == dsInline) {
-    for (int i = 0; i < Count(); ++i)
-      if (TElement* c = AsElement(GetNode(i)); c && !c->IsText()) dropRuns(c);
-    return;
-  }
+bool TTableElement::CalcChildStyles(TCSSStyleSheet* Styles) {
+  const bool result = TElement::CalcChildStyles(Styles);
   // Elements the grid does not take (a div placed straight in the table or
-  // in a section) are laid out by nothing: they get no boxes, rather than
-  // geometry left from wherever they stood before.
+  // in a section) are laid out by nothing: they are not displayed, rather
+  // than showing geometry left from wherever they stood before. Displayed
+  // inline, the table lays out nothing of its own: its rows are no rows (a
+  // fresh parse never binds them) and none of its content is displayed.
+  const bool inlineTable = DisplayOf(this) == dsInline;
   for (int i = 0; i < Count(); ++i) {
     TElement* c = AsElement(GetNode(i));
     if (!c || c->IsText()) continue;
-    if (!tablePart(c, false)) {
-      dropRuns(c);
+    if (inlineTable || !tablePart(c, false)) {
+      hide(c);
       continue;
     }
     if (!tagIs(c, u"thead") && !tagIs(c, u"tbody") && !tagIs(c, u"tfoot")) continue;
     for (int j = 0; j < c->Count(); ++j)
-      if (TElement* s = AsElement(c->GetNode(j)); s && !s->IsText() && !tablePart(s, true)) dropRuns(s);
+      if (TElement* s = AsElement(c->GetNode(j)); s && !tablePart(s, true)) hide(s);
   }
+  return result;
 }
 
 void TTableElement::CalcBoxes(TFlow* Flow) {

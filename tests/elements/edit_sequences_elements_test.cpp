@@ -249,6 +249,11 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 2119270706u, 1211633773u, 646926398u}, {TEditKind(12), 1442944460u, 2298812272u, 2923226631u},
         {TEditKind(2), 936730262u, 1566841837u, 3490274652u}, {TEditKind(2), 2855062483u, 1137411121u, 2577605502u},
         {TEditKind(6), 1839143842u, 2595945272u, 804403798u}}},
+      {"content a table does not take kept flows pointing at runs of a drawing moved to another document and freed",
+       20953,
+       {{TEditKind(12), 1394481944u, 3167876189u, 1039375188u}, {TEditKind(12), 1179236363u, 178926546u, 4172626777u},
+        {TEditKind(1), 3897333084u, 4238147031u, 1190272477u}, {TEditKind(2), 2095613u, 3394345164u, 3228150598u},
+        {TEditKind(1), 2968460078u, 926835105u, 1174499130u}, {TEditKind(7), 1865159473u, 233349904u, 549751251u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
