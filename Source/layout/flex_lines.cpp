@@ -662,12 +662,16 @@ struct TFlexLayout {
       autoMargins += column ? int(a.Top) + int(a.Bottom) : int(a.Left) + int(a.Right);
     }
     float p = start;
-    if (justify == jcFlexStart && reverse) p = lineSize - resolved;
     float autoUnit = 0;
     if (autoMargins > 0 && lineSize - resolved > 0) {
       autoUnit = (lineSize - resolved) / float(autoMargins);
       p = between = 0;
     }
+    // Reversed, the items are placed from the last, so the first stands
+    // where the main axis starts, at its far end: the placing starts where
+    // the last item's far edge lies, and flex-end packs them at the near
+    // end.
+    if (reverse) p = lineSize - p - (resolved + between * float(n - 1) + autoUnit * float(autoMargins));
     L->FirstBox = items[first + (reverse ? n - 1 : 0)].E->FirstRun();
     widest = 0;
     for (size_t k = 0; k < n; ++k) {
