@@ -97,6 +97,23 @@ inline void TimeLitehtmlRender(benchmark::State& state, const std::string& html,
   state.counters["height"] = double(doc->height());
 }
 
+// litehtml's render of a rendered document at Width and Other in turn, the
+// first timed one at Other: a relayout at a new width each time.
+inline void TimeLitehtmlRenderAlternating(benchmark::State& state, const std::string& html, const char* master, int Width,
+                                          int Other) {
+  TAhemLitehtmlContainer container;
+  litehtml::context context;
+  context.load_master_stylesheet(master);
+  litehtml::document::ptr doc = litehtml::document::createFromString(html.c_str(), &container, &context);
+  doc->render(Width);
+  bool other = false;
+  for (auto _ : state) {
+    other = !other;
+    doc->render(other ? Other : Width);
+  }
+  state.counters["height"] = double(doc->height());
+}
+
 // litehtml's first render of a freshly built document: the peer of our first
 // layout. Building the document is left out of the time, and one document is
 // rendered before timing, as a process that has shown a page before would have.

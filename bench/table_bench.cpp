@@ -2,6 +2,9 @@
 //   TableLayout/rows           a table of 8 columns laid out at 1280 px
 //   LitehtmlTableLayout/rows   litehtml's render(1280) of the same markup
 //                              (Debian's liblitehtml-dev, linked here only)
+//   TableRelayoutNewWidth/rows, LitehtmlTableRelayoutNewWidth/rows
+//                              the laid-out table laid out again at another
+//                              width, 1280 px and 1000 px in turn
 //   TableFirstLayout/rows, LitehtmlTableFirstLayout/rows
 //                              the first layout of the freshly parsed
 //                              table on each side
@@ -25,7 +28,7 @@
 //                              once: the floor the sorts are measured by
 //   TableRowCountGrow/rows     RowCount from 0 to rows and back to 1
 // The targets: TableLayout/10000 and TableFirstLayout/10000 each at least
-// 1.5x as fast as litehtml's;
+// 1.5x as fast as litehtml's, TableRelayoutNewWidth/10000 at least 2x;
 // TableWindowPaint/10000 within 1.2x of TableWindowPaint/100; each sort
 // within 3x of its floor; TableRowCountGrow/10000 within 12x of /1000.
 #include <benchmark/benchmark.h>
@@ -118,6 +121,28 @@ void BM_LitehtmlTableLayout(benchmark::State& state) {
   bench::TimeLitehtmlRender(state, html, kLitehtmlMaster, 1280);
 }
 BENCHMARK(BM_LitehtmlTableLayout)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A relayout whose width differs from the last one's, as a window resized.
+constexpr int kOtherWidth = 1000;
+
+void BM_TableRelayoutNewWidth(benchmark::State& state) {
+  Grid g(int(state.range(0)));
+  if (!g.table) return state.SkipWithError("no table");
+  bool narrow = false;
+  for (auto _ : state) {
+    narrow = !narrow;
+    g.doc->NeedRecalc = true;
+    g.doc->CalcSize(narrow ? kOtherWidth : 1280, 800);
+  }
+  state.counters["height"] = double(g.doc->DocumentHeight);
+}
+BENCHMARK(BM_TableRelayoutNewWidth)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_LitehtmlTableRelayoutNewWidth(benchmark::State& state) {
+  const std::string html = tableMarkup(int(state.range(0)));
+  bench::TimeLitehtmlRenderAlternating(state, html, kLitehtmlMaster, 1280, kOtherWidth);
+}
+BENCHMARK(BM_LitehtmlTableRelayoutNewWidth)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The first layout of the freshly parsed table, parsing (and litehtml's
 // document building) left out of the time on both sides; each side lays
