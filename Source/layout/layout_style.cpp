@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "css/styled_element_link.h"
 #include "document/computed_style.h"
@@ -67,7 +68,10 @@ struct TParentIndentMemo {
   PCSSValue Found = nullptr;
 };
 
-TMeasure textIndent(const TStyledHTMLNode* N, const TBaseElementStyle* s) {
+// The text indent of N's style; none when it is 0 because no ancestor
+// declares one or the one declared (a table's reset) is a zero length, as
+// for most boxes.
+std::optional<TMeasure> textIndent(const TStyledHTMLNode* N, const TBaseElementStyle* s) {
   const TElement* e = AsElement(const_cast<TStyledHTMLNode*>(N));
   if (!e || !e->Document || !s->FElement || s->IsSet(cspTextIndent) || s->Transitions) return s->TextIndent();
   const IStyledElement* up = s->FElement->StyleParent();
@@ -79,17 +83,17 @@ TMeasure textIndent(const TStyledHTMLNode* N, const TBaseElementStyle* s) {
   if (memo.Doc != e->Document || memo.Pass != pass || memo.Style != style || memo.Tree != tree ||
       memo.Parent != parent)
     memo = {e->Document, pass, style, tree, parent, parent->FindProp(cspTextIndent, true)};
-  // As the look-up from this style would give it: the initial value unless
-  // an ancestor declares one, a percentage of this box's own width.
+  const PCSSValue v = memo.Found;
+  if (!v || (!v->Measure.Calc && v->Measure.FValue == 0 && v->Measure.FMUnit != muPercent)) return std::nullopt;
+  // As the look-up from this style would give it: the ancestor's value, a
+  // percentage of this box's own width.
   TMeasure m;
   s->GetMeasure(cspTextIndent, m, nullptr, false, false);
   m.Parent = s->FElement->InnerWidthRef();
-  if (const PCSSValue v = memo.Found) {
-    m.FValue = v->Measure.FValue;
-    m.FMUnit = v->Measure.FMUnit;
-    m.Flags = v->Measure.Flags;
-    m.Calc = v->Measure.Calc;
-  }
+  m.FValue = v->Measure.FValue;
+  m.FMUnit = v->Measure.FMUnit;
+  m.Flags = v->Measure.Flags;
+  m.Calc = v->Measure.Calc;
   return m;
 }
 
@@ -108,9 +112,9 @@ bool percentBased(const TMeasure& M) {
 int TextIndentOf(const TStyledHTMLNode* N, bool* Percent) {
   const TBaseElementStyle* s = styleOf(N);
   if (!s) return 0;
-  const TMeasure m = textIndent(N, s);
-  if (Percent) *Percent = percentBased(m);
-  int indent = m.ToIntPixels();
+  const std::optional<TMeasure> m = textIndent(N, s);
+  if (Percent) *Percent = m && percentBased(*m);
+  int indent = m ? m->ToIntPixels() : 0;
   if (s->Display() == dsListItem && s->ListStylePosition() == lspInside && s->ListStyleType() != lstNone)
     indent += 20;
   return indent;
