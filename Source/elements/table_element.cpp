@@ -497,7 +497,14 @@ int TTableCell::GetRow() const {
 }
 
 int TTableCell::GetRowSpan() const {
-  if (!HasAttribute(u"rowspan")) return 1;
+  // Asked for each cell several times per layout pass, and most cells have
+  // no rowspan: the name's length is known here, not counted per call.
+  static constexpr StringView kRowSpan = u"rowspan";
+  if (!HasAttribute(kRowSpan)) return 1;
+  return rowSpanOfAttribute();
+}
+
+int TTableCell::rowSpanOfAttribute() const {
   long long v = leadingInteger(GetAttribute(u"rowspan"));
   if (v <= 0) v = 1;
   TTableRow* r = parentRow();

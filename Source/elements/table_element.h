@@ -417,6 +417,8 @@ class TTableCell : public TElement {
  private:
   friend class TTableElement;
   TTableRow* parentRow() const;
+  // GetRowSpan of a cell that has the attribute.
+  int rowSpanOfAttribute() const;
   // The work of SetColSpan and SetRowSpan without the grid rebuild and
   // refresh, for operations that run several of them.
   void setColSpan(int Value);
