@@ -24,7 +24,9 @@ bool containsPercent(const String& s) { return s.find(u'%') != String::npos; }
 // The CSS width of E as a column width: a percentage as such, else pixels.
 bool styleColumnWidth(const TElement* E, TColumnWidth& W, float& Px) {
   const TElementStyle* st = ElementStyleOf(E);
-  if (!st) return false;
+  // A width the style does not declare is auto: most cells declare none,
+  // and each is asked on every pass.
+  if (!st || !st->IsSet(cspWidth)) return false;
   const TMeasure m = st->Width();
   if (m.GetAuto()) return false;
   bool percent = false;
