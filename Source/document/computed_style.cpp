@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "canvas/font.h"
 #include "document/animation.h"
 #include "document/document.h"
 #include "document/element.h"
@@ -172,7 +174,37 @@ THtFont* TElementStyle::GetFont() {
   if (!doc) return nullptr;
   const float size = FontSize().ToPixels() * Zoom * doc->FShrinkFactor;
   const String family = doc->ResolveFontFamily(FontFamily());
-  return doc->StyleFont(family, size, FontStyle(), FOwner ? FOwner->DeviceScale() : 1.0f);
+  const THtFontStyles style = FontStyle();
+  const float scale = FOwner ? FOwner->DeviceScale() : 1.0f;
+  // A page's boxes ask one after another for the same few fonts: the
+  // collection's answer to the last request is kept, under the serial of
+  // the collection, whose fonts live as long as it does. A hit does what
+  // the collection's own would: the shared font takes the request's style
+  // and scale.
+  struct TLastFont {
+    uint64_t Serial = 0;
+    String Family;
+    float Size = 0;
+    THtFontStyles Style;
+    THtFont* Font = nullptr;
+  };
+  thread_local TLastFont last;
+  const THtFontCollection* fonts = doc->FontCollection();
+  if (fonts && last.Font && last.Serial == fonts->Serial && std::memcmp(&last.Size, &size, sizeof size) == 0 &&
+      last.Style == style && last.Family == family) {
+    last.Font->SetStyle(style);
+    last.Font->SetScale(scale);
+    return last.Font;
+  }
+  THtFont* font = doc->StyleFont(family, size, style, scale);
+  if (fonts && font) {
+    last.Serial = fonts->Serial;
+    last.Family = family;
+    last.Size = size;
+    last.Style = style;
+    last.Font = font;
+  }
+  return font;
 }
 
 THtBrush* TElementStyle::CreateBGColorBrush(uint32_t BGColor, float COpacity) {
