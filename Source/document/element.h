@@ -397,6 +397,9 @@ class TElement : public TStyledHTMLNode {
   // asking line by line walks them once per line, which a span over
   // thousands of lines cannot afford.
   virtual std::vector<TRectF> AllRects() const;
+  // Whether the Line-th line of an inline element is the line of a block
+  // inside it: that line carries no piece of the inline (its piece is empty).
+  bool BlockSplitsLine(int Line) const;
   int EndLine() const override;
   // A table cell's content offset from its vertical-align.
   virtual void UpdateVAlign();

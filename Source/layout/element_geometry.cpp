@@ -150,6 +150,8 @@ TRectF TElement::Rects(int Line) const {
     return first->R();
   }
   const int line = start + Line;
+  // The line of a block inside the inline holds no piece of it.
+  if (line < flow->LineCount() && flow->FLines[size_t(line)].IsBlock) return TRectF{};
   TRectF r;
   if (Line == 0) {
     r = first->R();
@@ -184,6 +186,14 @@ TRectF TElement::Rects(int Line) const {
   return r;
 }
 
+bool TElement::BlockSplitsLine(int Line) const {
+  if (DisplayOf(this) != dsInline || LineBlocks.Count() < 2 || IsText()) return false;
+  const auto* c = static_cast<const TElement*>(Container);
+  const TFlow* flow = c ? c->SelfFlow.get() : nullptr;
+  const int line = StartLine() + Line;
+  return flow && line >= 0 && line < flow->LineCount() && flow->FLines[size_t(line)].IsBlock;
+}
+
 std::vector<TRectF> TElement::AllRects() const {
   const int count = std::max(0, EndLine() - StartLine()) + 1;
   if (DisplayOf(this) != dsInline || LineBlocks.Count() < 2 || IsText())
@@ -216,6 +226,12 @@ std::vector<TRectF> TElement::AllRects() const {
   for (int i = 0; i < count; ++i) {
     const int line = start + i;
     TRectF r;
+    // A block inside the inline splits it: the block's line carries no piece
+    // of the inline's background or border, only the parts before and after.
+    if (line < flow->LineCount() && flow->FLines[size_t(line)].IsBlock) {
+      out[size_t(i)] = TRectF{};
+      continue;
+    }
     if (i == 0) {
       r = first->R();
     } else {

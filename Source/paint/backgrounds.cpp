@@ -119,8 +119,10 @@ void BaseFillBackground(TElement& E, const THtDrawInfo& DI) {
     if (brush && isInlineContent(E, *S)) {
       if (square) G->SetSmoothingMode(false);
       const bool anyBorder = S->BorderPresent();
-      for (const TRectF& piece : E.AllRects()) {
-        TRectF ri = Moved(piece, DI.CX, DI.CY);
+      const std::vector<TRectF> pieces = E.AllRects();
+      for (size_t i = 0; i < pieces.size(); ++i) {
+        if (E.BlockSplitsLine(int(i))) continue;
+        TRectF ri = Moved(pieces[i], DI.CX, DI.CY);
         if (anyBorder) {
           ri.Left += E.BorderLeft / 2;
           ri.Top += E.BorderTop / 2;

@@ -358,6 +358,7 @@ void BaseDrawBorder(TElement& E, const THtDrawInfo& DI) {
     if (S->BorderOneRadius(0, 0)) G->SetSmoothingMode(false);
     const std::vector<TRectF> pieces = E.AllRects();
     for (int line = startLine; line <= endLine; ++line) {
+      if (E.BlockSplitsLine(line - startLine)) continue;
       const TRectF b = Moved(pieces[size_t(line - startLine)], DI.CX, DI.CY);
       w.setBox(b);
       w.wt = pixelWidth(E.BorderTop);

@@ -129,5 +129,10 @@ TEST(BrowserRegions, PseudoElementTextMatchesWithinOnePixel) {
   expectRegions("pseudo-text", 4, &THtCanvasDX::ClassType);
 }
 
+// An inline that holds a block paints its background on the lines before
+// and after the block, not across the block's line; one that holds only the
+// block paints none.
+TEST(BrowserRegions, BlockInInlineSplitsTheInlineBackground) { expectRegions("block-in-inline", 3); }
+
 }  // namespace
 }  // namespace ht::testing
