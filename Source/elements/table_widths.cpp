@@ -74,6 +74,7 @@ void TTableElement::setInnerWidth(float W, float Spacing) {
 
 namespace {
 
+using table_util::childAs;
 using table_util::tagIs;
 
 // Whether the grid takes C, a child of the table or of one of its
@@ -99,6 +100,12 @@ bool TTableElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   // inline, the table lays out nothing of its own: its rows are no rows (a
   // fresh parse never binds them) and none of its content is displayed.
   const bool inlineTable = DisplayOf(this) == dsInline;
+  // A row lays out its cells alone.
+  auto rowContent = [](TElement* R) {
+    if (!childAs<TTableRow>(R) || DisplayOf(R) != dsTableRow) return;
+    for (int k = 0; k < R->Count(); ++k)
+      if (TElement* e = AsElement(R->GetNode(k)); e && !childAs<TTableCell>(e)) hide(e);
+  };
   for (int i = 0; i < Count(); ++i) {
     TElement* c = AsElement(GetNode(i));
     if (!c || c->IsText()) continue;
@@ -106,9 +113,13 @@ bool TTableElement::CalcChildStyles(TCSSStyleSheet* Styles) {
       hide(c);
       continue;
     }
+    rowContent(c);
     if (!tagIs(c, u"thead") && !tagIs(c, u"tbody") && !tagIs(c, u"tfoot")) continue;
     for (int j = 0; j < c->Count(); ++j)
-      if (TElement* s = AsElement(c->GetNode(j)); s && !tablePart(s, true)) hide(s);
+      if (TElement* s = AsElement(c->GetNode(j)); s && !s->IsText()) {
+        if (!tablePart(s, true)) hide(s);
+        else rowContent(s);
+      }
   }
   return result;
 }

@@ -254,6 +254,10 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 1394481944u, 3167876189u, 1039375188u}, {TEditKind(12), 1179236363u, 178926546u, 4172626777u},
         {TEditKind(1), 3897333084u, 4238147031u, 1190272477u}, {TEditKind(2), 2095613u, 3394345164u, 3228150598u},
         {TEditKind(1), 2968460078u, 926835105u, 1174499130u}, {TEditKind(7), 1865159473u, 233349904u, 549751251u}}},
+      {"a span moved straight into a table row kept the geometry of its old place", 14578,
+       {{TEditKind(12), 3377064991u, 2610014761u, 3847659600u}, {TEditKind(12), 325776684u, 1760756740u, 4204792209u},
+        {TEditKind(13), 2932310083u, 344940364u, 2555818761u}, {TEditKind(0), 637222047u, 1184379704u, 520397356u},
+        {TEditKind(1), 3773989134u, 3028128177u, 2227169889u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
@@ -261,7 +265,7 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
   }
 }
 
-// 150 seeds from 1, or from TARNWICK_SEED (1 to 12,000 ran clean).
+// 150 seeds from 1, or from TARNWICK_SEED (1 to 30,000 ran clean).
 TEST_F(EditSequencesWithElements, RandomEditsLayOutAsAFreshParse) {
   const char* from = std::getenv("TARNWICK_SEED");
   const uint32_t first = from ? uint32_t(std::strtoul(from, nullptr, 10)) : 1u;
