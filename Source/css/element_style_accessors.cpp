@@ -501,6 +501,10 @@ uint32_t TBaseElementStyle::GetBorderColor(int Side) const {
   for (PCSSValue v : FProps) {
     const TCSSProperty id = idOf(v);
     if (v->Tokens.empty()) continue;
+    if (v->Inherit && (id == cspBorderColor || id == sideColor[Side] || id == sideShorthand[Side] || id == cspBorder)) {
+      const TBaseElementStyle* parent = parentStyle();
+      return parent ? parent->GetBorderColor(Side) : result;
+    }
     if (id == cspBorderColor || id == sideColor[Side]) return readColor(v);
     if (id != sideShorthand[Side] && id != cspBorder) continue;
     TCSSTokenSequence seq;
@@ -529,6 +533,10 @@ TLineStyle TBaseElementStyle::GetBorderStyle(int Side) const {
   for (PCSSValue v : FProps) {
     const TCSSProperty id = idOf(v);
     if (v->Tokens.empty()) continue;
+    if (v->Inherit && (id == sideStyle[Side] || id == cspBorderStyle || id == sideShorthand[Side] || id == cspBorder)) {
+      const TBaseElementStyle* parent = parentStyle();
+      return parent ? parent->GetBorderStyle(Side) : lsNone;
+    }
     if (id == sideStyle[Side]) return TLineStyle(v->Tokens.front().Color);
     if (id == cspBorderStyle) {
       const TCSSToken& t = v->Tokens[size_t(Side) % v->Tokens.size()];
@@ -549,10 +557,17 @@ TLineStyle TBaseElementStyle::GetBorderStyle(int Side) const {
 TMeasure TBaseElementStyle::GetBorderWidth(int Side) const {
   TMeasure m = initialMeasure(this, 0);
   const TCSSProperty ids[] = {cspBorder, cspBorderWidth, sideWidth[Side], sideShorthand[Side]};
-  if (!std::any_of(std::begin(ids), std::end(ids), [&](TCSSProperty id) { return IsSet(id); })) return m;
+  // A width declared "inherit" is no length of its own, so it is not in the
+  // set of properties; it is one of the element's own declarations still.
+  if (!std::any_of(std::begin(ids), std::end(ids), [&](TCSSProperty id) { return IsSet(id) || FOwnPropSet.test(id); }))
+    return m;
   if (GetTransitionMeasure(cspBorderWidth, m) || GetTransitionMeasure(sideWidth[Side], m)) return m;
   for (PCSSValue v : FProps) {
     const TCSSProperty id = idOf(v);
+    if (v->Inherit && (id == cspBorderWidth || id == sideWidth[Side] || id == sideShorthand[Side] || id == cspBorder)) {
+      const TBaseElementStyle* parent = parentStyle();
+      return parent ? parent->GetBorderWidth(Side) : m;
+    }
     if (id == cspBorderWidth || id == sideWidth[Side]) {
       int px;
       if (!v->Tokens.empty() && lineWidthKeyword(v->Tokens.front(), px))

@@ -223,6 +223,23 @@ bool TBaseElementStyle::substituteRange(const TCSSTokens& In, size_t Begin, size
   return !Sub.TooLong;
 }
 
+namespace {
+
+bool isBorderSideProperty(TCSSProperty Id) {
+  switch (Id) {
+    case cspBorderTopWidth: case cspBorderRightWidth: case cspBorderBottomWidth: case cspBorderLeftWidth:
+    case cspBorderTopStyle: case cspBorderRightStyle: case cspBorderBottomStyle: case cspBorderLeftStyle:
+    case cspBorderTopColor: case cspBorderRightColor: case cspBorderBottomColor: case cspBorderLeftColor:
+    case cspBorderTop: case cspBorderRight: case cspBorderBottom: case cspBorderLeft:
+    case cspBorderWidth: case cspBorderStyle: case cspBorderColor: case cspBorder:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 PCSSValue TBaseElementStyle::cascadedValue(PCSSValue V) {
   if (!V || V->Unset) return nullptr;
   if (V->Inherit && V->ApplyProc == capNone && V->PropRec && !V->PropRec->Inherited &&
@@ -232,7 +249,16 @@ PCSSValue TBaseElementStyle::cascadedValue(PCSSValue V) {
     // declares none. (Those with an apply routine read the parent's
     // computed field there.)
     const TBaseElementStyle* p = parentStyle();
-    return p ? p->FindOwnProp(V->PropRec->Id) : nullptr;
+    PCSSValue own = p ? p->FindOwnProp(V->PropRec->Id) : nullptr;
+    // A border property the parent sets through another shorthand ("border",
+    // "border-width", "border-top") has no declaration of its own there: the
+    // value stays "inherit" and the border accessors ask the parent's.
+    if (!own && p && isBorderSideProperty(V->PropRec->Id)) {
+      for (TCSSProperty id : {cspBorder, cspBorderWidth, cspBorderStyle, cspBorderColor, cspBorderTop, cspBorderRight,
+                              cspBorderBottom, cspBorderLeft})
+        if (p->FOwnPropSet.test(id)) return V;
+    }
+    return own;
   }
   if (V->Dashed || !holdsVar(V->Tokens)) return V;
   // A value whose variables give nothing is invalid when it is computed,
