@@ -84,7 +84,7 @@ void TTableElement::ForgetPart(TElement* E, bool Subtree) {
   auto part = [&](const TElement* X) { return X && (X == E || (Subtree && X->HasAsParent(E))); };
   // The rows of a section moved out with it: they would not tell a table
   // in another document when freed with that document.
-  if (Subtree)
+  if (Subtree) {
     for (TElementList* list : {Header.get(), Body.get()})
       for (int i = list ? list->Count() - 1 : -1; i >= 0; --i)
         if (auto* r = static_cast<TElement*>(list->Get(i)); part(r)) {
@@ -92,6 +92,12 @@ void TTableElement::ForgetPart(TElement* E, bool Subtree) {
           list->Delete(i);
           changed = true;
         }
+    // A row can be bound without being listed (its style pass found the
+    // table before the table read its rows again): it must let go as well,
+    // or it would outlive the table still pointing at it.
+    for (THtNode* n = E->NextNode(); n && n->HasAsParent(E); n = n->NextNode())
+      if (auto* tr = childAs<TTableRow>(n); tr && tr->Table == this) tr->Table = nullptr;
+  }
   for (TElement** p : {&THead, &TFoot, &Caption})
     if (part(*p)) {
       *p = nullptr;
@@ -462,10 +468,14 @@ float TTableRow::MaxSpanHeight() const {
 bool TTableRow::CalcStyle(TCSSStyleSheet* Styles) {
   const TDisplayStyle before = Style() ? DisplayOf(this) : dsTableRow;
   const bool result = TElement::CalcStyle(Styles);
+  // A row belongs to the table it lies in, straight or through a section.
+  // Its containing blocks are no guide: they are those of its last layout,
+  // and a row moved out of a table since then would bind to a table it no
+  // longer lies in, which may be freed before it.
   if (!Table) {
-    auto* cb = dynamic_cast<TElement*>(Container);
-    if (auto* t = childAs<TTableElement>(cb)) Table = t;
-    else if (cb && cb->Container != cb) Table = childAs<TTableElement>(dynamic_cast<TElement*>(cb->Container));
+    TElement* p = Parent();
+    if (auto* t = childAs<TTableElement>(p)) Table = t;
+    else if (p && p->Parent()) Table = childAs<TTableElement>(p->Parent());
   }
   TElementStyle* st = ElementStyleOf(this);
   if (!st) return result;

@@ -258,6 +258,11 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 3377064991u, 2610014761u, 3847659600u}, {TEditKind(12), 325776684u, 1760756740u, 4204792209u},
         {TEditKind(13), 2932310083u, 344940364u, 2555818761u}, {TEditKind(0), 637222047u, 1184379704u, 520397356u},
         {TEditKind(1), 3773989134u, 3028128177u, 2227169889u}}},
+      {"a row a style pass bound through the containing blocks of its last layout outlived the table it had left", 263,
+       {{TEditKind(1), 5u, 9u, 3u}, {TEditKind(8), 17u, 33u, 6u}, {TEditKind(8), 17u, 33u, 6u},
+        {TEditKind(0), 49u, 65u, 9u}, {TEditKind(1), 5u, 9u, 17u}, {TEditKind(3), 86u, 71u, 69u},
+        {TEditKind(12), 101u, 109u, 101u}, {TEditKind(14), 116u, 69u, 8u}, {TEditKind(1), 33u, 6u, 6u},
+        {TEditKind(0), 65u, 9u, 9u}, {TEditKind(1), 97u, 3u, 1u}, {TEditKind(9), 3u, 8u, 17u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
