@@ -22,6 +22,7 @@
 #include "first_layout.h"
 #include "litehtml_container.h"
 
+#include "laid_out_book.h"
 #include "shared_input.h"
 
 #include <algorithm>
@@ -64,26 +65,8 @@ namespace {
 
 using namespace ht;
 
-struct Book {
-  bool ok = false;
-  std::unique_ptr<THtDocument> doc;
-  TElement* body = nullptr;
-  Book() {
-    ok = bench::BookPage().ok;
-    if (!ok) return;
-    HtLayoutInitialize();
-    doc = std::make_unique<THtDocument>(&testing::TAhemCanvas::ClassType, false);
-    doc->Parse(bench::BookPage().text);
-    doc->CalcSize(1000, 800);
-    for (THtNode* n = doc.get(); n && !body; n = n->NextNode())
-      if (n->Tag() == u"body") body = static_cast<TElement*>(n);
-    ok = body != nullptr;
-  }
-  ~Book() {
-    if (!doc) return;
-    doc.reset();
-    HtLayoutFinalize();
-  }
+struct Book : bench::TLaidOutBook {
+  Book() : TLaidOutBook(1000) {}
   long Runs() const {
     long runs = 0;
     for (THtNode* n = doc.get(); n; n = n->NextNode())

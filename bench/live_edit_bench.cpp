@@ -24,6 +24,7 @@
 #include "document/document.h"
 #include "layout/layout_startup.h"
 #include "layout/text_element.h"
+#include "laid_out_book.h"
 #include "shared_input.h"
 #include "support/ahem_canvas.h"
 
@@ -39,25 +40,8 @@ double threadSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-struct Book {
-  bool ok = false;
-  std::unique_ptr<THtDocument> doc;
-  TElement* body = nullptr;
-  Book() {
-    ok = bench::BookPage().ok;
-    if (!ok) return;
-    HtLayoutInitialize();
-    doc = std::make_unique<THtDocument>(&testing::TAhemCanvas::ClassType, false);
-    doc->Parse(bench::BookPage().text);
-    doc->CalcSize(kWidth, kHeight);
-    body = doc->BodyElement;
-    ok = body != nullptr;
-  }
-  ~Book() {
-    if (!doc) return;
-    doc.reset();
-    HtLayoutFinalize();
-  }
+struct Book : bench::TLaidOutBook {
+  Book() : TLaidOutBook(kWidth, kHeight) {}
   // The element of Tag (any non-blank text for "#text") halfway through
   // the page in document order.
   TElement* Middle(StringView Tag) const {

@@ -20,6 +20,7 @@
 #include "document/document.h"
 #include "layout/layout_startup.h"
 #include "layout/text_element.h"
+#include "laid_out_book.h"
 #include "shared_input.h"
 #include "support/ahem_canvas.h"
 
@@ -27,25 +28,8 @@ namespace {
 
 using namespace ht;
 
-struct Book {
-  bool ok = false;
-  std::unique_ptr<THtDocument> doc;
-  TElement* body = nullptr;
-  Book() {
-    ok = bench::BookPage().ok;
-    if (!ok) return;
-    HtLayoutInitialize();
-    doc = std::make_unique<THtDocument>(&testing::TAhemCanvas::ClassType, false);
-    doc->Parse(bench::BookPage().text);
-    doc->CalcSize(1000, 800);
-    body = doc->BodyElement;
-    ok = body != nullptr;
-  }
-  ~Book() {
-    if (!doc) return;
-    doc.reset();
-    HtLayoutFinalize();
-  }
+struct Book : bench::TLaidOutBook {
+  Book() : TLaidOutBook(1000) {}
   long Elements() const {
     long n = 0;
     for (THtNode* x = doc->NextNode(); x; x = x->NextNode()) ++n;
