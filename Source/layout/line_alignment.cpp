@@ -220,13 +220,21 @@ struct TLineFinisher {
     measureWidth();
     if (!blockRun && countsHeight) addStrut();
     FinishLineMetrics(F, FirstBox, LastBox, LineSize, L);
+    // Whether the flow's content so far ends where the lines do (nothing,
+    // such as a float, reaches lower): then a block line pulled up by a
+    // negative margin ends the content higher too.
+    const bool endsAtLines = blockRun && F.FHeight <= F.FCurY + 0.01f;
     if (!blockRun) takeInlineExtents();
     else layOutBlock();
     offset = alignedStart();
     if (!blockRun) placeInlineRuns();
     else placeBlockRun();
     L->LeftOffset = int(std::lround(offset));
-    if (countsHeight) F.FHeight = std::max(F.FHeight, L->Y + L->Height + L->BottomMargin);
+    if (countsHeight) {
+      const float end = L->Y + L->Height + L->BottomMargin;
+      if (endsAtLines && end < F.FHeight) F.FHeight = std::max(0.0f, end);
+      else F.FHeight = std::max(F.FHeight, end);
+    }
     F.FCurY = L->Y;
     return result;
   }
@@ -488,7 +496,7 @@ struct TLineFinisher {
   }
 
   void placeBlockTop(TElement* Q, const TBaseElementStyle* qs) {
-    // Margins collapse for a positive top margin, and through an empty
+    // Margins collapse for a top margin other than 0, and through an empty
     // block before this one whatever this one's margin is.
     const THtLineInfo* before = F.Line > 0 ? &F.FLines[size_t(F.Line - 1)] : nullptr;
     const bool afterEmpty = before && before->IsBlock && before->FirstBox && IsEmptyCollapsible(before->FirstBox->E);
@@ -502,7 +510,7 @@ struct TLineFinisher {
     }
     if (cleared > F.FCurY) {
       F.FCurY = std::max(F.FCurY, cleared - std::max(0.0f, Q->MarginTop));
-    } else if (Q->MarginTop > 0 || afterEmpty) {
+    } else if (Q->MarginTop != 0 || afterEmpty) {
       F.FCurY -= float(Q->CollapseTopMargin(&F, int(std::lround(Q->MarginTop))));
       // The empty block's line reached down by its bottom margin, which now
       // lies in the margin this block collapsed with: the content ends no
@@ -567,8 +575,15 @@ struct TLineFinisher {
     // In a flow that is turned afterwards a turned box's width lies along
     // the lines' height; in an upright flow its height does.
     const bool turned = HasFlagVertical(Q) && HasFlagVertical(Owner);
-    L->Height = std::max(L->Height, (turned ? br.Right - br.Left : br.Bottom - br.Top) +
-                                        std::max(0.0f, Q->MarginTop) + std::max(0.0f, Q->MarginBottom));
+    const float border = turned ? br.Right - br.Left : br.Bottom - br.Top;
+    // A negative margin pulls what follows up by its amount: the line then
+    // ends above the box's bottom, or even above its own top.
+    if (Q->MarginTop < 0 || Q->MarginBottom < 0) {
+      const float extent = border + Q->MarginTop + Q->MarginBottom;
+      L->Height = std::isfinite(extent) ? extent : L->Height;
+    } else {
+      L->Height = std::max(L->Height, border + Q->MarginTop + Q->MarginBottom);
+    }
     blockRun->SetXSize(Q->CalcWidth());
     blockRun->SetYSize(Q->CalcHeight());
     L->Width = CeilPx(blockRun->LogicalWidth);

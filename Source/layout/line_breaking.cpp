@@ -1030,6 +1030,11 @@ struct TLineBreaker {
     if (const float c = F.LastMarginThrough(); c > 0) {
       F.FLines[size_t(F.Line)].Height = std::max(0.0f, F.FLines[size_t(F.Line)].Height - c);
       F.FHeight -= c;
+    } else if (c < 0) {
+      // The content then ends at the last box's border, not above it.
+      THtLineInfo& last = F.FLines[size_t(F.Line)];
+      last.Height -= c;
+      F.FHeight = std::max(F.FHeight, last.Y + last.Height + last.BottomMargin);
     }
     return result;
   }
@@ -1110,7 +1115,8 @@ float TFlow::LastMarginThrough() {
     last->MarginBottom = through;
     const float c = float(last->CollapseBottomMargin(this));
     last->MarginBottom = own;
-    return std::min(c, Owner->MarginBottom);
+    // A negative margin that passes through is wholly in the last line.
+    return c < 0 ? c : std::min(c, Owner->MarginBottom);
   }
   return 0;
 }

@@ -35,6 +35,15 @@ bool runLineHeightPx(const TFlow& F, const TElement* E, float& Px, bool* Number 
   return LineHeightPx(E, Px, Number);
 }
 
+// What negative vertical margins take off an atomic box's height in its
+// line: its margin box, not its border box, stands in the line.
+float negativeMarginsOf(const THtLineBlock* R) {
+  const TElement* e = R->E;
+  if (R->IsText() || !e || e->IsText() || !(e->IsReplacedElement() || IsInlineBlockLike(DisplayOf(e)))) return 0;
+  const float pull = std::min(0.0f, e->MarginTop) + std::min(0.0f, e->MarginBottom);
+  return std::isfinite(pull) ? pull : 0.0f;
+}
+
 }  // namespace
 
 bool TFlow::AddToLineSize(PHtLineInfo ALine, THtLineBlock* B, THtLineSize& S) {
@@ -46,13 +55,14 @@ bool TFlow::AddToLineSize(PHtLineInfo ALine, THtLineBlock* B, THtLineSize& S) {
     const bool keptBlank = B->IsText() && B->Has(trfBlank) && (ws == wsNowrap || ws == wsPre || ws == wsPreWrap);
     if (!keptBlank) return false;
   }
-  S.Inner = std::max(S.Inner, B->LogicalHeight);
+  const float pull = negativeMarginsOf(B);
+  S.Inner = std::max(S.Inner, B->LogicalHeight + pull);
   if (e && !e->IsText()) S.Outer = std::max(S.Outer, e->CalcHeight());
   const bool boxLike = !B->IsText() && e && IsInlineBlockLike(DisplayOf(e));
   switch (B->VAlign) {
     case vaBaseLine:
-      S.Ascent = std::max(S.Ascent, B->Ascent);
-      S.Descent = std::max(S.Descent, B->Descent());
+      S.Ascent = std::max(S.Ascent, B->Ascent + (pull != 0 ? std::min(0.0f, e->MarginTop) : 0.0f));
+      S.Descent = std::max(S.Descent, B->Descent() + (pull != 0 ? std::min(0.0f, e->MarginBottom) : 0.0f));
       if (boxLike) {
         S.MarginAscent = std::max(S.MarginAscent, B->Ascent + e->MarginTop);
         S.MarginDescent = std::max(S.MarginDescent, B->Descent() + e->MarginBottom);
@@ -113,7 +123,7 @@ void FinishLineMetrics(TFlow& F, THtLineBlock* FirstBox, THtLineBlock* LastBox, 
         // A text run's display is never asked.
         const TDisplayStyle d = r->IsText() ? dsInline : DisplayOf(e);
         if (e->IsReplacedElement() || (!r->IsText() && (d == dsInlineBlock || d == dsInlineFlex))) {
-          m = std::max(m, r->LogicalHeight);
+          m = std::max(m, r->LogicalHeight + negativeMarginsOf(r));
           any = true;
         } else if (elementSet && elementNumber) {
           // Only a text run's white-space is read: a block's run keeps the
@@ -195,6 +205,12 @@ bool marginMeetsChildren(const TElement* P, int Side) {
 
 int roundPx(float v) { return int(std::lround(std::isfinite(v) ? v : 0.0f)); }
 
+// Two adjoining margins make one: the larger of the positive ones plus the
+// more negative of the negative ones.
+float collapsedMargin(float A, float B) {
+  return std::max({0.0f, A, B}) + std::min({0.0f, A, B});
+}
+
 // The line of Flow that holds E's run; -1 when none does.
 int lineOf(TFlow* Flow, const TElement* E) {
   const THtLineBlock* run = E->LineBlocks.First();
@@ -215,6 +231,20 @@ int TElement::CollapseTopMargin(TFlow* Flow, int M) {
   if (!P) return 0;
   if (P == Container) {
     if (P == this || !marginMeetsChildren(P, 0)) return 0;
+    const float own = P->MemosRead().StyleMargins[0];
+    if (M < 0 || own < 0) {
+      // A negative margin on either side joins the other: the parent's
+      // border moves by the joined margin and this block sits at the
+      // parent's content top. The joined margin starts from the parent's
+      // own, so that laying out again gives the same.
+      const float joined = collapsedMargin(own, float(M));
+      if (joined != P->MarginTop) {
+        P->OuterRect.Bottom += joined - P->MarginTop;
+        P->MarginTop = joined;
+        P->CalcRects();
+      }
+      return M;
+    }
     if (P->MarginTop >= float(M)) return M;
     int r = 0;
     TElement* pc = static_cast<TElement*>(P->Container);
@@ -245,7 +275,7 @@ int TElement::CollapseTopMargin(TFlow* Flow, int M) {
     return roundPx(pb + a - std::max(0.0f, std::max(pb, a) - k));
   }
   if (!P->HasNonAutoMargin(2)) return 0;
-  if (P->InnerHeight == 0) return roundPx(std::min(MarginTop, P->MarginBottom + P->MarginTop));
+  if (P->InnerHeight == 0 && M > 0) return roundPx(std::min(MarginTop, P->MarginBottom + P->MarginTop));
   const int a = roundPx(MarginTop);
   int b = roundPx(P->MarginBottom);
   if (b == 0 && P->SelfFlow && !(P->SizeFlags & (sfHeightFixed | sfHeightDefinite)) && P->SelfFlow->LineCount() > 0) {
@@ -253,9 +283,10 @@ int TElement::CollapseTopMargin(TFlow* Flow, int M) {
     if (last.IsBlock && last.FirstBox && last.FirstBox->E && last.FirstBox->E->HasNonAutoMargin(2))
       b = roundPx(last.FirstBox->E->MarginBottom);
   }
-  if (b < a) return b;
-  if (a < 0) return std::min(std::abs(a), std::abs(b));
-  return a;
+  // The line before already holds b and this block's line adds a; the two
+  // together make the largest positive margin plus the most negative one,
+  // so the block moves up by what a + b exceeds that.
+  return a + b - int(std::lround(collapsedMargin(float(a), float(b))));
 }
 
 int TElement::CollapseBottomMargin(TFlow* Flow) {
@@ -269,6 +300,19 @@ int TElement::CollapseBottomMargin(TFlow* Flow) {
     P = Flow->FLines[size_t(line + 1)].FirstBox->E;
   }
   if (!P || P != Container || P == this || !marginMeetsChildren(P, 2)) return 0;
+  const float own = P->MemosRead().StyleMargins[2];
+  if (MarginBottom < 0 || own < 0) {
+    // A negative margin joins the container's own: the two make one, taken
+    // from the container's own margin so that laying out again gives the
+    // same.
+    const float joined = collapsedMargin(own, MarginBottom);
+    if (joined != P->MarginBottom) {
+      P->OuterRect.Bottom += joined - P->MarginBottom;
+      P->MarginBottom = joined;
+      P->CalcRects();
+    }
+    return roundPx(MarginBottom);
+  }
   if (MarginBottom > P->MarginBottom) {
     P->OuterRect.Bottom += MarginBottom - P->MarginBottom;
     P->MarginBottom = MarginBottom;

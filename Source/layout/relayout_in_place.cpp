@@ -269,8 +269,8 @@ struct TInPlace {
   TInPlace(THtDocument& AD, TElement* Q) : D(AD), q(Q) {}
 
   bool Run() {
-    if (!findContainer() || !findLine() || !findNextBlock() || !extentsAllow() || !depthAllows() ||
-        !saveSubtree(q, saved))
+    if (!findContainer() || !findLine() || !findNextBlock() || !marginsPositive() || !extentsAllow() ||
+        !depthAllows() || !saveSubtree(q, saved))
       return false;
     remember();
     layOutAgain();
@@ -326,6 +326,18 @@ struct TInPlace {
     const TBaseElementStyle* ns =
         next->Style() && next->Style()->AsElementStyleFacts() ? &next->Style()->AsElementStyleFacts()->Style() : nullptr;
     return ns && ns->Clear == 0;
+  }
+
+  // A negative margin pulls the lines after it up, and the sums below take
+  // every line to reach down by its margins: such a block, its container
+  // or the block after it is left to the usual pass.
+  bool marginsPositive() const {
+    for (const TElement* e : {q, p, next}) {
+      if (!e) continue;
+      const float* own = e->MemosRead().StyleMargins;
+      if (e->MarginTop < 0 || e->MarginBottom < 0 || own[0] < 0 || own[2] < 0) return false;
+    }
+    return true;
   }
 
   // The document's extents: the box that set each must lie outside.
@@ -472,7 +484,7 @@ struct TInPlace {
     const float savedTop = next->MarginTop;
     next->MarginTop = next->MemosRead().StyleMargins[0];
     float y = lineStart(line + 1);
-    if (next->MarginTop > 0 || IsEmptyCollapsible(q))
+    if (next->MarginTop != 0 || IsEmptyCollapsible(q))
       y -= float(next->CollapseTopMargin(flow, int(std::lround(next->MarginTop))));
     next->MarginTop = savedTop;
     ok = ok && y == nextY;
