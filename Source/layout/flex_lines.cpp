@@ -37,11 +37,6 @@ namespace ht {
 
 namespace {
 
-const TBaseElementStyle* baseStyleOf(const TStyledHTMLNode* N) {
-  auto* facts = N ? (N->Style() ? N->Style()->AsElementStyleFacts() : nullptr) : nullptr;
-  return facts ? &facts->Style() : nullptr;
-}
-
 // Sizes past 2^30 pixels, negative ones and NaN are no sizes a page holds.
 float sane(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, NoSizeLimit) : 0.0f; }
 
@@ -315,7 +310,7 @@ struct TFlexLayout {
   float overflow = 0;       // how far the items pass the line's size (negative: free space)
   float widest = 0;         // columns: the widest item of the column
 
-  explicit TFlexLayout(TFlow& AF) : F(AF), owner(AF.Owner), os(baseStyleOf(AF.Owner)) {}
+  explicit TFlexLayout(TFlow& AF) : F(AF), owner(AF.Owner), os(BaseStyleOf(AF.Owner)) {}
 
   bool Run() {
     readContainer();
@@ -379,7 +374,7 @@ struct TFlexLayout {
   }
 
   TCSSAlignItems alignOf(const TElement* E) const {
-    const TBaseElementStyle* s = baseStyleOf(E);
+    const TBaseElementStyle* s = BaseStyleOf(E);
     const TCSSAlignItems a = s ? s->AlignSelf() : aiInherit;
     return a == aiInherit ? alignItems : a;
   }
@@ -465,7 +460,7 @@ struct TFlexLayout {
     bool fresh = measure(C);
     if (column && (wraps || !stretchesAcross(C)) && fitToContent(C)) fresh = true;
     C->SizeFlags &= ~uint32_t(sfWidthFixed);
-    const TBaseElementStyle* cs = baseStyleOf(C);
+    const TBaseElementStyle* cs = BaseStyleOf(C);
     TFlexItem it;
     it.E = C;
     it.Auto = autoMarginsOf(cs);
@@ -497,7 +492,7 @@ struct TFlexLayout {
   // Whether the item takes its line's whole cross size: aligned by stretch
   // (or normal) and without auto margins across.
   bool stretchesAcross(const TElement* C) const {
-    const TAutoMargins a = autoMarginsOf(baseStyleOf(C));
+    const TAutoMargins a = autoMarginsOf(BaseStyleOf(C));
     const TCSSAlignItems al = alignOf(C);
     return (al == aiNormal || al == aiStretch) && !(column ? a.Left || a.Right : a.Top || a.Bottom);
   }

@@ -12,43 +12,38 @@
 
 namespace ht {
 
-namespace {
-
-const TBaseElementStyle* styleOf(const TStyledHTMLNode* N) {
-  if (!N) return nullptr;
-  auto* facts = (N->Style() ? N->Style()->AsElementStyleFacts() : nullptr);
+const TBaseElementStyle* BaseStyleOf(const TStyledHTMLNode* N) {
+  auto* facts = N && N->Style() ? N->Style()->AsElementStyleFacts() : nullptr;
   return facts ? &facts->Style() : nullptr;
 }
 
-}  // namespace
-
 TWhiteSpace WhiteSpaceOf(const TStyledHTMLNode* N) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s ? s->WhiteSpace : wsNormal;
 }
 
 TCSSWordBreak WordBreakOf(const TStyledHTMLNode* N) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s ? s->CalculatedWordBreak : wbNormal;
 }
 
 TCSSFlexDirection FlexDirectionOf(const TStyledHTMLNode* N) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s ? s->FlexDirection() : fdRow;
 }
 
 TCSSFlexWrap FlexWrapOf(const TStyledHTMLNode* N) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s ? s->FlexWrap() : fwNowrap;
 }
 
 float FlexShrinkOf(const TStyledHTMLNode* N) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s ? s->FlexShrink() : 1.0f;
 }
 
 TMeasure FlexBasisOf(const TStyledHTMLNode* N) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s ? s->FlexBasis() : TMeasure();
 }
 
@@ -110,7 +105,7 @@ bool percentBased(const TMeasure& M) {
 }  // namespace
 
 int TextIndentOf(const TStyledHTMLNode* N, bool* Percent) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   if (!s) return 0;
   const std::optional<TMeasure> m = textIndent(N, s);
   if (Percent) *Percent = m && percentBased(*m);
@@ -121,7 +116,7 @@ int TextIndentOf(const TStyledHTMLNode* N, bool* Percent) {
 }
 
 bool SetWidthOf(const TStyledHTMLNode* N, float& Px, bool* Percent, const float* Base) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   // A size the style does not declare is auto: the look-up would say so
   // after building its measure, for most boxes several times per pass.
   if (!s || !s->PropertySet.test(cspWidth)) return false;
@@ -135,7 +130,7 @@ bool SetWidthOf(const TStyledHTMLNode* N, float& Px, bool* Percent, const float*
 }
 
 TBoxSizing BoxSizingOf(const TStyledHTMLNode* N) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s ? s->BoxSizing() : bsContentbox;
 }
 
@@ -150,7 +145,7 @@ float SizingEdgesY(const TStyledHTMLNode* N) {
 }
 
 bool SetHeightOf(const TStyledHTMLNode* N, float& Px, bool* Percent, const float* Base) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   if (!s || !s->PropertySet.test(cspHeight)) return false;  // auto, as for the width
   TMeasure h = s->Height();
   if (h.GetAuto()) return false;
@@ -162,7 +157,7 @@ bool SetHeightOf(const TStyledHTMLNode* N, float& Px, bool* Percent, const float
 }
 
 bool SetInsetOf(const TStyledHTMLNode* N, int Side, float& Px, const float* Base) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   if (!s) return false;
   TMeasure m = Side == 0 ? s->Top() : Side == 1 ? s->Right() : Side == 2 ? s->Bottom() : s->Left();
   if (m.GetAuto()) return false;
@@ -172,7 +167,7 @@ bool SetInsetOf(const TStyledHTMLNode* N, int Side, float& Px, const float* Base
 }
 
 bool SetLineHeightOf(const TStyledHTMLNode* N, int& Px) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   if (!s) return false;
   const TMeasure lh = s->LineHeight();
   if (lh.GetAuto() || lh.Has(mfInitial)) return false;
@@ -181,12 +176,12 @@ bool SetLineHeightOf(const TStyledHTMLNode* N, int& Px) {
 }
 
 int TabIntervalOf(const TStyledHTMLNode* N) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s ? s->TabInterval().ToIntPixels() : 0;
 }
 
 bool FixedMaxWidthOf(const TStyledHTMLNode* N, float& Px) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   if (!s || !s->PropertySet.test(cspMaxWidth)) return false;  // none, as for the width
   const TMeasure m = s->MaxWidth();
   if (m.GetAuto() || m.FMUnit == muPercent) return false;
@@ -195,7 +190,7 @@ bool FixedMaxWidthOf(const TStyledHTMLNode* N, float& Px) {
 }
 
 bool FixedMinWidthOf(const TStyledHTMLNode* N, float& Px) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   if (!s || !s->PropertySet.test(cspMinWidth)) return false;  // auto, as for the width
   const TMeasure m = s->MinWidth();
   if (m.GetAuto() || m.FMUnit == muPercent) return false;
@@ -204,7 +199,7 @@ bool FixedMinWidthOf(const TStyledHTMLNode* N, float& Px) {
 }
 
 bool HasTabStops(const TStyledHTMLNode* N) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s && s->TabStops() != nullptr;
 }
 
@@ -219,17 +214,17 @@ bool setMeasure(const TMeasure& m, float& Px) {
 }  // namespace
 
 bool SetMaxWidthOf(const TStyledHTMLNode* N, float& Px) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s && setMeasure(s->MaxWidth(), Px);
 }
 
 bool SetMaxHeightOf(const TStyledHTMLNode* N, float& Px) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s && setMeasure(s->MaxHeight(), Px);
 }
 
 float ZoomOf(const TStyledHTMLNode* N) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s && std::isfinite(s->Zoom) && s->Zoom > 0 ? s->Zoom : 1.0f;
 }
 
@@ -240,7 +235,7 @@ float finitePx(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
 }  // namespace
 
 bool TextValuesOf(const TStyledHTMLNode* N, TTextValues& V) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   if (!s) return false;
   const TMeasure word = s->WordSpacing(), letter = s->LetterSpacing();
   const float wordPx = word.ToPixels(), letterPx = letter.ToPixels();
@@ -254,22 +249,22 @@ bool TextValuesOf(const TStyledHTMLNode* N, TTextValues& V) {
 }
 
 TCSSTextTransform TextTransformOf(const TStyledHTMLNode* N) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s ? s->TextTransform() : cttNone;
 }
 
 TVAlign VAlignOf(const TStyledHTMLNode* N) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s ? s->VerticalAlign() : vaBaseLine;
 }
 
 float FontSizePxOf(const TStyledHTMLNode* N) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s ? finitePx(s->FontSize().ToPixels()) : 0.0f;
 }
 
 bool RelativeFontOf(const TStyledHTMLNode* N) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   if (!s) return false;
   const TMeasureUnit u = s->FontSize().FMUnit;
   return u == muPercent || u == muVW || u == muVH;
@@ -314,7 +309,7 @@ TElement::TInheritedMemo& inheritedMemo(const TElement* Holder, const TBaseEleme
 }  // namespace
 
 bool LayoutLineHeightOf(const TElement* E, TMeasure& M) {
-  const TBaseElementStyle* s = styleOf(E);
+  const TBaseElementStyle* s = BaseStyleOf(E);
   if (!s) return false;
   if (!E->Document) {
     M = s->LineHeight();
@@ -322,7 +317,7 @@ bool LayoutLineHeightOf(const TElement* E, TMeasure& M) {
   }
   // A text shares its parent's style, and so the parent's answer: only
   // the parent keeps it.
-  const TElement* holder = E->IsText() && E->Parent() && styleOf(E->Parent()) == s ? E->Parent() : E;
+  const TElement* holder = E->IsText() && E->Parent() && BaseStyleOf(E->Parent()) == s ? E->Parent() : E;
   TElement::TInheritedMemo& memo = inheritedMemo(holder, s);
   if (!memo.LineHeightKnown) {
     memo.LineHeight = s->LineHeight();
@@ -333,7 +328,7 @@ bool LayoutLineHeightOf(const TElement* E, TMeasure& M) {
 }
 
 THAlign LayoutTextAlignOf(const TElement* E) {
-  const TBaseElementStyle* s = styleOf(E);
+  const TBaseElementStyle* s = BaseStyleOf(E);
   if (!s) return thStart;
   if (!E->Document) return s->TextAlign();
   TElement::TInheritedMemo& memo = inheritedMemo(E, s);
@@ -360,7 +355,7 @@ float textLineHeight(const TMeasure& lh, float FontLineHeight) {
 }  // namespace
 
 float TextLineHeightOf(const TStyledHTMLNode* N, float FontLineHeight) {
-  const TBaseElementStyle* s = styleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s ? textLineHeight(s->LineHeight(), FontLineHeight) : FontLineHeight;
 }
 

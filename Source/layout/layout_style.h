@@ -6,12 +6,17 @@
 #include "css/styled_node.h"
 
 namespace ht {
+class TBaseElementStyle;
 class TElement;
 class THtFont;
 struct TMeasure;
 }
 
 namespace ht {
+
+// The node's computed style as layout reads it; null for a node without
+// one (a text, or an element not yet styled).
+const TBaseElementStyle* BaseStyleOf(const TStyledHTMLNode* N);
 
 inline TDisplayStyle DisplayOf(const TStyledHTMLNode* N) {
   return N && N->Style() ? N->Style()->Display() : dsInline;

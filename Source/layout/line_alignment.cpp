@@ -24,11 +24,6 @@ namespace ht {
 
 namespace {
 
-const TBaseElementStyle* baseStyleOf(const TStyledHTMLNode* N) {
-  auto* facts = N ? (N->Style() ? N->Style()->AsElementStyleFacts() : nullptr) : nullptr;
-  return facts ? &facts->Style() : nullptr;
-}
-
 bool HasFlagVertical(const TElement* E) { return E && E->HasFlag(efVertical); }
 
 bool ownerRTL(const TElement* Owner) { return Owner && Owner->Style() && Owner->Style()->CalculatedDirection() == cdRTL; }
@@ -48,7 +43,7 @@ void floatEdges(TElement* Owner, float Y1, float Y2, int& Left, int& Right) {
 }
 
 float relativeOffset(const TElement* E, int Side, bool Horizontal) {
-  const TBaseElementStyle* s = baseStyleOf(E);
+  const TBaseElementStyle* s = BaseStyleOf(E);
   if (!s) return 0;
   TMeasure m = Side == 0 ? s->Top() : s->Left();
   if (m.GetAuto()) return 0;
@@ -274,7 +269,7 @@ struct TLineFinisher {
   THAlign chooseAlignment() const {
     THAlign align = F.FOwnerAlign;
     if (!F.FLinePass) {
-      const TBaseElementStyle* os = baseStyleOf(Owner);
+      const TBaseElementStyle* os = BaseStyleOf(Owner);
       align = os ? os->TextAlign() : thStart;
     }
     if (align == thStart || align == thInherit) align = ownerRtl ? thRight : thLeft;
@@ -474,7 +469,7 @@ struct TLineFinisher {
   // from its auto margins, and is laid out where it stands.
   void layOutBlock() {
     TElement* Q = blockRun->E;
-    const TBaseElementStyle* qs = baseStyleOf(Q);
+    const TBaseElementStyle* qs = BaseStyleOf(Q);
     placeBlockTop(Q, qs);
     L->Y = F.FCurY;
     if (Q->IsBlockContainer()) fitBlockBesideFloats(Q, qs);

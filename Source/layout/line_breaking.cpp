@@ -27,11 +27,6 @@ namespace {
 // Lines that had to be cut short to keep the walk moving.
 int forcedBreaks = 0;
 
-const TBaseElementStyle* baseStyleOf(const TStyledHTMLNode* N) {
-  auto* facts = N ? (N->Style() ? N->Style()->AsElementStyleFacts() : nullptr) : nullptr;
-  return facts ? &facts->Style() : nullptr;
-}
-
 bool wraps(TWhiteSpace ws) { return ws == wsNormal || ws == wsPreLine || ws == wsPreWrap; }
 bool collapses(TWhiteSpace ws) { return ws == wsNormal || ws == wsNowrap || ws == wsPreLine; }
 
@@ -40,19 +35,19 @@ bool splitsWords(TCSSWordBreak wb) { return wb == wbBreakWord || wb == wbBreakAl
 float finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 TCSSPageBreak pageBreakBefore(const TElement* E) {
-  const TBaseElementStyle* s = baseStyleOf(E);
+  const TBaseElementStyle* s = BaseStyleOf(E);
   return s ? s->PageBreakBefore() : pbAuto;
 }
 TCSSPageBreak pageBreakAfter(const TElement* E) {
-  const TBaseElementStyle* s = baseStyleOf(E);
+  const TBaseElementStyle* s = BaseStyleOf(E);
   return s ? s->PageBreakAfter() : pbAuto;
 }
 TCSSPageBreak pageBreakInside(const TElement* E) {
-  const TBaseElementStyle* s = baseStyleOf(E);
+  const TBaseElementStyle* s = BaseStyleOf(E);
   return s ? s->PageBreakInside() : pbAuto;
 }
 bool columnBreakAfter(const TElement* E) {
-  const TBaseElementStyle* s = baseStyleOf(E);
+  const TBaseElementStyle* s = BaseStyleOf(E);
   return s && s->BreakAfter() == cbaColumn;
 }
 
@@ -199,7 +194,7 @@ bool lineHeightPx(const TMeasure& lh, float& Px, bool* Number) {
 }  // namespace
 
 bool LineHeightPx(const TStyledHTMLNode* N, float& Px, bool* Number) {
-  const TBaseElementStyle* s = baseStyleOf(N);
+  const TBaseElementStyle* s = BaseStyleOf(N);
   return s && lineHeightPx(s->LineHeight(), Px, Number);
 }
 
@@ -1043,7 +1038,7 @@ struct TLineBreaker {
 TLineBreaker::TLineBreaker(TFlow& AF)
     : F(AF),
       owner(AF.Owner),
-      ownerStyle(baseStyleOf(AF.Owner)),
+      ownerStyle(BaseStyleOf(AF.Owner)),
       ws(WhiteSpaceOf(AF.Owner)),
       wrapAllowed(wraps(ws)),
       vertical(owner && owner->HasFlag(efVertical)),
@@ -1067,7 +1062,7 @@ bool TFlow::CalcLines() {
   if (IndentIsPercent) TextIndent = TextIndentOf(Owner);
   FCurX = float(TextIndent);
   FCurY = float(StartY);
-  const TBaseElementStyle* ownerStyle = baseStyleOf(Owner);
+  const TBaseElementStyle* ownerStyle = BaseStyleOf(Owner);
   FTabStops = ownerStyle ? ownerStyle->TabStops() : nullptr;
   FirstBlocktoPrint = FirstNonPrintedBlock;
   while (FirstBlocktoPrint && FirstBlocktoPrint->Hidden()) FirstBlocktoPrint = FirstBlocktoPrint->NextBlock();

@@ -20,11 +20,6 @@ namespace ht {
 
 namespace {
 
-const TBaseElementStyle* baseStyleOf(const TStyledHTMLNode* N) {
-  auto* facts = N ? (N->Style() ? N->Style()->AsElementStyleFacts() : nullptr) : nullptr;
-  return facts ? &facts->Style() : nullptr;
-}
-
 bool placeable(const TElement* E) {
   if (E->IsText() || E->LineBlocks.Count() == 0) return false;
   if (E->IsReplacedElement()) return true;
@@ -44,7 +39,7 @@ bool placeable(const TElement* E) {
 
 // An inset in pixels; percentages of Base.
 bool insetPx(const TElement* E, int Side, const float* Base, float& Px) {
-  const TBaseElementStyle* s = baseStyleOf(E);
+  const TBaseElementStyle* s = BaseStyleOf(E);
   if (!s) return false;
   TMeasure m = Side == 0 ? s->Top() : Side == 1 ? s->Right() : Side == 2 ? s->Bottom() : s->Left();
   if (m.GetAuto()) return false;
@@ -91,7 +86,7 @@ void TElement::PlaceBox(TFlow* Flow) {
   if (Document) {
     // Areas a scroll cannot move with the kept pixels: a fixed box where
     // the view shows it, a filtered one where the document holds it.
-    const TBaseElementStyle* s = baseStyleOf(this);
+    const TBaseElementStyle* s = BaseStyleOf(this);
     THtScrollRepaintEntry entry;
     bool listed = true;
     if (pos == epFixed) {
@@ -122,7 +117,7 @@ void TElement::PlaceFloat(TFlow* Flow) {
   if (!c || c == this) return;
   TBlockFloats* map = c->FloatMap();
   const float w = CalcWidth(), h = CalcHeight();
-  const TBaseElementStyle* s = baseStyleOf(this);
+  const TBaseElementStyle* s = BaseStyleOf(this);
   const bool clearLeft = s && (s->Clear & 1), clearRight = s && (s->Clear & 2);
   const bool left = Style()->Float() == fLeft;
   float li = 0, ri = 0;
