@@ -25,6 +25,11 @@ TEST(BackendsStartup, CallsNest) {
 // can be made, else GDI+; a library leaves the choice to its host program,
 // and a class someone else chose stays.
 TEST(BackendsStartup, DefaultCanvasClassTable) {
+  // Each row needs the first start-up: tests run before this one in the
+  // same program may have left the back ends started (they are stopped
+  // here and started again at the end, keeping the class they had).
+  const int running = HtBackendsInitCount();
+  for (int i = 0; i < running; ++i) HtBackendsFinalize();
   ASSERT_EQ(HtBackendsInitCount(), 0);
   const THtCanvasClass* saved = HtDefaultCanvasClass;
   struct TCase {
@@ -57,6 +62,7 @@ TEST(BackendsStartup, DefaultCanvasClassTable) {
   FreeD2DHelper();
   THtCanvasDX::ResetDirectXSupport();
   HtDefaultCanvasClass = saved;
+  for (int i = 0; i < running; ++i) HtBackendsInitialize();
 }
 
 }  // namespace
