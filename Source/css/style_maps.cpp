@@ -175,28 +175,108 @@ void TCSSStyleMaps::GetIds(TFastStringList& L) const { collect(L, false); }
 
 TCSSWeightList::TCSSWeightList() { SetSorted(false); }
 
+void TCSSWeightList::Clear() {
+  TIDList::Clear();
+  forgetSeen();
+  fSeenValid = true;
+}
+
+int32_t TCSSWeightList::Add(int32_t ID) {
+  fSeenValid = false;
+  return TIDList::Add(ID);
+}
+
+void TCSSWeightList::Insert(int32_t Index, int32_t ID) {
+  fSeenValid = false;
+  TIDList::Insert(Index, ID);
+}
+
+void TCSSWeightList::Delete(int32_t Index) {
+  fSeenValid = false;
+  TIDList::Delete(Index);
+}
+
+void TCSSWeightList::Put(int32_t Index, int32_t ID) {
+  fSeenValid = false;
+  TIDList::Put(Index, ID);
+}
+
+void TCSSWeightList::PutObject(int32_t Index, void* APointer) {
+  fSeenValid = false;
+  TIDList::PutObject(Index, APointer);
+}
+
+void TCSSWeightList::forgetSeen() {
+  if (++fGeneration == 0) {
+    // After 2^32 clears old slots could pass for current ones: wipe them.
+    std::fill(fSeen.begin(), fSeen.end(), TSeenSlot{});
+    fGeneration = 1;
+  }
+  fSeenCount = 0;
+  fLastAt = -1;
+}
+
+void TCSSWeightList::reserveSeen(size_t Count) {
+  if (Count * 2 <= fSeen.size()) return;
+  // Most elements match a few dozen declarations; a list made for one
+  // element should not pay for a large table.
+  size_t size = std::max<size_t>(32, fSeen.size());
+  while (Count * 2 > size) size *= 2;
+  fSeen.assign(size, TSeenSlot{});
+  fGeneration = 1;
+  fSeenCount = 0;
+  // The held items are filed again into the new slots.
+  const TIDItem* items = List();
+  for (int32_t i = 0, n = this->Count(); i < n; ++i) fileSeen(uint32_t(items[i].FID), items[i].FObject);
+}
+
+bool TCSSWeightList::fileSeen(uint32_t Weight, const void* Value) {
+  const size_t mask = fSeen.size() - 1;
+  size_t at = ((reinterpret_cast<uintptr_t>(Value) >> 4) ^ (size_t(Weight) * 0x9E3779B1u)) & mask;
+  for (;; at = (at + 1) & mask) {
+    TSeenSlot& slot = fSeen[at];
+    if (slot.generation != fGeneration) {
+      slot = TSeenSlot{Value, Weight, fGeneration};
+      ++fSeenCount;
+      return true;
+    }
+    if (slot.value == Value && slot.weight == Weight) return false;
+  }
+}
+
+void TCSSWeightList::rebuildSeen() {
+  forgetSeen();
+  fSeen.clear();
+  reserveSeen(size_t(Count()) + 1);
+  fSeenValid = true;
+}
+
 void TCSSWeightList::AddValue(uint32_t Weight, uint32_t Order, PCSSValue Value) {
-  // Every matched declaration of every element passes here: the items are
-  // read in place rather than through the checked accessors.
+  // Every matched declaration of every element passes here: nothing walks
+  // the items. The set answers for repeats; the place is found by bisection
+  // on (weight, order), or right after the previous add of the same rule.
+  if (!fSeenValid) rebuildSeen();
+  if ((fSeenCount + 1) * 2 > fSeen.size()) reserveSeen(fSeenCount + 1);
+  if (!fileSeen(Weight, Value)) return;
   const int32_t n = Count();
   const TIDItem* items = List();
-  auto weightAt = [&](int32_t i) { return uint32_t(items[i].FID); };
+  auto atOrBefore = [Weight, Order](const TIDItem& item) {
+    const uint32_t w = uint32_t(item.FID);
+    return w < Weight || (w == Weight && item.FTag <= Order);
+  };
   int32_t at;
-  if (n == 0 || Weight > weightAt(n - 1)) {
+  if (n == 0 || atOrBefore(items[n - 1])) {
     at = n;
-  } else if (Weight < weightAt(0)) {
-    at = 0;
+  } else if (fLastAt >= 0 && fLastAt < n && uint32_t(items[fLastAt].FID) == Weight &&
+             items[fLastAt].FTag == Order && !atOrBefore(items[fLastAt + 1])) {
+    at = fLastAt + 1;
   } else {
-    // The first item of this weight, else where it would go.
-    at = int32_t(std::lower_bound(items, items + n, Weight,
-                                  [](const TIDItem& item, uint32_t w) { return uint32_t(item.FID) < w; }) -
-                 items);
-    for (int32_t i = at; i < n && weightAt(i) == Weight; ++i)
-      if (items[i].FObject == Value) return;
-    while (at < n && weightAt(at) == Weight && items[at].FTag <= Order) ++at;
+    at = int32_t(std::partition_point(items, items + n, atOrBefore) - items);
   }
-  InsertObject(at, int32_t(Weight), Value);
+  TIDList::Insert(at, int32_t(Weight));
+  TIDList::PutObject(at, Value);
   PutTag(at, Order);
+  fLastAt = at;
 }
 
 }  // namespace ht

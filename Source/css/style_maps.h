@@ -153,6 +153,38 @@ class TCSSWeightList : public TIDList {
   }
   PCSSValue ValueAt(int32_t Index) const { return static_cast<PCSSValue>(GetObject(Index)); }
   uint32_t WeightAt(int32_t Index) const { return uint32_t(Get(Index)); }
+
+  // Changes made other than through AddValue make the set of held values
+  // be rebuilt on the next add.
+  void Clear() override;
+  int32_t Add(int32_t ID) override;
+  void Insert(int32_t Index, int32_t ID) override;
+  void Delete(int32_t Index) override;
+  void Put(int32_t Index, int32_t ID) override;
+  void PutObject(int32_t Index, void* APointer) override;
+
+ private:
+  // The (value, weight) pairs held, so an add finds a repeat without walking
+  // the items of its weight. Open addressing, at most half full; a slot
+  // counts only when it carries the current generation, so clearing costs
+  // one increment.
+  struct TSeenSlot {
+    const void* value = nullptr;
+    uint32_t weight = 0;
+    uint32_t generation = 0;
+  };
+  std::vector<TSeenSlot> fSeen;
+  uint32_t fGeneration = 1;
+  size_t fSeenCount = 0;    // pairs filed in fSeen
+  bool fSeenValid = true;   // false when fSeen no longer matches the items
+  int32_t fLastAt = -1;     // where the last add went: the next of its rule usually goes after it
+
+  void forgetSeen();
+  // Makes room for Count pairs, filing the held items again when it grows.
+  void reserveSeen(size_t Count);
+  // Files the pair; false when it was held already.
+  bool fileSeen(uint32_t Weight, const void* Value);
+  void rebuildSeen();
 };
 
 }  // namespace ht

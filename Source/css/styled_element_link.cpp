@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "css/property_registry.h"
 #include "css/style_maps.h"
@@ -14,6 +15,36 @@ namespace {
 std::unique_ptr<IElementStyleFacts> createFacts(TStyledHTMLNode* Node) {
   return std::make_unique<TElementStyleFacts>(Node);
 }
+
+// A weight list borrowed for one element's style and handed back cleared:
+// a list keeps the room of its items and of its set of held values, which a
+// fresh list per element would allocate again. Lists are taken from a pool
+// of the thread, so a style computed while another is under way gets its own.
+class TBorrowedWeightList {
+ public:
+  TBorrowedWeightList() {
+    if (pool().empty()) {
+      fList = std::make_unique<TCSSWeightList>();
+    } else {
+      fList = std::move(pool().back());
+      pool().pop_back();
+    }
+  }
+  ~TBorrowedWeightList() {
+    fList->Clear();
+    pool().push_back(std::move(fList));
+  }
+  TBorrowedWeightList(const TBorrowedWeightList&) = delete;
+  TBorrowedWeightList& operator=(const TBorrowedWeightList&) = delete;
+  TCSSWeightList& operator*() { return *fList; }
+
+ private:
+  std::unique_ptr<TCSSWeightList> fList;
+  static std::vector<std::unique_ptr<TCSSWeightList>>& pool() {
+    thread_local std::vector<std::unique_ptr<TCSSWeightList>> lists;
+    return lists;
+  }
+};
 }  // namespace
 
 const TElementStyleClass ElementStyleFactsClass{"TElementStyleFacts", nullptr, createFacts};
@@ -149,7 +180,8 @@ bool ComputeElementStyle(TStyledHTMLNode& Node, std::span<TCSSStyleSheet* const>
                                        PseudoBit(pcFirstOfType) | PseudoBit(pcOnlyOfType) | PseudoBit(pcRoot);
   style.CurrentPC = (style.CurrentPC & ~structural) | StructuralPseudoClasses(Node);
   if (Node.Tag() == u"a" && Node.HasAttribute(u"href")) style.CurrentPC |= PseudoBit(pcLink);
-  TCSSWeightList wl;
+  TBorrowedWeightList borrowed;
+  TCSSWeightList& wl = *borrowed;
   Node.CollectDeclarations(Sheets, wl);
   style.LoadProps(wl, false);
   // Without a snapshot to compare with, nothing points into replaced sheets.

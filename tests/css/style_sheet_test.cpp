@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "css/media_query.h"
 #include "css/property_registry.h"
@@ -128,6 +131,64 @@ TEST_F(StyleSheet, WeightListOrder) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(wl.ValueAt(i), order[i]) << i;
   EXPECT_GT(ImportantWeight(0), InlineStyleWeight);
   EXPECT_GT(ImportantWeight(InlineStyleWeight), ImportantWeight(0x10000));
+}
+
+// Many adds, each pair often repeated, against a plain model of the order:
+// by weight (unsigned), then order, then as first added, one item per
+// (value, weight). Enough items to outgrow the list's first room, and the
+// same list reused after Clear.
+TEST_F(StyleSheet, WeightListMatchesModel) {
+  std::vector<TCSSValue> values(40);
+  const uint32_t weights[] = {0, 1, 16, 17, 256, InlineStyleWeight, ImportantWeight(1), ImportantWeight(16)};
+  TCSSWeightList wl;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 random(seed);
+    struct TItem {
+      uint32_t weight, order;
+      PCSSValue value;
+    };
+    std::vector<TItem> model;
+    wl.Clear();
+    for (int i = 0; i < 600; ++i) {
+      const uint32_t weight = weights[random() % std::size(weights)];
+      const uint32_t order = random() % 6;
+      PCSSValue value = &values[random() % values.size()];
+      // A run of one rule's declarations, as the cascade adds them.
+      for (int k = 0, run = int(random() % 3) + 1; k < run && value != values.data() + values.size(); ++k, ++value) {
+        wl.AddValue(weight, order, value);
+        const bool held = std::any_of(model.begin(), model.end(),
+                                      [&](const TItem& m) { return m.weight == weight && m.value == value; });
+        if (!held) model.push_back({weight, order, value});
+      }
+    }
+    std::stable_sort(model.begin(), model.end(), [](const TItem& a, const TItem& b) {
+      return a.weight != b.weight ? a.weight < b.weight : a.order < b.order;
+    });
+    ASSERT_EQ(wl.Count(), int32_t(model.size())) << "seed " << seed;
+    for (int32_t i = 0; i < wl.Count(); ++i) {
+      EXPECT_EQ(wl.ValueAt(i), model[size_t(i)].value) << "seed " << seed << " item " << i;
+      EXPECT_EQ(wl.WeightAt(i), model[size_t(i)].weight) << "seed " << seed << " item " << i;
+    }
+  }
+}
+
+// A value taken out of the list by other means is no longer held: adding it
+// again puts it back.
+TEST_F(StyleSheet, WeightListAddAfterDelete) {
+  TCSSValue a, b;
+  TCSSWeightList wl;
+  wl.AddValue(16, 1, &a);
+  wl.AddValue(16, 2, &b);
+  wl.Delete(0);
+  wl.AddValue(16, 1, &a);
+  wl.AddValue(16, 3, &b);  // still held
+  ASSERT_EQ(wl.Count(), 2);
+  EXPECT_EQ(wl.ValueAt(0), &a);
+  EXPECT_EQ(wl.ValueAt(1), &b);
+  wl.PutObject(1, &a);
+  wl.AddValue(16, 4, &b);
+  ASSERT_EQ(wl.Count(), 3);
+  EXPECT_EQ(wl.ValueAt(2), &b);
 }
 
 TEST_F(StyleSheet, MediaQueries) {
