@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ht {
 
 // ---------------------------------------------------------------------------
@@ -108,22 +112,58 @@ TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
   }
 }
 
-int32_t TFastColorLookup::Find(uint32_t Color) {
+int32_t TFastColorLookup::NearestPlain(uint32_t Color) const {
   const int32_t r = int32_t((Color >> 16) & 0xFF), g = int32_t((Color >> 8) & 0xFF), b = int32_t(Color & 0xFF);
-  // The smallest distance first, then the first entry at it: the lower
-  // index wins a tie.
-  // Always all 256 slots (unused ones lie far outside the colour cube), so
-  // the loop has a fixed length the compiler turns into vector code.
-  int32_t distance[256];
-  int32_t best = 0x30000;
-  for (size_t i = 0; i < 256; ++i) {
-    const int32_t dr = r - FRed[i], dg = g - FGreen[i], db = b - FBlue[i];
-    distance[i] = dr * dr + dg * dg + db * db;
+  int32_t best = INT32_MAX, index = 0;
+  for (int32_t i = 0; i < FColors; ++i) {
+    const int32_t dr = r - FRed[size_t(i)], dg = g - FGreen[size_t(i)], db = b - FBlue[size_t(i)];
+    const int32_t d = dr * dr + dg * dg + db * db;
+    if (d < best) best = d, index = i;
   }
-  for (size_t i = 0; i < 256; ++i) best = std::min(best, distance[i]);
-  int32_t index = 0;
-  while (index < FColors && distance[index] != best) ++index;
-  if (index >= FColors) index = 0;
+  return index;
+}
+
+int32_t TFastColorLookup::Nearest(uint32_t Color) const {
+#if defined(__SSE2__)
+  // Eight entries a step in 16-bit lanes: each square sum is made by one
+  // multiply-add of interleaved (red, green) and (blue, 0) differences.
+  // A distance (below 2^22 even for the far padding slots) carries its
+  // entry's index in its low 8 bits, so the smallest key is the nearest
+  // entry and, among equal distances, the lowest index.
+  const __m128i r = _mm_set1_epi16(int16_t((Color >> 16) & 0xFF));
+  const __m128i g = _mm_set1_epi16(int16_t((Color >> 8) & 0xFF));
+  const __m128i b = _mm_set1_epi16(int16_t(Color & 0xFF));
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lowIndex = _mm_setr_epi32(0, 1, 2, 3), highIndex = _mm_setr_epi32(4, 5, 6, 7);
+  const __m128i step = _mm_set1_epi32(8);
+  __m128i best = _mm_set1_epi32(INT32_MAX);
+  auto keepLess = [](__m128i best, __m128i key) {
+    const __m128i less = _mm_cmplt_epi32(key, best);
+    return _mm_or_si128(_mm_and_si128(less, key), _mm_andnot_si128(less, best));
+  };
+  for (int32_t i = 0; i < FColors; i += 8) {
+    const __m128i dr = _mm_sub_epi16(r, _mm_loadu_si128(reinterpret_cast<const __m128i*>(FRed.data() + i)));
+    const __m128i dg = _mm_sub_epi16(g, _mm_loadu_si128(reinterpret_cast<const __m128i*>(FGreen.data() + i)));
+    const __m128i db = _mm_sub_epi16(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(FBlue.data() + i)));
+    const __m128i low = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(dr, dg), _mm_unpacklo_epi16(dr, dg)),
+                                      _mm_madd_epi16(_mm_unpacklo_epi16(db, zero), _mm_unpacklo_epi16(db, zero)));
+    const __m128i high = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(dr, dg), _mm_unpackhi_epi16(dr, dg)),
+                                       _mm_madd_epi16(_mm_unpackhi_epi16(db, zero), _mm_unpackhi_epi16(db, zero)));
+    best = keepLess(best, _mm_or_si128(_mm_slli_epi32(low, 8), lowIndex));
+    best = keepLess(best, _mm_or_si128(_mm_slli_epi32(high, 8), highIndex));
+    lowIndex = _mm_add_epi32(lowIndex, step);
+    highIndex = _mm_add_epi32(highIndex, step);
+  }
+  best = keepLess(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(1, 0, 3, 2)));
+  best = keepLess(best, _mm_shuffle_epi32(best, _MM_SHUFFLE(2, 3, 0, 1)));
+  return FColors > 0 ? _mm_cvtsi128_si32(best) & 0xFF : 0;
+#else
+  return NearestPlain(Color);
+#endif
+}
+
+int32_t TFastColorLookup::Find(uint32_t Color) {
+  const int32_t index = Nearest(Color);
   (*FInverseLookup)[Key(Color)] = int16_t(index);
   return index;
 }
@@ -388,25 +428,37 @@ void TDIBQuantizer::processHistogram(const TGifBitmap& bitmap) {
     green[v] = spread << 1;
     blue[v] = spread;
   }
+  // Two sums to a word (no sum passes 32 bits): the count in the low half
+  // of the first, blue in its high half; red and green in the second.
   struct TPathTotals {
-    uint32_t Count, Red, Green, Blue;
+    uint64_t CountBlue, RedGreen;
   };
-  std::vector<TPathTotals> totals(size_t(1) << (3 * bits), TPathTotals{0, 0, 0, 0});
-  std::vector<uint32_t> order;
+  const size_t paths = size_t(1) << (3 * bits);
+  std::vector<TPathTotals> totals(paths, TPathTotals{0, 0});
+  // Room for every path that can appear, so the loop appends without a
+  // check: each pixel writes its path at the end, which moves on only for a
+  // path seen the first time.
+  std::vector<uint32_t> order(std::min(paths, size_t(w) * size_t(h)) + 1);
+  uint32_t* const orderStart = order.data();
+  uint32_t* orderEnd = orderStart;
+  TPathTotals* const table = totals.data();
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* p = bitmap.ScanLine(y);
-    for (int32_t x = 0; x < w; ++x, p += 3) {
-      const uint32_t path = red[p[2]] | green[p[1]] | blue[p[0]];
-      TPathTotals& t = totals[path];
-      if (t.Count++ == 0) order.push_back(path);
-      t.Red += p[2];
-      t.Green += p[1];
-      t.Blue += p[0];
+    for (const uint8_t* const end = p + size_t(w) * 3; p != end; p += 3) {
+      const uint32_t r = p[2], g = p[1], b = p[0];
+      const uint32_t path = red[r] | green[g] | blue[b];
+      TPathTotals& t = table[path];
+      const uint64_t countBlue = t.CountBlue;
+      t.CountBlue = countBlue + (1 | uint64_t(b) << 32);
+      t.RedGreen += r | uint64_t(g) << 32;
+      *orderEnd = path;
+      orderEnd += uint32_t(countBlue) == 0;
     }
   }
+  order.resize(size_t(orderEnd - orderStart));
   for (uint32_t path : order) {
     const TPathTotals& t = totals[path];
-    addPath(path, t.Count, t.Red, t.Green, t.Blue);
+    addPath(path, uint32_t(t.CountBlue), uint32_t(t.RedGreen), t.RedGreen >> 32, t.CountBlue >> 32);
     while (FLeafCount > FMaxColors) ReduceTree();
   }
 }

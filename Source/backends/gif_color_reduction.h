@@ -69,26 +69,36 @@ class TFastColorLookup {
   void LookupRow(const uint8_t* Pixels, uint8_t* Indices, int32_t Count) {
     const int16_t* inverse = FInverseLookup->data();
     for (int32_t x = 0; x < Count; ++x, Pixels += 3) {
-      const uint32_t color = uint32_t(Pixels[2]) << 16 | uint32_t(Pixels[1]) << 8 | Pixels[0];
-      const int32_t index = inverse[Key(color)];
-      Indices[x] = uint8_t(index >= 0 ? index : Find(color));
+      // The key straight from the bytes; the colour value only on a miss.
+      const int32_t index = inverse[KeyOf(Pixels[2], Pixels[1], Pixels[0])];
+      Indices[x] = uint8_t(index >= 0 ? index
+                                      : Find(uint32_t(Pixels[2]) << 16 | uint32_t(Pixels[1]) << 8 | Pixels[0]));
     }
   }
   int32_t Colors() const { return FColors; }
   static uint16_t Key(uint32_t Color) {
     return uint16_t(((Color >> 19) & 0x1F) | (((Color >> 10) & 0x3F) << 5) | (((Color >> 3) & 0x1F) << 11));
   }
+  static uint16_t KeyOf(uint8_t Red, uint8_t Green, uint8_t Blue) {
+    return uint16_t(uint32_t(Red) >> 3 | (uint32_t(Green) << 3 & 0x7E0u) | (uint32_t(Blue) << 8 & 0xF800u));
+  }
+  // The nearest entry by squared distance, ties to the lower index; nothing
+  // cached. Nearest may take vector instructions; NearestPlain is the
+  // reference it must match exactly.
+  int32_t Nearest(uint32_t Color) const;
+  int32_t NearestPlain(uint32_t Color) const;
 
  private:
-  // The nearest entry by squared distance (ties to the lower index), cached
-  // under the colour's key.
+  // Nearest, cached under the colour's key.
   int32_t Find(uint32_t Color);
 
   int32_t FColors = 0;
   std::unique_ptr<std::array<TGIFColor, 256>> FPaletteEntries;
   std::unique_ptr<std::array<int16_t, 65536>> FInverseLookup;  // -1: not yet known
-  // The entries' channels side by side, for a search the compiler vectorises.
-  alignas(64) std::array<int32_t, 256> FRed{}, FGreen{}, FBlue{};
+  // The entries' channels side by side for the search; slots past FColors
+  // hold 1000, outside the colour cube, so they never win and a search may
+  // run over whole blocks of slots.
+  alignas(64) std::array<int16_t, 256> FRed{}, FGreen{}, FBlue{};
 };
 
 // Maps pixels to the nearest colour, walking rows in alternate directions.

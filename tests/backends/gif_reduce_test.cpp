@@ -63,6 +63,28 @@ TEST(GifColorLookup, NearestEntryCachedPerKey) {
   }
 }
 
+// The vector search against the plain one, on seeded random palettes of
+// every awkward size (a partial last block, one entry, all 256), with
+// repeated entries so that ties occur, and colours at the cube's corners.
+TEST(GifColorLookup, NearestMatchesPlainSearch) {
+  std::mt19937 rng(11);
+  for (size_t size : {1u, 2u, 7u, 8u, 9u, 40u, 255u, 256u}) {
+    TGIFPalette palette;
+    for (size_t i = 0; i < size; ++i) {
+      if (i > 0 && rng() % 4 == 0)
+        palette.push_back(palette[rng() % i]);
+      else
+        palette.push_back(TGIFColor{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+    }
+    const TFastColorLookup lookup(palette);
+    std::vector<uint32_t> colors = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF};
+    for (const TGIFColor& c : palette) colors.push_back(uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue);
+    for (int i = 0; i < 2000; ++i) colors.push_back(rng() & 0xFFFFFF);
+    for (uint32_t color : colors)
+      ASSERT_EQ(lookup.Nearest(color), lookup.NearestPlain(color)) << "palette of " << size << ", colour " << color;
+  }
+}
+
 TEST(GifDither, RowsAlternateDirection) {
   TFastColorLookup lookup({{0, 0, 0}});
   for (bool fs : {false, true}) {
