@@ -437,9 +437,10 @@ void TDIBQuantizer::processHistogram(const TGifBitmap& bitmap) {
   std::vector<TPathTotals> totals(paths, TPathTotals{0, 0});
   // Room for every path that can appear, so the loop appends without a
   // check: each pixel writes its path at the end, which moves on only for a
-  // path seen the first time.
-  std::vector<uint32_t> order(std::min(paths, size_t(w) * size_t(h)) + 1);
-  uint32_t* const orderStart = order.data();
+  // path seen the first time. Left uninitialised: only the slots before the
+  // end are ever read.
+  const std::unique_ptr<uint32_t[]> order(new uint32_t[std::min(paths, size_t(w) * size_t(h)) + 1]);
+  uint32_t* const orderStart = order.get();
   uint32_t* orderEnd = orderStart;
   TPathTotals* const table = totals.data();
   for (int32_t y = 0; y < h; ++y) {
@@ -448,15 +449,15 @@ void TDIBQuantizer::processHistogram(const TGifBitmap& bitmap) {
       const uint32_t r = p[2], g = p[1], b = p[0];
       const uint32_t path = red[r] | green[g] | blue[b];
       TPathTotals& t = table[path];
-      const uint64_t countBlue = t.CountBlue;
-      t.CountBlue = countBlue + (1 | uint64_t(b) << 32);
+      const uint32_t count = uint32_t(t.CountBlue);
+      t.CountBlue += 1 | uint64_t(b) << 32;
       t.RedGreen += r | uint64_t(g) << 32;
       *orderEnd = path;
-      orderEnd += uint32_t(countBlue) == 0;
+      orderEnd += count == 0;
     }
   }
-  order.resize(size_t(orderEnd - orderStart));
-  for (uint32_t path : order) {
+  for (const uint32_t* at = orderStart; at != orderEnd; ++at) {
+    const uint32_t path = *at;
     const TPathTotals& t = totals[path];
     addPath(path, uint32_t(t.CountBlue), uint32_t(t.RedGreen), t.RedGreen >> 32, t.CountBlue >> 32);
     while (FLeafCount > FMaxColors) ReduceTree();

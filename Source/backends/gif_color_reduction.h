@@ -79,8 +79,9 @@ class TFastColorLookup {
   static uint16_t Key(uint32_t Color) {
     return uint16_t(((Color >> 19) & 0x1F) | (((Color >> 10) & 0x3F) << 5) | (((Color >> 3) & 0x1F) << 11));
   }
-  static uint16_t KeyOf(uint8_t Red, uint8_t Green, uint8_t Blue) {
-    return uint16_t(uint32_t(Red) >> 3 | (uint32_t(Green) << 3 & 0x7E0u) | (uint32_t(Blue) << 8 & 0xF800u));
+  // Key of the channels, as a full word so an index needs no widening.
+  static uint32_t KeyOf(uint32_t Red, uint32_t Green, uint32_t Blue) {
+    return Red >> 3 | (Green << 3 & 0x7E0u) | (Blue << 8 & 0xF800u);
   }
   // The nearest entry by squared distance, ties to the lower index; nothing
   // cached. Nearest may take vector instructions; NearestPlain is the
