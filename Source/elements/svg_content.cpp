@@ -417,6 +417,16 @@ void TSVGForeignObject::GetTransformOrigin(float& OX, float& OY, float, float, c
   SVGTransformOrigin(OuterRect, T, OX, OY);
 }
 
+float TSVGForeignObject::GetRealLeft() const {
+  TPointF p{OuterRect.Left, OuterRect.Top};
+  return SVGContentToPage(*this, p) ? p.X - OuterRect.Left : TElement::GetRealLeft();
+}
+
+float TSVGForeignObject::GetRealTop() const {
+  TPointF p{OuterRect.Left, OuterRect.Top};
+  return SVGContentToPage(*this, p) ? p.Y - OuterRect.Top : TElement::GetRealTop();
+}
+
 void TSVGForeignObject::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   THtDrawInfo di = DI;
   di.CX = 0;

@@ -65,13 +65,20 @@ class TSVGElement : public TElement {
   const TElementStyleClass* StyleClass() const override { return &SVGElementStyleClass; }
   float GetSurfaceLeft() const override;
   float GetSurfaceTop() const override;
+  // A nested svg stands in the user space of the drawing around it.
+  float GetRealLeft() const override;
+  float GetRealTop() const override;
+  // What lies inside is placed in user space, whose origin the matrix
+  // puts: positioned content counts from there, not from any box outside.
+  void PrepareDrawInfo(THtDrawInfo& DI) override;
   void ParseAttribute(StringView Param, StringView Value) override;
   bool IsReplacedElement() const override { return true; }
   // Inline svg boxes are laid out as inline blocks.
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   bool RestyledEveryPass() const override { return true; }
   void CalcChildBoxes(TFlow* Flow) override;
-  // Maps a point of the page into user space.
+  // Maps a point of the space the svg box is drawn in (the page, or the
+  // user space of the drawing around a nested svg) into user space.
   void UntransformPoint(TPointF& P) override;
   // The children sit at the user-space origin: the matrix places them.
   void LocalToDocument(float& X, float& Y) override;
@@ -94,6 +101,8 @@ class TSVGElement : public TElement {
   void ViewOffsets(float& OffX, float& OffY) const;
   // The user-space matrix of the content, relative to the content box.
   THtMatrixData UserMatrix() const;
+  // A point of user space in the coordinates of the svg's own box.
+  TPointF UserToBox(TPointF P) const;
   // Styles and boxes the children once (the first paint does it too).
   void PrepareChildren();
 };
@@ -367,7 +376,18 @@ class TSVGForeignObject : public TElement {
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   bool RestyledEveryPass() const override { return true; }
+  // The page place of the box's corner is where the drawing paints it; a
+  // scale of the drawing is not carried into the content's own offsets.
+  float GetRealLeft() const override;
+  float GetRealTop() const override;
 };
+
+// The page point of P, a point in the coordinates E's boxes are held in,
+// where E is the content of a drawing (a foreignObject or a nested svg):
+// through the user-space mapping of every drawing E stands in. Like the
+// page place of any box, it leaves out the transforms around it (those of
+// groups here). False when E is not such content.
+bool SVGContentToPage(const TElement& E, TPointF& P);
 
 // Draws C, a child of a drawing or of a group in it. HTML in a
 // foreignObject is positioned, at a level of its own: the drawing paints it

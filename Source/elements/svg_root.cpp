@@ -44,6 +44,58 @@ const THtNodeClass* TSVGElement::GetElementClass(StringView Tag, THtNode* ARoot)
 float TSVGElement::GetSurfaceLeft() const { return Nested ? 0 : TElement::GetSurfaceLeft(); }
 float TSVGElement::GetSurfaceTop() const { return Nested ? 0 : TElement::GetSurfaceTop(); }
 
+namespace {
+
+// Whether E's boxes are held in a drawing's user space: its parent is an
+// svg or an SVG element inside one.
+bool inUserSpace(const TElement& E) {
+  const TElement* p = E.Parent();
+  return p && (dynamic_cast<const TSVGElement*>(p) || dynamic_cast<const TSVGBaseElement*>(p));
+}
+
+}  // namespace
+
+bool SVGContentToPage(const TElement& E, TPointF& P) {
+  if (!inUserSpace(E)) return false;
+  // Drawings nest through nested svgs: walked without recursion, each
+  // parent met once.
+  const TElement* e = &E;
+  for (;;) {
+    const TSVGElement* svg = nullptr;
+    for (const TElement* a = e->Parent(); a; a = a->Parent()) {
+      svg = dynamic_cast<const TSVGElement*>(a);
+      if (svg) break;
+      // The transforms of groups are left to the readers of ancestors'
+      // transforms, as for any transformed box.
+      if (!dynamic_cast<const TSVGBaseElement*>(a)) return false;
+    }
+    if (!svg) return false;
+    P = svg->UserToBox(P);
+    if (!inUserSpace(*svg)) {
+      P.X += svg->RealLeft();
+      P.Y += svg->RealTop();
+      return std::isfinite(P.X) && std::isfinite(P.Y);
+    }
+    e = svg;
+  }
+}
+
+float TSVGElement::GetRealLeft() const {
+  TPointF p{OuterRect.Left, OuterRect.Top};
+  return SVGContentToPage(*this, p) ? p.X - OuterRect.Left : TElement::GetRealLeft();
+}
+
+float TSVGElement::GetRealTop() const {
+  TPointF p{OuterRect.Left, OuterRect.Top};
+  return SVGContentToPage(*this, p) ? p.Y - OuterRect.Top : TElement::GetRealTop();
+}
+
+void TSVGElement::PrepareDrawInfo(THtDrawInfo& DI) {
+  TElement::PrepareDrawInfo(DI);
+  DI.ACX = 0;
+  DI.ACY = 0;
+}
+
 void TSVGElement::ParseAttribute(StringView Param, StringView Value) {
   if (Param == u"viewbox") {
     HasViewBox = true;
@@ -240,6 +292,14 @@ void TSVGElement::ViewOffsets(float& OffX, float& OffY) const {
   if (InnerHeight > vbh * VYRatio) OffY = float((InnerHeight - vbh * VYRatio) / 2);
 }
 
+TPointF TSVGElement::UserToBox(TPointF P) const {
+  float offX = 0, offY = 0;
+  ViewOffsets(offX, offY);
+  const TPointF q = UserMatrix().TransformPoint(P);
+  const TRectF inner = InnerRect();
+  return TPointF{q.X + inner.Left + offX, q.Y + inner.Top + offY};
+}
+
 THtMatrixData TSVGElement::UserMatrix() const {
   THtMatrixData m;
   if (HasViewBox) m.Translate(-ViewBox.Left, -ViewBox.Top);
@@ -323,8 +383,10 @@ void TSVGElement::UntransformPoint(TPointF& P) {
   if (!InverseMatrix) InverseMatrix = std::make_unique<THtCustomMatrix>();
   InverseMatrix->Reset();
   const TRectF inner = InnerRect();
-  P.X -= RealLeft() + inner.Left;
-  P.Y -= RealTop() + inner.Top;
+  // The point comes in the space the box was drawn in: the page's, or the
+  // user space of the drawing around a nested svg.
+  P.X -= SurfaceLeft() + inner.Left;
+  P.Y -= SurfaceTop() + inner.Top;
   if (HasViewBox) {
     float offX = 0, offY = 0;
     ViewOffsets(offX, offY);

@@ -206,6 +206,39 @@ TEST_F(FormWidgetsTest, DisabledInputsGreyTheirText) {
   EXPECT_LT(textColor(u"off").alpha, 0.75);
 }
 
+// An edit box in a foreignObject stands where the drawing paints its box:
+// from the svg's content corner, in whatever block the svg stands, at the
+// place a viewBox scale maps the foreignObject's corner to.
+TEST_F(FormWidgetsTest, ControlsInAForeignObjectStandWhereTheDrawingPutsThem) {
+  const String fo = u"<foreignObject x=20 y=30 width=200 height=60>"
+                    u"<input id=i style='display:block;margin:0;border:0;padding:0;width:100px'></foreignObject>";
+  struct {
+    const char* Name;
+    String Page;
+    int X, Y;  // the content corner of the edit box in the panel
+  } const cases[] = {
+      {"svg with a margin", u"<svg style='margin:10px' width=300 height=120>" + fo + u"</svg>", 30, 40},
+      {"in a relative block",
+       u"<div style='position:relative;left:100px;top:50px'><svg style='margin:10px' width=300 height=120>" + fo +
+           u"</svg></div>",
+       130, 90},
+      {"viewBox scaled twice",
+       u"<svg style='margin:10px' width=300 height=240 viewBox='0 0 150 120'>" + fo + u"</svg>", 50, 70},
+  };
+  for (const auto& c : cases) {
+    Panel = std::make_unique<THtPanel>();  // a fresh window for each page
+    Show({u"<html><body style='margin:0;font:16px sans-serif'>", c.Page, u"</body></html>"});
+    auto* e = ById<TInputElement>(u"i");
+    ASSERT_NE(e, nullptr) << c.Name;
+    ASSERT_NE(e->FControl, nullptr) << c.Name;
+    ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(ui::FormControlWidget(*e->FControl)); })) << c.Name;
+    Settle();
+    const GtkAllocation a = allocation(*e->FControl);
+    EXPECT_LE(std::abs(a.x - c.X), 1) << c.Name << " at " << a.x;
+    EXPECT_LE(std::abs(a.y - c.Y), 1) << c.Name << " at " << a.y;
+  }
+}
+
 TEST_F(FormWidgetsTest, ARebuildLeavesNoWidgetBehind) {
   Show(kPage);
   const int with = childWidgets();

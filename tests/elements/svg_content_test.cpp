@@ -18,6 +18,7 @@
 #include "backends/canvas_gp.h"
 #include "backends/pdf_exporter.h"
 #include "elements/svg_fixture.h"
+#include "layout/overflow_data.h"
 #include "platform/rtl/string.h"
 
 namespace ht::testing {
@@ -64,6 +65,76 @@ TEST_F(SVGContentTest, ForeignObjectContentIsLaidOutForTheFirstPaint) {
     EXPECT_EQ(Px(5, 5), kWhite) << c.Name;
     EXPECT_EQ(Px(15, 15), kWhite) << c.Name;
   }
+}
+
+// HTML in a foreignObject reports the page place the drawing paints it at
+// and is hit there, wherever the drawing stands: its margin, border and
+// padding, a positioned or scrolled block around it, a viewBox scale, a
+// nested svg, and a drawing inside another's content. The red block's
+// reported corner is its first red pixel. In a transformed group it is hit
+// where it is drawn, and reports its place before the transform, as any
+// box below a transform does.
+TEST_F(SVGContentTest, ForeignObjectContentIsReportedAndHitWhereItIsDrawn) {
+  const String fo = u"<foreignObject x=20 y=30 width=100 height=50><div id=d style='width:40px;height:10px;"
+                    u"background:red'></div></foreignObject>";
+  struct {
+    const char* Name;
+    String Page;
+    int X, Y;  // the block's corner on the page
+  } const cases[] = {
+      {"svg with a margin", u"<svg style='margin:10px' width=200 height=100>" + fo + u"</svg>", 30, 40},
+      {"margin, border and padding, below a block",
+       u"<div style='height:40px'></div><svg style='margin:10px;padding:5px;border:3px solid' width=200 height=100>" +
+           fo + u"</svg>",
+       38, 88},
+      {"in a relative block",
+       u"<div style='position:relative;left:100px;top:50px'><svg style='margin:10px' width=200 height=100>" + fo +
+           u"</svg></div>",
+       130, 90},
+      {"in an absolute block",
+       u"<div style='position:absolute;left:100px;top:50px'><svg style='margin:10px' width=200 height=100>" + fo +
+           u"</svg></div>",
+       130, 90},
+      {"in a block scrolled by 30",
+       u"<div id=scroller style='overflow:hidden;height:150px'><div style='height:40px'></div>"
+       u"<svg style='margin:10px' width=200 height=100>" + fo + u"</svg><div style='height:300px'></div></div>",
+       30, 50},
+      {"viewBox scaled twice, the block 20 px",
+       u"<svg style='margin:10px' width=200 height=100 viewBox='0 0 100 50'>" + fo + u"</svg>", 50, 70},
+      {"viewBox centred", u"<svg width=200 height=100 viewBox='0 0 50 50'>" + fo + u"</svg>", 90, 60},
+      {"nested svg",
+       u"<svg style='margin:10px' width=300 height=200><svg x=50 y=40 width=200 height=100>" + fo + u"</svg></svg>",
+       80, 80},
+      {"drawing inside another's foreignObject",
+       u"<svg style='margin:10px' width=300 height=200><foreignObject x=20 y=30 width=250 height=150>"
+       u"<svg style='margin:5px' width=200 height=100>" + fo + u"</svg></foreignObject></svg>",
+       55, 75},
+  };
+  for (const auto& c : cases) {
+    Paint(c.Page, 400, 300);
+    if (TElement* scroller = ById(u"scroller")) {
+      scroller->FOverflowData = std::make_unique<TOverflowData>(scroller);
+      scroller->FOverflowData->VOffset = 30;
+      Repaint();
+    }
+    TElement* d = ById(u"d");
+    ASSERT_NE(d, nullptr) << c.Name;
+    EXPECT_EQ(d->RealLeft() + d->OuterRect.Left, c.X) << c.Name;
+    EXPECT_EQ(d->RealTop() + d->OuterRect.Top, c.Y) << c.Name;
+    EXPECT_EQ(Px(c.X, c.Y), kRed) << c.Name;
+    EXPECT_EQ(Px(c.X - 1, c.Y - 1), kWhite) << c.Name;
+    auto hits = [&](int X, int Y) { return Doc->ElementsFromPoint(float(X), float(Y))->IndexOf(d) >= 0; };
+    EXPECT_TRUE(hits(c.X + 1, c.Y + 1)) << c.Name;
+    EXPECT_FALSE(hits(c.X - 2, c.Y - 2)) << c.Name;
+  }
+  Paint(u"<svg style='margin:10px' width=300 height=200><g transform='translate(100,5)'>" + fo + u"</g></svg>", 400,
+        300);
+  TElement* d = ById(u"d");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->RealLeft() + d->OuterRect.Left, 30);
+  EXPECT_EQ(d->RealTop() + d->OuterRect.Top, 40);
+  EXPECT_EQ(Px(130, 45), kRed);
+  EXPECT_GE(Doc->ElementsFromPoint(131, 46)->IndexOf(d), 0);
 }
 
 // A fill under a viewBox's scale covers the pixels its user units map to:

@@ -49,6 +49,10 @@ void SVGPixelTest::Paint(StringView Html, int AW, int AH) {
   H = AH;
   Doc = std::make_unique<THtDocument>(&THtCanvasGP::ClassType);
   Doc->Parse(u"<body style='margin:0'>" + String(Html) + u"</body>");
+  Repaint();
+}
+
+void SVGPixelTest::Repaint() {
   auto target = std::make_unique<gdi::TBitmap>(W, H);
   target->Surface().Fill(0xFFFFFFFFu);
   Doc->CalcSize(W, H);

@@ -40,6 +40,8 @@ class SVGPixelTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
   void Paint(StringView Html, int W = 200, int H = 100);
+  // Paints the same document again, on a fresh white bitmap.
+  void Repaint();
   uint32_t Px(int X, int Y) const;
   TElement* ById(StringView Id);
 
