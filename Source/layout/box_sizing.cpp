@@ -135,6 +135,18 @@ bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWi
   return definite;
 }
 
+bool VerticalFillHeight(const TElement* E, float& H) {
+  if (!E->HasFlag(efVertical) || !E->Style() || IsFloated(E)) return false;
+  const TDisplayStyle d = E->Style()->Display();
+  const TElementPosition pos = E->Style()->Position();
+  if ((d != dsBlock && d != dsListItem) || (pos != epStatic && pos != epRelative)) return false;
+  const TElement* c = dynamic_cast<const TElement*>(E->Container);
+  if (!c || c == E || !c->HasFlag(efVertical) || !(c->InnerHeight > 0)) return false;
+  // Its own edges along the height are the ones turned to its sides.
+  H = std::max(0.0f, FiniteOr0(c->InnerHeight - E->InnerDeltaX() - E->OuterDeltaX()));
+  return true;
+}
+
 bool TElement::ResolveHeight() {
   if (!Container || Container == this) return true;
   if (!Style()) return false;
@@ -165,7 +177,7 @@ bool TElement::ResolveHeight() {
     // The body fills its parent's height.
     InnerHeight = std::max(0.0f, FiniteOr0(StyledParent()->InnerHeight - InnerDeltaY() - OuterDeltaY()));
     return true;
-  } else {
+  } else if (!VerticalFillHeight(this, h)) {
     h = ContentHeight;
   }
   const float edges = SizingEdgesY(this);

@@ -242,6 +242,7 @@ struct TContentLayout {
     float h = 0;
     if (!heightDefinite) {
       E.InnerHeight = E.ContentHeight;
+      if (float fill = 0; VerticalFillHeight(&E, fill)) E.InnerHeight = std::max(E.InnerHeight, fill);
       // The body fills its parent's height and grows with its content;
       // a percentage height takes its share of the parent's.
       if (E.Document && E.Document->BodyElement == &E && E.StyledParent()) {

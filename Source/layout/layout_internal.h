@@ -36,6 +36,12 @@ TRectF SettleContentRect(TRectF C, const TElement& Owner, float W, float H);
 // between them): margins collapse through it.
 bool IsEmptyCollapsible(const TElement* E);
 
+// The height a block in vertical writing takes from its container, also
+// in vertical writing, when its own is auto: as a block in horizontal
+// writing fills its container's width, it fills the container's height
+// (less its own edges along it). False when that does not apply.
+bool VerticalFillHeight(const TElement* E, float& H);
+
 // Whether R opens an inline element that has no content but paddings,
 // borders or margins: such a run takes a line of its own height.
 bool IsEmptyInlineWithEdgesRun(const THtLineBlock* R);

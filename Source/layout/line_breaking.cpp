@@ -131,21 +131,30 @@ void TFlow::ShiftLine(int Index, float DX, float DY) {
 void TFlow::TurnLines(TCSSWritingMode Mode) {
   if (FLines.empty()) return;
   const int last = std::clamp(Line, 0, LineCount() - 1);
-  const float lastY = FLines[size_t(last)].Y;
   const bool mirror = Mode == wmVerticalRL;
-  auto turn = [&](float Top) { return mirror ? lastY - Top : Top; };
+  // A width that was given is kept; right to left, the lines then start
+  // at its right edge.
+  float givenWidth = 0;
+  const bool widthGiven = Owner && SetWidthOf(Owner, givenWidth);
+  const float room = widthGiven && mirror ? std::max(0.0f, finite(Owner->InnerWidth - FHeight)) : 0.0f;
+  // Right to left, each line is mirrored as a whole across the lines'
+  // extent, and a box across it by its own width: lines and boxes of
+  // different widths then stand side by side, the first at the right.
+  const float span = finite(FHeight) + room;
   auto turnLine = [&](int i) {
-    for (THtLineBlock* r = FLines[size_t(i)].FirstBox; r && r->Line == i; r = r->NextBlock()) {
+    const THtLineInfo& l = FLines[size_t(i)];
+    const float lineLeft = finite(span - l.Y - std::max(0.0f, l.Height));
+    for (THtLineBlock* r = l.FirstBox; r && r->Line == i; r = r->NextBlock()) {
       TElement* e = r->E;
       // A box moves once, however many of its runs the lines hold.
       if (!r->IsText() && !r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && e && !e->HasFlag(efVMProcessed)) {
         const float w = e->OuterRect.Right - e->OuterRect.Left, h = e->OuterRect.Bottom - e->OuterRect.Top;
-        const float left = turn(e->OuterRect.Top), top = e->OuterRect.Left;
+        const float left = mirror ? span - e->OuterRect.Top - w : e->OuterRect.Top, top = e->OuterRect.Left;
         e->OuterRect = TRectF(left, top, left + w, top + h);
         e->CalcRects();
         e->IncludeFlag(efVMProcessed);
       }
-      const float left = turn(r->Top);
+      const float left = mirror ? lineLeft + (r->Top - l.Y) : r->Top;
       r->Top = r->Left;
       r->Left = left;
       if (r == LastBlock) break;
@@ -159,10 +168,14 @@ void TFlow::TurnLines(TCSSWritingMode Mode) {
     // A height that was given is the length of the columns the lines were
     // broken to; without one the box is as tall as its longest line.
     float given = 0;
-    if (!SetHeightOf(Owner, given)) Owner->InnerHeight = float(ContentWidth);
-    Owner->InnerWidth = std::max(0.0f, finite(FHeight));
+    if (!SetHeightOf(Owner, given)) {
+      Owner->InnerHeight = float(ContentWidth);
+      // A block inside vertical writing fills its container's height.
+      if (float fill = 0; VerticalFillHeight(Owner, fill)) Owner->InnerHeight = std::max(Owner->InnerHeight, fill);
+    }
+    if (!widthGiven) Owner->InnerWidth = std::max(0.0f, finite(FHeight));
   }
-  const int width = int(std::lround(std::max(0.0f, finite(FHeight))));
+  const int width = int(std::lround(std::max(0.0f, finite(widthGiven && Owner ? Owner->InnerWidth : FHeight))));
   FHeight = float(ContentWidth);
   ContentWidth = width;
   MinWidth = MaxContentWidth = float(ContentWidth);
