@@ -23,8 +23,8 @@ FAMILIES = [
     (r"border-conflict", "departure: collapsed table borders overlap by halves, each cell painting its own;"
                          " no conflict resolution picks one"),
     (r"armenian|georgian", "not built: the Armenian and Georgian counter styles"),
-    (r"first-letter", "fault not yet mended: ::first-letter takes other characters than browsers"),
-    (r"first-line", "fault not yet mended: ::first-line"),
+    (r"first-letter", "not built: ::first-letter"),
+    (r"first-line", "not built: ::first-line"),
     (r"character-encoding|charset", "fault not yet mended: the encoding of a page or linked sheet"),
     (r"border-collapse|table-|border-spacing|caption", "fault not yet mended: table layout or painting"),
     (r"^flex/|flexbox", "fault not yet mended: flex layout"),
