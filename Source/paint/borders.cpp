@@ -21,11 +21,13 @@ namespace {
 constexpr uint32_t NoneColor = 0x1FFFFFFFu;
 
 // Whole-pixel width of a side: anything above 0 and up to half a pixel
-// still shows one pixel.
+// still shows one pixel. A width a hair below a whole number is that number:
+// 25.4mm reaches the style as 95.99999 px, and truncating it would set a
+// 1in border a pixel off from its own stroke and from a 96px neighbour.
 float pixelWidth(float W) {
   if (!(W > 0)) return 0;
   if (W <= 0.5f) return 1;
-  return std::trunc(W);
+  return std::trunc(W + 1e-3f);
 }
 
 THtPenStyle dashOf(TLineStyle S) {

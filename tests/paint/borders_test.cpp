@@ -34,6 +34,9 @@ TEST_F(BorderTest, EachKindOfBorderBecomesItsPrimitive) {
       // Thin borders: a 0.3 px width still shows one pixel; 2.7 px strokes at 2.7.
       {u"border-top:0.3px solid red", 100, 50, "Smooth off\nSmooth off\nDrawLine FFFF0000/.3 10,20.5 110,20.5 flat\nSmooth on\n"},
       {u"border:2.7px solid red", 100, 50, "Smooth off\nDrawRect FFFF0000/2.7 10,20,110,70\nSmooth on\n"},
+      // 25.4mm is 96 px up to float error: the line is centred 48 px in, as a 1in one is.
+      {u"border-top:25.4mm solid red", 100, 200, "Smooth off\nSmooth off\nDrawLine FFFF0000/96 10,68 110,68 flat\nSmooth on\n"},
+      {u"border-top:1in solid red", 100, 200, "Smooth off\nSmooth off\nDrawLine FFFF0000/96 10,68 110,68 flat\nSmooth on\n"},
       // A dotted top between sides of width 0: a dotted line with flat caps.
       {u"border-top:1px dotted blue", 100, 50, "Smooth off\nSmooth off\nDrawLine FF0000FF/1 dot 10,20.5 110,20.5 flat\nSmooth on\n"},
   };
