@@ -126,6 +126,18 @@ bool TTableElement::CalcChildStyles(TCSSStyleSheet* Styles) {
 
 void TTableElement::CalcBoxes(TFlow* Flow) {
   TElement::CalcBoxes(Flow);
+  // Column elements give the grid widths; no pass places a floated one.
+  // Their boxes start where a new one does, not where an earlier style (an
+  // absolute place, say) left them.
+  auto fromOrigin = [](THtNode* N) {
+    if (TElement* c = AsElement(N); c && (tagIs(c, u"col") || tagIs(c, u"colgroup")))
+      c->OffsetRects(-c->OuterRect.Left, -c->OuterRect.Top);
+  };
+  for (int i = 0; i < Count(); ++i) {
+    fromOrigin(GetNode(i));
+    if (tagIs(GetNode(i), u"colgroup"))
+      for (int j = 0; j < GetNode(i)->Count(); ++j) fromOrigin(GetNode(i)->GetNode(j));
+  }
   if (SelfFlow && Columns && DisplayOf(this) != dsNone) SelfFlow->MinWidth = Columns->TotalMinWidth();
 }
 

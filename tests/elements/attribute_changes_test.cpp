@@ -224,4 +224,31 @@ TEST(AttributeChanges, SettersTakingTheirOwnElementsText) {
   }
 }
 
+// Column elements are given widths by the grid and placed by nothing else
+// unless positioned: one that stood somewhere by an earlier class must not
+// keep that place once a class floats it or takes its position away.
+TEST(AttributeChanges, ColumnElementsChangingClass) {
+  const char16_t* const style =
+      u"<style>.a{position:absolute;left:5px} .r{position:relative;left:5px} .f{float:left;width:40px}"
+      u" .w{width:40px}</style>";
+  struct Case {
+    const char16_t *Columns, *To;
+  } const cases[] = {
+      {u"<col id=t class=a width=20>", u"f"},
+      {u"<col id=t class=a width=20>", u"w"},
+      {u"<col id=t class=r width=20>", u"f"},
+      {u"<colgroup><col id=t class=a width=20></colgroup>", u"f"},
+      {u"<colgroup id=t class=a><col width=20></colgroup>", u"f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Columns));
+    auto doc = laidOut(String(kHead) + style + u"<div><table style='padding-left:3px'>" + c.Columns +
+                       u"<tr><td>h</td></tr></table></div>");
+    settle(*doc);
+    const std::string before = picture(*doc);
+    byId(*doc, u"t")->SetAttribute(u"class", c.To);
+    expectLikeAFreshParse(*doc, before);
+  }
+}
+
 }  // namespace ht::testing

@@ -263,6 +263,13 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
         {TEditKind(0), 49u, 65u, 9u}, {TEditKind(1), 5u, 9u, 17u}, {TEditKind(3), 86u, 71u, 69u},
         {TEditKind(12), 101u, 109u, 101u}, {TEditKind(14), 116u, 69u, 8u}, {TEditKind(1), 33u, 6u, 6u},
         {TEditKind(0), 65u, 9u, 9u}, {TEditKind(1), 97u, 3u, 1u}, {TEditKind(9), 3u, 8u, 17u}}},
+      {"a col element given a float after an absolute place kept that place", 263,
+       {{TEditKind(1), 250u, 253u, 3u}, {TEditKind(1), 5u, 9u, 3u}, {TEditKind(8), 17u, 33u, 6u},
+        {TEditKind(1), 5u, 9u, 3u}, {TEditKind(8), 17u, 33u, 6u}, {TEditKind(12), 81u, 97u, 3u},
+        {TEditKind(1), 97u, 3u, 1u}, {TEditKind(1), 97u, 3u, 1u}, {TEditKind(1), 33u, 1u, 51u},
+        {TEditKind(1), 33u, 6u, 6u}, {TEditKind(1), 97u, 3u, 1u}, {TEditKind(1), 97u, 3u, 1u},
+        {TEditKind(5), 247u, 252u, 247u}, {TEditKind(1), 33u, 6u, 6u}, {TEditKind(1), 97u, 3u, 1u},
+        {TEditKind(5), 9u, 11u, 8u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
