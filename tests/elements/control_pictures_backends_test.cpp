@@ -1,0 +1,86 @@
+// What a form control or an SVG drawing paints stays on the box layout gave
+// it, on every back end: the glyph pictures of check boxes, radios and
+// push buttons, and drawings whose shapes reach far past their box.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "backends/canvas_dx.h"
+#include "backends/canvas_gdi.h"
+#include "backends/canvas_gp.h"
+#include "document/document.h"
+#include "platform/core/core_fonts.h"
+#include "platform/core/core_surface.h"
+#include "platform/gdi/gdi_canvas.h"
+#include "platform/rtl/string.h"
+
+namespace ht::testing {
+namespace {
+
+constexpr int kW = 200, kH = 120;
+
+TEST(ControlPicturesBackEnds, DrawnOnTheirBoxes) {
+  core::FontSystem::UseTestFonts();
+  struct Case {
+    const char16_t* Markup;  // the element with id c, 40 px from the page's corner
+    int Slack;               // pixels a glyph picture may stand off the box
+  } const cases[] = {
+      // Each back end places its glyph bitmaps a pixel or two off the box
+      // (widened by one, one lower); GDI+ draws a radio's widened bitmap
+      // unscaled from the box's corner, a third pixel down. No further.
+      {u"<input id=c type=checkbox>", 2},
+      {u"<input id=c type=checkbox checked>", 2},
+      {u"<input id=c type=checkbox style='width:30px;height:30px'>", 2},
+      {u"<input id=c type=radio checked>", 3},
+      {u"<input id=c type=radio style='width:8px;height:8px'>", 3},
+      {u"<input id=c type=button value=Go>", 2},
+      {u"<input id=c type=submit value='Send it'>", 2},
+      {u"<button id=c>Go</button>", 0},
+      {u"<svg id=c width=40 height=30><circle cx=20 cy=15 r=40 fill=red /></svg>", 0},
+      {u"<svg id=c width=40 height=30 viewBox='0 0 10 10' preserveAspectRatio='xMidYMid slice'>"
+       u"<rect x=-5 y=-5 width=20 height=20 fill=red /></svg>",
+       0},
+      {u"<svg width=100 height=60><svg id=c x=10 y=5 width=30 height=20><circle cx=15 cy=10 r=50 fill=red />"
+       u"</svg></svg>",
+       0},
+      {u"<img id=c width=40 height=30 src=\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' "
+       u"width='40' height='30'%3E%3Ccircle cx='20' cy='15' r='40' fill='red'/%3E%3C/svg%3E\">",
+       0},
+  };
+  const THtCanvasClass* backEnds[] = {&THtCanvasGP::ClassType, &THtCanvasGDI::ClassType, &THtCanvasDX::ClassType};
+  for (const THtCanvasClass* backEnd : backEnds)
+    for (const Case& c : cases) {
+      const std::string name = std::string(backEnd->ClassName()) + " " + StringToUtf8(String(c.Markup));
+      THtDocument doc(backEnd);
+      doc.Parse(u"<body style='margin:0;font:16px sans-serif'><div style='padding:40px'>" + String(c.Markup) +
+                u"</div></body>");
+      doc.CalcSize(kW, kH);
+      gdi::TBitmap target(kW, kH);
+      target.Surface().Fill(0xFFFFFFFFu);
+      doc.Draw(&target.Canvas(), TRect(0, 0, kW, kH), TRect(0, 0, kW, kH), 0, 0, 0);
+      target.Surface().Flush();
+      TElement* e = doc.GetElementbyId(u"c");
+      ASSERT_NE(e, nullptr) << name;
+      const TRectF b = e->BorderRect();
+      // The pixels the box touches, and those a glyph may reach.
+      const int left = int(std::floor(e->RealLeft() + b.Left)) - c.Slack;
+      const int top = int(std::floor(e->RealTop() + b.Top)) - c.Slack;
+      const int right = int(std::ceil(e->RealLeft() + b.Right)) + c.Slack;
+      const int bottom = int(std::ceil(e->RealTop() + b.Bottom)) + c.Slack;
+      ASSERT_GT(b.Right - b.Left, 0) << name;
+      int on = 0, off = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          if ((target.Surface().Pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu) continue;
+          if (x >= left && x < right && y >= top && y < bottom) ++on;
+          else ++off;
+        }
+      EXPECT_GT(on, 20) << name;
+      EXPECT_EQ(off, 0) << name;
+    }
+}
+
+}  // namespace
+}  // namespace ht::testing
