@@ -118,21 +118,38 @@ TEST_F(FormWidgetsTest, TypingDatesListsAndMemos) {
   EXPECT_EQ(a->GetValue(), u"text");
 }
 
-// A control takes the box layout gives it: a narrow number input keeps its
-// step buttons inside its box instead of reaching past it.
-TEST_F(FormWidgetsTest, NarrowControlsStayInTheirBoxes) {
+// A control takes the box layout gives it and its widget stands inside the
+// content box: a narrow number input keeps its step buttons inside, a text
+// area of the container's width is that wide, a list its rows' height.
+TEST_F(FormWidgetsTest, ControlsStayInTheirBoxes) {
   Show({u"<html><body style='margin:8px;font:16px sans-serif'>",
-        u"<input id=n type=number value=5 style='width:70px'> <input id=e value=abc style='width:40px'>",
+        u"<p><input id=n type=number value=5 style='width:70px'> <input id=e value=abc style='width:40px'>",
+        u" <input id=d type=date value=2021-03-05 style='width:90px'> <input id=x value=off disabled></p>",
+        u"<p><select id=l size=3 style='width:80px'><option>alpha<option>beta<option>gamma<option>delta</select></p>",
+        u"<div style='width:300px'><textarea id=t style='width:100%;box-sizing:border-box;height:70px'>text"
+        u"</textarea></div>",
         u"</body></html>"});
-  for (const char16_t* id : {u"n", u"e"}) {
-    auto* e = ById<TInputElement>(id);
-    ASSERT_NE(e, nullptr);
-    ASSERT_NE(e->FControl, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(ui::FormControlWidget(*e->FControl)); }));
+  auto control = [&](const char16_t* Id) -> ui::TFormControl* {
+    TElement* e = ById<TElement>(Id);
+    if (auto* i = dynamic_cast<TInputElement*>(e)) return i->FControl.get();
+    if (auto* s = dynamic_cast<TSelectElement*>(e)) return s->Control.get();
+    if (auto* t = dynamic_cast<TTextAreaElement*>(e)) return t->Control.get();
+    return nullptr;
+  };
+  for (const char16_t* id : {u"n", u"e", u"d", u"x", u"l", u"t"}) {
+    TElement* e = ById<TElement>(id);
+    ui::TFormControl* c = control(id);
+    ASSERT_NE(c, nullptr) << StringToUtf8(id);
+    ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(ui::FormControlWidget(*c)); }));
     Settle();
-    const GtkAllocation a = allocation(*e->FControl);
-    EXPECT_LE(a.width, int(std::lround(e->InnerWidth)) + 1) << StringToUtf8(id);
+    const GtkAllocation a = allocation(*c);
+    const int left = e->GetClientLeft(), top = e->GetClientTop();
+    EXPECT_GE(a.x, left - 1) << StringToUtf8(id);
+    EXPECT_GE(a.y, top - 1) << StringToUtf8(id);
+    EXPECT_LE(a.x + a.width, left + int(std::lround(e->InnerWidth)) + 1) << StringToUtf8(id);
+    EXPECT_LE(a.y + a.height, top + int(std::lround(e->InnerHeight)) + 1) << StringToUtf8(id);
   }
+  EXPECT_GT(allocation(*control(u"t")).width, 280);
 }
 
 // The widest frame drawn by W or a widget inside it.
