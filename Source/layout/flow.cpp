@@ -13,18 +13,37 @@ namespace {
 
 float horizontalDeltas(const TElement* e) { return e->InnerDeltaX() + e->OuterDeltaX(); }
 
+// An item's pixel basis with its deltas, when it has one.
+bool flexItemBasis(const TElement* e, float& Px) {
+  const TMeasure basis = FlexBasisOf(e);
+  if (basis.GetAuto() || basis.FMUnit == muPercent) return false;
+  const float px = basis.ToPixels();
+  if (!std::isfinite(px) || px <= 0) return false;
+  // Under border-box the basis holds the paddings and borders.
+  Px = px + (BoxSizingOf(e) == bsBorderbox ? e->OuterDeltaX() : horizontalDeltas(e));
+  return true;
+}
+
 // The narrowest an item of a flex row makes its line: its min-content
 // width (Min, with its deltas), or its pixel basis when it may not shrink
 // below it (flex: 0 0 200px).
 float flexItemMinContribution(const TElement* e, float Min) {
-  if (FlexShrinkOf(e) != 0) return Min;
-  const TMeasure basis = FlexBasisOf(e);
-  if (basis.GetAuto() || basis.FMUnit == muPercent) return Min;
-  const float px = basis.ToPixels();
-  if (!std::isfinite(px) || px <= 0) return Min;
-  // Under border-box the basis holds the paddings and borders.
-  const float edges = BoxSizingOf(e) == bsBorderbox ? e->OuterDeltaX() : horizontalDeltas(e);
-  return std::max(Min, px + edges);
+  float basis = 0;
+  if (FlexShrinkOf(e) != 0 || !flexItemBasis(e, basis)) return Min;
+  return std::max(Min, basis);
+}
+
+// The widest an item of a flex row makes its line: its max-content width
+// (Max, with its deltas), no wider than its pixel basis when it may not
+// grow past it and no narrower when it may not shrink below it, and never
+// narrower than its min-content width (Min).
+float flexItemMaxContribution(const TElement* e, float Min, float Max) {
+  float basis = 0;
+  if (flexItemBasis(e, basis)) {
+    if (FlexGrowOf(e) == 0) Max = std::min(Max, basis);
+    if (FlexShrinkOf(e) == 0) Max = std::max(Max, basis);
+  }
+  return std::max(Max, Min);
 }
 
 bool isMarker(const THtLineBlock* r) { return r->Has(trfInlineStart) || r->Has(trfInlineEnd); }
@@ -169,7 +188,7 @@ bool TFlow::AddBlock(THtLineBlock* B) {
       FMinLineWidth = std::max(FMinLineWidth, blockMin);
     MinWidth = std::max(MinWidth, FMinLineWidth);
     if (IsFlexContainerDisplay(DisplayOf(Owner))) {
-      if (flexRow) FMaxLineWidth += e->MaxContentWidth() + d;
+      if (flexRow) FMaxLineWidth += flexItemMaxContribution(e, blockMin, e->MaxContentWidth() + d);
       else FMaxLineWidth = std::max(FMaxLineWidth, e->MaxContentWidth() + d);
     } else {
       FMinLineWidth = 0;

@@ -37,6 +37,11 @@ TCSSFlexWrap FlexWrapOf(const TStyledHTMLNode* N) {
   return s ? s->FlexWrap() : fwNowrap;
 }
 
+float FlexGrowOf(const TStyledHTMLNode* N) {
+  const TBaseElementStyle* s = BaseStyleOf(N);
+  return s ? s->FlexGrow() : 0.0f;
+}
+
 float FlexShrinkOf(const TStyledHTMLNode* N) {
   const TBaseElementStyle* s = BaseStyleOf(N);
   return s ? s->FlexShrink() : 1.0f;

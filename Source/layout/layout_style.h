@@ -38,6 +38,7 @@ TWhiteSpace WhiteSpaceOf(const TStyledHTMLNode* N);         // wsNormal
 TCSSWordBreak WordBreakOf(const TStyledHTMLNode* N);        // wbNormal
 TCSSFlexDirection FlexDirectionOf(const TStyledHTMLNode* N);  // fdRow
 TCSSFlexWrap FlexWrapOf(const TStyledHTMLNode* N);            // fwNowrap
+float FlexGrowOf(const TStyledHTMLNode* N);                   // 0
 float FlexShrinkOf(const TStyledHTMLNode* N);                 // 1
 TMeasure FlexBasisOf(const TStyledHTMLNode* N);               // auto
 // Whether a box of this display lays its children out as flex items:
