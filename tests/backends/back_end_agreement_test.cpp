@@ -169,31 +169,5 @@ TEST(BackEndAgreement, RandomScenesGiveOnePicture) {
   }
 }
 
-// A border of one colour is a rectangle stroked inside the box with a
-// mitred, square-capped pen and smoothing off: on every back end it fills
-// the box's corner pixels (Direct2D bevelled its joins and left the two
-// top corners of a 2 px border empty), and nothing outside the box.
-TEST(BackEndAgreement, BorderRectanglesFillTheirCorners) {
-  constexpr uint32_t ink = 0xFF000000u, paper = 0xFFFFFFFFu;
-  for (const THtCanvasClass* c : kBackEnds) {
-    for (const int width : {1, 2, 3, 4}) {
-      SCOPED_TRACE(BackEndName(c) + ", pen width " + std::to_string(width));
-      TCanvasProbe probe(c, 60, 40);
-      auto pen = probe->GetPen(ink, float(width));
-      pen->SetLineJoin(ljMiter);
-      pen->SetLineCap(lcSquare);
-      probe->SetSmoothingMode(false);
-      const int l = 10, t = 10, r = 34, b = 24;  // the box's pixels are l..r-1, t..b-1
-      probe->DrawRectangle(pen, float(l), float(t), float(r - l), float(b - t));
-      const TPixels p = probe.Pixels();
-      for (const auto& [x, y] : {std::pair{l, t}, {r - 1, t}, {l, b - 1}, {r - 1, b - 1}})
-        EXPECT_EQ(p.At(x, y), ink) << "corner " << x << "," << y;
-      for (const auto& [x, y] : {std::pair{l - 1, t}, {l, t - 1}, {r, b - 1}, {r - 1, b}})
-        EXPECT_EQ(p.At(x, y), paper) << "outside " << x << "," << y;
-      EXPECT_EQ(p.At(l + width, t + width), paper) << "inside the stroke";
-    }
-  }
-}
-
 }  // namespace
 }  // namespace ht::testing

@@ -113,14 +113,6 @@ ID2D1StrokeStyle::ID2D1StrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES& P, const 
   if (D && P.dashStyle == D2D1_DASH_STYLE_CUSTOM) Dashes.assign(D, D + Count);
 }
 
-namespace {
-
-// A miter limit, in cairo's terms, just above a right angle's miter (the
-// square root of 2).
-constexpr float kRightAngleMiter = 1.5f;
-
-}  // namespace
-
 core::TCoreStroke ID2D1StrokeStyle::ToCore(float Width) const {
   core::TCoreStroke s;
   s.Width = Width;
@@ -134,12 +126,6 @@ core::TCoreStroke ID2D1StrokeStyle::ToCore(float Width) const {
   // Direct2D's limit is against half the stroke width, cairo's against all of it.
   s.MiterLimit = std::max(1.0f, Props.miterLimit) / 2;
   if (s.MiterLimit < 1) s.MiterLimit = 1;
-  // Past its limit a plain miter join is cut short in Direct2D, where cairo
-  // bevels it: a right angle cut at the least limit still covers its corner
-  // pixels (a 2 px rectangle's stroke fills its corners), where a bevel
-  // leaves them out. Cairo has no cut miter; right angles and wider are
-  // mitred whole, sharper ones bevelled.
-  if (Props.lineJoin == D2D1_LINE_JOIN_MITER) s.MiterLimit = std::max(s.MiterLimit, kRightAngleMiter);
   std::vector<float> pattern;
   switch (Props.dashStyle) {
     case D2D1_DASH_STYLE_DASH: pattern = {2, 2}; break;
