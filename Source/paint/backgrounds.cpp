@@ -162,6 +162,24 @@ void BaseFillBackground(TElement& E, const THtDrawInfo& DI) {
   fillGradient(*G, E, *S, r, borderPath.get());
 }
 
+namespace {
+
+// R with its edges on whole device pixels, under a transform that only
+// scales and moves. The colour layer is filled from a rounded corner, while
+// a clip at a fractional place keeps only the pixels that start inside it:
+// a box at y = 70.003 (lines of 18.4 px put boxes there) had its colour on
+// rows 70 to 99 and its image clipped to rows 71 to 100, a row below its box.
+TRectF onWholePixels(THtCanvas& G, const TRectF& R) {
+  const float* m = G.CurrentMatrix()->Data;
+  const float sx = m[THtMatrixData::m11], sy = m[THtMatrixData::m22];
+  if (!(sx > 0) || !(sy > 0) || m[THtMatrixData::m12] != 0 || m[THtMatrixData::m21] != 0) return R;
+  const float tx = m[THtMatrixData::dx], ty = m[THtMatrixData::dy];
+  auto snap = [](float v, float scale, float shift) { return (std::round(v * scale + shift) - shift) / scale; };
+  return TRectF{snap(R.Left, sx, tx), snap(R.Top, sy, ty), snap(R.Right, sx, tx), snap(R.Bottom, sy, ty)};
+}
+
+}  // namespace
+
 void DrawBackgroundImage(TElement& E, TRectF R, TBaseElementStyle& Style, bool Previous, float Opacity) {
   THtDocument* doc = E.Document;
   THtCanvas* G = SurfaceOf(E);
@@ -226,6 +244,7 @@ void DrawBackgroundImage(TElement& E, TRectF R, TBaseElementStyle& Style, bool P
 
   TSavedState saved(*G);
   b = Moved(b, E.SurfaceLeft(), E.SurfaceTop());
+  b = onWholePixels(*G, b);
   float dx = 0, dy = 0;
   if (bg.Attachment == baFixed) {
     dx = doc->FDocOffsetX;

@@ -49,6 +49,22 @@ TEST_F(PixelTest, NothingOutsideARoundedCorner) {
   EXPECT_EQ(Px(20, 40), 0xFF0000FFu);
 }
 
+// A box at a fractional place: its background image covers the rows its
+// colour does, not the row below them. The image's clip kept the pixels
+// starting inside the box (rows 11 to 30) while the colour was filled from
+// the rounded corner (rows 10 to 29).
+TEST_F(PixelTest, BackgroundImageKeepsToTheRowsOfItsColour) {
+  const String red4x4 =
+      u"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR42mP4z8AARwzEcQCukw/xOF6MEQAAAABJRU5ErkJggg==";
+  for (const char16_t* top : {u"10px", u"10.2px", u"9.8px"}) {
+    SCOPED_TRACE(StringToUtf8(top));
+    Paint(u"left:10px;top:" + String(top) + u";width:40px;height:20px;background:#00ff00 url(" + red4x4 + u")");
+    EXPECT_EQ(Px(20, 10), 0xFFFF0000u);  // the first row of the box is the image's
+    EXPECT_EQ(Px(20, 29), 0xFFFF0000u);
+    EXPECT_EQ(Px(20, 30), 0xFFFFFFFFu);  // below the box: nothing
+  }
+}
+
 TEST_F(PixelTest, RotatedAndTranslucentBoxes) {
   // A 100 x 20 bar turned a quarter about its centre stands upright.
   Paint(u"left:50px;top:40px;width:100px;height:20px;background:#ff0000;transform:rotate(90deg)");
