@@ -480,13 +480,26 @@ struct TFlexLayout {
     } else if (column) {
       it.Main = std::max(0.0f, basis - borderBoxEdges(C, true)) + C->InnerDeltaY() + C->OuterDeltaY();
     } else {
-      it.Main = std::max(C->MinContentWidth(), basis - borderBoxEdges(C, false)) + C->InnerDeltaX() + C->OuterDeltaX();
+      it.Main = std::max(basisFloor(C), basis - borderBoxEdges(C, false)) + C->InnerDeltaX() + C->OuterDeltaX();
     }
     it.Main = sane(it.Main);
     it.Line = F.Line;
     it.Laid = column ? C->CalcHeight() : C->CalcWidth();
     it.Fresh = fresh;
     return it;
+  }
+
+  // The least content width a row's flex basis gives: the item's
+  // min-content width, but a set width counts only as far as the content
+  // needs it, so a basis below the set width is taken (flex: 0 0 4em on a
+  // box 5em wide is 4em wide).
+  static float basisFloor(const TElement* C) {
+    float w = 0;
+    bool percent = false;
+    if (C->SelfFlow && !C->HasFlag(efVertical) && DisplayOf(C) != dsTableCell && SetWidthOf(C, w, &percent) &&
+        !percent)
+      return std::min(C->MinContentWidth(), C->SelfFlow->ContentMinWidth);
+    return C->MinContentWidth();
   }
 
   // Whether the item takes its line's whole cross size: aligned by stretch

@@ -67,6 +67,7 @@ void TFlow::Reset() {
   TextIndent = TextIndentOf(Owner, &IndentIsPercent);
   if (IndentIsPercent) TextIndent = 0;
   MinWidth = MaxContentWidth = FMinLineWidth = FMaxLineWidth = float(TextIndent);
+  ContentMinWidth = MinWidth;
   FFloatWidth = 0;
   FirstBlock = nullptr;
   LastBlock = nullptr;

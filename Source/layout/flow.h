@@ -151,6 +151,9 @@ class TFlow {
   bool IndentIsPercent = false;
   float MaxContentWidth = 0;
   float MinWidth = 0;
+  // MinWidth of the content alone, before the box's own set width is
+  // folded in: a flex item may be given less than its set width.
+  float ContentMinWidth = 0;
   int TextIndent = 0;
   int ContentWidth = 0;
   int StartY = 0;

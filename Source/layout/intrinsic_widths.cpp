@@ -79,7 +79,10 @@ void TElement::UpdateMinMaxWidth(float AMinWidth, float AMaxWidth) {
   (void)AMaxWidth;
   const TDisplayStyle d = DisplayOf(this);
   if (d == dsTable || d == dsTableRow || d == dsInlineTable) return;
-  if (SelfFlow) SelfFlow->UpdateMinMax();
+  if (SelfFlow) {
+    SelfFlow->UpdateMinMax();
+    SelfFlow->ContentMinWidth = SelfFlow->MinWidth;
+  }
   const float minContent = MinContentWidth();
   float w = 0;
   if (!(SizeFlags & kWidthFixed) || d == dsTableCell || IsFlexItem()) {
