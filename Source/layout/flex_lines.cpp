@@ -519,7 +519,7 @@ struct TFlexLayout {
   bool fitToContent(TElement* C) {
     if ((C->SizeFlags & sfWidthDefinite) || C->IsReplacedElement()) return false;
     const float fit = std::min(C->MaxContentWidth(), std::max(C->MinContentWidth(), C->InnerWidth));
-    if (!(fit < C->InnerWidth - 0.01f)) return false;
+    if (!(std::fabs(fit - C->InnerWidth) > 0.01f)) return false;
     C->OuterRect.Right = C->OuterRect.Left + fit + C->InnerDeltaX() + C->OuterDeltaX();
     C->CalcRects();
     syncRun(C);
