@@ -233,6 +233,20 @@ void TElement::CalcBoxSize(float HorizontalDelta, float VerticalDelta, float AMi
   }
 }
 
+namespace {
+
+// Whether E's margins are taken turned: in vertical writing inside a
+// container also in vertical writing, whose lines are laid out across and
+// turned afterwards. A box in vertical writing inside upright lines keeps
+// its margins on their own sides there.
+bool marginsTurn(const TElement& E) {
+  if (!E.HasFlag(efVertical)) return false;
+  const TStyledHTMLNode* c = E.Container;
+  return c && c != &E && c->HasFlag(efVertical);
+}
+
+}  // namespace
+
 void TElement::TakeStyleSideMargins() {
   const IElementStyleFacts* st = Style();
   const TDisplayStyle d = st ? st->Display() : dsInline;
@@ -253,7 +267,7 @@ void TElement::TakeStyleSideMargins() {
     if (noBase && st->DeclaredMeasureOf(ids[Side], names[Side], m) && m.FMUnit == muPercent) return 0.0f;
     return FiniteOr0(st->MarginPx(Side));
   };
-  if (!HasFlag(efVertical)) {
+  if (!marginsTurn(*this)) {
     MarginLeft = side(3);
     MarginRight = side(1);
   } else if (d != dsInline) {
@@ -274,7 +288,7 @@ void TElement::TakeStyleMargins() {
       MarginTop = FiniteOr0(st->MarginPx(0));
       MarginBottom = FiniteOr0(st->MarginPx(2));
     }
-    if (HasFlag(efVertical)) {
+    if (marginsTurn(*this)) {
       std::swap(MarginTop, MarginLeft);
       std::swap(MarginBottom, MarginRight);
     }
