@@ -169,5 +169,64 @@ TEST(BackEndAgreement, RandomScenesGiveOnePicture) {
   }
 }
 
+// A border of one colour is a rectangle stroked inside the box with a
+// mitred, square-capped pen and smoothing off: on every back end it fills
+// the box's corner pixels (Direct2D bevelled its joins and left the two
+// top corners of a 2 px border empty), and nothing outside the box.
+TEST(BackEndAgreement, BorderRectanglesFillTheirCorners) {
+  constexpr uint32_t ink = 0xFF000000u, paper = 0xFFFFFFFFu;
+  for (const THtCanvasClass* c : kBackEnds) {
+    for (const int width : {1, 2, 3, 4}) {
+      SCOPED_TRACE(BackEndName(c) + ", pen width " + std::to_string(width));
+      TCanvasProbe probe(c, 60, 40);
+      auto pen = probe->GetPen(ink, float(width));
+      pen->SetLineJoin(ljMiter);
+      pen->SetLineCap(lcSquare);
+      probe->SetSmoothingMode(false);
+      const int l = 10, t = 10, r = 34, b = 24;  // the box's pixels are l..r-1, t..b-1
+      probe->DrawRectangle(pen, float(l), float(t), float(r - l), float(b - t));
+      const TPixels p = probe.Pixels();
+      for (const auto& [x, y] : {std::pair{l, t}, {r - 1, t}, {l, b - 1}, {r - 1, b - 1}})
+        EXPECT_EQ(p.At(x, y), ink) << "corner " << x << "," << y;
+      for (const auto& [x, y] : {std::pair{l - 1, t}, {l, t - 1}, {r, b - 1}, {r - 1, b}})
+        EXPECT_EQ(p.At(x, y), paper) << "outside " << x << "," << y;
+      EXPECT_EQ(p.At(l + width, t + width), paper) << "inside the stroke";
+    }
+  }
+}
+
+// A fieldset's border is drawn under a clip that leaves out its legend's
+// notch, on pixel fractions once the view is zoomed: the border still
+// fills its corners there, and nothing inside the notch.
+TEST(BackEndAgreement, BorderRectanglesUnderANotchedClipAtTwiceTheScale) {
+  for (const THtCanvasClass* c : kBackEnds) {
+    SCOPED_TRACE(BackEndName(c));
+    TCanvasProbe probe(c, 120, 80);
+    probe->ScaleTransform(2, 2);
+    auto pen = probe->GetPen(0xFF000000u, 2.0f);
+    pen->SetLineJoin(ljMiter);
+    pen->SetLineCap(lcSquare);
+    auto notch = probe->PathClass()->Create(true);
+    notch->MoveTo(-90.3f, -90.3f);
+    notch->LineTo(15.35f, -90.3f);
+    notch->LineTo(15.35f, 12.7f);
+    notch->LineTo(30.65f, 12.7f);
+    notch->LineTo(30.65f, -90.3f);
+    notch->LineTo(150.2f, -90.3f);
+    notch->LineTo(150.2f, 150.2f);
+    notch->LineTo(-90.3f, 150.2f);
+    notch->CloseFigure();
+    probe->SaveState();
+    probe->IntersectClip(notch.get());
+    probe->SetSmoothingMode(false);
+    probe->DrawRectangle(pen, 5.25f, 5.25f, 40.5f, 25.5f);
+    probe->RestoreState();
+    const TPixels p = probe.Pixels();
+    EXPECT_EQ(p.At(11, 11), 0xFF000000u) << "top left corner";
+    EXPECT_EQ(p.At(40, 20), 0xFFFFFFFFu) << "the notch";
+    EXPECT_EQ(p.At(11, 40), 0xFF000000u) << "left side";
+  }
+}
+
 }  // namespace
 }  // namespace ht::testing

@@ -818,6 +818,31 @@ void ID2D1RenderTarget::DrawRectangle(const D2D1_RECT_F& R, ID2D1Brush* Brush, f
     D2DTrace().Add("DrawRectangle(" + num(R.left) + "," + num(R.top) + "," + num(R.right) + "," + num(R.bottom) +
                    "," + num(Width) + ")");
   if (!ready()) return;
+  // A rectangle's joins are right angles: under a miter join its outline is
+  // the band between the rectangle grown and shrunk by half the width. Past
+  // its limit Direct2D cuts a miter short where cairo bevels it, and a
+  // right angle cut at the least limit still covers its corner pixels (a
+  // 2 px border's corners): the band fills them as the other back ends do.
+  // It is filled as four rectangles, each as FillRectangle fills one:
+  // cairo asserts when it composites a band of two figures unsmoothed
+  // under a clip of boxes off the pixel grid (a zoomed fieldset's notch).
+  const bool solid = !Style || Style->Props.dashStyle == D2D1_DASH_STYLE_SOLID;
+  const bool mitred = !Style || Style->Props.lineJoin == D2D1_LINE_JOIN_MITER ||
+                      (Style->Props.lineJoin == D2D1_LINE_JOIN_MITER_OR_BEVEL && Style->Props.miterLimit >= 2.83f);
+  const float h = Width / 2;
+  if (solid && mitred && Width > 0 && std::isfinite(Width)) {
+    const float l = std::min(R.left, R.right), r = std::max(R.left, R.right);
+    const float t = std::min(R.top, R.bottom), b = std::max(R.top, R.bottom);
+    if (r - l <= Width || b - t <= Width) {
+      fillPath(rectPath({l - h, t - h, r + h, b + h}), Brush);
+    } else {
+      fillPath(rectPath({l - h, t - h, r + h, t + h}), Brush);
+      fillPath(rectPath({l - h, b - h, r + h, b + h}), Brush);
+      fillPath(rectPath({l - h, t + h, l + h, b - h}), Brush);
+      fillPath(rectPath({r - h, t + h, r + h, b - h}), Brush);
+    }
+    return;
+  }
   strokePath(rectPath(R), Brush, Width, Style);
 }
 
