@@ -420,7 +420,11 @@ void TElement::TStylePass::blockify() {
 // repaint the change needs and starts transitions.
 void TElement::TStylePass::detectChange() {
   if (E.Container != &E) {
-    if (St.Display() != dsNone && !St.FLastProps.empty()) {
+    // An empty snapshot is a style that declared nothing: what it declares
+    // now is a change too (padding given to a bare span). Before the first
+    // layout there is nothing to compare with.
+    const bool snapshot = !St.FLastProps.empty() || (Doc.FLaidOut && !Doc.Paged);
+    if (St.Display() != dsNone && snapshot) {
       bool recalc = false, repaint = Doc.NeedRepaint;
       Changed = St.StyleChanged(recalc, repaint) || Changed;
       if (recalc) {

@@ -463,4 +463,16 @@ TEST_F(IncrementalLayoutTest, AKeptBoxKeepsWhatItsContentAddsToTheScrollArea) {
   }
 }
 
+// An element that declared nothing before (a bare span) and now declares
+// a size is laid out again, also when another box is restyled in the same
+// pass and the layout runs for the marked boxes only.
+TEST_F(IncrementalLayoutTest, AStyleGivenToABareElementIsLaidOutBesideAnotherChange) {
+  for (THtDocument* d : {Doc.get(), Full.get()}) {
+    byId(*d, u"s")->SetAttribute(u"style", u"padding:3px");
+    byId(*d, u"k")->SetAttribute(u"style", u"height:30px");
+    d->CalcSize(800, 600);
+  }
+  EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+}
+
 }  // namespace ht::testing
