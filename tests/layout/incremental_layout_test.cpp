@@ -2,6 +2,7 @@
 // kept their layout must leave the document exactly as a full layout does.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -111,6 +112,34 @@ TEST_F(IncrementalLayoutTest, RandomSingleChangesLeaveWhatAFullLayoutLeaves) {
     Change(id, css);
     ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
     ASSERT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+  }
+}
+
+// Several boxes restyled before one layout: each change must be seen,
+// whichever other boxes the pass lays out. Ten seeds from TARNWICK_SEED
+// (else from 1), each on a fresh page.
+TEST_F(IncrementalLayoutTest, RandomChangesInOnePassLeaveWhatAFullLayoutLeaves) {
+  const char* from = std::getenv("TARNWICK_SEED");
+  const uint32_t first = from ? uint32_t(std::strtoul(from, nullptr, 10)) : 1u;
+  for (uint32_t seed = first; seed < first + 10; ++seed) {
+    Load(kPage);
+    std::mt19937 rng(seed);
+    for (int i = 0; i < 60; ++i) {
+      std::ostringstream what;
+      const int n = 2 + int(rng() % 3);
+      std::vector<std::pair<const char16_t*, const char16_t*>> changes;
+      for (int k = 0; k < n; ++k) {
+        changes.emplace_back(kIds[rng() % std::size(kIds)], kStyles[rng() % std::size(kStyles)]);
+        what << " #" << StringToUtf8(changes.back().first) << " {" << StringToUtf8(changes.back().second) << "}";
+      }
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << ", step " << i << ":" << what.str());
+      for (THtDocument* d : {Doc.get(), Full.get()}) {
+        for (const auto& [id, css] : changes) byId(*d, id)->SetAttribute(u"style", css);
+        d->CalcSize(800, 600);
+      }
+      ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+      ASSERT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+    }
   }
 }
 
