@@ -493,13 +493,14 @@ struct TFlexLayout {
   // min-content width, but a set width counts only as far as the content
   // needs it, so a basis below the set width is taken (flex: 0 0 4em on a
   // box 5em wide is 4em wide).
+  // An empty box's content needs nothing.
   static float basisFloor(const TElement* C) {
     float w = 0;
     bool percent = false;
-    if (C->SelfFlow && !C->HasFlag(efVertical) && DisplayOf(C) != dsTableCell && SetWidthOf(C, w, &percent) &&
-        !percent)
-      return std::min(C->MinContentWidth(), C->SelfFlow->ContentMinWidth);
-    return C->MinContentWidth();
+    if (C->IsReplacedElement() || C->HasFlag(efVertical) || DisplayOf(C) == dsTableCell ||
+        !SetWidthOf(C, w, &percent) || percent)
+      return C->MinContentWidth();
+    return C->SelfFlow ? std::min(C->MinContentWidth(), C->SelfFlow->ContentMinWidth) : 0.0f;
   }
 
   // Whether the item takes its line's whole cross size: aligned by stretch
