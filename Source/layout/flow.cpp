@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "css/element_style.h"
 #include "document/element.h"
 #include "layout/layout_style.h"
 #include "platform/rtl/exception.h"
@@ -46,6 +47,14 @@ float flexItemMaxContribution(const TElement* e, float Min, float Max) {
   return std::max(Max, Min);
 }
 
+// The space between the items of a flex row: its column-gap in pixels.
+float flexRowGap(const TElement* Owner) {
+  const TBaseElementStyle* s = BaseStyleOf(Owner);
+  if (!s) return 0;
+  const float px = s->FlexGap(false).ToPixels();
+  return std::isfinite(px) ? std::clamp(px, 0.0f, NoSizeLimit) : 0.0f;
+}
+
 bool isMarker(const THtLineBlock* r) { return r->Has(trfInlineStart) || r->Has(trfInlineEnd); }
 
 // A width the box keeps whatever its content: set, and not a percentage of
@@ -67,6 +76,7 @@ void TFlow::Reset() {
   TextIndent = TextIndentOf(Owner, &IndentIsPercent);
   if (IndentIsPercent) TextIndent = 0;
   MinWidth = MaxContentWidth = FMinLineWidth = FMaxLineWidth = float(TextIndent);
+  FFlexRowItems = 0;
   ContentMinWidth = MinWidth;
   FFloatWidth = 0;
   FirstBlock = nullptr;
@@ -160,6 +170,7 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     MinWidth = std::max(MinWidth, FMinLineWidth);
     MaxContentWidth = std::max(MaxContentWidth, FMaxLineWidth);
     FMinLineWidth = FMaxLineWidth = FFloatWidth = 0;
+    FFlexRowItems = 0;
   }
   if (!e) return true;
   if (!B->IsText() && !B->Has(trfInlineEnd) && e->Style() &&
@@ -181,15 +192,17 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     memo.FlowMax = blockMax;
     const bool flexRow = IsFlexContainerDisplay(DisplayOf(Owner)) &&
                          (FlexDirectionOf(Owner) == fdRow || FlexDirectionOf(Owner) == fdRowReverse);
+    // A row's items stand a column-gap apart, at their widest on one line.
+    const float gap = flexRow && FFlexRowItems++ > 0 ? flexRowGap(Owner) : 0.0f;
     // The items of a row that never wraps all stand on its one line: the
     // row is no narrower than their narrowest widths together.
     if (flexRow && FlexWrapOf(Owner) == fwNowrap)
-      FMinLineWidth += flexItemMinContribution(e, blockMin);
+      FMinLineWidth += gap + flexItemMinContribution(e, blockMin);
     else
       FMinLineWidth = std::max(FMinLineWidth, blockMin);
     MinWidth = std::max(MinWidth, FMinLineWidth);
     if (IsFlexContainerDisplay(DisplayOf(Owner))) {
-      if (flexRow) FMaxLineWidth += flexItemMaxContribution(e, blockMin, e->MaxContentWidth() + d);
+      if (flexRow) FMaxLineWidth += gap + flexItemMaxContribution(e, blockMin, e->MaxContentWidth() + d);
       else FMaxLineWidth = std::max(FMaxLineWidth, e->MaxContentWidth() + d);
     } else {
       FMinLineWidth = 0;

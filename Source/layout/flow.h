@@ -124,6 +124,7 @@ class TFlow {
   // a heap call with its header for each was a cost of every first layout.
   std::vector<THtLineInfo, TNodePoolAllocator<THtLineInfo>> FLines;
   float FMinLineWidth = 0, FMaxLineWidth = 0, FFloatWidth = 0;
+  int FFlexRowItems = 0;  // items of a flex row counted into the line widths so far
   float FCurX = 0, FCurY = 0, FHeight = 0;
   const TCSSValue* FTabStops = nullptr;  // not owned
   TElement* Owner;  // not owned
