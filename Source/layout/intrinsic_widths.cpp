@@ -44,6 +44,8 @@ bool fixedContentWidth(const TElement* E, float& Px) {
 
 bool TElement::IsFlexItem() const {
   if (IsText() || !Style() || Style()->Display() == dsNone) return false;
+  // The root is its own container: a flex root is a container, no item.
+  if (!Container || Container == this) return false;
   const TElementPosition p = Style()->Position();
   if (p == epAbsolute || p == epFixed) return false;
   const TDisplayStyle cd = DisplayOf(Container);
