@@ -181,6 +181,12 @@ void TSVGBaseElement::GetTransformOrigin(float& OX, float& OY, float, float, con
 }
 
 void TSVGBaseElement::CalcBoxes(TFlow* Flow) {
+  if (!SVGRoot()) {
+    // Outside any drawing (moved out by an edit), the element and what it
+    // holds are boxes like any others.
+    TElement::CalcBoxes(Flow);
+    return;
+  }
   THtLineBlock* b = LineBlocks.Count() > 0 ? LineBlocks.Get(0) : LineBlocks.CreateBlock(this);
   b->E = this;
   b->Flags.Exclude(trfProcessed);

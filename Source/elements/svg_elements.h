@@ -139,8 +139,9 @@ class TSVGBaseElement : public TElement {
   void RestyleSelf() override;
   void UpdateStyleFlags() override;
   void CalcBoxes(TFlow* Flow) override;
-  // SVG content never lays out like HTML boxes; nothing asks for another pass.
-  bool CalcLayout() override { return false; }
+  // SVG content never lays out like HTML boxes; nothing asks for another
+  // pass. Outside any drawing the element is laid out like any other.
+  bool CalcLayout() override { return SVGRoot() ? false : TElement::CalcLayout(); }
   // The gate of a hit test: displayed, visible, drawn and not being moved.
   bool HitTest(float X, float Y, bool SelfOnly, bool Outside) override;
   using TElement::HitTest;

@@ -270,6 +270,10 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
         {TEditKind(1), 33u, 6u, 6u}, {TEditKind(1), 97u, 3u, 1u}, {TEditKind(1), 97u, 3u, 1u},
         {TEditKind(5), 247u, 252u, 247u}, {TEditKind(1), 33u, 6u, 6u}, {TEditKind(1), 97u, 3u, 1u},
         {TEditKind(5), 9u, 11u, 8u}}},
+      {"HTML moved into a group moved out of its drawing grew by its float at every layout", 1308623111u,
+       {{TEditKind(2), 104u, 116u, 57u}, {TEditKind(12), 78u, 111u, 100u}, {TEditKind(1), 5u, 73u, 8u},
+        {TEditKind(1), 33u, 6u, 6u}, {TEditKind(1), 9u, 6u, 6u}, {TEditKind(1), 65u, 9u, 9u},
+        {TEditKind(5), 9u, 3u, 8u}, {TEditKind(2), 65u, 9u, 9u}, {TEditKind(1), 65u, 9u, 9u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);

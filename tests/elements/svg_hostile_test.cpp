@@ -7,6 +7,7 @@
 #include <string>
 
 #include "elements/svg_fixture.h"
+#include "layout/box_dump.h"
 
 namespace ht::testing {
 namespace {
@@ -97,6 +98,26 @@ TEST_F(SVGTest, StrayElementsGoWithTheirBlock) {
   Doc->BodyElement->DeleteChild(d);
   Paint();
   Doc.reset();
+}
+
+// A group moved or written outside any drawing holds its text and HTML as
+// an inline element would, and a second layout leaves it where the first
+// did (HTML inside such a group grew by its float at every layout).
+TEST_F(SVGTest, StrayGroupsLayOutTheirContentAsElements) {
+  Load(u"<div><g id=g>hello <b>x</b></g></div><div><span id=s>hello <b>x</b></span></div>"
+       u"<div style='display:flex'><g><p>qq<p style='float:left;width:40px'>rr</p>ss tt</p></g></div>");
+  const std::string once = LayoutDump(*Doc);
+  // The size the dump gives a box: "g#g 0,0 70×10" -> "70×10".
+  auto size = [&](const std::string& Box) {
+    const size_t at = once.find(Box + " ");
+    if (at == std::string::npos) return std::string("none");
+    const size_t from = once.find(' ', at + Box.size() + 1) + 1;
+    return once.substr(from, once.find('\n', from) - from);
+  };
+  EXPECT_EQ(size("g#g"), size("span#s"));
+  Doc->NeedRecalc = true;
+  Doc->CalcSize(400, 300);
+  EXPECT_EQ(LayoutDump(*Doc), once);
 }
 
 class SVGHostilePixelTest : public SVGPixelTest, public ::testing::WithParamInterface<THostileCase> {};
