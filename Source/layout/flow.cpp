@@ -47,6 +47,16 @@ float flexItemMaxContribution(const TElement* e, float Min, float Max) {
   return std::max(Max, Min);
 }
 
+// Whether a flex item's width is set in pixels (not a percentage); tables
+// and replaced boxes are sized by their own rules.
+bool hasSetItemWidth(const TElement* e) {
+  const TDisplayStyle d = DisplayOf(e);
+  if (e->IsReplacedElement() || d == dsTable || d == dsInlineTable || d == dsTableCell) return false;
+  float px = 0;
+  bool percent = false;
+  return SetWidthOf(e, px, &percent) && !percent;
+}
+
 // The space between the items of a flex row: its column-gap in pixels.
 float flexRowGap(const TElement* Owner) {
   const TBaseElementStyle* s = BaseStyleOf(Owner);
@@ -194,15 +204,22 @@ bool TFlow::AddBlock(THtLineBlock* B) {
                          (FlexDirectionOf(Owner) == fdRow || FlexDirectionOf(Owner) == fdRowReverse);
     // A row's items stand a column-gap apart, at their widest on one line.
     const float gap = flexRow && FFlexRowItems++ > 0 ? flexRowGap(Owner) : 0.0f;
+    // An item of a set width takes that width in the row however wide its
+    // content: the content overflows the item and asks the row for no room.
+    float itemMin = blockMin, itemMax = e->MaxContentWidth() + d;
+    if (flexRow && hasSetItemWidth(e)) {
+      itemMax = e->InnerWidth + d;
+      itemMin = std::min(itemMin, itemMax);
+    }
     // The items of a row that never wraps all stand on its one line: the
     // row is no narrower than their narrowest widths together.
     if (flexRow && FlexWrapOf(Owner) == fwNowrap)
-      FMinLineWidth += gap + flexItemMinContribution(e, blockMin);
+      FMinLineWidth += gap + flexItemMinContribution(e, itemMin);
     else
       FMinLineWidth = std::max(FMinLineWidth, blockMin);
     MinWidth = std::max(MinWidth, FMinLineWidth);
     if (IsFlexContainerDisplay(DisplayOf(Owner))) {
-      if (flexRow) FMaxLineWidth += gap + flexItemMaxContribution(e, blockMin, e->MaxContentWidth() + d);
+      if (flexRow) FMaxLineWidth += gap + flexItemMaxContribution(e, itemMin, itemMax);
       else FMaxLineWidth = std::max(FMaxLineWidth, e->MaxContentWidth() + d);
     } else {
       FMinLineWidth = 0;
