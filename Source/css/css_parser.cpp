@@ -92,6 +92,10 @@ bool TCSSParser::NextSection() {
     s.Values.clear();
   }
   s.Compile();
+  // A rule whose selectors a browser would reject (an unknown pseudo-class)
+  // is an ignored statement: an @import may still follow it.
+  for (const TCSSSelector* sel : *s.Selectors)
+    if (!sel->HasUnknownPseudo()) FRuleRead = true;
   return !(eof() && s.Selectors->Count() == 0 && s.Values.empty());
 }
 
@@ -473,7 +477,7 @@ void TCSSParser::ReadImport() {
     const TCSSTokenType t = tok().CType;
     if (t == ctIdent || t == ctString || t == ctFunction) imp.Media.push_back(tok());
   }
-  FImports.push_back(std::move(imp));
+  if (!FRuleRead && !FMediaSet) FImports.push_back(std::move(imp));
   if (!eof()) next();
 }
 

@@ -84,6 +84,9 @@ class TCSSParser {
   size_t FValuesAtStart = 0;  // the values the block held before it was read
   std::vector<String> FMediaTexts;  // "default", then each distinct query text
   TCSSImports FImports;
+  // A rule has been read: an @import after it, like one inside @media, is
+  // ignored, so a sheet cannot pull in rules behind the ones it wrote.
+  bool FRuleRead = false;
   String FCharset;
   String FKeyFramesName;
   std::vector<std::unique_ptr<TCSSMediaSet>> FMediaSets;

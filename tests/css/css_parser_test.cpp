@@ -286,6 +286,28 @@ TEST_F(CSSParser, UnknownAtRulesSkipTheirWholeBlock) {
   EXPECT_EQ(m[1].MediaSet, DefaultCSSMediaSet());
 }
 
+// An @import counts only before every rule and outside @media, so a later
+// one cannot bring rules in behind those the sheet wrote.
+TEST_F(CSSParser, ImportsOnlyAtTheStart) {
+  struct {
+    const char16_t* css;
+    size_t imports;
+  } cases[] = {
+      {u"@charset 'x'; @import 'a.css'; @import 'b.css'; p{color:red}", 2},
+      {u"p{color:red} @import 'a.css';", 0},
+      {u"foo{} @import 'a.css';", 0},
+      {u"@import 'a.css'; p{} @import 'b.css';", 1},
+      {u"@media print { @import 'a.css'; }", 0},
+      {u"@media print { p{} } @import 'a.css';", 0},
+      // Rules a browser ignores do not count.
+      {u"# { color: red } :unknownpseudo { color: red } @import 'a.css';", 1},
+  };
+  for (const auto& k : cases) {
+    TParsedSheet p(k.css);
+    EXPECT_EQ(p.Parser.FImports.size(), k.imports) << StringToUtf8(k.css);
+  }
+}
+
 TEST_F(CSSParser, OtherAtRules) {
   TParsedSheet p(
       u"@charset \"utf-8\"; @import url(a.css) screen; @import 'b.css';"
