@@ -231,6 +231,16 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     return true;
   }
 
+  // Children laid out as flex items: the white space between them takes
+  // no place (text that is not blank makes the container lay out lines),
+  // and an inline child starts an item of its own, a column-gap from the
+  // item before it in a row.
+  if (e->Parent() == Owner && LaysOutFlexLines()) {
+    if (B->IsText()) return true;  // blank, or the container would lay out lines
+    const TCSSFlexDirection dir = FlexDirectionOf(Owner);
+    if (!isMarker(B) && !B->Has(trfOutofFlow) && dir != fdColumn && dir != fdColumnReverse && FFlexRowItems++ > 0)
+      FMaxLineWidth += flexRowGap(Owner);
+  }
   if (B->Has(trfTab)) FMaxLineWidth = std::max(FMinLineWidth, CustomTabStop(B, B, FMaxLineWidth));
   float m = 0, M = 0;
   const TDisplayStyle disp = B->IsText() ? dsInline : DisplayOf(e);
@@ -278,8 +288,12 @@ void TFlow::UpdateMinMax() {
   for (THtLineBlock* r = LastBlock; r && r != FirstBlock; r = r->PreviousBlock()) {
     if (r->Has(trfOutofFlow) || isMarker(r)) continue;
     if (!r->Has(trfCollapsible)) break;
-    FMinLineWidth = std::max(0.0f, FMinLineWidth - r->LogicalWidth);
-    FMaxLineWidth = std::max(0.0f, FMaxLineWidth - r->LogicalWidth);
+    // White space between flex items was never counted.
+    const bool counted = !(r->IsText() && r->E && r->E->Parent() == Owner && LaysOutFlexLines());
+    if (counted) {
+      FMinLineWidth = std::max(0.0f, FMinLineWidth - r->LogicalWidth);
+      FMaxLineWidth = std::max(0.0f, FMaxLineWidth - r->LogicalWidth);
+    }
     r->Flags.Include(trfHidden);
     r->LogicalWidth = 0;
   }
