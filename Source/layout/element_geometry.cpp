@@ -26,6 +26,7 @@ bool blockAncestorDisplay(TDisplayStyle d) {
     case dsTableCell:
     case dsListItem:
     case dsFlex:
+    case dsInlineFlex:
     case dsInlineTable:
       return true;
     default:
