@@ -180,6 +180,15 @@ void TSVGBaseElement::GetTransformOrigin(float& OX, float& OY, float, float, con
   SVGTransformOrigin(OuterRect, T, OX, OY);
 }
 
+bool TSVGBaseElement::CalcChildStyles(TCSSStyleSheet* Styles) {
+  const bool result = TElement::CalcChildStyles(Styles);
+  if (HoldsContent()) return result;
+  for (int i = 0; i < Count(); ++i)
+    if (TElement* c = GetChild(i); c && !c->IsText() && c->OwnsStyle())
+      if (TElementStyle* st = ElementStyleOf(c); st && st->Display() != dsNone) st->SetDisplay(dsNone);
+  return result;
+}
+
 void TSVGBaseElement::CalcBoxes(TFlow* Flow) {
   if (!SVGRoot()) {
     // Outside any drawing (moved out by an edit), the element and what it

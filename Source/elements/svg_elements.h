@@ -139,6 +139,10 @@ class TSVGBaseElement : public TElement {
   void RestyleSelf() override;
   void UpdateStyleFlags() override;
   void CalcBoxes(TFlow* Flow) override;
+  // A shape holds no content: what an edit puts in it (a div, another
+  // drawing) is not displayed, so no flow of it keeps runs nothing rebuilds.
+  bool CalcChildStyles(TCSSStyleSheet* Styles) override;
+  virtual bool HoldsContent() const { return true; }
   // SVG content never lays out like HTML boxes; nothing asks for another
   // pass. Outside any drawing the element is laid out like any other.
   bool CalcLayout() override { return SVGRoot() ? false : TElement::CalcLayout(); }
@@ -223,6 +227,7 @@ class TSVGRectElement : public TSVGBaseElement {
  public:
   static const THtNodeClass ClassType;
   const THtNodeClass* ClassRefOf() const override { return &ClassType; }
+  bool HoldsContent() const override { return false; }
   float RX = 0, RY = 0;
   void ParseAttribute(StringView Param, StringView Value) override;
   void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
@@ -237,6 +242,7 @@ class TSVGEllipseElement : public TSVGBaseElement {
  public:
   static const THtNodeClass ClassType;
   const THtNodeClass* ClassRefOf() const override { return &ClassType; }
+  bool HoldsContent() const override { return false; }
   float RX = 0, RY = 0;
   void ParseAttribute(StringView Param, StringView Value) override;
   void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
@@ -256,6 +262,7 @@ class TSVGLineElement : public TSVGBaseElement {
  public:
   static const THtNodeClass ClassType;
   const THtNodeClass* ClassRefOf() const override { return &ClassType; }
+  bool HoldsContent() const override { return false; }
   void ParseAttribute(StringView Param, StringView Value) override;
   bool InternalHitTest(float X, float Y, float Left, float Top, bool SelfOnly, bool Outside) override;
   void CalcBoxes(TFlow*) override {}
@@ -270,6 +277,7 @@ class TSVGPathElement : public TSVGBaseElement {
  public:
   static const THtNodeClass ClassType;
   const THtNodeClass* ClassRefOf() const override { return &ClassType; }
+  bool HoldsContent() const override { return false; }
   ~TSVGPathElement() override;
 
   float LastHitX = 0, LastHitY = 0;
@@ -337,6 +345,7 @@ class TSVGImageElement : public TSVGBaseElement {
  public:
   static const THtNodeClass ClassType;
   const THtNodeClass* ClassRefOf() const override { return &ClassType; }
+  bool HoldsContent() const override { return false; }
   String Url;
   THtImage* HI = nullptr;  // the document's cache owns it
 

@@ -274,6 +274,13 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(2), 104u, 116u, 57u}, {TEditKind(12), 78u, 111u, 100u}, {TEditKind(1), 5u, 73u, 8u},
         {TEditKind(1), 33u, 6u, 6u}, {TEditKind(1), 9u, 6u, 6u}, {TEditKind(1), 65u, 9u, 9u},
         {TEditKind(5), 9u, 3u, 8u}, {TEditKind(2), 65u, 9u, 9u}, {TEditKind(1), 65u, 9u, 9u}}},
+      {"a drawing moved out of a div an edit had put in a rect kept its run in that div's flow, read after the run was freed",
+       1308623111u,
+       {{TEditKind(2), 84u, 116u, 57u}, {TEditKind(12), 78u, 111u, 100u}, {TEditKind(1), 81u, 97u, 3u},
+        {TEditKind(1), 5u, 9u, 8u}, {TEditKind(1), 33u, 6u, 6u}, {TEditKind(0), 97u, 3u, 1u},
+        {TEditKind(0), 0u, 0u, 84u}, {TEditKind(0), 0u, 1u, 5u}, {TEditKind(1), 94u, 14u, 56u},
+        {TEditKind(0), 239u, 82u, 252u}, {TEditKind(3), 116u, 54u, 108u}, {TEditKind(0), 252u, 8u, 78u},
+        {TEditKind(2), 254u, 0u, 26u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
