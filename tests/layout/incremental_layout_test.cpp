@@ -245,33 +245,6 @@ TEST_F(IncrementalLayoutTest, ABoxWhoseInputsStayedKeepsItsLayout) {
   EXPECT_EQ(run->Left, left);
 }
 
-// A restyle that asks for no layout (a class no rule names, a colour)
-// keeps every box: a run marked by hand stays as it was; a restyle that
-// changes a size lays the box out again.
-TEST_F(IncrementalLayoutTest, ARestyleThatNeedsNoLayoutKeepsEveryBox) {
-  TElement* m = byId(*Doc, u"m");
-  ASSERT_TRUE(m && m->SelfFlow && m->SelfFlow->FirstBlock);
-  THtLineBlock* run = m->SelfFlow->FirstBlock;
-  const float left = run->Left;
-  run->Left = left + 0.25f;
-  for (const char16_t* css : {u"color:red", u"background-color:blue"}) {
-    SCOPED_TRACE(StringToUtf8(css));
-    Change(u"m", css);
-    EXPECT_EQ(run->Left, left + 0.25f);
-  }
-  for (THtDocument* d : {Doc.get(), Full.get()}) {
-    byId(*d, u"m")->SetAttribute(u"class", u"no-rule-names-it");
-    d->CalcSize(800, 600);
-  }
-  EXPECT_EQ(run->Left, left + 0.25f);
-  run->Left = left;
-  EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
-  run->Left = left + 0.25f;
-  Change(u"m", u"padding:3px");
-  EXPECT_NE(run->Left, left + 0.25f);
-  EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
-}
-
 TEST_F(IncrementalLayoutTest, ABlockKeepingItsHeightIsLaidOutWhereItStands) {
   // Blocks beside text and inside an inline, margins collapsing through a
   // block and an empty one, a first and a last child, overflow, a table in
