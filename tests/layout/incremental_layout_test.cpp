@@ -115,6 +115,13 @@ TEST_F(IncrementalLayoutTest, RandomSingleChangesLeaveWhatAFullLayoutLeaves) {
   }
 }
 
+// Properties that place a box or size it by another rule than its own
+// size: a change of one must be laid out like a change of a size.
+const char16_t* const kPlacements[] = {
+    u"float:left;width:50px", u"clear:both", u"box-sizing:border-box;width:100px;padding:5px",
+    u"border-collapse:collapse;border:1px solid",
+};
+
 // Several boxes restyled before one layout: each change must be seen,
 // whichever other boxes the pass lays out. Ten seeds from TARNWICK_SEED
 // (else from 1), each on a fresh page.
@@ -129,7 +136,10 @@ TEST_F(IncrementalLayoutTest, RandomChangesInOnePassLeaveWhatAFullLayoutLeaves) 
       const int n = 2 + int(rng() % 3);
       std::vector<std::pair<const char16_t*, const char16_t*>> changes;
       for (int k = 0; k < n; ++k) {
-        changes.emplace_back(kIds[rng() % std::size(kIds)], kStyles[rng() % std::size(kStyles)]);
+        const uint32_t pick = rng() % (std::size(kStyles) + std::size(kPlacements));
+        changes.emplace_back(kIds[rng() % std::size(kIds)], pick < std::size(kStyles)
+                                                                ? kStyles[pick]
+                                                                : kPlacements[pick - std::size(kStyles)]);
         what << " #" << StringToUtf8(changes.back().first) << " {" << StringToUtf8(changes.back().second) << "}";
       }
       SCOPED_TRACE(::testing::Message() << "seed " << seed << ", step " << i << ":" << what.str());
