@@ -110,9 +110,11 @@ void leaveTable(TElement& E, TElement& Receiver) {
     if (auto* t = dynamic_cast<TTableElement*>(p)) {
       int depth = 0;
       const TElement* r = &Receiver;
-      for (; r && r != t; r = r->Parent()) ++depth;
+      // A table nested in this one is another table's grid, however
+      // shallow: a row moved into it is no row of this table any more.
+      for (; r && r != t && !dynamic_cast<const TTableElement*>(r); r = r->Parent()) ++depth;
       const bool gridPart = dynamic_cast<TTableRow*>(&E) || dynamic_cast<TTableCell*>(&E);
-      if (!r || depth > (gridPart ? 2 : 1)) t->ForgetPart(&E, true);
+      if (r != t || depth > (gridPart ? 2 : 1)) t->ForgetPart(&E, true);
       return;
     }
 }

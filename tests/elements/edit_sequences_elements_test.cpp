@@ -281,6 +281,11 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
         {TEditKind(0), 0u, 0u, 84u}, {TEditKind(0), 0u, 1u, 5u}, {TEditKind(1), 94u, 14u, 56u},
         {TEditKind(0), 239u, 82u, 252u}, {TEditKind(3), 116u, 54u, 108u}, {TEditKind(0), 252u, 8u, 78u},
         {TEditKind(2), 254u, 0u, 26u}}},
+      {"a row moved from a table into a table nested in it stayed listed in the outer table, which read it freed",
+       3866887u,
+       {{TEditKind(12), 0u, 244u, 244u}, {TEditKind(4), 244u, 244u, 0u}, {TEditKind(0), 49u, 65u, 9u},
+        {TEditKind(1), 5u, 9u, 3u}, {TEditKind(12), 101u, 109u, 101u}, {TEditKind(9), 43u, 97u, 3u},
+        {TEditKind(1), 5u, 9u, 3u}, {TEditKind(3), 8u, 17u, 33u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
