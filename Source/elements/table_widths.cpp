@@ -128,9 +128,11 @@ void TTableElement::CalcBoxes(TFlow* Flow) {
   TElement::CalcBoxes(Flow);
   // Column elements give the grid widths; no pass places a floated one.
   // Their boxes start where a new one does, not where an earlier style (an
-  // absolute place, say) left them.
+  // absolute place, say) left them. So do sections: one without rows keeps
+  // the place it starts at, not one left from an earlier table or rows.
   auto fromOrigin = [](THtNode* N) {
-    if (TElement* c = AsElement(N); c && (tagIs(c, u"col") || tagIs(c, u"colgroup")))
+    if (TElement* c = AsElement(N); c && (tagIs(c, u"col") || tagIs(c, u"colgroup") || tagIs(c, u"thead") ||
+                                          tagIs(c, u"tbody") || tagIs(c, u"tfoot")))
       c->OffsetRects(-c->OuterRect.Left, -c->OuterRect.Top);
   };
   for (int i = 0; i < Count(); ++i) {

@@ -286,6 +286,13 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 0u, 244u, 244u}, {TEditKind(4), 244u, 244u, 0u}, {TEditKind(0), 49u, 65u, 9u},
         {TEditKind(1), 5u, 9u, 3u}, {TEditKind(12), 101u, 109u, 101u}, {TEditKind(9), 43u, 97u, 3u},
         {TEditKind(1), 5u, 9u, 3u}, {TEditKind(3), 8u, 17u, 33u}}},
+      {"a section emptied of its rows and moved to another table sat where its rows had been", 3166485575u,
+       {{TEditKind(12), 0u, 0u, 1u}, {TEditKind(12), 188u, 0u, 1u}, {TEditKind(12), 188u, 0u, 0u},
+        {TEditKind(12), 1u, 0u, 1u}, {TEditKind(3), 17u, 0u, 0u}, {TEditKind(13), 9u, 0u, 0u},
+        {TEditKind(3), 1u, 0u, 0u}, {TEditKind(3), 8u, 0u, 0u}, {TEditKind(0), 0u, 0u, 0u},
+        {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 97u, 0u, 0u}, {TEditKind(1), 33u, 3u, 0u},
+        {TEditKind(1), 9u, 3u, 1u}, {TEditKind(1), 3u, 1u, 1u}, {TEditKind(1), 0u, 0u, 0u},
+        {TEditKind(1), 3u, 0u, 1u}, {TEditKind(9), 3u, 0u, 1u}, {TEditKind(1), 3u, 6u, 0u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
