@@ -455,11 +455,11 @@ class TElement : public TStyledHTMLNode {
     // Made with a box's first full layout: from the pool, as the boxes
     // themselves.
     HT_NODE_POOL_OPERATORS
-    // What the box's layout added to the scroll area, with the document
-    // position of the box's corner then (ReachX, ReachY): a pass keeping
-    // the box adds it again where the box now stands. Unknown
-    // (ReachKnown) once a box inside was laid out again on its own; the
-    // box is then laid out again too.
+    // What the box's layout added to the scroll area, with the position
+    // of the box's corner then, from the document's content edge (ReachX,
+    // ReachY): a pass keeping the box adds it again where the box now
+    // stands. Unknown (ReachKnown) once a box inside was laid out again on
+    // its own; the box is then laid out again too.
     TScrollReach Reach;
     TLayoutInputs Inputs;
     float Width = 0, Height = 0;  // of OuterRect

@@ -145,9 +145,11 @@ void TElement::rememberLayout(const TLayoutInputs& Inputs, bool Result) {
   }
   m.Reach = Document ? Document->FLayoutReach : TScrollReach{};
   m.ReachKnown = true;
+  // Reaches are measured from the document's content edge, which margins
+  // collapsing through the root move: the box's place is taken the same way.
   if (m.Reach.RightBy || m.Reach.BottomBy) {
-    m.ReachX = RealLeft() + OuterRect.Left;
-    m.ReachY = RealTop() + OuterRect.Top;
+    m.ReachX = RealLeft() + OuterRect.Left - Document->LeftDelta();
+    m.ReachY = RealTop() + OuterRect.Top - Document->TopDelta();
   }
   ClearLayoutMark();
 }
@@ -196,8 +198,8 @@ void TElement::ReachAgain(float ContentDy) {
   const TLayoutMemo& m = LayoutMemoRead();
   if (!Document || (!m.Reach.RightBy && !m.Reach.BottomBy)) return;
   TScrollReach r = m.Reach;
-  r.Right += RealLeft() + OuterRect.Left - m.ReachX;
-  r.Bottom += RealTop() + OuterRect.Top - m.ReachY + ContentDy;
+  r.Right += RealLeft() + OuterRect.Left - Document->LeftDelta() - m.ReachX;
+  r.Bottom += RealTop() + OuterRect.Top - Document->TopDelta() - m.ReachY + ContentDy;
   r.Pinned = !Document->FReachBox || !InContainerChain(Document->FReachBox);
   Document->ReachScrollArea(r);
 }

@@ -153,6 +153,27 @@ TEST_F(IncrementalLayoutTest, RandomChangesInOnePassLeaveWhatAFullLayoutLeaves) 
   }
 }
 
+// A kept float adds again what its content reached, moved as far as the
+// float moved: a first child's top margin collapsing through the root
+// moves the document's content edge, which both are measured from (the
+// reach moved by that margin's change once more than the float did, and
+// the scroll extent came out 8 px taller).
+TEST_F(IncrementalLayoutTest, AKeptFloatReachesWhereAFullLayoutDoes) {
+  const std::vector<std::vector<std::pair<const char16_t*, const char16_t*>>> passes = {
+      {{u"f", u""}, {u"b3", u"border:2px solid"}, {u"h", u"box-sizing:border-box;width:100px;padding:5px"}, {u"g", u""}},
+      {{u"l", u"float:left;width:50px"}, {u"b3", u"padding:3px"}, {u"b", u"margin-top:12px"}},
+      {{u"a", u"margin-top:12px"}, {u"g", u"margin-top:12px"}, {u"fw", u"border:2px solid"}},
+  };
+  for (const auto& changes : passes) {
+    for (THtDocument* d : {Doc.get(), Full.get()}) {
+      for (const auto& [id, css] : changes) byId(*d, id)->SetAttribute(u"style", css);
+      d->CalcSize(800, 600);
+    }
+    EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+    EXPECT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+  }
+}
+
 TEST_F(IncrementalLayoutTest, ListItemsKeepTheirLayoutAsAFullLayoutWould) {
   // List items with inline content, with blocks inside, inside markers and
   // numbered items, in nested lists.
