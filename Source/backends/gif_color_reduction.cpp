@@ -8,7 +8,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
+
+#include "platform/rtl/cpu_features.h"
 
 namespace ht {
 
@@ -95,7 +98,7 @@ TDIBWriter::TDIBWriter(TGifBitmap& Bitmap, THtGIFPixelFormat PixelFormat, int32_
 
 TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
     : FPaletteEntries(std::make_unique<std::array<TGIFColor, 256>>()),
-      FInverseLookup(std::make_unique<std::array<int16_t, 65536>>()) {
+      FInverseLookup(std::make_unique<std::array<int16_t, 65536 + 1>>()) {
   FColors = int32_t(std::min<size_t>(Palette.size(), 256));
   std::copy_n(Palette.begin(), FColors, FPaletteEntries->begin());
   FInverseLookup->fill(-1);
@@ -160,6 +163,73 @@ int32_t TFastColorLookup::Nearest(uint32_t Color) const {
 #else
   return NearestPlain(Color);
 #endif
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// The cached indices of pixels, eight a step, up to the first eight holding
+// a colour whose key is not cached yet or the last nine pixels; answers how
+// many pixels it did. The keys are made in 32-bit lanes and their entries
+// gathered at once.
+__attribute__((target("avx2"))) int32_t cachedIndicesAVX2(const int16_t* Inverse, const uint8_t* Pixels,
+                                                          uint8_t* Indices, int32_t Count) {
+  // Each lane red | green << 8 | blue << 16 from one 3-byte pixel.
+  const __m256i toLanes = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1,  //
+                                           2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+  const __m256i redMask = _mm256_set1_epi32(0x1F), greenMask = _mm256_set1_epi32(0x7E0);
+  const __m256i blueMask = _mm256_set1_epi32(0xF800);
+  const int* const table = reinterpret_cast<const int*>(Inverse);
+  int32_t x = 0;
+  // A step loads 16 bytes at 12 bytes in for its last four pixels: two more
+  // pixels must follow.
+  for (; Count - x >= 10; x += 8) {
+    const uint8_t* p = Pixels + size_t(x) * 3;
+    const __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+    const __m256i v = _mm256_shuffle_epi8(bytes, toLanes);
+    const __m256i key = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 3), redMask),
+                                                        _mm256_and_si256(_mm256_srli_epi32(v, 5), greenMask)),
+                                        _mm256_and_si256(_mm256_srli_epi32(v, 8), blueMask));
+    // The entry is the low half of the word at its key; the sign shows a
+    // key not cached yet.
+    const __m256i entry = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_i32gather_epi32(table, key, 2), 16), 16);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(entry))) break;
+    const __m256i words = _mm256_packus_epi32(entry, entry);
+    const __m256i bytesOut = _mm256_packus_epi16(words, words);
+    const uint32_t low = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytesOut)));
+    const uint32_t high = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytesOut, 1)));
+    std::memcpy(Indices + x, &low, 4);
+    std::memcpy(Indices + x + 4, &high, 4);
+  }
+  return x;
+}
+#endif
+
+}  // namespace
+
+void TFastColorLookup::LookupRow(const uint8_t* Pixels, uint8_t* Indices, int32_t Count) {
+  const int16_t* inverse = FInverseLookup->data();
+  auto one = [&](int32_t x) {
+    const uint8_t* p = Pixels + size_t(x) * 3;
+    // The key straight from the bytes; the colour value only on a miss.
+    const int32_t index = inverse[KeyOf(p[2], p[1], p[0])];
+    Indices[x] = uint8_t(index >= 0 ? index : Find(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]));
+  };
+  int32_t x = 0;
+#if defined(__SSE2__)
+  // Runs of cached colours go eight at a time; eight pixels holding a
+  // colour not yet cached go one by one, in order, so every key is answered
+  // by the first colour that asks, as without the vector steps.
+  if (CpuFeatures().AVX2)
+    for (;;) {
+      x += cachedIndicesAVX2(inverse, Pixels + size_t(x) * 3, Indices + x, Count - x);
+      if (Count - x < 10) break;
+      for (const int32_t end = x + 8; x < end; ++x) one(x);
+    }
+#endif
+  for (; x < Count; ++x) one(x);
 }
 
 int32_t TFastColorLookup::Find(uint32_t Color) {
@@ -375,6 +445,38 @@ namespace {
 // table.
 constexpr int64_t kHistogramMinPixels = int64_t(1) << 16, kHistogramMaxPixels = int64_t(1) << 24;
 
+// Totals of one colour path, two sums to a word (no sum passes 32 bits
+// within kHistogramMaxPixels pixels): the count in the low half of the
+// first, blue in its high half; red and green in the second, so a pixel
+// adds to memory twice and not four times.
+struct TPathTotals {
+  uint64_t CountBlue, RedGreen;
+};
+
+// Counts every pixel into Totals[path], path = Red[r] | Green[g] | Blue[b],
+// and appends each path to Order the first time it appears; answers the
+// number of paths seen.
+uint32_t countPaths(const TGifBitmap& Bitmap, const uint32_t* Red, const uint32_t* Green, const uint32_t* Blue,
+                    TPathTotals* Totals, uint32_t* Order) {
+  const int32_t w = Bitmap.Width(), h = Bitmap.Height();
+  uint32_t seen = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* p = Bitmap.ScanLine(y);
+    for (const uint8_t* const end = p + size_t(w) * 3; p != end; p += 3) {
+      const uint64_t r = p[2], g = p[1], b = p[0];
+      const uint32_t path = Red[r] | Green[g] | Blue[b];
+      TPathTotals& t = Totals[path];
+      // A path is new only some thousands of times among a picture's
+      // millions of pixels.
+      if (t.CountBlue == 0) [[unlikely]]
+        Order[seen++] = path;
+      t.CountBlue += 1 | b << 32;
+      t.RedGreen += r | g << 32;
+    }
+  }
+  return seen;
+}
+
 }  // namespace
 
 bool TDIBQuantizer::ProcessPixels(const TGifBitmap& bitmap) {
@@ -428,38 +530,14 @@ void TDIBQuantizer::processHistogram(const TGifBitmap& bitmap) {
     green[v] = spread << 1;
     blue[v] = spread;
   }
-  // Two sums to a word (no sum passes 32 bits): the count in the low half
-  // of the first, blue in its high half; red and green in the second.
-  struct TPathTotals {
-    uint64_t CountBlue, RedGreen;
-  };
   const size_t paths = size_t(1) << (3 * bits);
   std::vector<TPathTotals> totals(paths, TPathTotals{0, 0});
-  // Room for every path that can appear, so the loop appends without a
-  // check: each pixel writes its path at the end, which moves on only for a
-  // path seen the first time. Left uninitialised: only the slots before the
-  // end are ever read.
-  const std::unique_ptr<uint32_t[]> order(new uint32_t[std::min(paths, size_t(w) * size_t(h)) + 1]);
-  uint32_t* const orderStart = order.get();
-  uint32_t* orderEnd = orderStart;
-  TPathTotals* const table = totals.data();
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* p = bitmap.ScanLine(y);
-    for (const uint8_t* const end = p + size_t(w) * 3; p != end; p += 3) {
-      const uint32_t r = p[2], g = p[1], b = p[0];
-      const uint32_t path = red[r] | green[g] | blue[b];
-      TPathTotals& t = table[path];
-      const uint32_t count = uint32_t(t.CountBlue);
-      t.CountBlue += 1 | uint64_t(b) << 32;
-      t.RedGreen += r | uint64_t(g) << 32;
-      *orderEnd = path;
-      orderEnd += count == 0;
-    }
-  }
-  for (const uint32_t* at = orderStart; at != orderEnd; ++at) {
-    const uint32_t path = *at;
-    const TPathTotals& t = totals[path];
-    addPath(path, uint32_t(t.CountBlue), uint32_t(t.RedGreen), t.RedGreen >> 32, t.CountBlue >> 32);
+  // Left uninitialised: only the paths seen are written and read.
+  const std::unique_ptr<uint32_t[]> order(new uint32_t[std::min(paths, size_t(w) * size_t(h))]);
+  const uint32_t seen = countPaths(bitmap, red.data(), green.data(), blue.data(), totals.data(), order.get());
+  for (uint32_t n = 0; n < seen; ++n) {
+    const TPathTotals& t = totals[order[n]];
+    addPath(order[n], uint32_t(t.CountBlue), uint32_t(t.RedGreen), t.RedGreen >> 32, t.CountBlue >> 32);
     while (FLeafCount > FMaxColors) ReduceTree();
   }
 }

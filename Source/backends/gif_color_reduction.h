@@ -66,15 +66,7 @@ class TFastColorLookup {
   }
   // The indices of Count blue, green, red pixels (the same answers as
   // Lookup, without the chosen colours).
-  void LookupRow(const uint8_t* Pixels, uint8_t* Indices, int32_t Count) {
-    const int16_t* inverse = FInverseLookup->data();
-    for (int32_t x = 0; x < Count; ++x, Pixels += 3) {
-      // The key straight from the bytes; the colour value only on a miss.
-      const int32_t index = inverse[KeyOf(Pixels[2], Pixels[1], Pixels[0])];
-      Indices[x] = uint8_t(index >= 0 ? index
-                                      : Find(uint32_t(Pixels[2]) << 16 | uint32_t(Pixels[1]) << 8 | Pixels[0]));
-    }
-  }
+  void LookupRow(const uint8_t* Pixels, uint8_t* Indices, int32_t Count);
   int32_t Colors() const { return FColors; }
   static uint16_t Key(uint32_t Color) {
     return uint16_t(((Color >> 19) & 0x1F) | (((Color >> 10) & 0x3F) << 5) | (((Color >> 3) & 0x1F) << 11));
@@ -95,7 +87,9 @@ class TFastColorLookup {
 
   int32_t FColors = 0;
   std::unique_ptr<std::array<TGIFColor, 256>> FPaletteEntries;
-  std::unique_ptr<std::array<int16_t, 65536>> FInverseLookup;  // -1: not yet known
+  // -1: not yet known. One slot more than there are keys: a vector step
+  // reads each key's entry as the low half of a 32-bit word.
+  std::unique_ptr<std::array<int16_t, 65536 + 1>> FInverseLookup;
   // The entries' channels side by side for the search; slots past FColors
   // hold 1000, outside the colour cube, so they never win and a search may
   // run over whole blocks of slots.

@@ -63,6 +63,41 @@ TEST(GifColorLookup, NearestEntryCachedPerKey) {
   }
 }
 
+// Whole rows against pixel by pixel: rows of every length around the
+// vector step (eight pixels, the last nine alone), drawn from few colours so
+// that long runs are already cached, with a colour not seen yet at every
+// place in a step; two rows in a row share one cache, as an image's do.
+TEST(GifColorLookup, RowMatchesPixelByPixel) {
+  std::mt19937 rng(83);
+  TGIFPalette palette;
+  for (int i = 0; i < 70; ++i) palette.push_back(TGIFColor{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+  uint8_t res[3];
+  for (int32_t length : {0, 1, 7, 8, 9, 10, 11, 17, 18, 19, 64, 301}) {
+    for (int32_t colours : {1, 6, 400}) {
+      SCOPED_TRACE(::testing::Message() << length << " pixels of " << colours << " colours");
+      std::vector<uint32_t> pool;
+      for (int32_t i = 0; i < colours; ++i) pool.push_back(rng() & 0xFFFFFF);
+      TFastColorLookup byRow(palette), byPixel(palette);
+      for (int row = 0; row < 2; ++row) {
+        std::vector<uint8_t> pixels(size_t(length) * 3);
+        for (int32_t x = 0; x < length; ++x) {
+          const uint32_t c = rng() % 23 == 0 ? rng() & 0xFFFFFF : pool[rng() % pool.size()];
+          pixels[size_t(x) * 3] = uint8_t(c), pixels[size_t(x) * 3 + 1] = uint8_t(c >> 8);
+          pixels[size_t(x) * 3 + 2] = uint8_t(c >> 16);
+        }
+        std::vector<uint8_t> indices(size_t(length) + 1, 0xEE);
+        byRow.LookupRow(pixels.data(), indices.data(), length);
+        EXPECT_EQ(indices[size_t(length)], 0xEE) << "written past the row";
+        for (int32_t x = 0; x < length; ++x) {
+          const uint8_t* p = pixels.data() + size_t(x) * 3;
+          ASSERT_EQ(indices[size_t(x)], byPixel.Lookup(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0], res))
+              << "row " << row << ", pixel " << x;
+        }
+      }
+    }
+  }
+}
+
 // The vector search against the plain one, on seeded random palettes of
 // every awkward size (a partial last block, one entry, all 256), with
 // repeated entries so that ties occur, and colours at the cube's corners.
