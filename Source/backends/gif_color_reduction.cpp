@@ -126,8 +126,47 @@ int32_t TFastColorLookup::NearestPlain(uint32_t Color) const {
   return index;
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The search below sixteen entries a step: the same keys (distance << 8 |
+// index), so the same answer. Within each 128-bit half the unpacks take
+// entries 0-3 and 8-11 to the low products, 4-7 and 12-15 to the high ones.
+__attribute__((target("avx2"))) int32_t nearestAVX2(const int16_t* Red, const int16_t* Green, const int16_t* Blue,
+                                                    int32_t Colors, uint32_t Color) {
+  const __m256i r = _mm256_set1_epi16(int16_t((Color >> 16) & 0xFF));
+  const __m256i g = _mm256_set1_epi16(int16_t((Color >> 8) & 0xFF));
+  const __m256i b = _mm256_set1_epi16(int16_t(Color & 0xFF));
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i lowIndex = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);
+  __m256i highIndex = _mm256_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15);
+  const __m256i step = _mm256_set1_epi32(16);
+  __m256i best = _mm256_set1_epi32(INT32_MAX);
+  for (int32_t i = 0; i < Colors; i += 16) {
+    const __m256i dr = _mm256_sub_epi16(r, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Red + i)));
+    const __m256i dg = _mm256_sub_epi16(g, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Green + i)));
+    const __m256i db = _mm256_sub_epi16(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blue + i)));
+    const __m256i rgLow = _mm256_unpacklo_epi16(dr, dg), rgHigh = _mm256_unpackhi_epi16(dr, dg);
+    const __m256i bLow = _mm256_unpacklo_epi16(db, zero), bHigh = _mm256_unpackhi_epi16(db, zero);
+    const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(rgLow, rgLow), _mm256_madd_epi16(bLow, bLow));
+    const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(rgHigh, rgHigh), _mm256_madd_epi16(bHigh, bHigh));
+    best = _mm256_min_epi32(best, _mm256_or_si256(_mm256_slli_epi32(low, 8), lowIndex));
+    best = _mm256_min_epi32(best, _mm256_or_si256(_mm256_slli_epi32(high, 8), highIndex));
+    lowIndex = _mm256_add_epi32(lowIndex, step);
+    highIndex = _mm256_add_epi32(highIndex, step);
+  }
+  __m128i m = _mm_min_epi32(_mm256_castsi256_si128(best), _mm256_extracti128_si256(best, 1));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+  return Colors > 0 ? _mm_cvtsi128_si32(m) & 0xFF : 0;
+}
+#endif
+
+}  // namespace
+
 int32_t TFastColorLookup::Nearest(uint32_t Color) const {
 #if defined(__SSE2__)
+  if (CpuFeatures().AVX2) return nearestAVX2(FRed.data(), FGreen.data(), FBlue.data(), FColors, Color);
   // Eight entries a step in 16-bit lanes: each square sum is made by one
   // multiply-add of interleaved (red, green) and (blue, 0) differences.
   // A distance (below 2^22 even for the far padding slots) carries its

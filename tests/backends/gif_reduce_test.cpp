@@ -103,7 +103,7 @@ TEST(GifColorLookup, RowMatchesPixelByPixel) {
 // repeated entries so that ties occur, and colours at the cube's corners.
 TEST(GifColorLookup, NearestMatchesPlainSearch) {
   std::mt19937 rng(11);
-  for (size_t size : {1u, 2u, 7u, 8u, 9u, 40u, 255u, 256u}) {
+  for (size_t size : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 40u, 255u, 256u}) {
     TGIFPalette palette;
     for (size_t i = 0; i < size; ++i) {
       if (i > 0 && rng() % 4 == 0)
