@@ -169,10 +169,12 @@ String TElementStyle::familyOf(const TCSSValue& Value, THtDocument* doc, bool& F
   return FElement ? FElement->DefaultFontName() : String();
 }
 
-THtFont* TElementStyle::GetFont() {
+THtFont* TElementStyle::GetFont() { return Document() ? GetFontOfSize(FontSize().ToPixels()) : nullptr; }
+
+THtFont* TElementStyle::GetFontOfSize(float SizePx) {
   THtDocument* doc = Document();
   if (!doc) return nullptr;
-  const float size = FontSize().ToPixels() * Zoom * doc->FShrinkFactor;
+  const float size = SizePx * Zoom * doc->FShrinkFactor;
   const String family = doc->ResolveFontFamily(FontFamily());
   const THtFontStyles style = FontStyle();
   const float scale = FOwner ? FOwner->DeviceScale() : 1.0f;

@@ -30,6 +30,9 @@ class TElementStyle : public TBaseElementStyle {
   void ResolveVariables(TCSSTokenSequence& Seq) override;
   String FontFamily() const override;
   THtFont* GetFont();
+  // The same for a font size already worked out (FontSize().ToPixels()):
+  // layout asks for the size first, to test it, and then for the font.
+  THtFont* GetFontOfSize(float SizePx);
   THtBrush* CreateBGColorBrush(uint32_t BGColor, float COpacity);
   // Starts the transitions for the values changed in this pass; 0.
   virtual int ApplyTransitions();

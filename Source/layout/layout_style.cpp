@@ -268,24 +268,41 @@ float FontSizePxOf(const TStyledHTMLNode* N) {
   return s ? finitePx(s->FontSize().ToPixels()) : 0.0f;
 }
 
+namespace {
+
+bool relativeUnit(TMeasureUnit U) { return U == muPercent || U == muVW || U == muVH; }
+
+// The font for a size already worked out; null for a size no font has.
+THtFont* fontOfSize(TElementStyle& S, const TMeasure& Size) {
+  const float px = Size.ToPixels();
+  if (!std::isfinite(px) || px < 0) return nullptr;
+  return S.GetFontOfSize(px);
+}
+
+}  // namespace
+
 bool RelativeFontOf(const TStyledHTMLNode* N) {
   const TBaseElementStyle* s = BaseStyleOf(N);
-  if (!s) return false;
-  const TMeasureUnit u = s->FontSize().FMUnit;
-  return u == muPercent || u == muVW || u == muVH;
+  return s && relativeUnit(s->FontSize().FMUnit);
 }
 
 THtFont* StyleFontOf(const TStyledHTMLNode* N) {
   TElementStyle* s = ElementStyleOf(N);
-  if (!s) return nullptr;
-  const float px = s->FontSize().ToPixels();
-  if (!std::isfinite(px) || px < 0) return nullptr;
-  return s->GetFont();
+  return s ? fontOfSize(*s, s->FontSize()) : nullptr;
 }
 
 THtFont* LayoutFontOf(TElement* E) {
   if (!E) return nullptr;
   if (E->FLayoutFontKept) return E->FLayoutFont;
+  // The font size walks the style's ancestors: it is worked out once for
+  // the font and for whether the font is kept.
+  TElementStyle* s = ElementStyleOf(E);
+  if (s && static_cast<const TBaseElementStyle*>(s) == BaseStyleOf(E)) {
+    const TMeasure size = s->FontSize();
+    E->FLayoutFont = fontOfSize(*s, size);
+    E->FLayoutFontKept = !relativeUnit(size.FMUnit);
+    return E->FLayoutFont;
+  }
   E->FLayoutFont = StyleFontOf(E);
   E->FLayoutFontKept = !RelativeFontOf(E);
   return E->FLayoutFont;

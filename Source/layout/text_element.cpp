@@ -211,8 +211,16 @@ void TTextElement::ApplyFont(float COpacity, bool ApplyColor) {
     // next style pass, spares a family and key look-up per text.
     TElement* p = Parent();
     const TElementStyle* own = ElementStyleOf(this);
-    Font = p && own && own == ElementStyleOf(p) ? LayoutFontOf(p) : StyleFontOf(this);
-    SetOwnTextFlag(tfRelativeFont, RelativeFontOf(this));
+    if (p && own && own == ElementStyleOf(p)) {
+      // A parent that works its font out now tells whether its size, which
+      // is this text's, is relative, without a second look-up of the size.
+      const bool asked = !p->FLayoutFontKept && BaseStyleOf(p) == BaseStyleOf(this);
+      Font = LayoutFontOf(p);
+      SetOwnTextFlag(tfRelativeFont, asked ? !p->FLayoutFontKept : RelativeFontOf(this));
+    } else {
+      Font = StyleFontOf(this);
+      SetOwnTextFlag(tfRelativeFont, RelativeFontOf(this));
+    }
   }
   if (Font != old || remeasure) measureRuns();
   if (!ApplyColor) return;
