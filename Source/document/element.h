@@ -483,6 +483,12 @@ class TElement : public TStyledHTMLNode {
   // After the box was laid out again on its own, the boxes around it no
   // longer know what their layout reached.
   void ForgetReachAround();
+  // The content was laid out again outside the box's own layout, at a size
+  // another box gave it (a flex item flexed from its measure): the memo no
+  // longer describes what the box holds, and no later pass keeps it.
+  void ForgetKeptLayout() {
+    if (FMemos && FMemos->Layout) FMemos->Layout->Valid = false;
+  }
   // Adds again what the content reached in the box's last layout, moved
   // to where the box now stands and by ContentDy more (content moved in
   // the box since, as a cell's vertical alignment moves it).

@@ -293,6 +293,9 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
         {TEditKind(0), 0u, 0u, 0u}, {TEditKind(0), 97u, 0u, 0u}, {TEditKind(1), 33u, 3u, 0u},
         {TEditKind(1), 9u, 3u, 1u}, {TEditKind(1), 3u, 1u, 1u}, {TEditKind(1), 0u, 0u, 0u},
         {TEditKind(1), 3u, 0u, 1u}, {TEditKind(9), 3u, 0u, 1u}, {TEditKind(1), 3u, 6u, 0u}}},
+      {"a flex item flexed from its measure kept the measure's layout with the lines of its flexed width", 67118,
+       {{TEditKind(12), 2561256547u, 2972810614u, 2824330194u}, {TEditKind(8), 3650887135u, 1188891666u, 1967362220u},
+        {TEditKind(4), 2759384021u, 1624757630u, 665092509u}, {TEditKind(9), 946554748u, 1699605981u, 1111171294u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);

@@ -174,6 +174,21 @@ TEST_F(IncrementalLayoutTest, AKeptFloatReachesWhereAFullLayoutDoes) {
   }
 }
 
+// A flex item measured at one width and flexed to another lays its lines
+// out again at the flexed width: a later pass keeping the measure must not
+// keep those lines too (the second item is measured at 390 px, shrunk to
+// 388.5, and given room when the first item's text shortens).
+TEST_F(IncrementalLayoutTest, AFlexItemFlexedFromItsMeasureIsLaidOutAgain) {
+  Load(u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} #e::before{content:'1. '}</style>"
+       u"<div style='display:flex'><div id=e style='padding-left:3px'>uu vv ww xx yy zz uu vv ww xx yy zz qq</div>"
+       u"<div style='padding-left:40px'>uu vv ww xx yy zz uu vv ww xx yy zz <div>x</div></div></div>");
+  for (THtDocument* d : {Doc.get(), Full.get()}) {
+    byId(*d, u"e")->GetNodes()->Get(0)->SetContent(u"rr ss tt");
+    d->CalcSize(800, 600);
+  }
+  EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+}
+
 TEST_F(IncrementalLayoutTest, ListItemsKeepTheirLayoutAsAFullLayoutWould) {
   // List items with inline content, with blocks inside, inside markers and
   // numbered items, in nested lists.
