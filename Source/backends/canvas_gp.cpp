@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "backends/gp_pages.h"
 #include "canvas/colors.h"
@@ -111,34 +114,138 @@ void THtCanvasGPClass::GetFonts(std::vector<String>& List) const {
       0);
 }
 
+namespace {
+
+// The widths this thread has measured, for every GDI+ font, keyed by the
+// font's width stamp and the text. Each thread owns its table, so a hit
+// takes no lock and shares no memory with a thread that measures the same
+// words; a font whose widths went stale has a new stamp, so its old entries
+// are never found again and leave with the next emptying. Open addressing
+// over a power-of-two table, the texts kept side by side in one buffer.
+class TThreadWidthCache {
+ public:
+  bool Find(uint64_t Stamp, const char16_t* P, uint32_t Len, float& W) const {
+    if (FSlots.empty()) return false;
+    const uint32_t h = hashOf(Stamp, P, Len);
+    for (size_t i = h & FMask;; i = (i + 1) & FMask) {
+      const TEntry& e = FSlots[i];
+      if (e.Stamp == 0) return false;
+      if (e.Hash == h && e.Stamp == Stamp && e.Len == Len &&
+          std::memcmp(FChars.data() + e.At, P, Len * sizeof(char16_t)) == 0) {
+        W = e.Width;
+        return true;
+      }
+    }
+  }
+
+  void Add(uint64_t Stamp, const char16_t* P, uint32_t Len, float W) {
+    // A page of endless distinct words (or one huge text) must not hold
+    // memory without bound: past the bound the table starts over.
+    if (Len > kMaxChars / 4) return;
+    if (FCount + 1 > kMaxEntries || FChars.size() + Len > kMaxChars) clear();
+    if (2 * (FCount + 1) > FSlots.size()) grow();
+    const uint32_t h = hashOf(Stamp, P, Len);
+    size_t i = h & FMask;
+    for (;; i = (i + 1) & FMask) {
+      TEntry& e = FSlots[i];
+      if (e.Stamp == 0) break;
+      if (e.Hash == h && e.Stamp == Stamp && e.Len == Len &&
+          std::memcmp(FChars.data() + e.At, P, Len * sizeof(char16_t)) == 0) {
+        e.Width = W;
+        return;
+      }
+    }
+    FSlots[i] = TEntry{Stamp, h, Len, uint32_t(FChars.size()), W};
+    FChars.insert(FChars.end(), P, P + Len);
+    ++FCount;
+  }
+
+ private:
+  struct TEntry {
+    uint64_t Stamp;  // 0: empty
+    uint32_t Hash, Len, At;
+    float Width;
+  };
+  static constexpr uint32_t kMaxEntries = 1u << 18;
+  static constexpr size_t kMaxChars = size_t(4) << 20;
+
+  // Words are short: four units at a time, one multiply each.
+  static uint32_t hashOf(uint64_t Stamp, const char16_t* P, uint32_t Len) {
+    uint64_t h = (Stamp + Len) * 0x9E3779B97F4A7C15ull;
+    uint32_t i = 0;
+    for (; i + 4 <= Len; i += 4) {
+      uint64_t chunk;
+      std::memcpy(&chunk, P + i, sizeof chunk);
+      h = (h ^ chunk) * 0xD6E8FEB86659FD93ull;
+      h ^= h >> 32;
+    }
+    for (; i < Len; ++i) h = (h ^ P[i]) * 0x100000001B3ull;
+    h *= 0xD6E8FEB86659FD93ull;
+    return uint32_t(h >> 32);
+  }
+
+  void grow() {
+    std::vector<TEntry> old(std::max<size_t>(FSlots.size() * 2, 1024), TEntry{0, 0, 0, 0, 0});
+    old.swap(FSlots);
+    FMask = FSlots.size() - 1;
+    for (const TEntry& e : old) {
+      if (e.Stamp == 0) continue;
+      size_t i = e.Hash & FMask;
+      while (FSlots[i].Stamp != 0) i = (i + 1) & FMask;
+      FSlots[i] = e;
+    }
+  }
+
+  void clear() {
+    std::vector<TEntry>().swap(FSlots);
+    std::vector<char16_t>().swap(FChars);
+    FMask = 0;
+    FCount = 0;
+  }
+
+  std::vector<TEntry> FSlots;
+  std::vector<char16_t> FChars;
+  size_t FMask = 0;
+  uint32_t FCount = 0;
+};
+
+TThreadWidthCache& threadWidthCache() {
+  thread_local TThreadWidthCache cache;
+  return cache;
+}
+
+}  // namespace
+
 float THtCanvasGPClass::MeasureString(StringView s, THtFont* Font, const THtTextStyle& TextStyle, float,
                                       int AFirstChar, int ALength) const {
-  auto* font = dynamic_cast<THtFontGP*>(Font);
+  // Every font of this canvas is a THtFontGP: its class reference tells so
+  // at the cost of one call, where a cast walks the type information.
+  THtFontGP* font = !Font ? nullptr
+                    : Font->ClassRefOf() == &THtFontGP::ClassType ? static_cast<THtFontGP*>(Font)
+                                                                   : dynamic_cast<THtFontGP*>(Font);
   if (!font || s.empty() || !ClampTextRun(s, AFirstChar, ALength)) return 0;
   // A page measures the same words over and over, and placing a word's
-  // glyphs costs far more than finding its width in the font's cache. The
-  // cache holds widths without letter spacing, for left-to-right text only,
-  // and stands aside while placement failures are being injected, so each
+  // glyphs costs far more than finding its width in the cache. The cache
+  // holds widths without letter spacing, for left-to-right text only, and
+  // stands aside while placement failures are being injected, so each
   // measure meets the failure it is given.
   const float spacing = TextStyle.LetterSpacing * float(ALength);
   const bool cacheable = !TextStyle.RTL && !gdi::GdiPlacementFault;
+  const char16_t* text = s.data() + (AFirstChar - 1);
+  const uint64_t stamp = cacheable ? font->WidthStamp() : 0;
   float cached;
-  if (cacheable) {
-    std::lock_guard<std::mutex> guard(GPWidthCacheLock());
-    if (font->GetWidth(s, AFirstChar, ALength, cached)) return cached + spacing;
-  }
+  if (cacheable && threadWidthCache().Find(stamp, text, uint32_t(ALength), cached)) return cached + spacing;
   thread_local String run;
-  run.assign(s.substr(size_t(AFirstChar - 1), size_t(ALength)));
+  run.assign(text, size_t(ALength));
   std::replace(run.begin(), run.end(), u'\u00A0', u' ');
   thread_local THtCharPlacement cp;
   if (GlyphPlacement(font->GDIDC, run.data(), int(run.size()), cp, TextStyle.RTL) == 0) return 0;
   long sum = 0;
   for (gdi::UINT i = 0; i < cp.GR.nGlyphs; ++i) sum += cp.CharWidths[i];
   const float width = float(sum) * font->Height() / 1000;
-  if (cacheable) {
-    std::lock_guard<std::mutex> guard(GPWidthCacheLock());
-    font->AddWidth(s, AFirstChar, ALength, width);
-  }
+  // Kept under the stamp read before measuring: a face realised meanwhile
+  // has a new stamp, so this width cannot pass for one of the new face.
+  if (cacheable) threadWidthCache().Add(stamp, text, uint32_t(ALength), width);
   // DrawString spaces the glyphs by the letter spacing; every character
   // takes it, so the run after this one starts where the drawing leaves off.
   return width + spacing;

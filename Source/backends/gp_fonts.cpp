@@ -26,10 +26,17 @@ uint8_t gdiStyle(THtFontStyles s) {
   return uint8_t((s.Contains(hfsBold) ? gdi::fsBold : 0) | (s.Contains(hfsItalic) ? gdi::fsItalic : 0));
 }
 
+// Stamps start at 1: 0 marks an empty slot of a width cache.
+std::atomic<uint64_t> widthStamps{0};
+
 }  // namespace
 
 
 // ---------------------------------------------------------------- THtFontGP
+
+void THtFontGP::renewWidthStamp() {
+  FWidthStamp.store(widthStamps.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_release);
+}
 
 THtFontGP::THtFontGP(THtFontCollection* AOwner, const String& AFamily, float AHeight, THtFontStyles AStyle)
     : THtFont(AOwner, AFamily, AHeight, AStyle) {
@@ -51,6 +58,7 @@ THtFontGP::~THtFontGP() { gdi::DeleteDC(GDIDC); }
 
 void THtFontGP::RealizeFont() {
   // Widths measured with the last face are not this one's.
+  renewWidthStamp();
   {
     std::lock_guard<std::mutex> guard(GPWidthCacheLock());
     FWidths->Clear(1023);
@@ -136,6 +144,7 @@ void THtFontGP::SetStyle(THtFontStyles Value) {
 void THtFontGP::SetScale(float Value) {
   if (SameSingle(Value, FScale)) return;
   THtFont::SetScale(Value);
+  renewWidthStamp();
   std::lock_guard<std::mutex> guard(GPWidthCacheLock());
   FWidths->Clear(1023);
 }

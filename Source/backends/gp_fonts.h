@@ -4,6 +4,8 @@
 // DC of its own, on which the canvas shapes text. Web fonts go into a GDI+
 // private collection (and into GDI as private memory fonts, so shaping finds
 // the same face) owned by the canvas's font collection.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,9 +16,10 @@
 
 namespace ht {
 
-// Guards every font's width cache. Fonts are shared by every document of the
-// process, so one thread may measure while another rescales or realises the
-// same font; whoever reads, adds to or empties a cache holds this lock.
+// Guards the width table every font has of its own (THtFont::GetWidth and
+// AddWidth), which another thread may empty when it rescales or realises a
+// shared font. The canvas measures through its per-thread caches instead
+// (THtFontGP::WidthStamp) and takes no lock on the way.
 std::mutex& GPWidthCacheLock();
 
 class THtFontGP : public THtFont {
@@ -32,7 +35,7 @@ class THtFontGP : public THtFont {
   // A change of underline or strike-out only is just stored; anything else
   // realises the font again.
   void SetStyle(THtFontStyles Value) override;
-  // Empties the width cache when the scale changes.
+  // Forgets the measured widths when the scale changes.
   void SetScale(float Value) override;
   // Fills the metrics from the family (a web font from the owner's private
   // fonts first).
@@ -42,6 +45,17 @@ class THtFontGP : public THtFont {
   gdiplus::SolidBrush Brush{0xFF000000};
   gdi::HDC GDIDC = nullptr;
   gdi::TFont GDIFont;
+
+  // Names this font's widths in the canvas's per-thread width caches. Fonts
+  // are shared by every document of the process, so one thread may measure
+  // while another realises or rescales the same font: instead of emptying
+  // caches that other threads own, the font takes a new stamp, unique in the
+  // process, and the widths kept under the old one are never found again.
+  uint64_t WidthStamp() const { return FWidthStamp.load(std::memory_order_acquire); }
+
+ private:
+  void renewWidthStamp();
+  std::atomic<uint64_t> FWidthStamp{0};
 };
 
 class TGPPrivateFonts {

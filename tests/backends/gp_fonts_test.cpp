@@ -113,6 +113,24 @@ TEST_F(GPFonts, MeasuresWhileAnotherThreadRescales) {
   EXPECT_EQ(wrong, 0);
 }
 
+// Each thread keeps the widths it measured: a face realised anew on one
+// thread must not leave another thread answering with the old face's width,
+// and a thread that has measured nothing yet measures the current face.
+TEST_F(GPFonts, ANewFaceReachesEveryThreadsWidths) {
+  THtFontGP* f = Font(u"Arial", 20);
+  const float plain = Measure(u"Wave", f);
+  auto fresh = THtCanvasGP::ClassType.CreateFontCollection();
+  const float bold = Measure(u"Wave", fresh->GetFont(u"Arial", 20, {hfsBold}));
+  ASSERT_NE(bold, plain);
+  float other = 0;
+  std::thread([&] { other = Measure(u"Wave", f); }).join();
+  EXPECT_FLOAT_EQ(other, plain);
+  std::thread([&] { f->SetStyle({hfsBold}); }).join();
+  EXPECT_FLOAT_EQ(Measure(u"Wave", f), bold);
+  std::thread([&] { other = Measure(u"Wave", f); }).join();
+  EXPECT_FLOAT_EQ(other, bold);
+}
+
 TEST_F(GPFonts, WebFontsFromStreams) {
   auto bytes = AhemBytes();
   auto* coll = static_cast<THtGPFontCollection*>(Fonts.get());
