@@ -111,6 +111,9 @@ class Splitter {
       bidi = CharBidiClass(c);
       for (; j < n_; ++j) {
         const char16_t u = at(j);
+        // Most of a page's words are ASCII letters, which join a
+        // left-to-right run without the tests below.
+        if (bidi == bdLTR && char16_t(u | 0x20) >= u'a' && char16_t(u | 0x20) <= u'z') continue;
         if (u == 0x09 || u == 0x0A || u == 0x0D || u == 0x20 || u == 0xA0 || u == 0xAD) break;
         if ((u >= 0x21 && u <= 0x26) || (u >= 0x28 && u <= 0x2F) || (u >= 0x3A && u <= 0x3F)) break;
         if (isCJK(u)) break;
