@@ -145,6 +145,6 @@ void BM_LongArticleFirstScreen(benchmark::State& state) {
   state.counters["peak_MB"] = peak / double(1 << 20);
   state.counters["bytes_per_input_byte"] = peak / double(bytes.size());
 }
-BENCHMARK(BM_LongArticleFirstScreen)->Arg(5)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LongArticleFirstScreen)->Arg(1)->Arg(5)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
