@@ -575,12 +575,36 @@ void TBaseElementStyle::SaveLastProps() {
   }
 }
 
+namespace {
+
+// Properties an animation changes without a layout, and so without the
+// layout flag, that a layout still reads: what is visible counts toward
+// the scroll extent, a filtered box is listed for the scroll's repaint, a
+// transformed root no longer sizes absolute boxes by the view, and font
+// features change the widths of words. A restyle that changes one lays
+// the box out again.
+bool readByLayout(const TCSSPropRec* P) {
+  switch (P->Id) {
+    case cspVisibility:
+    case cspFilter:
+    case cspTransform:
+    case cspFontFeatureSettings:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool asksForLayout(const TCSSPropRec* P) { return P->AffectsLayout || readByLayout(P); }
+
+}  // namespace
+
 bool TBaseElementStyle::StyleChanged(bool& NeedRecalc, bool& NeedRepaint) const {
   if (FProps.empty()) {
     if (FLastProps.empty()) return false;
     NeedRepaint = true;
     for (const TCSSPropValueRec& r : FLastProps)
-      if (r.PropRec && r.PropRec->AffectsLayout) {
+      if (r.PropRec && asksForLayout(r.PropRec)) {
         NeedRecalc = true;
         return true;
       }
@@ -590,7 +614,7 @@ bool TBaseElementStyle::StyleChanged(bool& NeedRecalc, bool& NeedRepaint) const 
   auto changed = [&](const TCSSPropRec* p) {
     NeedRepaint = true;
     result = true;
-    if (p->AffectsLayout) {
+    if (asksForLayout(p)) {
       NeedRecalc = true;
       return true;
     }

@@ -332,6 +332,10 @@ class THtDocument : public TElement {
   bool FCropImage = false;  // the resize under way ends as a crop
   bool FScriptLoaded = false;
   bool FFullRecalcRequest = false;
+  // An attribute other than class, id and style was set since the last
+  // layout: layout reads some directly (a colspan, an input's type), so
+  // the next restyle does not count as one that needs no layout.
+  bool FAttributeEdited = false;
   bool FOrientationResolved = false;
   std::atomic<bool> fCacheReady{false};  // also reset by the animation step
   bool FFullRepaint = false;

@@ -99,6 +99,9 @@ void TElement::ParseAttributesString(StringView s) {
 
 void TElement::ParseAttribute(StringView Param, StringView Value) {
   TStyledHTMLNode::ParseAttribute(Param, Value);
+  if (Document && Document->FLaidOut && !SameTextAscii(Param, u"class") && !SameTextAscii(Param, u"style") &&
+      !SameTextAscii(Param, u"id"))
+    Document->FAttributeEdited = true;
   if (Tag() == u"body" && SameTextAscii(Param, u"link") && Document && Document->Styles && isOneValue(Value))
     Document->Styles->Parse(u"a {color: " + String(TrimBlanks(Value)) + u";}", -1, false);
 }

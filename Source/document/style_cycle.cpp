@@ -53,6 +53,7 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   InnerHeight = float(ClientHeight);
   ScaledClientWidth = ClientWidth;
   ScaledClientHeight = ClientHeight;
+  bool restyled = false;
   if (Styles && (Styles->TestMediaSets(Media, ClientWidth, DeviceWidth) || DependOnViewport)) {
     FCalculatingStyle = false;
     RecalcStyles();
@@ -61,18 +62,23 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
     FCalculatingStyle = false;
     CalcStyle(Styles.get());
     FCalculatingStyle = true;
+    restyled = true;
   }
+  const bool sameViewport =
+      EnableIncrementalLayout && FLaidOut && !Paged && FLaidOutWidth == ClientWidth && FLaidOutHeight == ClientHeight;
+  // A restyle that asked for no layout (a class no rule names, a colour)
+  // leaves every box as it is.
+  const bool keepLayout = restyled && sameViewport && !NeedRecalc && !FFullRecalcRequest && !FAttributeEdited;
   // Only the boxes a restyle marked are laid out again when nothing else
   // asked for layout and the viewport is the one of the last layout.
-  FIncrementalLayout = EnableIncrementalLayout && FLaidOut && NeedRecalc && !NeedRecalc.Full() &&
-                       !FFullRecalcRequest && !Paged && FLaidOutWidth == ClientWidth &&
-                       FLaidOutHeight == ClientHeight;
-  if (!FIncrementalLayout) MarkAllForLayout();
+  FIncrementalLayout = sameViewport && NeedRecalc && !NeedRecalc.Full() && !FFullRecalcRequest;
+  if (!FIncrementalLayout && !keepLayout) MarkAllForLayout();
   FIncrementalFailed = false;
   NeedRecalc = false;
   FFullRecalcRequest = false;
+  FAttributeEdited = false;
   NeedRepaint = true;
-  {
+  if (!keepLayout) {
     std::lock_guard<std::recursive_mutex> guard(FLayoutLock);
     if (!Paged) {
       PageWidthPixels = float(ClientWidth);

@@ -291,6 +291,60 @@ TEST_F(IncrementalLayoutTest, ABoxWhoseInputsStayedKeepsItsLayout) {
   EXPECT_EQ(run->Left, left);
 }
 
+// A restyle that asks for no layout (a class no rule names, a colour)
+// keeps every box: a run marked by hand stays as it was; a restyle that
+// changes a size lays the box out again.
+TEST_F(IncrementalLayoutTest, ARestyleThatNeedsNoLayoutKeepsEveryBox) {
+  TElement* m = byId(*Doc, u"m");
+  ASSERT_TRUE(m && m->SelfFlow && m->SelfFlow->FirstBlock);
+  THtLineBlock* run = m->SelfFlow->FirstBlock;
+  const float left = run->Left;
+  run->Left = left + 0.25f;
+  for (const char16_t* css : {u"color:red", u"background-color:blue"}) {
+    SCOPED_TRACE(StringToUtf8(css));
+    Change(u"m", css);
+    EXPECT_EQ(run->Left, left + 0.25f);
+  }
+  for (THtDocument* d : {Doc.get(), Full.get()}) {
+    byId(*d, u"m")->SetAttribute(u"class", u"no-rule-names-it");
+    d->CalcSize(800, 600);
+  }
+  EXPECT_EQ(run->Left, left + 0.25f);
+  run->Left = left;
+  EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+  run->Left = left + 0.25f;
+  Change(u"m", u"padding:3px");
+  EXPECT_NE(run->Left, left + 0.25f);
+  EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+}
+
+// What a layout reads though a change of it asks for no layout of its own
+// (visibility for the scroll extent, a filter for the scroll's repaint
+// list) is laid out again: alone in a restyle, such a change must not keep
+// every box.
+TEST_F(IncrementalLayoutTest, ChangesALayoutReadsAreLaidOutAlone) {
+  Load(u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem}</style>"
+       u"<div id=q style='width:50px'>ee</div>"
+       u"<div id=t style='height:10px'><div id=r style='width:900px;height:700px'>ff</div></div>");
+  const struct {
+    const char16_t *Id, *Style;
+  } cases[] = {
+      {u"q", u"width:50px;filter:blur(2px)"},
+      {u"r", u"width:900px;height:700px;visibility:hidden"},
+      {u"r", u"width:900px;height:700px"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Id) + " {" + StringToUtf8(c.Style) + "}");
+    for (THtDocument* d : {Doc.get(), Full.get()}) {
+      byId(*d, c.Id)->SetAttribute(u"style", c.Style);
+      d->CalcSize(800, 600);
+    }
+    EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+    EXPECT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+    EXPECT_EQ(Doc->ScrollRepaintList.size(), Full->ScrollRepaintList.size());
+  }
+}
+
 TEST_F(IncrementalLayoutTest, ABlockKeepingItsHeightIsLaidOutWhereItStands) {
   // Blocks beside text and inside an inline, margins collapsing through a
   // block and an empty one, a first and a last child, overflow, a table in
