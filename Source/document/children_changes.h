@@ -4,11 +4,14 @@
 // place) and every child (their places among their siblings, for the
 // structural pseudo-classes and sibling combinators) restyle on the next
 // pass, and the next layout starts from scratch, since the runs of the
-// children that came or went sit in flows no restyle marks.
+// children that came or went sit in flows no restyle marks; but for a
+// fresh element appended to a block and what is put inside it.
 namespace ht {
 
 class TElement;
 
-void NoteChildrenChanged(TElement* Parent);
+// True when the change is laid out with a fresh element appended to a
+// block (see THtDocument::FAppended) rather than in full.
+bool NoteChildrenChanged(TElement* Parent);
 
 }  // namespace ht

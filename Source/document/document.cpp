@@ -303,6 +303,14 @@ void purge(std::vector<TElement*>& List, TElement* E) { List.erase(std::remove(L
 void THtDocument::ElementDeleted(TElement* E) {
   FRelayoutRoots = 2;
   if (TElement* p = E->Parent(); p && !p->HasFlag(efDestroying)) NoteChildrenChanged(p);
+  if (FAppended)
+    for (const THtNode* n = FAppended; n; n = n->Parent())
+      if (n == E) {
+        FAppended = nullptr;
+        FFullRecalcRequest = true;
+        NeedRecalc = true;
+        break;
+      }
   if (FWidestBox == E) FWidestBox = nullptr, FWidestAt = -1;
   if (FLowestBox == E) FLowestBox = nullptr, FLowestAt = -1;
   std::erase(FContinuing, E);

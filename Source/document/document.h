@@ -336,6 +336,15 @@ class THtDocument : public TElement {
   // layout: layout reads some directly (a colspan, an input's type), so
   // the next restyle does not count as one that needs no layout.
   bool FAttributeEdited = false;
+  // A fresh element appended last to a block since the last layout, as
+  // the only change of a child list outside what it holds: it is laid out
+  // as a restyle of that block would be, the block's other children
+  // keeping their layout (AppendLaysOutAlone decides after the style
+  // pass). FAppendNoted: the block's own note of the change is still due.
+  TElement* FAppended = nullptr;
+  TElement* FAppendTo = nullptr;
+  bool FAppendNoted = false;
+  bool AppendLaysOutAlone() const;
   bool FOrientationResolved = false;
   std::atomic<bool> fCacheReady{false};  // also reset by the animation step
   bool FFullRepaint = false;

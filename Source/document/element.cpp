@@ -249,12 +249,41 @@ void TElement::detach() {
   FParent = nullptr;
 }
 
-void NoteChildrenChanged(TElement* P) {
+namespace {
+
+// Whether E lies in Root's subtree.
+bool within(const TElement* E, const TElement* Root) {
+  for (const THtNode* n = E; n; n = n->Parent())
+    if (n == Root) return true;
+  return false;
+}
+
+}  // namespace
+
+bool NoteChildrenChanged(TElement* P) {
   // Text the style pass generates for pseudo-elements is no edit.
-  if (!P || P->HasFlag(efDestroying) || !P->Document || P->Document->FCalculatingStyle) return;
+  if (!P || P->HasFlag(efDestroying) || !P->Document || P->Document->FCalculatingStyle) return false;
   P->StyleChanged(true);
-  P->Document->NeedRecalc = true;
-  P->Document->FFullRecalcRequest = true;
+  THtDocument& doc = *P->Document;
+  // The block a fresh element was appended to notes it once; what goes on
+  // inside the fresh element is laid out with it. Any other change lays
+  // out everything: the runs of children that came or went sit in flows
+  // no mark reaches.
+  if (doc.FAppended && !doc.FFullRecalcRequest) {
+    if (doc.FAppendNoted && P == doc.FAppendTo) {
+      doc.FAppendNoted = false;
+      doc.NeedRecalc.RequestMarked();
+      return true;
+    }
+    if (!doc.FAppendNoted && within(P, doc.FAppended)) {
+      doc.NeedRecalc.RequestMarked();
+      return true;
+    }
+  }
+  doc.FAppended = nullptr;
+  doc.NeedRecalc = true;
+  doc.FFullRecalcRequest = true;
+  return false;
 }
 
 // --- Tree edits ------------------------------------------------------------------------
@@ -310,6 +339,16 @@ TElement* TElement::Add(TElement* E) {
   if (E->FParent) HtTableHooks().ElementLeaves(*E, *this);
   E->detach();
   list->Add(E);
+  // A script's new paragraph at the end of a block: an element never laid
+  // out and holding nothing yet, the first child-list change since the
+  // last layout.
+  if (THtDocument* d = Document; d && d->FLaidOut && !d->FFullRecalcRequest && !d->FAppended && !E->IsText() &&
+                                 E->GetCount() == 0 && !E->Before && !E->After && !E->LayoutMemoRead().Valid &&
+                                 !HasFlag(efDestroying) && !d->FCalculatingStyle) {
+    d->FAppended = E;
+    d->FAppendTo = this;
+    d->FAppendNoted = true;
+  }
   NoteChildrenChanged(this);
   E->SetParent(this);
   if (E->IsText()) E->shareStyleOf(this);
@@ -421,7 +460,7 @@ bool IsEmptyInlineWithEdges(TElement& E) { return !E.Before && !E.After && !HasC
 
 void TElement::SetInnerText(StringView Value) {
   TStyledHTMLNode::SetInnerText(Value);
-  NoteChildrenChanged(this);
+  const bool appended = NoteChildrenChanged(this);
   // The text child made or kept shares this element's style.
   if (FNodes)
     for (int32_t i = 0; i < FNodes->Count(); ++i)
@@ -430,7 +469,7 @@ void TElement::SetInnerText(StringView Value) {
         e->shareStyleOf(this);
       }
   if (Document) {
-    Document->NeedRecalc = true;
+    if (!appended) Document->NeedRecalc = true;
     Document->NeedRepaint = true;
   }
 }

@@ -445,9 +445,16 @@ void TElement::TStylePass::detectChange() {
     }
   }
   if (OldDisplay != St.Display()) {
-    Doc.NeedRecalc = true;
     Doc.NeedRepaint = true;
-    Doc.FFullRecalcRequest = true;
+    // A fresh element appended to a block takes its first display here:
+    // it is laid out with the append, which asked for layout already.
+    bool fresh = false;
+    if (Doc.FAppended)
+      for (const THtNode* n = &E; n && !fresh; n = n->Parent()) fresh = n == Doc.FAppended;
+    if (!fresh) {
+      Doc.NeedRecalc = true;
+      Doc.FFullRecalcRequest = true;
+    }
   } else if (OldVisibility != St.Visibility) {
     Doc.NeedRepaint = true;
   }

@@ -64,6 +64,18 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
     FCalculatingStyle = true;
     restyled = true;
   }
+  if (FAppended) {
+    // The block a fresh element was appended to is laid out again with
+    // what contains it, the rest keeping their layout; or everything is.
+    if (!FFullRecalcRequest && AppendLaysOutAlone()) {
+      for (TStyledHTMLNode* a = FAppendTo; a; a = a->StyledParent()) a->IncludeFlag(efNeedRecalc);
+    } else {
+      NeedRecalc = true;
+      FFullRecalcRequest = true;
+    }
+    FAppended = FAppendTo = nullptr;
+    FAppendNoted = false;
+  }
   const bool sameViewport =
       EnableIncrementalLayout && FLaidOut && !Paged && FLaidOutWidth == ClientWidth && FLaidOutHeight == ClientHeight;
   // A restyle that asked for no layout (a class no rule names, a colour)

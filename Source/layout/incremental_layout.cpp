@@ -10,10 +10,12 @@
 // where the box now stands.
 #include <atomic>
 
+#include "css/element_style.h"
 #include "css/float_bands.h"
 #include "document/document.h"
 #include "layout/layout_style.h"
 #include "layout/line_blocks.h"
+#include "markup/node_list.h"
 
 namespace ht {
 
@@ -25,6 +27,30 @@ namespace {
 std::atomic<uint64_t> gLayoutMarkClock{0};
 
 }  // namespace
+
+bool THtDocument::AppendLaysOutAlone() const {
+  TElement* e = FAppended;
+  TElement* p = FAppendTo;
+  if (!e || !p || e->Parent() != p || p->Document != this || e->Document != this || p->HasFlag(efDestroying) ||
+      e->HasFlag(efDestroying))
+    return false;
+  const THtNodeList* l = p->ChildNodeList();
+  if (!l || l->Count() == 0 || l->List()[l->Count() - 1] != e) return false;
+  // A plain block laid out before, whose children stand one under another
+  // in its own flow: no grid, table or flex row shares its width among
+  // them, and no float beside them moves with what follows.
+  const TDisplayStyle pd = DisplayOf(p);
+  if (p->ClassRefOf() != &TElement::ClassType || p->IsReplacedElement() || !p->SelfFlow || !p->Style() ||
+      (pd != dsBlock && pd != dsListItem) || p->HasFlag(efVertical))
+    return false;
+  if (const TBlockFloats* f = p->FloatMapIfAny(); f && f->HasBands()) return false;
+  const TBaseElementStyle* ps = BaseStyleOf(p);
+  if (!ps || ps->ColumnCount() > 1) return false;
+  // The new element: a block in that flow, after every other child.
+  const TDisplayStyle d = DisplayOf(e);
+  return e->Container == p && (d == dsBlock || d == dsListItem) && e->Style() && !IsFloated(e) &&
+         e->Style()->Position() == epStatic;
+}
 
 void THtDocument::MarkAllForLayout() { FAllMarkedAt = gLayoutMarkClock.fetch_add(1, std::memory_order_relaxed) + 1; }
 

@@ -345,6 +345,45 @@ TEST_F(IncrementalLayoutTest, ChangesALayoutReadsAreLaidOutAlone) {
   }
 }
 
+// A script's new paragraph at the end of a block lays out that block and
+// what contains it; the block's other children keep their layout (a run
+// moved by hand stays where it was put). Elsewhere, or as a float or an
+// inline, everything is laid out; either way as a full layout would.
+TEST_F(IncrementalLayoutTest, AParagraphAppendedToABlockLaysOutAsAFullLayout) {
+  TElement* b1 = byId(*Doc, u"b1");
+  ASSERT_TRUE(b1 && b1->SelfFlow && b1->SelfFlow->FirstBlock);
+  THtLineBlock* run = b1->SelfFlow->FirstBlock;
+  const float left = run->Left;
+  auto append = [&](StringView Parent, StringView Style) {
+    for (THtDocument* d : {Doc.get(), Full.get()}) {
+      TElement* p = d->CreateElement(u"p").release();
+      if (!Style.empty()) p->SetAttribute(u"style", Style);
+      byId(*d, Parent)->Add(p);
+      p->SetInnerText(u"aa bb cc");
+      d->CalcSize(800, 600);
+    }
+  };
+  run->Left = left + 0.25f;
+  append(u"b", u"");
+  EXPECT_EQ(run->Left, left + 0.25f);
+  run->Left = left;
+  EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+  EXPECT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+  const struct {
+    const char16_t *Parent, *Style;
+  } cases[] = {
+      {u"b", u"margin:20px 0"}, {u"b", u"float:left;width:30px"}, {u"b", u"display:inline"},
+      {u"fw", u""},             {u"h", u""},                      {u"s", u""},
+      {u"pos", u"position:absolute;top:90px"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Parent) + " {" + StringToUtf8(c.Style) + "}");
+    append(c.Parent, c.Style);
+    EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+    EXPECT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+  }
+}
+
 TEST_F(IncrementalLayoutTest, ABlockKeepingItsHeightIsLaidOutWhereItStands) {
   // Blocks beside text and inside an inline, margins collapsing through a
   // block and an empty one, a first and a last child, overflow, a table in
