@@ -484,11 +484,12 @@ class TElement : public TStyledHTMLNode {
   // longer know what their layout reached.
   void ForgetReachAround();
   // The content was laid out again outside the box's own layout, at a size
-  // another box gave it (a flex item flexed from its measure): the memo no
-  // longer describes what the box holds, and no later pass keeps it.
-  void ForgetKeptLayout() {
-    if (FMemos && FMemos->Layout) FMemos->Layout->Valid = false;
-  }
+  // another box gave it (a flex item flexed from its measure): the memos of
+  // the box and of the boxes inside no longer describe one layout, and no
+  // later pass keeps them. (A box inside kept at the measuring layout would
+  // find its container's width changed and send the pass round again in
+  // full.)
+  void ForgetKeptLayouts();
   // Adds again what the content reached in the box's last layout, moved
   // to where the box now stands and by ContentDy more (content moved in
   // the box since, as a cell's vertical alignment moves it).

@@ -230,7 +230,7 @@ void contentAgain(TElement* E, bool UpdateHeight) {
   // in its float map on the last pass would push each one below itself.
   if (TBlockFloats* floats = E->FloatMapIfAny()) floats->Reset();
   E->CalcContentLayout(false, UpdateHeight);
-  E->ForgetKeptLayout();
+  E->ForgetKeptLayouts();
 }
 
 // The item's content laid out again inside the height flex layout gave it,

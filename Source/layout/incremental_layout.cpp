@@ -220,6 +220,19 @@ bool TElement::keepLayout() {
   return m.Result;
 }
 
+void TElement::ForgetKeptLayouts() {
+  auto forget = [](TStyledHTMLNode* N) {
+    if (TElement* e = AsElement(N); e && e->FMemos && e->FMemos->Layout) e->FMemos->Layout->Valid = false;
+  };
+  const THtNode* end = Last()->NextNode();
+  for (THtNode* n = this; n && n != end; n = n->NextNode())
+    if (TElement* e = AsElement(n)) {
+      forget(e);
+      forget(e->Before);
+      forget(e->After);
+    }
+}
+
 void TElement::ReachAgain(float ContentDy) {
   const TLayoutMemo& m = LayoutMemoRead();
   if (!Document || (!m.Reach.RightBy && !m.Reach.BottomBy)) return;

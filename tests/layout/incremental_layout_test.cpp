@@ -30,10 +30,12 @@ const char16_t* const kPage =
     u"<div id=pos style='position:relative'><div id=abs style='position:absolute;left:5px;top:5px'>ee</div>"
     u"<div id=k>ff gg hh</div></div>"
     u"<div id=l style='height:50px'><div id=l1 style='height:50%'>ii</div></div>"
-    u"<div id=m>jj kk ll mm nn oo pp qq rr ss tt uu vv</div>";
+    u"<div id=m>jj kk ll mm nn oo pp qq rr ss tt uu vv</div>"
+    u"<div id=x style='display:flex'><div id=x1>kk ll mm</div><div id=x2 style='padding-left:7px'>nn oo pp qq"
+    u" rr ss tt uu vv ww xx yy zz aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp<p id=x3>rr ss</p></div></div>";
 
 const char16_t* const kIds[] = {u"a", u"b", u"b1", u"b2", u"b3", u"fw", u"f", u"g", u"h", u"ib", u"pos", u"abs",
-                                u"k", u"l", u"l1", u"m", u"s"};
+                                u"k", u"l", u"l1", u"m", u"s", u"x", u"x1", u"x2", u"x3"};
 
 const char16_t* const kStyles[] = {
     u"width:300px", u"width:120px",      u"margin-top:12px", u"padding:3px",  u"font-size:20px",
