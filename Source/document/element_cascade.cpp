@@ -251,10 +251,13 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   pass.pseudoElementsAndMarker();
   pass.blockify();
   pass.detectChange();
-  ReleaseRetiredSheets();
   pass.updateVisibility();
   if (pass.Changed) UpdateStyleFlags();
   pass.Changed = CalcChildStyles(Styles) || pass.Changed;
+  // The children's last styles may hold values of a sheet this element has
+  // just replaced (a row's presentational sheet, read by its cells): it is
+  // freed once they have been styled again.
+  ReleaseRetiredSheets();
   if (doc->Paged && st->Position() == epRunning) doc->AddRunningElement(this);
   IncludeFlag(efStyleCalculated);
   pass.markOutOfFlow();
