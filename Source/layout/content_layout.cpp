@@ -385,7 +385,9 @@ void TElement::RecalcWidth() {
   const TDisplayStyle d = DisplayOf(this);
   if ((d == dsInlineBlock || d == dsInlineFlex) && !(SizeFlags & sfWidthDefinite)) InnerWidth = MaxContentWidth();
   OuterRect.Right = OuterRect.Left + InnerWidth + hd;
-  if (d == dsInline) return;
+  // What a replaced element holds (a drawing's shapes, or a table an edit
+  // moved into one) is no content of its flow: it has no box to resize.
+  if (d == dsInline || IsReplacedElement()) return;
   for (int i = 0; i < Count(); ++i) {
     TElement* c = AsElement(GetNodes()->Get(i));
     if (!c || c->IsText()) continue;
