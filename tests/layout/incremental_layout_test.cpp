@@ -30,12 +30,16 @@ const char16_t* const kPage =
     u"<div id=pos style='position:relative'><div id=abs style='position:absolute;left:5px;top:5px'>ee</div>"
     u"<div id=k>ff gg hh</div></div>"
     u"<div id=l style='height:50px'><div id=l1 style='height:50%'>ii</div></div>"
-    u"<div id=m>jj kk ll mm nn oo pp qq rr ss tt uu vv</div>"
+    u"<div id=m>jj kk ll mm nn oo pp qq rr ss tt uu vv</div>";
+
+// A flex row whose second item is shrunk from its measure.
+const char16_t* const kFlexRow =
     u"<div id=x style='display:flex'><div id=x1>kk ll mm</div><div id=x2 style='padding-left:7px'>nn oo pp qq"
     u" rr ss tt uu vv ww xx yy zz aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp<p id=x3>rr ss</p></div></div>";
 
 const char16_t* const kIds[] = {u"a", u"b", u"b1", u"b2", u"b3", u"fw", u"f", u"g", u"h", u"ib", u"pos", u"abs",
-                                u"k", u"l", u"l1", u"m", u"s", u"x", u"x1", u"x2", u"x3"};
+                                u"k", u"l", u"l1", u"m", u"s"};
+const char16_t* const kFlexIds[] = {u"x", u"x1", u"x2", u"x3"};
 
 const char16_t* const kStyles[] = {
     u"width:300px", u"width:120px",      u"margin-top:12px", u"padding:3px",  u"font-size:20px",
@@ -100,6 +104,14 @@ class IncrementalLayoutTest : public LayoutTest {
       d->CalcSize(800, 600);
     }
   }
+  using TRestyles = std::vector<std::pair<const char16_t*, const char16_t*>>;
+  // Each element's style attribute in both documents, then one layout.
+  void ChangeInOnePass(const TRestyles& Changes) {
+    for (THtDocument* d : {Doc.get(), Full.get()}) {
+      for (const auto& [id, css] : Changes) byId(*d, id)->SetAttribute(u"style", css);
+      d->CalcSize(800, 600);
+    }
+  }
   std::unique_ptr<THtDocument> Full;  // laid out in full every time
 };
 
@@ -126,29 +138,28 @@ const char16_t* const kPlacements[] = {
 
 // Several boxes restyled before one layout: each change must be seen,
 // whichever other boxes the pass lays out. Ten seeds from TARNWICK_SEED
-// (else from 1), each on a fresh page.
+// (else from 1), each on a fresh page with a flex row below.
 TEST_F(IncrementalLayoutTest, RandomChangesInOnePassLeaveWhatAFullLayoutLeaves) {
   const char* from = std::getenv("TARNWICK_SEED");
   const uint32_t first = from ? uint32_t(std::strtoul(from, nullptr, 10)) : 1u;
+  const String page = String(kPage) + kFlexRow;
+  const size_t idCount = std::size(kIds) + std::size(kFlexIds);
   for (uint32_t seed = first; seed < first + 10; ++seed) {
-    Load(kPage);
+    Load(page.c_str());
     std::mt19937 rng(seed);
     for (int i = 0; i < 60; ++i) {
       std::ostringstream what;
       const int n = 2 + int(rng() % 3);
-      std::vector<std::pair<const char16_t*, const char16_t*>> changes;
+      TRestyles changes;
       for (int k = 0; k < n; ++k) {
         const uint32_t pick = rng() % (std::size(kStyles) + std::size(kPlacements));
-        changes.emplace_back(kIds[rng() % std::size(kIds)], pick < std::size(kStyles)
-                                                                ? kStyles[pick]
-                                                                : kPlacements[pick - std::size(kStyles)]);
+        const size_t at = rng() % idCount;
+        changes.emplace_back(at < std::size(kIds) ? kIds[at] : kFlexIds[at - std::size(kIds)],
+                             pick < std::size(kStyles) ? kStyles[pick] : kPlacements[pick - std::size(kStyles)]);
         what << " #" << StringToUtf8(changes.back().first) << " {" << StringToUtf8(changes.back().second) << "}";
       }
       SCOPED_TRACE(::testing::Message() << "seed " << seed << ", step " << i << ":" << what.str());
-      for (THtDocument* d : {Doc.get(), Full.get()}) {
-        for (const auto& [id, css] : changes) byId(*d, id)->SetAttribute(u"style", css);
-        d->CalcSize(800, 600);
-      }
+      ChangeInOnePass(changes);
       ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
       ASSERT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
     }
@@ -161,16 +172,13 @@ TEST_F(IncrementalLayoutTest, RandomChangesInOnePassLeaveWhatAFullLayoutLeaves) 
 // reach moved by that margin's change once more than the float did, and
 // the scroll extent came out 8 px taller).
 TEST_F(IncrementalLayoutTest, AKeptFloatReachesWhereAFullLayoutDoes) {
-  const std::vector<std::vector<std::pair<const char16_t*, const char16_t*>>> passes = {
+  const TRestyles passes[] = {
       {{u"f", u""}, {u"b3", u"border:2px solid"}, {u"h", u"box-sizing:border-box;width:100px;padding:5px"}, {u"g", u""}},
       {{u"l", u"float:left;width:50px"}, {u"b3", u"padding:3px"}, {u"b", u"margin-top:12px"}},
       {{u"a", u"margin-top:12px"}, {u"g", u"margin-top:12px"}, {u"fw", u"border:2px solid"}},
   };
-  for (const auto& changes : passes) {
-    for (THtDocument* d : {Doc.get(), Full.get()}) {
-      for (const auto& [id, css] : changes) byId(*d, id)->SetAttribute(u"style", css);
-      d->CalcSize(800, 600);
-    }
+  for (const TRestyles& changes : passes) {
+    ChangeInOnePass(changes);
     EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
     EXPECT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
   }
