@@ -76,10 +76,8 @@ TElement::~TElement() {
   FRare.reset();
   MJoint.reset();
   // The container's run chain may hold runs of this element.
-  if (auto* c = dynamic_cast<TElement*>(Container); c && c != this && c->SelfFlow && Document && !Document->Paged) {
-    c->SelfFlow->FirstBlock = nullptr;
-    c->SelfFlow->LastBlock = nullptr;
-  }
+  if (auto* c = dynamic_cast<TElement*>(Container); c && c != this && c->SelfFlow && Document && !Document->Paged)
+    c->SelfFlow->ForgetRuns();
   destroyChildren();
 }
 

@@ -62,6 +62,13 @@ class TFlow {
   // accumulators start again and the chain is empty; the line table and
   // the pen are kept.
   virtual void Reset();
+  // The chain is empty and no mark points into it: the runs it held may
+  // be freed (an element of the owner's content is).
+  void ForgetRuns() {
+    FirstBlock = LastBlock = nullptr;
+    FirstNonPrintedBlock = FirstBlocktoPrint = LastBlocktoPrint = nullptr;
+    FLastInFlow = FInFlowTail = nullptr;
+  }
   // Appends a run to the chain and accumulates the widths; false when the
   // run was dropped as a collapsible space (it is hidden and not chained).
   bool AddBlock(THtLineBlock* ABlock);
