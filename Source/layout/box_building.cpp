@@ -252,9 +252,12 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
   // walks across nested flows would visit a second time. Its box corners
   // go too: static-position runs of its content move by the corners of
   // the ancestors they sit in, and an inline's runs lie in its container's
-  // flow already.
+  // flow already. Its content-box size goes with them: an element laid out
+  // as a block before would keep that block's size, and the fragments of
+  // its later lines, which take their height from it, would stand as tall.
   SelfFlow.reset();
   OuterRect = TRectF{};
+  InnerWidth = InnerHeight = 0;
   THtLineBlock* open = reusedRun(this, 0);
   open->VAlign = VAlignOf(this);
   // An empty inline element with paddings, borders or margins still takes

@@ -311,6 +311,11 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
       {"a flex item flexed from its measure kept the measure's layout with the lines of its flexed width", 67118,
        {{TEditKind(12), 2561256547u, 2972810614u, 2824330194u}, {TEditKind(8), 3650887135u, 1188891666u, 1967362220u},
         {TEditKind(4), 2759384021u, 1624757630u, 665092509u}, {TEditKind(9), 946554748u, 1699605981u, 1111171294u}}},
+      {"an element with only generated content, laid out as a block and then made inline, kept the block's height for its later lines",
+       360944,
+       {{TEditKind(12), 745705201u, 3891076824u, 911182625u}, {TEditKind(12), 1413373519u, 3874119348u, 4238322972u},
+        {TEditKind(14), 1276174242u, 579356655u, 1943567501u}, {TEditKind(7), 985388645u, 4273364826u, 3806637682u},
+        {TEditKind(8), 1352561259u, 2254856001u, 1845434269u}, {TEditKind(6), 2876022487u, 2231918122u, 30984175u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);

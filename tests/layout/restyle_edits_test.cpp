@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <iomanip>
 
 #include "edit_fixture.h"
@@ -43,6 +44,28 @@ TEST_F(DocumentEditsTest, AnElementBecomingInlineAgain) {
   Id(u"i")->SetAttribute(u"style", u"");
   const std::string laid = Laid();
   EXPECT_NE(laid.find("line 0,10 50\xC3\x97" "12"), std::string::npos) << laid;
+}
+
+// An inline element whose only content is its ::before and ::after, over
+// two lines, keeps no content-box size from its last layout: the fragment
+// on its second line stood as tall as the block it was, or as the line of
+// the text it held.
+TEST_F(DocumentEditsTest, AnInlineWithOnlyGeneratedContentKeepsNoSizeFromBefore) {
+  const struct {
+    const char* What;
+    const char16_t* Body;
+    std::function<void(TElement&)> Change;  // on #i
+  } cases[] = {
+      {"a block made inline", u"<span id=i style='display:block'></span>",
+       [](TElement& i) { i.SetAttribute(u"style", u""); }},
+      {"an inline emptied", u"<span id=i style='font-size:30px'>x</span>", [](TElement& i) { i.SetInnerHTML(u""); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Load(u"#i::before{content:'a '} #i::after{content:'<q>'}", String(u"<div style='width:20px'>") + c.Body + u"</div>");
+    c.Change(*Id(u"i"));
+    EXPECT_EQ(Laid(), Fresh());
+  }
 }
 
 // Counters start again from their resets on every pass that recounts them,
