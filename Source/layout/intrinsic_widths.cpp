@@ -92,9 +92,12 @@ void TElement::UpdateMinMaxWidth(float AMinWidth, float AMaxWidth) {
       SelfFlow->MinWidth = std::max({SelfFlow->MinWidth, AMinWidth, minContent});
       SelfFlow->MaxContentWidth = std::max(SelfFlow->MaxContentWidth, minContent);
     }
-  } else if (fixedStyleWidth(this, w)) {
+  } else if (fixedContentWidth(this, w)) {
+    // With no flow, the content width is what the flow would have given:
+    // the set width within its limits and box sizing, unrounded, so an
+    // empty box and one emptied of its content (which keeps its flow) agree.
     if (!SelfFlow) {
-      ContentWidth = std::round(w);
+      ContentWidth = w;
     } else {
       SelfFlow->MaxContentWidth = std::max(SelfFlow->MaxContentWidth, minContent);
       SelfFlow->MinWidth = std::max(SelfFlow->MinWidth, InnerWidth);

@@ -316,6 +316,9 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 745705201u, 3891076824u, 911182625u}, {TEditKind(12), 1413373519u, 3874119348u, 4238322972u},
         {TEditKind(14), 1276174242u, 579356655u, 1943567501u}, {TEditKind(7), 985388645u, 4273364826u, 3806637682u},
         {TEditKind(8), 1352561259u, 2254856001u, 1845434269u}, {TEditKind(6), 2876022487u, 2231918122u, 30984175u}}},
+      {"an empty drawing of a fractional width counted that width rounded, one emptied of its shapes did not", 338778,
+       {{TEditKind(12), 211180333u, 1919633614u, 1165094904u}, {TEditKind(7), 4195240093u, 2735512608u, 1126780415u},
+        {TEditKind(15), 2051104246u, 1150875944u, 1970135508u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);

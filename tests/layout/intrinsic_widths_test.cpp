@@ -120,4 +120,35 @@ TEST_F(IntrinsicWidthsTest, AFloatHoldsEmptyFlexItemsAtTheirClampedWidths) {
   }
 }
 
+// A box of set width gives a float the same width whether it holds content
+// or none: its width within its limits, unrounded. An empty box once took
+// its style width rounded, past its max-width, so a drawing emptied of its
+// shapes and a fresh empty one were of different widths.
+TEST_F(IntrinsicWidthsTest, AnEmptyBoxOfSetWidthCountsAsOneWithContent) {
+  const struct {
+    const char16_t *Open, *Close;
+    float Width;
+  } cases[] = {
+      {u"<span style='display:inline-block;width:20.5px'>", u"</span>", 20.5f},
+      {u"<span style='display:inline-block;width:40px;max-width:20px'>", u"</span>", 20},
+      {u"<span style='display:inline-block;width:30px;padding:0 4px;box-sizing:border-box'>", u"</span>", 30},
+      {u"<svg height=30 width=0.5 style='margin-right:2px'>", u"</svg>", 2.5f},
+      {u"<svg width=40 height=10 style='max-width:20px'>", u"</svg>", 20},
+  };
+  for (const auto& c : cases) {
+    for (const char16_t* content : {u"", u"<b></b>"}) {
+      SCOPED_TRACE(StringToUtf8(String(c.Open) + content));
+      Doc = std::make_unique<THtDocument>(Doc->CanvasClass, false);
+      Doc->Parse(String(u"<style>body{margin:0;font:10px Ahem}</style><div id=box style='float:left'>") + c.Open +
+                 content + c.Close + u"</div>");
+      Doc->CalcSize(800, 600);
+      TElement* box = nullptr;
+      for (THtNode* n = Doc.get(); n && !box; n = n->NextNode())
+        if (n->GetAttribute(u"id") == u"box") box = static_cast<TElement*>(n);
+      ASSERT_TRUE(box);
+      EXPECT_EQ(box->OuterRect.Right - box->OuterRect.Left, c.Width);
+    }
+  }
+}
+
 }  // namespace ht::testing
