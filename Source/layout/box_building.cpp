@@ -161,8 +161,12 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
     // max-content widths all count its side margins.
     TakeStyleSideMargins();
     if (TBlockFloats* floats = FloatMapIfAny()) floats->Reset();
+    // A box emptied by an edit lets its flow go: a box that never held
+    // content has none, and the two must size alike (an empty flow answers
+    // other intrinsic widths than the box itself does).
     const bool hasContent = Count() > 0 || Before || After;
     if (hasContent && !SelfFlow) EnsureSelfFlow();
+    else if (!hasContent && Parent()) SelfFlow.reset();
     if (SelfFlow) SelfFlow->Reset();
   }
 

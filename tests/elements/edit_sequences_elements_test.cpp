@@ -319,6 +319,12 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
       {"an empty drawing of a fractional width counted that width rounded, one emptied of its shapes did not", 338778,
        {{TEditKind(12), 211180333u, 1919633614u, 1165094904u}, {TEditKind(7), 4195240093u, 2735512608u, 1126780415u},
         {TEditKind(15), 2051104246u, 1150875944u, 1970135508u}}},
+      {"a block emptied by a move kept its flow and took its intrinsic widths from it, where a fresh empty block "
+       "takes them from its box",
+       353141,
+       {{TEditKind(12), 2823846427u, 4041383189u, 3649137848u}, {TEditKind(12), 3138128221u, 1819017278u, 3536398363u},
+        {TEditKind(10), 1661544641u, 1730867797u, 1070272245u}, {TEditKind(0), 1489034602u, 1684942836u, 4262675502u},
+        {TEditKind(1), 1223501397u, 4005672915u, 4087241449u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);

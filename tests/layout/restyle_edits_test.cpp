@@ -456,4 +456,32 @@ TEST_F(DocumentEditsTest, AFormattingContextBesideAFloatItsTopOverlaps) {
   }
 }
 
+// A box emptied by an edit sizes as one that never held content: its
+// share of its container's intrinsic widths must not come from the flow it
+// kept from its content.
+TEST_F(DocumentEditsTest, ABoxEmptiedByAnEditSizesAsOneThatNeverHeldContent) {
+  const struct {
+    const char16_t *What, *Body;
+  } cases[] = {
+      {u"an empty block in a flex item of a set width",
+       u"<div style='display:flex;padding-left:40px'><p style='margin:0'>qq</p>"
+       u"<div style='width:100%'><div>a</div><div id=t><b>bb</b></div></div></div>"},
+      {u"an empty block with an indent in a float",
+       u"<div style='float:left'><div id=t style='text-indent:30px'>x</div>aa</div>"},
+      {u"an empty block with a min-width in an inline block",
+       u"<b style='display:inline-block'><div id=t style='min-width:70px'>x</div>aa</b>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.What));
+    for (bool moved : {false, true}) {
+      Load(u"", c.Body);
+      TElement* t = Id(u"t");
+      if (moved) Doc->BodyElement->Add(t->GetChild(0));
+      else t->SetInnerHTML(u"");
+      const std::string laid = Laid();
+      EXPECT_EQ(laid, Fresh()) << (moved ? "content moved out" : "inner markup emptied");
+    }
+  }
+}
+
 }  // namespace ht::testing
