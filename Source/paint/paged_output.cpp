@@ -287,6 +287,11 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   Page = -1;
   FPageSlices.clear();
   RestoreTopEdges();
+  // Every box starts undrawn, as in a document never paged. Setting the
+  // mark for a page stops at a box that has it already, taking its subtree
+  // for marked too: content an edit added after an earlier paging would
+  // otherwise be taken for printed and left off every page.
+  SetFlag(efCompletelyDrawn, false, false, true);
   ForcedPage = 0;
   FSavedForcedPage = 0;
   PageWidthMM = saneMM(APageWidthMM);

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "backends/canvas_gdi.h"
@@ -25,6 +27,7 @@
 #include "platform/core/core_image.h"
 #include "platform/core/core_surface.h"
 #include "platform/gdi/gdi_canvas.h"
+#include "support/edit_script.h"
 #include "support/page_text.h"
 
 namespace ht::testing {
@@ -575,6 +578,119 @@ TEST_F(PagedTest, MetaTextAtPoint) {
   EXPECT_EQ(d->GetMetaTextRecAt(0, 10, 10)->Text, u"origin");
   EXPECT_EQ(d->GetMetaTextRecAt(0, 50, 10), nullptr);  // right edge excluded
   EXPECT_EQ(d->GetMetaTextRecAt(1, 10, 10), nullptr);  // past the last page
+}
+
+// --- Edits between pagings ----------------------------------------------------------------
+
+namespace {
+
+// The text of every page in drawing order, a bar closing each page.
+std::string pageWords(const THtDocument& D) {
+  std::string out;
+  for (const auto& page : AllPageRuns(*D.Surface)) {
+    for (const auto& r : page) out += r.Text + " ";
+    out += "| ";
+  }
+  return out;
+}
+
+}  // namespace
+
+class PagedEditTest : public PagedTest {
+ protected:
+  // Pages Page, applies Steps (paging again after some of them) and pages
+  // once more: empty when the pages hold what a fresh print document of
+  // the markup the edited one writes holds, else both.
+  std::string CheckPagedEdits(const String& Page, const TEditSteps& Steps) {
+    auto doc = Print(Page);
+    auto other = Print(Page);
+    doc->GeneratePagesForPrint(0, 0, false, 0);
+    for (const TEditStep& s : Steps) {
+      ApplyEdit(*doc, *other, s);
+      if (s.C % 3 == 0) doc->GeneratePagesForPrint(0, 0, false, 0);
+    }
+    other.reset();
+    doc->GeneratePagesForPrint(0, 0, false, 0);
+    const String markup = doc->GetOuterHTML();
+    auto fresh = Print(markup);
+    // Markup that parses to another tree (a list inside a paragraph) is no
+    // oracle for this one.
+    if (fresh->GetOuterHTML() != markup) return std::string();
+    fresh->GeneratePagesForPrint(0, 0, false, 0);
+    const std::string got = pageWords(*doc), expected = pageWords(*fresh);
+    return got == expected ? std::string() : "got      " + got + "\n  expected " + expected;
+  }
+};
+
+// Content an edit adds after a paging is printed by the next paging, as a
+// fresh document prints it; it used to be laid out with no height and left
+// off every page.
+TEST_F(PagedEditTest, ContentAddedAfterPagingIsPrinted) {
+  struct Case {
+    const char* Name;
+    const char16_t* Body;
+    std::function<void(THtDocument&)> Edit;
+    const char* Words;
+  };
+  const Case cases[] = {
+      {"a paragraph of two lines into an empty div", u"<ul>rr ss tt</ul><div id=d></div>",
+       [](THtDocument& D) { D.GetElementbyId(u"d")->SetInnerHTML(u"<p>cc<br>dd</p>"); }, "rr ss tt cc dd | "},
+      {"a div appended, then filled", u"<ul>rr ss tt</ul>",
+       [](THtDocument& D) {
+         D.BodyElement->AddHTML(u"<div id=d></div>");
+         D.GetElementbyId(u"d")->SetInnerHTML(u"<p>cc</p><p>dd</p>");
+       },
+       "rr ss tt cc dd | "},
+      {"the body's content replaced", u"<ul>rr ss tt</ul>",
+       [](THtDocument& D) { D.BodyElement->SetInnerHTML(u"<p>ee</p><div><p>ff</p></div>"); }, "ee ff | "},
+      {"a list item of two lines added", u"<ul id=u><li>aa</li></ul>",
+       [](THtDocument& D) { D.GetElementbyId(u"u")->AddHTML(u"<li>bb<br>cc</li>"); }, "aa bb cc | "},
+  };
+  for (const Case& c : cases) {
+    auto doc = Print(String(u"<style>body{margin:0;font:10px/1 Ahem} li{list-style:none}</style>") + c.Body);
+    doc->GeneratePagesForPrint(0, 0, false, 0);
+    c.Edit(*doc);
+    doc->GeneratePagesForPrint(0, 0, false, 0);
+    EXPECT_EQ(pageWords(*doc), c.Words) << c.Name;
+  }
+}
+
+// Each row: the seed of the page and the fewest steps that once printed
+// other pages than a fresh print document's.
+TEST_F(PagedEditTest, SequencesThatOnceFailed) {
+  struct Case {
+    uint32_t PageSeed;
+    TEditSteps Steps;
+  };
+  const Case cases[] = {
+      {11, {{TEditKind(12), 3821267581u, 3135173508u, 3065584162u}}},
+      {166, {{TEditKind(7), 720956980u, 840495346u, 470879351u}}},
+      {298, {{TEditKind(0), 1229059148u, 1419299312u, 2858112859u}}},
+      {70, {{TEditKind(0), 3625777973u, 1795859752u, 224119254u}, {TEditKind(5), 1789013438u, 591133003u, 2122442090u}}},
+      {54, {{TEditKind(12), 1143363288u, 3060271042u, 4148649507u}, {TEditKind(9), 899292931u, 1653593500u, 2031106430u}}},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 rng(c.PageSeed);
+    EXPECT_EQ(CheckPagedEdits(RandomEditPage(rng), c.Steps), "") << "page seed " << c.PageSeed;
+  }
+}
+
+// 100 seeds from 1, or from TARNWICK_SEED (1 to 3,000 ran clean).
+TEST_F(PagedEditTest, RandomEditsBetweenPagingsPrintAsAFreshDocument) {
+  const char* from = std::getenv("TARNWICK_SEED");
+  const uint32_t first = from ? uint32_t(std::strtoul(from, nullptr, 10)) : 1u;
+  for (uint32_t seed = first; seed < first + 100; ++seed) {
+    std::mt19937 rng(seed);
+    const String page = RandomEditPage(rng);
+    TEditSteps steps = {{TEditKind::ekRich, uint32_t(rng()), uint32_t(rng()), uint32_t(rng())},
+                        {TEditKind::ekRich, uint32_t(rng()), uint32_t(rng()), uint32_t(rng())}};
+    for (const TEditStep& s : RandomEdits(rng, 6)) steps.push_back(s);
+    const std::string failure = CheckPagedEdits(page, steps);
+    if (failure.empty()) continue;
+    const TEditSteps fewest =
+        ShrinkEdits(steps, [&](const TEditSteps& s) { return !CheckPagedEdits(page, s).empty(); });
+    ADD_FAILURE() << "seed " << seed << ": " << failure << "\n  fewest steps: " << DescribeEdits(fewest);
+  }
 }
 
 }  // namespace ht::testing
