@@ -76,7 +76,7 @@ TElement::~TElement() {
   FRare.reset();
   MJoint.reset();
   // The container's run chain may hold runs of this element.
-  if (auto* c = dynamic_cast<TElement*>(Container); c && c != this && c->SelfFlow && Document && !Document->Paged)
+  if (auto* c = dynamic_cast<TElement*>(Container); c && c != this && c->SelfFlow)
     c->SelfFlow->ForgetRuns();
   destroyChildren();
 }

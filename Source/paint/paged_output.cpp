@@ -103,6 +103,10 @@ class TPageRuleElement {
   }
   ~TPageRuleElement() {
     try {
+      // Never laid out, it has no runs in the document's flow; a freed
+      // element would otherwise clear that flow's chain in the middle of
+      // the page loop, and the page would lay out nothing.
+      elem_->Container = nullptr;
       doc_.DeleteChild(elem_);
     } catch (...) {
     }

@@ -655,6 +655,31 @@ TEST_F(PagedEditTest, ContentAddedAfterPagingIsPrinted) {
   }
 }
 
+// An element freed by an edit of a paged document leaves none of its runs
+// in its container's chain: hit testing before the next paging walked them.
+TEST_F(PagedEditTest, HitTestingAfterAnEditReadsNoFreedRuns) {
+  const std::function<void(THtDocument&)> edits[] = {
+      [](THtDocument& D) { D.GetElementbyId(u"d")->SetInnerHTML(u""); },
+      [](THtDocument& D) { D.GetElementbyId(u"d")->DeleteChild(D.GetElementbyId(u"d")->GetNodes()->Get(0)); },
+      [](THtDocument& D) { D.BodyElement->SetInnerHTML(u"<p>qq</p>"); },
+  };
+  for (const auto& edit : edits) {
+    auto doc = Print(u"<style>body{margin:0;font:10px/1 Ahem}</style>"
+                     u"<div id=d>aa <span>bb</span> cc<table><tr><td>x</td></tr></table></div><p>zz</p>");
+    doc->GeneratePagesForPrint(0, 0, false, 0);
+    edit(*doc);
+    for (int y = 0; y < 60; y += 5)
+      for (int x = 0; x < 100; x += 5) {
+        doc->GetElementAt(x, y);
+        if (TElement* d = doc->GetElementbyId(u"d")) d->GetNearestLineBlockAt(float(x), float(y));
+      }
+    doc->GeneratePagesForPrint(0, 0, false, 0);
+    auto fresh = Print(doc->GetOuterHTML());
+    fresh->GeneratePagesForPrint(0, 0, false, 0);
+    EXPECT_EQ(pageWords(*doc), pageWords(*fresh));
+  }
+}
+
 // Each row: the seed of the page and the fewest steps that once printed
 // other pages than a fresh print document's.
 TEST_F(PagedEditTest, SequencesThatOnceFailed) {
