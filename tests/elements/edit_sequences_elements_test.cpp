@@ -77,6 +77,10 @@ TEST(ElementEdits, LayOutAsAFreshParse) {
       {"inner text given to a drawing, which holds no text, threw",
        u"<table><tr><td><svg id=t width=20 height=20><rect width=5 height=5 /></svg></td></tr></table>",
        [](TElement& t) { t.SetInnerText(u"qq"); }},
+      {"a drawing emptied in a stretched flex item kept the empty flow of its content and sat on its line unlike a fresh parse",
+       u"<div style='display:flex'><div><div><svg id=t height='60%' width=30><g></g></svg></div></div>"
+       u"<div style='height:100px'></div></div>",
+       [](TElement& t) { t.DeleteChild(AsElement(t.GetNode(0))); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Fault);
@@ -325,6 +329,10 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 2823846427u, 4041383189u, 3649137848u}, {TEditKind(12), 3138128221u, 1819017278u, 3536398363u},
         {TEditKind(10), 1661544641u, 1730867797u, 1070272245u}, {TEditKind(0), 1489034602u, 1684942836u, 4262675502u},
         {TEditKind(1), 1223501397u, 4005672915u, 4087241449u}}},
+      {"a drawing emptied of its content kept the content's empty flow, which placed it on its line", 506769,
+       {{TEditKind(12), 1333709326u, 2097609903u, 554339426u}, {TEditKind(12), 1580332729u, 2664430861u, 2038224765u},
+        {TEditKind(7), 3521319417u, 3432748238u, 2268076650u}, {TEditKind(10), 2080555532u, 425413316u, 2917265613u},
+        {TEditKind(3), 2273308205u, 482413659u, 970191189u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
