@@ -74,7 +74,16 @@ float TElement::MinContentWidth() const {
   if (fixedContentWidth(this, w)) return flowWidths ? std::max(w, SelfFlow->MinWidth) : w;
   if (flowWidths) return SelfFlow->MinWidth;
   if (!(SizeFlags & kWidthFixed)) return 0;
-  return IsReplacedElement() ? ContentWidth : InnerWidth;
+  if (IsReplacedElement()) return ContentWidth;
+  // A box of blocks and lines that holds nothing needs no width of its own:
+  // the width it was given is its container's share, and counted as its
+  // need it came back into a shrink-to-fit or flex container, which grew by
+  // it in one layout of a markup and not in another.
+  const TDisplayStyle d = DisplayOf(this);
+  const bool linesBox =
+      d == dsBlock || d == dsListItem || d == dsFlex || d == dsInlineBlock || d == dsInlineFlex;
+  if (linesBox && !HasFlag(efVertical)) return 0;
+  return InnerWidth;
 }
 
 void TElement::UpdateMinMaxWidth(float AMinWidth, float AMaxWidth) {

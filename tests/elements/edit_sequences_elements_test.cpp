@@ -333,6 +333,11 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 1333709326u, 2097609903u, 554339426u}, {TEditKind(12), 1580332729u, 2664430861u, 2038224765u},
         {TEditKind(7), 3521319417u, 3432748238u, 2268076650u}, {TEditKind(10), 2080555532u, 425413316u, 2917265613u},
         {TEditKind(3), 2273308205u, 482413659u, 970191189u}}},
+      {"an empty block under a full-width flex item counted the width it was given as its need, and its flex "
+       "container grew by the item's margin in a fresh layout only",
+       451457,
+       {{TEditKind(12), 4247051949u, 1803294202u, 1174809514u}, {TEditKind(12), 171926521u, 2328453210u, 4006194532u},
+        {TEditKind(0), 3802550648u, 3335430272u, 721818292u}, {TEditKind(10), 514113231u, 1216343062u, 972040455u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);

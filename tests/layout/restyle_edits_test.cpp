@@ -484,4 +484,25 @@ TEST_F(DocumentEditsTest, ABoxEmptiedByAnEditSizesAsOneThatNeverHeldContent) {
   }
 }
 
+// An empty block needs no width of its own: the width it is given comes
+// from its container, and counted as its need it came back into a flex
+// container, which grew by its full-width item's margin or not as the
+// layouts before left it. A block given empty inner text holds a flow and
+// one in fresh markup does not; both must lay out alike.
+TEST_F(DocumentEditsTest, AnEmptyBlockInAFullWidthFlexItemNeedsNoWidth) {
+  for (bool markup : {false, true}) {
+    SCOPED_TRACE(markup ? "in the markup" : "added with empty inner text");
+    Load(u"", String(u"<div style='display:flex'><b style='display:block;width:100%;margin-right:2px'><div id=t>qq") +
+                  (markup ? u"<div></div>" : u"") + u"</div></b></div>");
+    if (!markup) {
+      TElement* d = Doc->CreateElement(u"div").release();
+      Id(u"t")->Add(d);
+      d->SetInnerText(u"");
+    }
+    const std::string laid = Laid();
+    EXPECT_EQ(laid, Fresh());
+    EXPECT_NE(laid.find("\n    div 0,0 800\xC3\x97" "10\n"), std::string::npos) << laid;
+  }
+}
+
 }  // namespace ht::testing
