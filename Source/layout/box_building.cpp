@@ -163,8 +163,9 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
     if (TBlockFloats* floats = FloatMapIfAny()) floats->Reset();
     // A box emptied by an edit lets its flow go: a box that never held
     // content has none, and the two must size alike (an empty flow answers
-    // other intrinsic widths than the box itself does).
-    const bool hasContent = Count() > 0 || Before || After;
+    // other intrinsic widths than the box itself does). Empty text is no
+    // content: the markup written for it holds nothing.
+    const bool hasContent = HasContentNodes(*this) || Before || After;
     if (hasContent && !SelfFlow) EnsureSelfFlow();
     else if (!hasContent && Parent()) SelfFlow.reset();
     if (SelfFlow) SelfFlow->Reset();

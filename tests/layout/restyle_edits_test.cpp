@@ -473,13 +473,20 @@ TEST_F(DocumentEditsTest, ABoxEmptiedByAnEditSizesAsOneThatNeverHeldContent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(StringToUtf8(c.What));
-    for (bool moved : {false, true}) {
+    const struct {
+      const char* What;
+      std::function<void(THtDocument&, TElement&)> Empty;
+    } edits[] = {
+        {"content moved out", [](THtDocument& d, TElement& t) { d.BodyElement->Add(t.GetChild(0)); }},
+        {"inner markup emptied", [](THtDocument&, TElement& t) { t.SetInnerHTML(u""); }},
+        // Leaves one empty text node, which the written markup does not show.
+        {"inner text emptied", [](THtDocument&, TElement& t) { t.SetInnerText(u""); }},
+    };
+    for (const auto& e : edits) {
       Load(u"", c.Body);
-      TElement* t = Id(u"t");
-      if (moved) Doc->BodyElement->Add(t->GetChild(0));
-      else t->SetInnerHTML(u"");
+      e.Empty(*Doc, *Id(u"t"));
       const std::string laid = Laid();
-      EXPECT_EQ(laid, Fresh()) << (moved ? "content moved out" : "inner markup emptied");
+      EXPECT_EQ(laid, Fresh()) << e.What;
     }
   }
 }
