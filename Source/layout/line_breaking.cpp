@@ -692,10 +692,14 @@ struct TLineBreaker {
   // a block does: the line holding it stays on this page and ends with it,
   // the rest of the box goes on at the top of the next. A box that shows
   // none of its lines here moves to the next page whole, unless the page is
-  // still empty (there its first line is placed whatever its height).
+  // still empty (there its first line is placed whatever its height). Only
+  // floats ahead of it on an empty page's line would move along with it and
+  // be laid out first again on the next page, which the box would take for
+  // content again, page after page: it stays, shows nothing here, and goes
+  // on at the top of the next page.
   TRunStep cutAtPageEnd(TElement* E) {
     const TFlow& own = *E->SelfFlow;
-    if (own.FirstBlocktoPrint != own.LastBlocktoPrint) {
+    if (own.FirstBlocktoPrint != own.LastBlocktoPrint || (!pageHasContent && !prev)) {
       cutBox = true;
       return TRunStep::Next;
     }

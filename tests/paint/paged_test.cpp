@@ -718,4 +718,37 @@ TEST_F(PagedEditTest, RandomEditsBetweenPagingsPrintAsAFreshDocument) {
   }
 }
 
+// A float ahead of an inline box that shows none of its lines on the page
+// used to move to the next page with the box, be laid out there first again
+// and make the page look used: the box moved on again, page after page,
+// and paging ran on with empty pages. The float stays and the box goes on
+// at the top of the next page.
+TEST_F(PagedTest, FloatAheadOfATallInlineBoxEndsPaging) {
+  struct Case {
+    const char* Name;
+    const char16_t* Body;
+  };
+  const Case cases[] = {
+      {"float, then an inline-block list with a tall float and text",
+       u"<span class=f>rr ss tt</span><ol class=k><li class=f>uu vv ww xx yy zz rr ss tt</li>x</ol>"},
+      {"the same after a paragraph", u"<p>qq</p><div><span class=f>rr ss tt</span><ol class=k>"
+                                     u"<li class=f>uu vv ww xx yy zz rr ss tt</li>x</ol></div>"},
+      {"inline-blocks nested",
+       u"<span class=f>rr ss tt</span><span class=k><span class=k><span class=f>uu vv ww xx yy zz rr ss tt</span>x"
+       u"</span></span>"},
+  };
+  for (const Case& c : cases) {
+    auto d = Print(String(u"<style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px} "
+                          u".k{display:inline-block}</style>") +
+                   c.Body);
+    // Refused pages end a run-away loop early; the count below catches it.
+    d->OnNewPage = [](THtDocument*, int Page) { return Page < 50; };
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    EXPECT_LE(d->Surface->PageCount(), 5) << c.Name;
+    const std::string words = pageWords(*d);
+    for (const char* w : {"rr ss tt", "uu vv ww", " x "})
+      EXPECT_NE(words.find(w), std::string::npos) << c.Name << ": " << w << " missing from " << words;
+  }
+}
+
 }  // namespace ht::testing
