@@ -356,12 +356,9 @@ TEST_F(EditSequencesWithElements, RandomEditsLayOutAsAFreshParse) {
     TEditSteps steps = {{TEditKind::ekRich, uint32_t(rng()), uint32_t(rng()), uint32_t(rng())},
                         {TEditKind::ekRich, uint32_t(rng()), uint32_t(rng()), uint32_t(rng())}};
     for (const TEditStep& s : RandomEdits(rng, 6)) steps.push_back(s);
-    const std::string failure = CheckEdits(&TAhemCanvas::ClassType, page, steps);
-    if (failure.empty()) continue;
-    const TEditSteps fewest = ShrinkEdits(steps, [&](const TEditSteps& s) {
-      return !CheckEdits(&TAhemCanvas::ClassType, page, s).empty();
-    });
-    ADD_FAILURE() << "seed " << seed << ": " << failure << "\n  fewest steps: " << DescribeEdits(fewest);
+    const std::string failure = FailureWithFewestSteps(
+        page, steps, [](const String& p, const TEditSteps& s) { return CheckEdits(&TAhemCanvas::ClassType, p, s); });
+    if (!failure.empty()) ADD_FAILURE() << "seed " << seed << ": " << failure;
   }
 }
 

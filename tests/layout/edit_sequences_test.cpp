@@ -22,13 +22,11 @@ TEST(EditSequences, RandomEditsLayOutAsAFreshParse) {
   for (uint32_t seed = 1; seed <= 150; ++seed) {
     std::mt19937 rng(seed);
     const String page = RandomEditPage(rng);
-    const TEditSteps steps = RandomEdits(rng, 6);
-    const std::string failure = CheckEdits(&TAhemCanvas::ClassType, page, steps);
-    if (failure.empty()) continue;
-    const TEditSteps fewest = ShrinkEdits(steps, [&](const TEditSteps& s) {
-      return !CheckEdits(&TAhemCanvas::ClassType, page, s).empty();
-    });
-    ADD_FAILURE() << "seed " << seed << ": " << failure << "\n  fewest steps: " << DescribeEdits(fewest);
+    const std::string failure =
+        FailureWithFewestSteps(page, RandomEdits(rng, 6), [](const String& p, const TEditSteps& s) {
+          return CheckEdits(&TAhemCanvas::ClassType, p, s);
+        });
+    if (!failure.empty()) ADD_FAILURE() << "seed " << seed << ": " << failure;
   }
 }
 

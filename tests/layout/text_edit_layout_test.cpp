@@ -18,12 +18,9 @@ TEST(TextEditLayout, TextChangesLayOutAsAFreshParse) {
         steps[i].Kind = TEditKind::ekText;
         steps[i].B |= 1;  // the text's own content, not the inner text of an element
       }
-    const std::string failure = CheckEdits(&TAhemCanvas::ClassType, page, steps);
-    if (failure.empty()) continue;
-    const TEditSteps fewest = ShrinkEdits(steps, [&](const TEditSteps& s) {
-      return !CheckEdits(&TAhemCanvas::ClassType, page, s).empty();
-    });
-    ADD_FAILURE() << "seed " << seed << ": " << failure << "\n  fewest steps: " << DescribeEdits(fewest);
+    const std::string failure = FailureWithFewestSteps(
+        page, steps, [](const String& p, const TEditSteps& s) { return CheckEdits(&TAhemCanvas::ClassType, p, s); });
+    if (!failure.empty()) ADD_FAILURE() << "seed " << seed << ": " << failure;
   }
 }
 

@@ -710,11 +710,9 @@ TEST_F(PagedEditTest, RandomEditsBetweenPagingsPrintAsAFreshDocument) {
     TEditSteps steps = {{TEditKind::ekRich, uint32_t(rng()), uint32_t(rng()), uint32_t(rng())},
                         {TEditKind::ekRich, uint32_t(rng()), uint32_t(rng()), uint32_t(rng())}};
     for (const TEditStep& s : RandomEdits(rng, 6)) steps.push_back(s);
-    const std::string failure = CheckPagedEdits(page, steps);
-    if (failure.empty()) continue;
-    const TEditSteps fewest =
-        ShrinkEdits(steps, [&](const TEditSteps& s) { return !CheckPagedEdits(page, s).empty(); });
-    ADD_FAILURE() << "seed " << seed << ": " << failure << "\n  fewest steps: " << DescribeEdits(fewest);
+    const std::string failure = FailureWithFewestSteps(
+        page, steps, [this](const String& p, const TEditSteps& s) { return CheckPagedEdits(p, s); });
+    if (!failure.empty()) ADD_FAILURE() << "seed " << seed << ": " << failure;
   }
 }
 

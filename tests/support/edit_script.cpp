@@ -378,4 +378,11 @@ TEditSteps ShrinkEdits(TEditSteps Steps, const std::function<bool(const TEditSte
   return Steps;
 }
 
+std::string FailureWithFewestSteps(const String& Page, const TEditSteps& Steps, const TEditCheck& Check) {
+  const std::string failure = Check(Page, Steps);
+  if (failure.empty()) return failure;
+  const TEditSteps fewest = ShrinkEdits(Steps, [&](const TEditSteps& s) { return !Check(Page, s).empty(); });
+  return failure + "\n  fewest steps: " + DescribeEdits(fewest);
+}
+
 }  // namespace ht::testing

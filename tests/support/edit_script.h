@@ -74,4 +74,9 @@ std::string CheckEdits(const THtCanvasClass* Canvas, const String& Page, const T
 // The fewest steps (greedy, one step at a time) for which Fails still holds.
 TEditSteps ShrinkEdits(TEditSteps Steps, const std::function<bool(const TEditSteps&)>& Fails);
 
+// An oracle's verdict on Steps over Page: empty when they pass, else the
+// failure and the fewest steps that still fail, as a sweep reports them.
+using TEditCheck = std::function<std::string(const String& Page, const TEditSteps& Steps)>;
+std::string FailureWithFewestSteps(const String& Page, const TEditSteps& Steps, const TEditCheck& Check);
+
 }  // namespace ht::testing
