@@ -4,7 +4,6 @@
 // fresh parse of its markup, and a second layout must change nothing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -347,15 +346,11 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
 
 // 150 seeds from 1, or from TARNWICK_SEED (1 to 30,000 ran clean).
 TEST_F(EditSequencesWithElements, RandomEditsLayOutAsAFreshParse) {
-  const char* from = std::getenv("TARNWICK_SEED");
-  const uint32_t first = from ? uint32_t(std::strtoul(from, nullptr, 10)) : 1u;
+  const uint32_t first = FirstSweepSeed();
   for (uint32_t seed = first; seed < first + 150; ++seed) {
     std::mt19937 rng(seed);
     const String page = RandomEditPage(rng);
-    // Tables and drawings first, then edits that may meet them.
-    TEditSteps steps = {{TEditKind::ekRich, uint32_t(rng()), uint32_t(rng()), uint32_t(rng())},
-                        {TEditKind::ekRich, uint32_t(rng()), uint32_t(rng()), uint32_t(rng())}};
-    for (const TEditStep& s : RandomEdits(rng, 6)) steps.push_back(s);
+    const TEditSteps steps = RichThenRandomEdits(rng, 6);
     const std::string failure = FailureWithFewestSteps(
         page, steps, [](const String& p, const TEditSteps& s) { return CheckEdits(&TAhemCanvas::ClassType, p, s); });
     if (!failure.empty()) ADD_FAILURE() << "seed " << seed << ": " << failure;

@@ -2,7 +2,6 @@
 // kept their layout must leave the document exactly as a full layout does.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -13,6 +12,7 @@
 #include "layout/flow.h"
 #include "layout/line_blocks.h"
 #include "layout_fixture.h"
+#include "support/edit_script.h"
 
 namespace ht::testing {
 
@@ -140,8 +140,7 @@ const char16_t* const kPlacements[] = {
 // whichever other boxes the pass lays out. Ten seeds from TARNWICK_SEED
 // (else from 1), each on a fresh page with a flex row below.
 TEST_F(IncrementalLayoutTest, RandomChangesInOnePassLeaveWhatAFullLayoutLeaves) {
-  const char* from = std::getenv("TARNWICK_SEED");
-  const uint32_t first = from ? uint32_t(std::strtoul(from, nullptr, 10)) : 1u;
+  const uint32_t first = FirstSweepSeed();
   const String page = String(kPage) + kFlexRow;
   const size_t idCount = std::size(kIds) + std::size(kFlexIds);
   for (uint32_t seed = first; seed < first + 10; ++seed) {

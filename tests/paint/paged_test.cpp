@@ -702,14 +702,11 @@ TEST_F(PagedEditTest, SequencesThatOnceFailed) {
 
 // 100 seeds from 1, or from TARNWICK_SEED (1 to 3,000 ran clean).
 TEST_F(PagedEditTest, RandomEditsBetweenPagingsPrintAsAFreshDocument) {
-  const char* from = std::getenv("TARNWICK_SEED");
-  const uint32_t first = from ? uint32_t(std::strtoul(from, nullptr, 10)) : 1u;
+  const uint32_t first = FirstSweepSeed();
   for (uint32_t seed = first; seed < first + 100; ++seed) {
     std::mt19937 rng(seed);
     const String page = RandomEditPage(rng);
-    TEditSteps steps = {{TEditKind::ekRich, uint32_t(rng()), uint32_t(rng()), uint32_t(rng())},
-                        {TEditKind::ekRich, uint32_t(rng()), uint32_t(rng()), uint32_t(rng())}};
-    for (const TEditStep& s : RandomEdits(rng, 6)) steps.push_back(s);
+    const TEditSteps steps = RichThenRandomEdits(rng, 6);
     const std::string failure = FailureWithFewestSteps(
         page, steps, [this](const String& p, const TEditSteps& s) { return CheckPagedEdits(p, s); });
     if (!failure.empty()) ADD_FAILURE() << "seed " << seed << ": " << failure;

@@ -1,6 +1,7 @@
 #include "support/edit_script.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -168,6 +169,20 @@ TEditSteps RandomEdits(std::mt19937& Rng, int Count) {
     steps.push_back({TEditKind(Rng() % uint32_t(TEditKind::ekCount)), uint32_t(Rng()), uint32_t(Rng()),
                      uint32_t(Rng())});
   return steps;
+}
+
+TEditSteps RichThenRandomEdits(std::mt19937& Rng, int Count) {
+  // Braced lists draw their numbers left to right, so a seed gives the
+  // same steps on every compiler.
+  TEditSteps steps = {{TEditKind::ekRich, uint32_t(Rng()), uint32_t(Rng()), uint32_t(Rng())},
+                      {TEditKind::ekRich, uint32_t(Rng()), uint32_t(Rng()), uint32_t(Rng())}};
+  for (const TEditStep& s : RandomEdits(Rng, Count)) steps.push_back(s);
+  return steps;
+}
+
+uint32_t FirstSweepSeed() {
+  const char* from = std::getenv("TARNWICK_SEED");
+  return from ? uint32_t(std::strtoul(from, nullptr, 10)) : 1u;
 }
 
 TEditSteps EditsFromBytes(const uint8_t* Data, size_t Size) {

@@ -53,6 +53,11 @@ using TEditSteps = std::vector<TEditStep>;
 // a body of nested blocks, inlines, floats, positioned, flex and list boxes.
 String RandomEditPage(std::mt19937& Rng);
 TEditSteps RandomEdits(std::mt19937& Rng, int Count);
+// Two small tables or drawings first, then Count random edits that may
+// meet them.
+TEditSteps RichThenRandomEdits(std::mt19937& Rng, int Count);
+// The first seed of a sweep: TARNWICK_SEED when set, else 1.
+uint32_t FirstSweepSeed();
 // One step from raw bytes (fuzzing): four bytes a step.
 TEditSteps EditsFromBytes(const uint8_t* Data, size_t Size);
 
