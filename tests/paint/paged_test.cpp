@@ -746,4 +746,18 @@ TEST_F(PagedTest, FloatAheadOfATallInlineBoxEndsPaging) {
   }
 }
 
+// Random pages on paper far smaller than their boxes: paging ends within a
+// sane count of pages whatever stands too tall or too wide to fit. 3,000
+// seeds from 1, or from TARNWICK_SEED (1 to 5,000 ran clean).
+TEST_F(PagedTest, RandomPagesOnSmallPaperEndPaging) {
+  const uint32_t first = FirstSweepSeed();
+  for (uint32_t seed = first; seed < first + 3000; ++seed) {
+    std::mt19937 rng(seed);
+    auto d = Print(RandomEditPage(rng));
+    d->OnNewPage = [](THtDocument*, int Page) { return Page < 250; };
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    EXPECT_LE(d->Surface->PageCount(), 200) << "seed " << seed;
+  }
+}
+
 }  // namespace ht::testing
