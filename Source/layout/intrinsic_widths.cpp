@@ -102,9 +102,9 @@ void TElement::UpdateMinMaxWidth(float AMinWidth, float AMaxWidth) {
       SelfFlow->MaxContentWidth = std::max(SelfFlow->MaxContentWidth, minContent);
     }
   } else if (fixedContentWidth(this, w)) {
-    // With no flow, the content width is what the flow would have given:
+    // With no flow, the content width is what a flow would have given:
     // the set width within its limits and box sizing, unrounded, so an
-    // empty box and one emptied of its content (which keeps its flow) agree.
+    // empty box counts as the same box holding content does.
     if (!SelfFlow) {
       ContentWidth = w;
     } else {
