@@ -60,9 +60,13 @@ void fillShape(THtCanvas& C, THtBrush* Brush, THtPath* Path, const TRectF& R, fl
 uint32_t shadowFillColor(uint32_t Color) { return Color & 0xFEFFFFFFu; }
 constexpr uint32_t kClearColor = 0x00FFFFFF;
 
-void drawSmallShadow(THtCanvas& Canvas, const THtShadowProps& P, THtPath* Path, int Pad) {
-  const TRectF S = ShadowRect(P, Pad);
-  const int W = RoundHalfEven(S.Right - S.Left), H = RoundHalfEven(S.Bottom - S.Top);
+// Renders the shadow over Area (a part of its extent, in document units, on
+// whole pixels) on a bitmap of its own. Area need not hold the whole shadow:
+// the blur reaches only Pad pixels, so the pixels of Area that lie Pad or more
+// inside its edges, or on the shadow's own edges, come out as they would on a
+// bitmap of the whole shadow.
+void drawShadowArea(THtCanvas& Canvas, const THtShadowProps& P, THtPath* Path, const TRectF& Area) {
+  const int W = RoundHalfEven(Area.Right - Area.Left), H = RoundHalfEven(Area.Bottom - Area.Top);
   if (W <= 0 || H <= 0) return;
   std::unique_ptr<THtBitmap> B = Canvas.BitmapClass()->Create(W, H, true);
   if (!B) return;
@@ -72,14 +76,14 @@ void drawSmallShadow(THtCanvas& Canvas, const THtShadowProps& P, THtPath* Path, 
     THtCanvas* c = scratch.get();
     if (!c) return;
     c->SaveState();
-    c->TranslateTransform(float(Pad) - P.R.Left, float(Pad) - P.R.Top);
+    c->TranslateTransform(P.HOffset - Area.Left, P.VOffset - Area.Top);
     c->SetSmoothingMode(false);
     fillShape(*c, c->GetBrush(shadowFillColor(P.Color)), Path, P.R, P.MaxBorderRadius);
     c->RestoreState();
     c->BlurRect(TRectF(0, 0, float(W), float(H)), nullptr, P.Blur / 2);
     if (!P.HasBackground || (P.BackgroundColor >> 24) < 0xFF) {
       // The box itself, where it lies over its own shadow.
-      c->TranslateTransform(-S.Left, -S.Top);
+      c->TranslateTransform(-Area.Left, -Area.Top);
       c->SetCompositingMode(false);
       THtBrush* clear = c->GetBrush(kClearColor);
       if (P.MaxBorderRadius > 0) c->SetSmoothingMode(true);
@@ -87,7 +91,11 @@ void drawSmallShadow(THtCanvas& Canvas, const THtShadowProps& P, THtPath* Path, 
     }
     scratch.End();
   }
-  Canvas.DrawBitmap(B.get(), S, TRect(0, 0, W, H), float(P.Opacity) / 255);
+  Canvas.DrawBitmap(B.get(), Area, TRect(0, 0, W, H), float(P.Opacity) / 255);
+}
+
+void drawSmallShadow(THtCanvas& Canvas, const THtShadowProps& P, THtPath* Path, int Pad) {
+  drawShadowArea(Canvas, P, Path, ShadowRect(P, Pad));
 }
 
 void renderCache(THtCanvas& Canvas, THtShadowCache& Cache, const THtShadowProps& P, int Pad, int Side) {
@@ -259,6 +267,12 @@ bool IsLargeShadow(const THtShadowProps& P) {
   return (P.R.Right - P.R.Left) * (P.R.Bottom - P.R.Top) >= HtLargeShadowArea;
 }
 
+bool ShadowSlicesFit(const THtShadowProps& P, int Pad, int Side) {
+  const int half = RoundHalfEven((Side - 10) / 2.0);
+  const TRectF S = ShadowRect(P, Pad);
+  return S.Right - S.Left >= 2.0f * float(half) && S.Bottom - S.Top >= 2.0f * float(half);
+}
+
 int ShadowCacheSide(const THtShadowProps& P, int Pad) {
   const double m = std::max(std::fabs(P.HOffset), std::fabs(P.VOffset));
   const double side = std::nearbyint(double(P.MaxBorderRadius) * 2) + 4.0 * Pad + std::nearbyint(m) + 5;
@@ -308,10 +322,29 @@ void DrawBoxShadow(THtCanvas& Canvas, const THtShadowProps& Props, THtPath* Path
     return;
   }
   const double smallPixels = (double(w) + 2 * pad) * (double(h) + 2 * pad);
-  if (!IsLargeShadow(p) && smallPixels <= double(HtMaxSmallShadowPixels))
+  if (!IsLargeShadow(p) && smallPixels <= double(HtMaxSmallShadowPixels)) {
     drawSmallShadow(Canvas, p, Path, pad);
-  else
+    return;
+  }
+  const int side = ShadowCacheSide(p, pad);
+  if (side <= HtMaxShadowCacheSide && ShadowSlicesFit(p, pad, side)) {
     drawLargeShadow(Canvas, p, pad, Cache);
+    return;
+  }
+  // A box narrower or lower than the cached shape: its corners would overlap
+  // and its edges turn inside out. Only the part in view (and the blur's
+  // reach around it) is rendered, so a long thin box costs a screenful.
+  const TRectF S = ShadowRect(p, pad);
+  const TRectF shown = rectInView(Canvas, S);
+  if (!(shown.Right > shown.Left) || !(shown.Bottom > shown.Top)) return;
+  // The view as far as the blur around the shown part reaches.
+  const float reach = float(2 * pad);
+  const TRectF v = rectInView(Canvas, TRectF(S.Left - reach, S.Top - reach, S.Right + reach, S.Bottom + reach));
+  const TRectF area(std::max(S.Left, std::floor(v.Left - float(pad))), std::max(S.Top, std::floor(v.Top - float(pad))),
+                    std::min(S.Right, std::ceil(v.Right + float(pad))),
+                    std::min(S.Bottom, std::ceil(v.Bottom + float(pad))));
+  const double pixels = (double(area.Right) - area.Left) * (double(area.Bottom) - area.Top);
+  if (pixels <= double(HtMaxSmallShadowPixels)) drawShadowArea(Canvas, p, Path, area);
 }
 
 }  // namespace ht

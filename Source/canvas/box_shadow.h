@@ -57,7 +57,8 @@ constexpr float HtMaxShadowBlur = 100;
 // through the cache instead.
 constexpr int64_t HtMaxSmallShadowPixels = 4 << 20;
 // Cached shadow bitmaps are never larger than this on a side; a shadow that
-// would need more (offsets of thousands of pixels) is not drawn.
+// would need more (offsets of thousands of pixels) is rendered for the part
+// in view only.
 constexpr int HtMaxShadowCacheSide = 4096;
 
 // Round(Blur * 3), halves to even, with Blur limited to HtMaxShadowBlur.
@@ -68,6 +69,10 @@ bool IsLargeShadow(const THtShadowProps& P);
 // Side of the cached square bitmap: Round(2 * radius) + 4 * pad +
 // Round(max(|HOffset|, |VOffset|)) + 5.
 int ShadowCacheSide(const THtShadowProps& P, int Pad);
+// Whether the box of P is wide and high enough for the eight slices of a
+// cached bitmap of side Side: each side of its shadow rectangle holds two
+// corner slices.
+bool ShadowSlicesFit(const THtShadowProps& P, int Pad, int Side);
 // Whether a cached bitmap rendered for Cached serves P: same colour exactly,
 // radius, offsets and blur equal within single-precision tolerance, and the
 // same background presence (which decides the cut-out).

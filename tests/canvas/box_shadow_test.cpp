@@ -293,9 +293,31 @@ TEST_F(BoxShadowTest, HugeBlurStaysBounded) {
   std::vector<std::string> calls = draw(p);
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0], "new bitmap 650x650");
-  // A long thin box goes through the cache rather than a bitmap of its own.
+  // A long thin box is rendered for the part in view (2000 wide) and the
+  // blur's reach around it, not along its whole length.
   calls = draw(props(TRectF(0, 0, 39000, 1), 0, 0, 0, 50, 0xFF000000, 255));
-  EXPECT_EQ(calls[0], "new bitmap 605x605");
+  EXPECT_EQ(calls[0], "new bitmap 2300x301");
+}
+
+TEST_F(BoxShadowTest, LargeBoxesTooLowOrNarrowForTheSlicesAreDrawnWhole) {
+  // 620 x 70, radius 8, offset (0, 10), blur 20: pad 60, side 271, so the
+  // corner slices (130 high) would overlap on a shadow 190 high, and the
+  // edges between them would turn inside out.
+  for (const TRectF& box : {TRectF(40, 40, 660, 110), TRectF(40, 40, 110, 660)}) {
+    THtShadowProps p = props(box, 8, 0, 10, 20, 0x80000000, 255);
+    p.HasBackground = true;
+    p.BackgroundColor = 0xFFFFFFFF;
+    const std::vector<std::string> calls = draw(p);
+    ASSERT_FALSE(calls.empty());
+    const TRectF s = ShadowRect(p, ShadowPad(20));
+    EXPECT_EQ(calls[0], "new bitmap " + std::to_string(int(s.Right - s.Left)) + "x" +
+                            std::to_string(int(s.Bottom - s.Top)));
+    const long draws = std::count_if(calls.begin(), calls.end(),
+                                     [](const std::string& c) { return c.rfind("DrawBitmap", 0) == 0; });
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(calls.back(), "DrawBitmap " + rectText(s) + " <- 0,0," + std::to_string(int(s.Right - s.Left)) + "," +
+                                std::to_string(int(s.Bottom - s.Top)) + " @1");
+  }
 }
 
 }  // namespace
