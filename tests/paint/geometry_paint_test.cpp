@@ -112,8 +112,13 @@ TEST_P(GeometryPaint, PaintedBoxesAreTheReportedBorderBoxes) {
       continue;
     }
     const TRectF& p = it->second;
-    EXPECT_TRUE(std::abs(p.Left - box.Left) < 0.02f && std::abs(p.Top - box.Top) < 0.02f &&
-                std::abs(p.Right - box.Right) < 0.02f && std::abs(p.Bottom - box.Bottom) < 0.02f)
+    // A square background is filled on whole pixels: each edge lies on the
+    // box's edge or on the pixel edge that rounds it.
+    auto onEdge = [](float painted, float edge) {
+      return std::abs(painted - edge) < 0.02f || painted == std::round(edge);
+    };
+    EXPECT_TRUE(onEdge(p.Left, box.Left) && onEdge(p.Top, box.Top) && onEdge(p.Right, box.Right) &&
+                onEdge(p.Bottom, box.Bottom))
         << "painted " << p.Left << "," << p.Top << "," << p.Right << "," << p.Bottom << "; reported " << box.Left
         << "," << box.Top << "," << box.Right << "," << box.Bottom;
     ++checked;

@@ -65,6 +65,30 @@ TEST_F(PixelTest, BackgroundImageKeepsToTheRowsOfItsColour) {
   }
 }
 
+// Colours alone are filled on whole pixels too: boxes that share a
+// fractional edge meet without a light seam between them (five dark cells of
+// 150.4 px showed white columns), and a colour covers the rows an image in
+// the same place covers.
+TEST_F(PixelTest, ColoursMeetOnWholePixels) {
+  Doc = std::make_unique<THtDocument>(&THtCanvasGP::ClassType);
+  String body = u"<body style='margin:0'>";
+  for (int i = 0; i < 4; ++i)
+    body += u"<div style='position:absolute;top:0;height:20px;width:50.4px;background:#222222;left:" +
+            Utf8ToString(std::to_string(50.4 * i)) + u"px'></div>";
+  body += u"<div style='position:absolute;left:0;top:55.2px;height:18.4px;width:40px;background:#0000ff'></div>";
+  Doc->Parse(body);
+  Target = std::make_unique<gdi::TBitmap>(200, 100);
+  Target->Surface().Fill(0xFFFFFFFFu);
+  Doc->Draw(&Target->Canvas(), TRect(0, 0, 200, 100), TRect(0, 0, 200, 100), 0, 0, 0);
+  Target->Surface().Flush();
+  for (int x = 0; x < 200; ++x) EXPECT_EQ(Px(x, 10), 0xFF222222u) << "x = " << x;
+  // 55.2 to 73.6 rounds to rows 55 to 73, where its image would lie.
+  EXPECT_EQ(Px(20, 54), 0xFFFFFFFFu);
+  EXPECT_EQ(Px(20, 55), 0xFF0000FFu);
+  EXPECT_EQ(Px(20, 73), 0xFF0000FFu);
+  EXPECT_EQ(Px(20, 74), 0xFFFFFFFFu);
+}
+
 TEST_F(PixelTest, RotatedAndTranslucentBoxes) {
   // A 100 x 20 bar turned a quarter about its centre stands upright.
   Paint(u"left:50px;top:40px;width:100px;height:20px;background:#ff0000;transform:rotate(90deg)");
