@@ -81,12 +81,20 @@ void THtDocument::GetNearestElement(int X, int Y, TElement*& E, int& CharPos) {
     }
   }
   // The next line run; past the last one (a point below a page that ends
-  // with an empty box, say) the last line run before it, so a point below
-  // the content still finds the last line of text.
+  // with an empty box, say) the last line of text before it, at the run
+  // nearest the point on that line, as a point below a page that ends with
+  // the text finds it.
   THtLineBlock* from = run;
   while (run && !isLineRun(run)) run = run->NextVisible();
-  for (run = run ? run : from; run && !isLineRun(run);) run = run->PreviousVisible();
-  if (!run) return;
+  if (!run) {
+    for (run = from; run && !isLineRun(run);) run = run->PreviousVisible();
+    if (!run) return;
+    TElement* owner = run->E ? run->E->Parent() : nullptr;
+    while (owner && !owner->SelfFlow) owner = owner->Parent();
+    if (owner)
+      if (THtLineBlock* near = owner->GetNearestLineBlockAt(float(X), float(Y)); isLineRun(near) && near->E)
+        run = near;
+  }
   if (run->IsText())
     if (auto* t = dynamic_cast<TTextElement*>(run->E)) CharPos = t->NearestSpace(X, run);
   E = run->E;

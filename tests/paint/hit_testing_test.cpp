@@ -323,15 +323,25 @@ TEST_F(HitTestingTest, NearestRun) {
   Doc->GetNearestElement(INT_MIN, 5, found, pos);
   ASSERT_TRUE(found);
   EXPECT_EQ(pos, 1);
-  // A point below the content finds the last line of text, also when the
-  // page ends with boxes that hold none.
+  // A point below the content finds the last line of text, and the place
+  // in it under the point, also when the page ends with boxes that hold none.
+  std::vector<int> plain;
   for (const char16_t* tail : {u"", u"<div style='position:absolute'></div>", u"<div></div>",
                                u"<div style='position:absolute;left:0;top:0'></div><div></div>"}) {
-    Load(String(u"<p style='margin:0'>aa bb</p><p style='margin:0'>cc</p>") + tail);
-    found = nullptr;
-    Doc->GetNearestElement(5, 500, found, pos);
-    ASSERT_TRUE(found) << StringToUtf8(tail);
-    EXPECT_EQ(found->GetInnerText(), u"cc") << StringToUtf8(tail);
+    Load(String(u"<p style='margin:0'>aa bb</p><p style='margin:0'>aa bb cc</p>") + tail);
+    std::vector<int> places;
+    for (int x : {2, 34, 70}) {
+      found = nullptr;
+      Doc->GetNearestElement(x, 500, found, pos);
+      ASSERT_TRUE(found) << StringToUtf8(tail);
+      EXPECT_EQ(found->GetInnerText(), u"aa bb cc") << StringToUtf8(tail);
+      places.push_back(pos);
+    }
+    if (plain.empty()) {
+      plain = places;
+      EXPECT_LT(plain.front(), plain.back());
+    }
+    EXPECT_EQ(places, plain) << StringToUtf8(tail);
   }
 }
 
