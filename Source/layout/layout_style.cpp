@@ -114,7 +114,10 @@ int TextIndentOf(const TStyledHTMLNode* N, bool* Percent) {
   if (!s) return 0;
   const std::optional<TMeasure> m = textIndent(N, s);
   if (Percent) *Percent = m && percentBased(*m);
-  int indent = m ? m->ToIntPixels() : 0;
+  // Held far inside the int range: lines add the indent to their widths and
+  // offsets in ints, and an indent of 3e9 px wrapped them round.
+  constexpr int kIndentLimit = 1 << 26;
+  int indent = m ? std::clamp(m->ToIntPixels(), -kIndentLimit, kIndentLimit) : 0;
   if (s->Display() == dsListItem && s->ListStylePosition() == lspInside && s->ListStyleType() != lstNone)
     indent += 20;
   return indent;

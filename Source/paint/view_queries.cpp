@@ -67,9 +67,11 @@ bool BaseIsVisibleInView(const TElement& E, float X, float Y) {
     if (S && S->IsSet(cspBoxShadow)) {
       const TElementShadow sh = S->BoxShadow();
       if (!sh.IsEmpty()) {
-        const float grow = float(RoundHalfEven(sh.Blur.ToPixels()) +
-                                 std::max(std::abs(RoundHalfEven(sh.X.ToPixels())),
-                                          std::abs(RoundHalfEven(sh.Y.ToPixels()))));
+        // Summed in double: a shadow of 3e9 px holds each part at the int
+        // range's end, and their sum would wrap.
+        const float grow = float(double(RoundHalfEven(sh.Blur.ToPixels())) +
+                                 std::max(std::fabs(double(RoundHalfEven(sh.X.ToPixels()))),
+                                          std::fabs(double(RoundHalfEven(sh.Y.ToPixels())))));
         if (std::isfinite(grow)) r = TRectF{r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
       }
     }
