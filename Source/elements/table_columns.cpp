@@ -203,18 +203,27 @@ void TTableColumns::UpdateFlags() {
   }
 }
 
+// How wide a column may grow while columns grow to their targets: to its
+// content, unless its width is set in pixels, which it keeps (raised to
+// its minimum when it was measured); what is left goes to the Auto columns.
+static float growTarget(const TTableColumn& c, float Base) {
+  return !c.Auto && !c.Width.Percent ? c.UsedWidth(Base) : c.SpanMaxWidth(1);
+}
+
 void TTableColumns::GrowColumns(float Delta, TColumnFlags Flags, bool ToMaxWidthOnly) {
   if (!(Delta > 0)) return;
   const float base = WidthBase;
-  float room = 0;
+  float room = 0, shareBase = 0;
   for (const auto& c : Cols)
-    if (meets(c, Flags)) room += std::max(0.0f, c.SpanMaxWidth(1) - c.UsedWidth(base));
+    if (meets(c, Flags)) {
+      room += std::max(0.0f, growTarget(c, base) - c.UsedWidth(base));
+      if (c.Auto || c.Width.Percent) shareBase += c.SpanMaxWidth(1);
+    }
   if (Delta < room) {
-    const float total = FlagTotalMaxWidth(Flags);
     float left = Delta;
     for (auto& c : Cols)
-      if (meets(c, Flags) && total > 0) {
-        const float x = roundEven(std::min(left, Delta * c.MaxContentWidth / total));
+      if (meets(c, Flags) && (c.Auto || c.Width.Percent) && shareBase > 0) {
+        const float x = roundEven(std::min(left, Delta * c.MaxContentWidth / shareBase));
         c.AddPixels(x, base);
         left -= x;
       }
@@ -223,7 +232,7 @@ void TTableColumns::GrowColumns(float Delta, TColumnFlags Flags, bool ToMaxWidth
   if (room > 0) {
     for (auto& c : Cols)
       if (meets(c, Flags)) {
-        const float d = c.SpanMaxWidth(1) - c.UsedWidth(base);
+        const float d = growTarget(c, base) - c.UsedWidth(base);
         if (d > 0) c.AddPixels(d, base);
       }
     Delta -= room;
@@ -352,9 +361,12 @@ void TTableColumns::SetToMaxWidths(TColumnFlags Flags) {
     if (meets(c, Flags)) c.Width = pixels(std::max(c.MinWidth, c.SpanMaxWidth(1)));
   std::vector<float> p(size_t(n) + 1, 0.0f);
   for (int i = 0; i < n; ++i) p[size_t(i) + 1] = p[size_t(i)] + Cols[size_t(i)].Pixels(base);
+  // A column's own content is settled above: an Auto column is as wide as
+  // it, and a column of set width keeps that width (raised to its minimum
+  // when it was measured). Only cells spanning several columns push.
   for (int i = 0; i < n; ++i) {
     const auto& a = Cols[size_t(i)].fSpanContentWidths;
-    for (int k = 0; k < int(a.size()) && i + k + 1 <= n; ++k) {
+    for (int k = 1; k < int(a.size()) && i + k + 1 <= n; ++k) {
       const float d = p[size_t(i)] + a[size_t(k)] - p[size_t(i + k + 1)];
       if (d > 0)
         for (int j = i + k + 1; j <= n; ++j) p[size_t(j)] += d;
