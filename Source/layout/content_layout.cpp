@@ -51,6 +51,37 @@ void retakePercentMargins(TFlow& Flow) {
   }
 }
 
+// The baseline of the last line box in a box's flow, measured from the top
+// of its content box: a line of text or of atomic inline boxes (images,
+// inline blocks) gives its own; a block in the flow gives the last line box
+// inside it. False when the box holds no line box, nor does any block in it.
+bool lastLineBaseline(const TElement& Box, float& Y, int Depth) {
+  const TFlow* flow = Box.SelfFlow.get();
+  if (Depth > 64 || !flow || flow->LineCount() == 0 || !flow->FirstBlock) return false;
+  for (const THtLineBlock* r = flow->LastBlock; r; r = r->PreviousBlock()) {
+    const TElement* q = r->E;
+    if (r->InFlow() && q && r->Line >= 0 && r->Line < flow->LineCount()) {
+      const THtLineInfo& l = flow->FLines[size_t(r->Line)];
+      if (r->Has(trfBlock)) {
+        const TDisplayStyle d = DisplayOf(q);
+        float y = 0;
+        if (q != &Box && !q->IsReplacedElement() && (d == dsBlock || d == dsListItem || d == dsFlex) &&
+            lastLineBaseline(*q, y, Depth + 1)) {
+          Y = q->OuterRect.Top + q->MarginTop + q->BorderTop + q->PaddingTop + y;
+          return true;
+        }
+      } else if (r->IsText() ? !r->Has(trfBlank)
+                             : !r->Has(trfInlineStart) && !r->Has(trfInlineEnd) &&
+                                   (q->IsReplacedElement() || IsInlineBlockLike(DisplayOf(q)))) {
+        Y = l.Y + l.Ascent;
+        return true;
+      }
+    }
+    if (r == flow->FirstBlock) break;
+  }
+  return false;
+}
+
 }  // namespace
 
 int& LayoutDepth() {
@@ -289,10 +320,13 @@ struct TContentLayout {
     }
   }
 
-  // An inline block's baseline is that of its last line of text, or
-  // without one where its font's would be.
+  // An inline block's baseline is that of its last line box, or without
+  // one where its font's would be. An inline flex or inline table box takes
+  // that of its last line of text of its own.
   float inlineBlockAscent() const {
-    if (flow && flow->LineCount() > 0 && flow->FirstBlock) {
+    if (d == dsInlineBlock) {
+      if (float y = 0; lastLineBaseline(E, y, 0)) return std::min(run->LogicalHeight, y + E.PaddingTop + E.BorderTop);
+    } else if (flow && flow->LineCount() > 0 && flow->FirstBlock) {
       for (THtLineBlock* r = flow->LastBlock; r; r = r->PreviousBlock()) {
         if (r->IsText() && !r->Has(trfBlank) && !r->Has(trfBlock) && r->Line >= 0 && r->Line < flow->LineCount()) {
           const THtLineInfo& l = flow->FLines[size_t(r->Line)];
