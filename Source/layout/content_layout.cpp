@@ -224,12 +224,14 @@ struct TContentLayout {
     flow->FRunsMarked = false;
   }
 
-  // An in-flow inline block or flex box of no width of its own is at
-  // least as wide as its content's narrowest lines.
+  // An in-flow inline block or inline flex box of no width of its own is
+  // at least as wide as its content's narrowest lines. A block-level flex
+  // box is as wide as its container gives: items wider than that overflow
+  // it, as a block's wide content does.
   void widenToFlow() {
     const TElementPosition pos = E.Style() ? E.Style()->Position() : epStatic;
     float sw = 0;
-    if ((d == dsInlineBlock || d == dsFlex || d == dsInlineFlex) && (pos == epStatic || pos == epRelative) &&
+    if ((d == dsInlineBlock || d == dsInlineFlex) && (pos == epStatic || pos == epRelative) &&
         !IsFloated(&E) && E.Style() && E.Style()->OverflowX() == eoVisible && !SetWidthOf(&E, sw) && flow &&
         flow->MinWidth > E.InnerWidth) {
       E.InnerWidth = flow->MinWidth;

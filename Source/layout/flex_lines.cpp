@@ -392,7 +392,12 @@ struct TFlexLayout {
       if (scrolls) content = 0;
       return std::max(E->MinHeight(), content) + E->InnerDeltaY() + E->OuterDeltaY();
     }
-    return std::max(E->MinWidth(), scrolls ? 0.0f : E->MinContentWidth()) + E->InnerDeltaX() + E->OuterDeltaX();
+    // A min-width of the item's own is its floor in place of its content's
+    // narrowest width: "min-width: 0" lets an item of long lines shrink to
+    // its share of the row, its lines overflowing it.
+    float setMin = 0;
+    const bool ownFloor = scrolls || FixedMinWidthOf(E, setMin);
+    return std::max(E->MinWidth(), ownFloor ? 0.0f : E->MinContentWidth()) + E->InnerDeltaX() + E->OuterDeltaX();
   }
 
   // --- Collecting a line --------------------------------------------------------------------
