@@ -723,7 +723,12 @@ struct TFlexLayout {
         e->CalcRects();
       }
     }
+    // The flexed width is definite for what the item holds: a percentage
+    // width inside (a control's, an inline block's) is a share of it.
+    const uint32_t definite = e->SizeFlags & sfWidthDefinite;
+    e->SizeFlags |= sfWidthDefinite;
     contentAgain(e, true);
+    e->SizeFlags = (e->SizeFlags & ~uint32_t(sfWidthDefinite)) | definite;
     syncRun(e);
     L->Height = std::max(L->Height, e->CalcHeight());
   }

@@ -401,6 +401,32 @@ TEST_F(FormControlsTest, TextAreaMemoTakesTheLayoutBox) {
   EXPECT_EQ(ById<TTextAreaElement>(u"b")->Control->Height(), 80);
 }
 
+// A control's percentage width is a share of the box it stands in, also
+// when that box is a flex item whose width the row settles after the
+// control was first sized: each control is as wide as in a block of the
+// item's width.
+TEST_F(FormControlsTest, PercentWidthInFlexItem) {
+  const String controls =
+      u"<textarea id=t style='width:100%;box-sizing:border-box'></textarea>"
+      u"<input id=i style='width:100%;box-sizing:border-box'><input id=h style='width:50%'>"
+      u"<select id=s style='width:100%'><option>x</select>";
+  for (bool hosted : {false, true}) {
+    Load(u"<div style='width:580px'>" + controls + u"</div>", hosted);
+    std::vector<float> block;
+    for (const char16_t* id : {u"t", u"i", u"h", u"s"}) block.push_back(ById(id)->InnerWidth);
+    EXPECT_FLOAT_EQ(block[1], 580 - ById(u"i")->InnerDeltaX() - ById(u"i")->OuterDeltaX() + ById(u"i")->MarginLeft +
+                                  ById(u"i")->MarginRight)
+        << hosted;
+    Load(u"<div style='display:flex;width:600px'><div style='width:20px;flex-shrink:0'></div>"
+         u"<div id=m style='flex:1'>" + controls + u"</div></div>",
+         hosted);
+    ASSERT_FLOAT_EQ(ById(u"m")->InnerWidth, 580) << hosted;
+    int k = 0;
+    for (const char16_t* id : {u"t", u"i", u"h", u"s"})
+      EXPECT_FLOAT_EQ(ById(id)->InnerWidth, block[size_t(k++)]) << StringToUtf8(id) << " hosted " << hosted;
+  }
+}
+
 TEST_F(FormControlsTest, LabelsActOnTheirInputOncePerClick) {
   Load(u"<label id=l for=c>text</label><input id=c type=checkbox>"
        u"<label id=m><input id=i type=checkbox> inside</label>"
