@@ -464,7 +464,10 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
       fact(m, sfHeightFixed | sfHeightDefinite, sfHeightDefinite, cH);
     else if (sameSet(cspMinHeight, u"min-height", cspMaxHeight, u"max-height"))
       fact(m, sfHeightFixed | sfHeightDefinite, sfHeightDefinite, cH);
-    if (cH && (pos == epAbsolute || pos == epFixed) && set(cspTop, u"top", m) && set(cspBottom, u"bottom", m2))
+    // A fixed box is placed in the viewport, whose height is known whatever
+    // the flags of the box the tree hangs it under say.
+    if ((cH || pos == epFixed) && (pos == epAbsolute || pos == epFixed) && set(cspTop, u"top", m) &&
+        set(cspBottom, u"bottom", m2))
       SizeFlags |= sfHeightDefinite;
     if (set(cspMinHeight, u"min-height", m)) fact(m, sfMinHeightFixed | sfMinHeightDefinite, sfMinHeightDefinite, cH);
     if (set(cspMaxHeight, u"max-height", m)) fact(m, sfMaxHeightFixed | sfMaxHeightDefinite, sfMaxHeightDefinite, cH);
