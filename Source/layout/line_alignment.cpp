@@ -475,7 +475,7 @@ struct TLineFinisher {
     if (Q->IsBlockContainer()) fitBlockBesideFloats(Q, qs);
     else L->LeftOffset = L->RightOffset = 0;
     const int widthBefore =
-        CeilPx(HasFlagVertical(Owner) ? Q->ContentHeight : Q->ContentWidth + Q->InnerDeltaX() + Q->OuterDeltaX());
+        CeilPx(HasFlagVertical(Owner) ? Q->ContentHeight : widthHeld(Q) + Q->InnerDeltaX() + Q->OuterDeltaX());
     F.ContentWidth = std::max(F.ContentWidth, widthBefore);
     alignBlock(Q, qs);
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
@@ -561,8 +561,17 @@ struct TLineFinisher {
       L->Align = thLeft;
   }
 
+  // How much of a block's content width its flow holds: a block that
+  // scrolls or clips across keeps what passes its box inside it (its own
+  // scroll range), so the flow and the page hold no more than its box.
+  static float widthHeld(const TElement* Q) {
+    const IElementStyleFacts* st = Q->Style();
+    if (st && st->OverflowX() != eoVisible) return std::min(Q->ContentWidth, Q->InnerWidth);
+    return Q->ContentWidth;
+  }
+
   void takeBlockExtents(TElement* Q, int WidthBefore) {
-    float cw = Q->ContentWidth + Q->InnerDeltaX() + Q->OuterDeltaX();
+    float cw = widthHeld(Q) + Q->InnerDeltaX() + Q->OuterDeltaX();
     if (Q->IsBlockContainer()) cw += float(L->LeftOffset + L->RightOffset);
     F.ContentWidth = std::max(F.ContentWidth, CeilPx(cw));
     Q->LayoutMemo().FlowContentWidth = std::max(WidthBefore, CeilPx(cw));

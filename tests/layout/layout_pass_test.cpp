@@ -327,6 +327,28 @@ TEST_F(LayoutPassTest, OverflowInInlineBlocksGrowsTheScrollArea) {
   }
 }
 
+// What overflows a box that scrolls or clips it stays in that box: a long
+// pre line in a narrow column reaches no farther than the box, where one
+// that shows its overflow widens the page.
+TEST_F(LayoutPassTest, ClippedOverflowLeavesThePageWidth) {
+  const String line(150, u'x');
+  const struct {
+    String Html;
+    int W;
+  } cases[] = {
+      {u"<div style='width:300px'><pre style='overflow:auto;margin:0'>" + line + u"</pre></div>", 800},
+      {u"<div style='width:300px'><pre style='overflow:hidden;margin:0'>" + line + u"</pre></div>", 800},
+      {u"<div style='width:300px'><div><pre style='overflow-x:auto;margin:0'>" + line + u"</pre></div></div>", 800},
+      {u"<div style='width:300px'><pre style='margin:0'>" + line + u"</pre></div>", 1500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << StringToUtf8(c.Html.substr(0, 90)));
+    Doc = std::make_unique<THtDocument>(&TAhemCanvas::ClassType, false);
+    Load(c.Html);
+    EXPECT_EQ(Doc->DocumentWidth, c.W);
+  }
+}
+
 TEST_F(LayoutPassTest, FixedAndFilteredBoxesAreListedForScrolling) {
   Load(u"<div style='height:50px'></div><div style='position:fixed;top:5px;left:0;width:100px;height:20px'></div>"
        u"<div style='margin-left:7px;height:10px;filter:blur(2px)'></div><div style='height:10px'></div>");
