@@ -237,7 +237,19 @@ int TElement::CollapseTopMargin(TFlow* Flow, int M) {
       // border moves by the joined margin and this block sits at the
       // parent's content top. The joined margin starts from the parent's
       // own, so that laying out again gives the same.
-      const float joined = collapsedMargin(own, float(M));
+      float joined = collapsedMargin(own, float(M));
+      // A joined margin below 0 goes on up through every parent that is the
+      // first block of a container whose margin meets it: the outermost
+      // takes it, and each one inside stands at its container's top. (A
+      // parent of a positive margin of its own has passed that margin up
+      // already, when its line was placed.)
+      TElement* pc = static_cast<TElement*>(P->Container);
+      if (joined < 0 && own <= 0 && pc && pc != P && pc->SelfFlow && lineOf(pc->SelfFlow.get(), P) == 0 &&
+          LayoutDepthLeft()) {
+        TLayoutDepth depth;
+        const int passed = P->CollapseTopMargin(pc->SelfFlow.get(), roundPx(joined));
+        if (passed != 0) joined = 0;
+      }
       if (joined != P->MarginTop) {
         P->OuterRect.Bottom += joined - P->MarginTop;
         P->MarginTop = joined;
