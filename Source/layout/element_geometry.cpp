@@ -163,7 +163,9 @@ TRectF TElement::Rects(int Line) const {
     r.Top = ll.Y + ll.Ascent - (sl.Y + std::max(sl.Ascent, first->Ascent) - first->Top);
     r.Bottom = r.Top + InnerHeight;
   }
-  float left = 2147483648.0f, right = 0;
+  // Runs may stand left of 0 (a negative text-indent): the right edge is
+  // the farthest run's, however far left that is.
+  float left = 2147483648.0f, right = -2147483648.0f;
   const THtLineBlock* lastOnLine = nullptr;
   for (const THtLineBlock* b = first; b; b = b->NextBlock()) {
     if (b->Line == line && b->InFlow()) {
@@ -173,6 +175,7 @@ TRectF TElement::Rects(int Line) const {
     }
     if (b == last) break;
   }
+  if (!lastOnLine) right = 0;
   if (lastOnLine && lastOnLine->Has(trfSpace) && line != EndLine() && lastOnLine->XSize() > 0)
     right -= lastOnLine->XSize();
   if (Line == 0) left += MarginLeft;
@@ -207,7 +210,7 @@ std::vector<TRectF> TElement::AllRects() const {
   if (!flow || start < 0 || start >= flow->LineCount()) return std::vector<TRectF>(size_t(count), Rects(0));
   // Each line's horizontal extent, gathered in one pass over the runs.
   struct TExtent {
-    float Left = 2147483648.0f, Right = 0;
+    float Left = 2147483648.0f, Right = -2147483648.0f;  // as in Rects
     const THtLineBlock* LastOnLine = nullptr;
   };
   std::vector<TExtent> extents(static_cast<size_t>(count));
@@ -245,7 +248,7 @@ std::vector<TRectF> TElement::AllRects() const {
       r.Bottom = r.Top + InnerHeight;
     }
     const TExtent& x = extents[size_t(i)];
-    float right = x.Right;
+    float right = x.LastOnLine ? x.Right : 0.0f;
     if (x.LastOnLine && x.LastOnLine->Has(trfSpace) && line != endLine && x.LastOnLine->XSize() > 0)
       right -= x.LastOnLine->XSize();
     r.Left = x.Left;
