@@ -630,7 +630,12 @@ THtLineBlock* BaseGetNearestLineBlockAt(TElement& E, float X, float Y) {
   if (ly > line.Y + line.Height) {
     // Below the chosen line: the last visible run, stepped back along its
     // visual line while it lies right of the pointer.
-    run = flow->LastBlock ? flow->LastBlock->Last() : nullptr;
+    // A box placed out of the flow last holds no line of it: the last
+    // line is that of the last run in the flow.
+    THtLineBlock* last = flow->LastBlock;
+    while (last && !last->InFlow() && last != flow->FirstBlock) last = last->PreviousBlock();
+    if (last && !last->InFlow()) last = nullptr;
+    run = last ? last->Last() : nullptr;
     while (run && run->Hidden()) run = run->Previous();
     for (THtLineBlock* prev = run ? run->PreviousVisible() : nullptr; prev && prev->SameLine(run) && run->Left > lx;
          prev = run->PreviousVisible())

@@ -343,6 +343,24 @@ TEST_F(HitTestingTest, NearestRun) {
     }
     EXPECT_EQ(places, plain) << StringToUtf8(tail);
   }
+  // Nor when the box placed out of the flow last holds text of its own:
+  // that text is no line of the flow.
+  const auto positions = [&](StringView Tail) {
+    Load(String(u"<p style='margin:0'>aa bb</p>") + String(Tail));
+    std::vector<std::pair<String, int>> out;
+    for (int x : {2, 12, 34, 70}) {
+      TElement* e = nullptr;
+      int at = -1;
+      Doc->GetNearestElement(x, 500, e, at);
+      out.emplace_back(e ? e->GetInnerText() : u"", at);
+    }
+    return out;
+  };
+  const auto bare = positions(u"");
+  EXPECT_NE(bare.front().second, bare.back().second);
+  for (const char16_t* tail : {u"<div style='position:absolute;left:300px;top:0'>xxxxx</div>",
+                               u"<span style='position:absolute'>xy</span>"})
+    EXPECT_EQ(positions(tail), bare) << StringToUtf8(tail);
 }
 
 TEST_F(HitTestingTest, ViewportAndDocumentPoints) {
