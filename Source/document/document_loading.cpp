@@ -230,8 +230,11 @@ void THtDocument::NormalizeTree() {
     html = n->Tag() == u"html" ? dynamic_cast<TElement*>(n) : nullptr;
   }
   if (tagged == 1 && html) {
+    // Set as any element's attributes are, so the class list, the style
+    // and the other attributes selectors read are built from them: a theme
+    // class on html is matched like any other.
     if (THtAttributes* a = html->Attributes())
-      for (int i = 0; i < a->Count; ++i) SetAttr(a->GetName(i), a->GetValue(i));
+      for (int i = 0; i < a->Count; ++i) SetAttribute(a->GetName(i), a->GetValue(i));
     SetTag(u"html");
     html->MoveChildrentoParent(true);
     DeleteChild(html);

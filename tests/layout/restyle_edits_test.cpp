@@ -68,6 +68,24 @@ TEST_F(DocumentEditsTest, AnInlineWithOnlyGeneratedContentKeepsNoSizeFromBefore)
   }
 }
 
+// A class or attribute set on the html element restyles the page as the
+// markup written with it loads: a theme switched on the root.
+TEST_F(DocumentEditsTest, AThemeClassSetOnTheHtmlElement) {
+  Load(u"html.warm #a{width:100px} .warm #b{height:20px} html:not(.warm) #c{width:50px}"
+       u" [data-theme=dark] #d{width:70px}",
+       u"<div id=a>a</div><div id=b>b</div><div id=c>c</div><div id=d>d</div>");
+  const std::string before = Laid();
+  EXPECT_EQ(before, Fresh());
+  Doc->SetAttribute(u"class", u"warm");
+  Doc->SetAttribute(u"data-theme", u"dark");
+  const std::string after = Laid();
+  EXPECT_NE(after, before);
+  EXPECT_NE(after.find("div#a 0,0 100\xC3\x97"), std::string::npos) << after;
+  EXPECT_EQ(after, Fresh());
+  Doc->SetAttribute(u"class", u"");
+  EXPECT_EQ(Laid(), Fresh());
+}
+
 // Counters start again from their resets on every pass that recounts them,
 // whatever else the pass restyles.
 TEST_F(DocumentEditsTest, CountersRestartAfterAPartialRestyle) {
