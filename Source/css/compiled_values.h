@@ -80,6 +80,12 @@ class TCSSCompiledValues {
     push(uint32_t(fOwn.size()) | kOwn);
     fOwn.push_back(std::move(V));
   }
+  // Drops the entries from N on: a shorthand found invalid after some of
+  // its parts went in.
+  void truncate(size_t N) {
+    while (fCount > N)
+      if (fItems[--fCount] & kOwn) fOwn.pop_back();
+  }
 
  private:
   static constexpr uint32_t kOwn = 0x80000000u;

@@ -271,6 +271,10 @@ void TElementBackground::Clear() {
   Image.clear();
   LoadedURL.clear();
   Gradient.Stops.clear();
+  // A size no declaration sets any more is auto again.
+  Size = bsAuto;
+  SizeX.SetAuto(true);
+  SizeY.SetAuto(true);
 }
 
 }  // namespace ht

@@ -75,7 +75,7 @@ class TElementBackground : public THtObject {
   void ParseRadialGradient(TCSSTokenSequence& Sequence);
   // Copies everything but LoadedURL and the two image references.
   void Assign(const TElementBackground& Source);
-  // Empties Image, LoadedURL and the gradient's stops.
+  // Empties Image, LoadedURL and the gradient's stops; the size is auto.
   void Clear();
 
  private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "css/value_parsing.h"
 #include "platform/rtl/numeric.h"
 #include "platform/rtl/string.h"
 
@@ -408,13 +409,20 @@ void TBaseElementStyle::ApplyProp(PCSSValue Value, TCSSTokenSequence& Seq) {
     }
     case cspBackgroundSize: {
       TElementBackground& b = Background();
+      // Each value replaces the whole size: "auto" after "cover" is auto,
+      // and a width alone leaves the height auto.
+      b.Size = bsAuto;
+      b.SizeX.SetAuto(true);
+      b.SizeY.SetAuto(true);
       if (SameTextAscii(t.Name, u"cover"))
         b.Size = bsCover;
       else if (SameTextAscii(t.Name, u"contain"))
         b.Size = bsContain;
       else
         b.SizeX.Decode(Seq);
-      if (Seq.Next()) b.SizeY.Decode(Seq);
+      // The height follows a calc() width's closing parenthesis.
+      if (t.CType == ctFunction) SkipFunctionArguments(Seq);
+      if (Seq.T && Seq.Next()) b.SizeY.Decode(Seq);
       break;
     }
     case cspVisibility: Visibility = inherit ? (parent ? parent->Visibility : cvVisible) : TCSSVisibility(ordinal); break;

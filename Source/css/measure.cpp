@@ -235,11 +235,16 @@ float TMeasure::evalCalc() const {
   operand.Calc = nullptr;
   bool operandExpected = true;
   const TCSSTokens& tokens = *Calc;
+  // Groups open inside the expression: the ")" met with none open closes
+  // calc() itself, and what follows it (a second value of the property)
+  // is not part of the expression.
+  int open = 0;
   for (size_t i = 2; i < tokens.size(); ++i) {
     const TCSSToken& t = tokens[i];
     if (t.CType == ctSpace || t.CType == ctComment) continue;
     if (t.CType == ctOpenBr) {
       ops.push_back(u'(');
+      ++open;
       continue;
     }
     // "-(" comes as a function named "-" followed by "(".
@@ -268,7 +273,9 @@ float TMeasure::evalCalc() const {
     }
     if (c == u')') {
       operandExpected = false;
+      if (open-- == 0) break;
     } else {
+      if (c == u'(') ++open;
       ops.push_back(c);
       operandExpected = true;
     }

@@ -116,7 +116,7 @@ class TCompiler {
       if (rec->Id == cspBackground)
         for (const char16_t* name : {u"background-color", u"background-image", u"background-repeat",
                                      u"background-attachment", u"background-origin", u"background-position-x",
-                                     u"background-position-y"})
+                                     u"background-position-y", u"background-size"})
           if (const TCSSPropRec* leaf = FindCSSProp(name)) leaves.push_back(leaf);
       // "font" sets the line height too, after a slash.
       if (rec->Id == cspFont)
@@ -176,8 +176,8 @@ class TCompiler {
   void addRange(StringView L, size_t first, size_t end) {
     addTokens(L, TCSSTokens(d_->Tokens.begin() + long(first), d_->Tokens.begin() + long(end)));
   }
-  void add(StringView L, const TCSSToken& t) { addTokens(L, TCSSTokens{t}); }
-  void addTokens(StringView L, TCSSTokens tokens) {
+  bool add(StringView L, const TCSSToken& t) { return addTokens(L, TCSSTokens{t}); }
+  bool addTokens(StringView L, TCSSTokens tokens) {
     TCSSValue v;
     // Where the shorthand stood, named for the longhand: the name is the
     // registry's text, shared rather than copied.
@@ -186,7 +186,9 @@ class TCompiler {
     v.Tokens = std::move(tokens);
     v.Important = d_->Important;
     v.Section = &s_;
-    if (PrepareCSSValue(v, &s_, L)) s_.CompiledValues.AddOwn(std::move(v));
+    if (!PrepareCSSValue(v, &s_, L)) return false;
+    s_.CompiledValues.AddOwn(std::move(v));
+    return true;
   }
   void pending(const TCSSPropRec& Leaf) {
     TCSSValue v = *d_;
@@ -336,13 +338,21 @@ class TCompiler {
   // "background: url(x)".
   void background() {
     const TCSSTokens& t = d_->Tokens;
-    bool color = false, repeat = false, attachment = false;
+    bool color = false, repeat = false, attachment = false, origin = false;
     // The image goes in after the colour, whose value clears a gradient.
     TPart image{0, 0};
     std::vector<TPart> position;
+    TPart size{0, 0};
+    // A size is one or two parts after "/" behind the position.
+    auto sizePart = [&](size_t i) {
+      const TCSSToken& x = t[i];
+      return x.CType == ctNumber || x.CType == ctPercentage || x.CType == ctDimension || isCalc(x) ||
+             isIdent(x, u"auto") || isIdent(x, u"cover") || isIdent(x, u"contain");
+    };
     // A value holding a string is not a background at all.
     for (const TCSSToken& x : t)
       if (x.CType == ctString) return;
+    const size_t mark = s_.CompiledValues.size();
     for (size_t i = 0; i < t.size();) {
       const TCSSToken& x = t[i];
       const size_t e = partEnd(t, i);
@@ -350,6 +360,8 @@ class TCompiler {
         case ctIdent:
           if (isIdent(x, u"none")) {
             image = {i, e};
+          } else if (isIdent(x, u"initial")) {
+            // every part its initial value, as below
           } else if (x.Compiled && x.Color != 0) {
             add(u"background-color", x);
             color = true;
@@ -358,15 +370,20 @@ class TCompiler {
             repeat = true;
           } else if (isKeyword(x, u"bo", EnumTypeInfo<TBackgroundOrigin>())) {
             add(u"background-origin", x);
+            origin = true;
           } else if (isKeyword(x, u"ba", EnumTypeInfo<TBackgroundAttachment>())) {
             add(u"background-attachment", x);
             attachment = true;
           } else if (isIdent(x, u"left") || isIdent(x, u"right") || isIdent(x, u"top") || isIdent(x, u"bottom") ||
                      isIdent(x, u"middle") || isIdent(x, u"center")) {
             position.push_back({i, e});
-          } else {
-            add(u"background-color", x);
+          } else if (add(u"background-color", x)) {
             color = true;
+          } else {
+            // A word that is none of the parts ("cover" without "/")
+            // makes the whole value invalid, as a browser reads it.
+            s_.CompiledValues.truncate(mark);
+            return;
           }
           break;
         case ctHash:
@@ -377,6 +394,20 @@ class TCompiler {
         case ctPercentage:
         case ctDimension: position.push_back({i, e}); break;
         case ctURI: image = {i, e}; break;
+        case ctSlash:
+        case ctDelimiter:
+          if (isSlash(x) && !position.empty() && e < t.size() && sizePart(e)) {
+            size.First = e;
+            size.End = partEnd(t, e);
+            // "cover" and "contain" stand alone; a length may have a height.
+            if (t[e].CType != ctIdent || isIdent(t[e], u"auto"))
+              if (size.End < t.size() && sizePart(size.End) && !isIdent(t[size.End], u"cover") &&
+                  !isIdent(t[size.End], u"contain"))
+                size.End = partEnd(t, size.End);
+            i = size.End;
+            continue;
+          }
+          break;
         case ctFunction:
           if (SameTextAscii(x.Name, u"linear-gradient") || SameTextAscii(x.Name, u"radial-gradient")) {
             image = {i, e};
@@ -396,6 +427,11 @@ class TCompiler {
       add(u"background-image", identToken(u"none"));
     if (!repeat) add(u"background-repeat", identToken(u"repeat"));
     if (!attachment) add(u"background-attachment", identToken(u"scroll"));
+    if (!origin) add(u"background-origin", identToken(u"padding-box"));
+    if (size.End > size.First)
+      addRange(u"background-size", size.First, size.End);
+    else
+      add(u"background-size", identToken(u"auto"));
     if (position.empty()) {
       add(u"background-position-x", identToken(u"left"));
       add(u"background-position-y", identToken(u"top"));

@@ -51,25 +51,42 @@ TEST_F(CSSSection, ShorthandsExpandToLonghands) {
       {u"flex:1 1 0", u"flex-grow:1; flex-shrink:1; flex-basis:0;"},
       {u"background:rgb(0, 0, 255) url(a.png) no-repeat left 10px",
        u"background-color:rgb(0, 0, 255); background-repeat:no-repeat; background-image:url('a.png'); "
-       u"background-attachment:scroll; background-position-x:left; background-position-y:10px;"},
+       u"background-attachment:scroll; background-origin:padding-box; background-size:auto; background-position-x:left; background-position-y:10px;"},
       // What the shorthand leaves out goes back to its initial value; the
       // image comes after the colour, which would clear a gradient.
       {u"background:none",
        u"background-color:transparent; background-image:none; background-repeat:repeat; "
-       u"background-attachment:scroll; background-position-x:left; background-position-y:top;"},
+       u"background-attachment:scroll; background-origin:padding-box; background-size:auto; background-position-x:left; background-position-y:top;"},
       {u"background:#fff",
        u"background-color: #fff; background-image:none; background-repeat:repeat; background-attachment:scroll; "
-       u"background-position-x:left; background-position-y:top;"},
+       u"background-origin:padding-box; background-size:auto; background-position-x:left; background-position-y:top;"},
       {u"background:linear-gradient(red, blue) fixed",
        u"background-attachment:fixed; background-color:transparent; background-image:linear-gradient(red, blue); "
-       u"background-repeat:repeat; background-position-x:left; background-position-y:top;"},
+       u"background-repeat:repeat; background-origin:padding-box; background-size:auto; background-position-x:left; "
+       u"background-position-y:top;"},
       {u"background:url(a.png) red",
        u"background-color:red; background-image:url('a.png'); background-repeat:repeat; "
-       u"background-attachment:scroll; background-position-x:left; background-position-y:top;"},
+       u"background-attachment:scroll; background-origin:padding-box; background-size:auto; background-position-x:left; background-position-y:top;"},
       // Position keywords in either order; a missing one is centred.
       {u"background:url(a.png) bottom no-repeat",
        u"background-repeat:no-repeat; background-color:transparent; background-image:url('a.png'); "
-       u"background-attachment:scroll; background-position-x:center; background-position-y:bottom;"},
+       u"background-attachment:scroll; background-origin:padding-box; background-size:auto; background-position-x:center; background-position-y:bottom;"},
+      // A size after "/" behind the position; a word that is none of the
+      // parts makes the whole value invalid.
+      {u"background:url(a.png) center / cover no-repeat",
+       u"background-repeat:no-repeat; background-color:transparent; background-image:url('a.png'); "
+       u"background-attachment:scroll; background-origin:padding-box; background-size:cover; "
+       u"background-position-x:center; background-position-y:center;"},
+      {u"background:url(a.png) 0 0/50% auto fixed",
+       u"background-attachment:fixed; background-color:transparent; background-image:url('a.png'); "
+       u"background-repeat:repeat; background-origin:padding-box; background-size:50% auto; "
+       u"background-position-x:0; background-position-y:0;"},
+      {u"background:left top / calc(100% - 2px) 3em #fff",
+       u"background-color: #fff; background-image:none; background-repeat:repeat; background-attachment:scroll; "
+       u"background-origin:padding-box; background-size:calc(100% - 2px) 3em; background-position-x:left; "
+       u"background-position-y:top;"},
+      {u"background:url(a.png) cover", u""},
+      {u"background:red / cover", u""},
       {u"background:\"red\"", u""},
       {u"background-position:right", u"background-position-x:right; background-position-y:center;"},
       {u"background-position:top", u"background-position-x:center; background-position-y:top;"},
@@ -299,7 +316,7 @@ TEST_F(CSSSection, DeclarationsWriteTheirNamesAsWritten) {
       {u"background:var(--b)", u"background:var(--b);",
        u"background-color:var(--b); background-image:var(--b); background-repeat:var(--b); "
        u"background-attachment:var(--b); background-origin:var(--b); background-position-x:var(--b); "
-       u"background-position-y:var(--b);"},
+       u"background-position-y:var(--b); background-size:var(--b);"},
   };
   std::vector<std::unique_ptr<TCSSSection>> kept;
   for (const auto& c : cases) {

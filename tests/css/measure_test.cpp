@@ -227,6 +227,9 @@ TEST_F(MeasureTest, Calc) {
       {u"calc(1px +", 1, 1},
       {u"calc(* / +)", 1, 0},
       {u"calc(10px + 10%)", 2, 70},  // operands are zoomed, the result is not zoomed again
+      // The value's next part (a second size) is not the expression's.
+      {u"calc(100% - 10px) 40px", 1, 490},
+      {u"calc((1px + 2px) * 2) 7px", 1, 6},
   };
   const float base = 500;
   for (const auto& c : cases) {

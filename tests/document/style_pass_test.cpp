@@ -129,6 +129,52 @@ TEST(StylePass, PresentationalAttributesLoseToStyleSheets) {
   }
 }
 
+// The background shorthand sets every part of the background, its size
+// after "/" included: an earlier rule's colour and size do not survive it,
+// as the hero-image idiom needs.
+TEST(StylePass, BackgroundShorthandSetsItsSizeAndResetsTheRest) {
+  auto doc = load(
+      u"<style>div{background:red; background-size:20px 30px}"
+      u" #a{background:url(a.png) center / cover no-repeat}"
+      u" #b{background:url(a.png) 0 0 / 50% auto}"
+      u" #c{background:url(a.png) left top / calc(100% - 10px) 40px}"
+      u" #d{background:url(a.png) cover}"
+      u" #e{background:blue}"
+      u" #f{background-size:contain} #f.k{background-size:auto}</style>"
+      u"<div id=a>a</div><div id=b>b</div><div id=c>c</div><div id=d>d</div><div id=e>e</div>"
+      u"<div id=f class=k>f</div>");
+  struct {
+    const char16_t* Id;
+    uint32_t Color;  // 0: transparent
+    TBackgroundSize Size;
+    const char* SizeX;  // as written back
+    const char* SizeY;
+  } const cases[] = {
+      {u"a", 0, bsCover, "auto", "auto"},
+      {u"b", 0, bsAuto, "50%", "auto"},
+      {u"c", 0, bsAuto, "<calc>", "40px"},
+      {u"d", 0xFFFF0000u, bsAuto, "20px", "30px"},  // "cover" without "/": no background
+      {u"e", 0xFF0000FFu, bsAuto, "auto", "auto"},
+      {u"f", 0xFFFF0000u, bsAuto, "auto", "auto"},  // "auto" after "contain" is auto
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Id));
+    TElementStyle& st = styleOf(byId(*doc, c.Id));
+    if (c.Color)
+      EXPECT_EQ(st.BackgroundColor(), c.Color);
+    else
+      EXPECT_EQ(st.BackgroundColor() >> 24, 0u) << std::hex << st.BackgroundColor();  // transparent
+    TElementBackground& bg = st.Background();
+    EXPECT_EQ(bg.Size, c.Size);
+    if (std::string(c.SizeX) == "<calc>") {
+      EXPECT_TRUE(bg.SizeX.Calc);
+    } else {
+      EXPECT_EQ(StringToUtf8(bg.SizeX.AsString()), c.SizeX);
+    }
+    EXPECT_EQ(StringToUtf8(bg.SizeY.AsString()), c.SizeY);
+  }
+}
+
 // Declarations given through CSS() or AddVirtualCSS are the element's own:
 // they weigh as inline style and beat author rules, where the
 // presentational attributes of the markup lose to them.
