@@ -467,7 +467,7 @@ class TCompiler {
       case cptNumber: return x.CType == ctNumber;
       case cptLength:
         return x.CType == ctPercentage || x.CType == ctDimension || (x.CType == ctNumber && x.AsFloat == 0) ||
-               isIdent(x, u"auto") ||
+               isIdent(x, u"auto") || isCalc(x) ||
                // so that "outline: thick solid" keeps its width
                (rec.Id == cspOutlineWidth && isLineWidthKeyword(x));
       default: return false;

@@ -49,6 +49,7 @@ TEST_F(CSSSection, ShorthandsExpandToLonghands) {
       {u"outline:none", u"outline-style:none;"},
       {u"outline:thick solid", u"outline-width:thick; outline-style:solid;"},
       {u"flex:1 1 0", u"flex-grow:1; flex-shrink:1; flex-basis:0;"},
+      {u"flex:0 1 calc((100% - 30px) / 3)", u"flex-grow:0; flex-shrink:1; flex-basis:calc((100% - 30px) / 3);"},
       {u"background:rgb(0, 0, 255) url(a.png) no-repeat left 10px",
        u"background-color:rgb(0, 0, 255); background-repeat:no-repeat; background-image:url('a.png'); "
        u"background-attachment:scroll; background-origin:padding-box; background-size:auto; background-position-x:left; background-position-y:10px;"},
