@@ -130,10 +130,11 @@ bool SetWidthOf(const TStyledHTMLNode* N, float& Px, bool* Percent, const float*
   if (!s || !s->PropertySet.test(cspWidth)) return false;
   TMeasure w = s->Width();
   if (w.GetAuto()) return false;
-  if (Base && w.FMUnit == muPercent) w.Parent = Base;
+  // A percentage inside calc() is a share of the same base.
+  if (Base && percentBased(w)) w.Parent = Base;
   Px = w.ToPixels();
   if (!std::isfinite(Px)) return false;
-  if (Percent) *Percent = w.FMUnit == muPercent;
+  if (Percent) *Percent = percentBased(w);
   return true;
 }
 
@@ -157,10 +158,10 @@ bool SetHeightOf(const TStyledHTMLNode* N, float& Px, bool* Percent, const float
   if (!s || !s->PropertySet.test(cspHeight)) return false;  // auto, as for the width
   TMeasure h = s->Height();
   if (h.GetAuto()) return false;
-  if (Base && h.FMUnit == muPercent) h.Parent = Base;
+  if (Base && percentBased(h)) h.Parent = Base;
   Px = h.ToPixels();
   if (!std::isfinite(Px)) return false;
-  if (Percent) *Percent = h.FMUnit == muPercent;
+  if (Percent) *Percent = percentBased(h);
   return true;
 }
 
@@ -169,7 +170,7 @@ bool SetInsetOf(const TStyledHTMLNode* N, int Side, float& Px, const float* Base
   if (!s) return false;
   TMeasure m = Side == 0 ? s->Top() : Side == 1 ? s->Right() : Side == 2 ? s->Bottom() : s->Left();
   if (m.GetAuto()) return false;
-  if (Base && m.FMUnit == muPercent) m.Parent = Base;
+  if (Base && percentBased(m)) m.Parent = Base;
   Px = m.ToPixels();
   return std::isfinite(Px);
 }

@@ -43,7 +43,8 @@ bool insetPx(const TElement* E, int Side, const float* Base, float& Px) {
   if (!s) return false;
   TMeasure m = Side == 0 ? s->Top() : Side == 1 ? s->Right() : Side == 2 ? s->Bottom() : s->Left();
   if (m.GetAuto()) return false;
-  if (m.FMUnit == muPercent) m.Parent = Base;
+  // A percentage inside calc() is a share of the same base.
+  if (m.FMUnit == muPercent || m.Calc) m.Parent = Base;
   Px = m.ToPixels();
   if (!std::isfinite(Px)) Px = 0;
   return true;
