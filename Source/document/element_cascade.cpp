@@ -611,9 +611,13 @@ void TElement::updatePseudoElement(TStyledHTMLNode*& Slot, TCSSWeightList* List,
   // Rules that give no content make no pseudo-element: a universal reset
   // ("*::before { box-sizing: border-box }") must leave no empty box, nor
   // an item in a flex container.
+  // Nor does a winning "none" or "normal", which a restyle may bring over
+  // an earlier text: the box goes with its text.
   auto givesContent = [](const TCSSWeightList& L) {
-    for (int32_t i = 0; i < L.Count(); ++i)
-      if (PCSSValue v = L.ValueAt(i); v && v->PropRec && v->PropRec->Id == cspContent) return true;
+    for (int32_t i = L.Count() - 1; i >= 0; --i)
+      if (PCSSValue v = L.ValueAt(i); v && v->PropRec && v->PropRec->Id == cspContent)
+        return !(v->Tokens.size() == 1 && v->Tokens[0].CType == ctIdent &&
+                 (SameTextAscii(v->Tokens[0].Name, u"none") || SameTextAscii(v->Tokens[0].Name, u"normal")));
     return false;
   };
   if (List && List->Count() > 0 && givesContent(*List)) {
@@ -658,6 +662,11 @@ void TElement::updatePseudoElement(TStyledHTMLNode*& Slot, TCSSWeightList* List,
       if (ps->Display() != dsNone && ps->Visibility != cvHidden && Visible()) pe->IncludeFlag(efVisible);
       else pe->ExcludeFlag(efVisible);
       if (pe->Content().empty()) {
+        // The text an earlier content made goes once the content is
+        // generated again as empty (outside the style pass it is kept).
+        if (textRegenerated)
+          for (int i = pe->Count() - 1; i >= 0; --i)
+            if (auto* c = dynamic_cast<TElement*>(pe->GetNode(i)); c && c->IsText()) pe->DeleteChild(c);
         for (int i = 0; i < pe->Count(); ++i)
           if (auto* c = dynamic_cast<TElement*>(pe->GetNode(i))) c->CalcStyle(Styles);
       } else {

@@ -68,6 +68,29 @@ TEST_F(DocumentEditsTest, AnInlineWithOnlyGeneratedContentKeepsNoSizeFromBefore)
   }
 }
 
+// A ::before or ::after whose content a restyle makes none, normal or
+// empty loses its text, and with none or normal its box: it lays out as
+// the markup loaded with that class, after a full pass too.
+TEST_F(DocumentEditsTest, GeneratedTextGoesWhenARestyleEmptiesItsContent) {
+  for (const char16_t* content : {u"none", u"normal", u"''", u"\"\""})
+    for (const char16_t* display : {u"inline", u"block"}) {
+      const String css = String(u"#t::before,#t::after{content:'QQQQ';display:") + display +
+                         u";height:10px} #t.on::before,#t.on::after{content:" + content + u"}";
+      SCOPED_TRACE(StringToUtf8(css));
+      Load(css, u"<div id=t>tt</div><p>pp</p>");
+      ASSERT_NE(Laid().find("QQQQ"), std::string::npos);
+      Id(u"t")->SetAttribute(u"class", u"on");
+      EXPECT_EQ(Laid().find("QQQQ"), std::string::npos) << Laid();
+      EXPECT_EQ(Laid(), Fresh());
+      Doc->RecalcStyles();
+      EXPECT_EQ(Laid(), Fresh());
+      // And back.
+      Id(u"t")->SetAttribute(u"class", u"");
+      EXPECT_NE(Laid().find("QQQQ"), std::string::npos);
+      EXPECT_EQ(Laid(), Fresh());
+    }
+}
+
 // A class or attribute set on the html element restyles the page as the
 // markup written with it loads: a theme switched on the root.
 TEST_F(DocumentEditsTest, AThemeClassSetOnTheHtmlElement) {
