@@ -430,19 +430,33 @@ void TCSSParser::SkipToEnd() {
   }
 }
 
-void TCSSParser::skipAtRule() {
+bool TCSSParser::skipAtRule() {
   int depth = 0;
+  bool block = false;
   while (next()) {
     const TCSSTokenType t = tok().CType;
     if (t == ctSemicolon && depth == 0) break;
-    if (t == ctBlockStart) ++depth;
+    if (t == ctBlockStart) {
+      ++depth;
+      block = true;
+    }
     if (t == ctBlockEnd && --depth <= 0) break;
   }
   if (!eof()) next();
+  return block;
 }
 
 void TCSSParser::ReadAtRule() {
   const String keyword = AsciiLowerCase(tok().Name);
+  // Any rule a browser keeps ends the imports, an empty block included
+  // ("@media print {}" reads no rule but is one); only @charset, another
+  // @import and a statement naming layers may stand before an @import.
+  // An at-rule no browser knows is dropped and counts for nothing.
+  static constexpr StringView kRules[] = {u"@media", u"@font-face", u"@page", u"@keyframes", u"@-webkit-keyframes",
+                                          u"@supports", u"@namespace", u"@counter-style", u"@property",
+                                          u"@container", u"@font-feature-values", u"@font-palette-values",
+                                          u"@scope", u"@starting-style"};
+  if (std::find(std::begin(kRules), std::end(kRules), StringView(keyword)) != std::end(kRules)) FRuleRead = true;
   if (keyword == u"@charset") {
     while (next() && tok().CType != ctSemicolon)
       if (tok().CType == ctIdent || tok().CType == ctString) FCharset = tok().Name;
@@ -458,6 +472,9 @@ void TCSSParser::ReadAtRule() {
     if (!eof()) next();
   } else if (keyword == u"@media") {
     ReadMedia();
+  } else if (keyword == u"@layer") {
+    // "@layer a, b;" only names layers; "@layer a { ... }" holds rules.
+    if (skipAtRule()) FRuleRead = true;
   } else {
     skipAtRule();
   }

@@ -107,8 +107,8 @@ class TCSSParser {
   void SkipBlock();
   void SkipToEnd();
   // Skips an at-rule this parser does not handle: up to ";" or the "}"
-  // closing its block, nested blocks counted.
-  void skipAtRule();
+  // closing its block, nested blocks counted. True when it held a block.
+  bool skipAtRule();
   [[noreturn]] void unknownToken();
   // The slot of Name in FValueIndex: the one holding it, else the empty
   // slot where it belongs. The table must have a free slot.

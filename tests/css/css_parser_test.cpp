@@ -299,8 +299,15 @@ TEST_F(CSSParser, ImportsOnlyAtTheStart) {
       {u"@import 'a.css'; p{} @import 'b.css';", 1},
       {u"@media print { @import 'a.css'; }", 0},
       {u"@media print { p{} } @import 'a.css';", 0},
-      // Rules a browser ignores do not count.
+      // An empty block is a rule all the same.
+      {u"@media print {} @import 'a.css';", 0},
+      {u"@font-face {} @import 'a.css';", 0},
+      {u"@supports (display: grid) {} @import 'a.css';", 0},
+      {u"@layer base { } @import 'a.css';", 0},
+      // Rules a browser ignores do not count, nor does a list of layers.
       {u"# { color: red } :unknownpseudo { color: red } @import 'a.css';", 1},
+      {u"@unknown-rule x { p { color: red } } @import 'a.css';", 1},
+      {u"@layer base, theme; @import 'a.css';", 1},
   };
   for (const auto& k : cases) {
     TParsedSheet p(k.css);
