@@ -13,6 +13,9 @@
 //   spanning-table    1,000 columns under cells spanning two
 //   use-explosion     use elements nested 9 levels (n: uses per level / 10)
 //   self-crossing-path  50k points in one filled path
+//   var-doubling-readers  variables doubling through 24 levels, read by 100 elements
+//   var-wide-fallback  a 64 KB var() fallback read by 500 elements
+//   var-shadows       four shadows through var() on 500 paragraphs
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -73,6 +76,9 @@ HOSTILE(nested_flex_text, "nested-flex-text");
 HOSTILE(nested_flex_sharing, "nested-flex-sharing");
 HOSTILE(var_fan_out, "var-fan-out");
 HOSTILE(nested_var_fallbacks, "nested-var-fallbacks");
+HOSTILE(var_doubling_readers, "var-doubling-readers");
+HOSTILE(var_wide_fallback, "var-wide-fallback");
+HOSTILE(var_shadows, "var-shadows");
 HOSTILE(nested_selects, "nested-selects");
 HOSTILE(nested_fieldsets, "nested-fieldsets");
 HOSTILE(nested_inline_blocks, "nested-inline-blocks");

@@ -15,6 +15,8 @@ void TCSSSection::AddSelector(TCSSSelector* S) {
 }
 
 void TCSSSection::AddValue(const TCSSValue& V) {
+  // The values may move: what was substituted from them is let go.
+  SubstitutedValues.clear();
   Values.push_back(V);
   Values.back().Section = this;
 }

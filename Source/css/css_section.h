@@ -105,6 +105,18 @@ class TCSSSection : public THtObject {
   // its values; shared by every rule the sheet read under that URL, null
   // when the sheet has none.
   TCSSSharedText URL;
+  // This rule's values with their var() calls substituted, each with the
+  // variables it read: the elements whose variables give the same tokens
+  // share one copy, substituted once (a page's thousands of paragraphs
+  // reading a shadow through var()). A few per value; emptied whenever
+  // the values change.
+  struct TSubstitutedValue {
+    const TCSSValue* Declared = nullptr;
+    std::vector<TCSSVariableUse> Uses;
+    std::shared_ptr<TCSSValue> Value;  // null: invalid at computed-value time
+  };
+  std::vector<TSubstitutedValue> SubstitutedValues;
+  static constexpr size_t kSubstitutedPerValue = 8;
   // Written only by TCSSOwnSections (style_maps.h): the set that holds this
   // rule, valid while the set's generation is unchanged.
   struct {

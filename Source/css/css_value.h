@@ -94,6 +94,18 @@ struct TCSSValue {
 using PCSSValue = TCSSValue*;
 using TCSSValues = std::vector<TCSSValue>;
 
+// One var() call a substitution met: the variable's name and what it gave
+// (null: nothing), the tokens told by their address and a hash of their
+// content, as a freed value's address may be another's later.
+struct TCSSVariableUse {
+  String Name;
+  const TCSSTokens* Tokens = nullptr;
+  uint64_t Hash = 0;
+};
+
+// An order-sensitive hash of tokens' types, texts and numbers.
+uint64_t CSSTokensHash(const TCSSTokens& Tokens);
+
 // A custom property ("--x", case kept): it cascades to the elements its
 // rule matches and inherits from there; var() reads it.
 inline bool IsCustomProperty(const TCSSValue& V) { return V.Dashed && V.Token.Name.starts_with(u"--"); }

@@ -117,13 +117,29 @@ class TBaseElementStyle : public TMeasureContext {
   // Also the custom properties the element's rules declare: the winning
   // declaration of each, sorted by the hash of its name (a site's root
   // declares hundreds, and var() asks for them by name).
+  // Each holds its computed value, worked out once where it is declared
+  // and read from there by the elements below, which inherit it.
   struct TCustomProperty {
     uint32_t Hash;
     PCSSValue Value;
+    // The computed value: the declared tokens, those with their var()
+    // calls substituted (in Own), or the parent's ("inherit"); null when
+    // it is invalid at computed-value time ("initial", a cycle, a var()
+    // that gives nothing), which hides an ancestor's value too.
+    const TCSSTokens* Tokens = nullptr;
+    std::shared_ptr<const TCSSTokens> Own;
+    uint64_t TokensHash = 0;  // CSSTokensHash of Tokens, once HasHash
+    bool HasHash = false;
+    enum : uint8_t { kPending, kResolving, kResolved } State = kPending;
   };
+  static uint64_t tokensHash(const TCustomProperty& P);
   struct TSubstitutions {
-    std::vector<std::unique_ptr<TCSSValue>> Now, Before;
+    // Shared with the other elements whose variables give the same tokens.
+    std::vector<std::shared_ptr<TCSSValue>> Now, Before;
     std::vector<TCustomProperty> Custom;
+    // Tokens read working out Custom, all of them together: the bound of
+    // one substitution holds for the element's whole set.
+    size_t CustomWork = 0;
   };
   std::unique_ptr<TSubstitutions> FSubstituted;
   std::vector<TCSSPropValueRec> FLastProps;
@@ -377,9 +393,16 @@ class TBaseElementStyle : public TMeasureContext {
    private:
     const TBaseElementStyle* FSaved;
   };
-  // Keeps the winning declaration of each custom property of List.
+  // Keeps the winning declaration of each custom property of List and
+  // works out its computed value.
   void loadCustomProperties(const TCSSWeightList& List);
   PCSSValue ownCustomProperty(uint32_t Hash, StringView Name) const;
+  TCustomProperty* ownCustomEntry(uint32_t Hash, StringView Name) const;
+  // The custom property Name this style declares or inherits, its value
+  // worked out; null when no style up to the root declares it.
+  const TCustomProperty* customProperty(StringView Name) const;
+  // P's computed value, worked out on first use.
+  const TCSSTokens* resolvedTokens(TCustomProperty& P) const;
   // The "font-family" declaration that gives this style its family: its
   // own or the nearest ancestor's, passing over "inherit" (which takes the
   // parent's family); null when none is found.
@@ -391,13 +414,28 @@ class TBaseElementStyle : public TMeasureContext {
   // itself, a copy with its var() calls substituted, or null when it leaves
   // the property as if undeclared ("unset", or a var() without a value).
   PCSSValue cascadedValue(PCSSValue V);
+  // V with its var() calls substituted for this style, null when invalid;
+  // Uses receives the variables read.
+  std::shared_ptr<TCSSValue> substitutedValue(PCSSValue V, std::vector<TCSSVariableUse>& Uses) const;
+  // Keeps Value alive with this load's values and answers it.
+  PCSSValue keepSubstituted(std::shared_ptr<TCSSValue> Value);
+  // What V's rule kept of V substituted for variables that give the same
+  // tokens here; false when it kept none such.
+  bool findSubstituted(PCSSValue V, std::shared_ptr<TCSSValue>& Value) const;
+  // Keeps V substituted (Value, null when invalid) with the variables it
+  // read, for the next elements.
+  static void keepSubstitutedFor(PCSSValue V, std::vector<TCSSVariableUse> Uses, std::shared_ptr<TCSSValue> Value);
   // Out receives In with its var() calls replaced; false when the value is
   // invalid at computed-value time: a var() without a value or fallback, a
   // substitution longer than kMaxSubstitutedTokens (variables that repeat
   // one another grow it exponentially, and so do the tokens read on the
   // way: kMaxSubstitutionWork) or var() calls nested deeper than
   // kMaxNesting in one another's fallbacks.
-  bool substituteVariables(const TCSSTokens& In, TCSSTokens& Out, std::vector<String>& Resolving) const;
+  bool substituteVariables(const TCSSTokens& In, TCSSTokens& Out, std::vector<String>& Resolving,
+                           std::vector<TCSSVariableUse>* Uses = nullptr) const;
+  // Whether the uses recorded when a value was substituted give the same
+  // tokens for this style.
+  bool sameVariables(const std::vector<TCSSVariableUse>& Uses) const;
   static constexpr size_t kMaxSubstitutedTokens = 1 << 16;
   static constexpr size_t kMaxSubstitutionWork = 1 << 22;
   static constexpr int kMaxNesting = 256;
@@ -407,6 +445,8 @@ class TBaseElementStyle : public TMeasureContext {
     size_t Work = 0;       // tokens read so far
     int Nesting = 0;       // substitutions open: variables and fallbacks
     bool TooLong = false;  // a bound was passed
+    // When set, receives each variable asked for and what it gave.
+    std::vector<TCSSVariableUse>* Uses = nullptr;
   };
   // The tokens In[Begin, End), read in place.
   bool substituteRange(const TCSSTokens& In, size_t Begin, size_t End, TSubstitution& Sub) const;

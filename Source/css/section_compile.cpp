@@ -516,6 +516,7 @@ class TCompiler {
 }  // namespace
 
 void TCSSSection::Compile() {
+  SubstitutedValues.clear();
   CompiledValues.clear();
   // Most declarations are longhands that compile to one value each; a
   // shorthand to its longhands ("font" to its line height as well).

@@ -3,6 +3,7 @@
 // so a length, a keyword or a shorthand's part reads a variable like any
 // value written out.
 #include <algorithm>
+#include <cstring>
 
 #include "css/css_section.h"
 #include "css/element_style.h"
@@ -99,6 +100,10 @@ struct TCustomScopes {
 };
 thread_local TCustomScopes customScopes;
 
+// Custom properties being worked out, one inside another's var().
+thread_local int resolvingDepth = 0;
+constexpr int kMaxResolvingDepth = 64;
+
 }  // namespace
 
 TBaseElementStyle::TCustomScopeLoad::TCustomScopeLoad(const TBaseElementStyle& Style)
@@ -118,15 +123,33 @@ uint32_t TBaseElementStyle::CustomPropertyHash(StringView Name) {
   return h;
 }
 
+uint64_t CSSTokensHash(const TCSSTokens& Tokens) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t x) { h = (h ^ x) * 1099511628211ull; };
+  for (const TCSSToken& t : Tokens) {
+    mix(uint64_t(t.CType));
+    for (char16_t c : t.Name) mix(c);
+    mix(uint64_t(t.MUnit));
+    uint32_t bits;
+    static_assert(sizeof bits == sizeof t.AsFloat);
+    std::memcpy(&bits, &t.AsFloat, sizeof bits);
+    mix(bits);
+  }
+  return h;
+}
+
 void TBaseElementStyle::loadCustomProperties(const TCSSWeightList& List) {
   // Heaviest last in the list: read backwards, the first of each name wins.
   for (int32_t i = List.Count() - 1; i >= 0; --i) {
     PCSSValue v = List.ValueAt(i);
     if (!IsCustomProperty(*v)) continue;
     if (!FSubstituted) FSubstituted = std::make_unique<TSubstitutions>();
-    FSubstituted->Custom.push_back({CustomPropertyHash(v->Token.Name), v});
+    TCustomProperty& p = FSubstituted->Custom.emplace_back();
+    p.Hash = CustomPropertyHash(v->Token.Name);
+    p.Value = v;
   }
   if (!FSubstituted || FSubstituted->Custom.empty()) return;
+  FSubstituted->CustomWork = 0;
   std::vector<TCustomProperty>& c = FSubstituted->Custom;
   auto before = [](const TCustomProperty& a, const TCustomProperty& b) {
     return a.Hash != b.Hash ? a.Hash < b.Hash : StringView(a.Value->Token.Name) < StringView(b.Value->Token.Name);
@@ -136,26 +159,100 @@ void TBaseElementStyle::loadCustomProperties(const TCSSWeightList& List) {
   };
   std::stable_sort(c.begin(), c.end(), before);
   c.erase(std::unique(c.begin(), c.end(), same), c.end());
+  // Each value is worked out here, once, against this element's variables
+  // and its ancestors': the elements below inherit the result rather than
+  // substituting the declaration again against theirs.
+  for (TCustomProperty& p : c) resolvedTokens(p);
 }
 
-PCSSValue TBaseElementStyle::ownCustomProperty(uint32_t Hash, StringView Name) const {
+TBaseElementStyle::TCustomProperty* TBaseElementStyle::ownCustomEntry(uint32_t Hash, StringView Name) const {
   if (!FSubstituted || FSubstituted->Custom.empty()) return nullptr;
-  const std::vector<TCustomProperty>& c = FSubstituted->Custom;
+  std::vector<TCustomProperty>& c = FSubstituted->Custom;
   for (auto it = std::lower_bound(c.begin(), c.end(), Hash,
                                   [](const TCustomProperty& p, uint32_t h) { return p.Hash < h; });
        it != c.end() && it->Hash == Hash; ++it)
-    if (StringView(it->Value->Token.Name) == Name) return it->Value;
+    if (StringView(it->Value->Token.Name) == Name) return &*it;
   return nullptr;
 }
 
-const TCSSTokens* TBaseElementStyle::VariableTokens(StringView Name) const {
+PCSSValue TBaseElementStyle::ownCustomProperty(uint32_t Hash, StringView Name) const {
+  const TCustomProperty* p = ownCustomEntry(Hash, Name);
+  return p ? p->Value : nullptr;
+}
+
+const TCSSTokens* TBaseElementStyle::resolvedTokens(TCustomProperty& P) const {
+  if (P.State == TCustomProperty::kResolved) return P.Tokens;
+  // Met again while its own value is worked out: a cycle, and every
+  // property in it is invalid.
+  if (P.State == TCustomProperty::kResolving) return nullptr;
+  P.State = TCustomProperty::kResolving;
+  P.Tokens = nullptr;
+  P.Own.reset();
+  P.HasHash = false;
+  const TCSSTokens& t = P.Value->Tokens;
+  // The declared value without whitespace: one word may be a keyword
+  // that names no tokens at all.
+  const TCSSToken* only = nullptr;
+  size_t words = 0;
+  for (const TCSSToken& x : t)
+    if (x.CType != ctSpace && x.CType != ctComment) {
+      only = &x;
+      ++words;
+    }
+  auto is = [&](StringView k) { return words == 1 && only->CType == ctIdent && SameTextAscii(only->Name, k); };
+  if (is(u"initial")) {
+    // The initial value of a custom property is none: var() takes its
+    // fallback, even where an ancestor declares the property.
+  } else if (is(u"inherit") || is(u"unset") || is(u"revert") || is(u"revert-layer")) {
+    if (const TBaseElementStyle* parent = parentStyle())
+      if (const TCustomProperty* from = parent->customProperty(P.Value->Token.Name)) {
+        P.Tokens = from->Tokens;
+        P.Own = from->Own;
+      }
+  } else if (!holdsVar(t)) {
+    P.Tokens = &t;
+  } else if (resolvingDepth < kMaxResolvingDepth) {
+    // Its own variables are worked out in turn, up to a depth: a longer
+    // chain is taken for a cycle rather than followed down the stack.
+    ++resolvingDepth;
+    std::shared_ptr<TCSSValue> value;
+    if (!findSubstituted(P.Value, value)) {
+      // Kept as a value of its own, so the elements declaring it alike
+      // share one copy as they do other values.
+      value = std::make_shared<TCSSValue>();
+      std::vector<String> resolving;
+      std::vector<TCSSVariableUse> uses;
+      TSubstitution sub{value->Tokens, resolving};
+      sub.Work = FSubstituted->CustomWork;
+      sub.Uses = &uses;
+      if (!substituteRange(t, 0, t.size(), sub)) value.reset();
+      FSubstituted->CustomWork = sub.Work;
+      // Past a bound of this element's own the answer is not the rule's.
+      if (!sub.TooLong) keepSubstitutedFor(P.Value, std::move(uses), value);
+    }
+    if (value) {
+      P.Own = std::shared_ptr<const TCSSTokens>(value, &value->Tokens);
+      P.Tokens = P.Own.get();
+    }
+    --resolvingDepth;
+  }
+  P.State = TCustomProperty::kResolved;
+  return P.Tokens;
+}
+
+const TBaseElementStyle::TCustomProperty* TBaseElementStyle::customProperty(StringView Name) const {
   // The element's own declaration, else the nearest ancestor's: a custom
   // property inherits. A rule that matches none of them (a theme class
   // not set, a media query that does not hold) gives nothing.
   const uint32_t hash = CustomPropertyHash(Name);
+  auto found = [&](const TBaseElementStyle* s) -> const TCustomProperty* {
+    TCustomProperty* p = s->ownCustomEntry(hash, Name);
+    if (p) s->resolvedTokens(*p);
+    return p;
+  };
   if (customScopes.Owner != this) {
     for (const TBaseElementStyle* s = this; s; s = s->parentStyle())
-      if (PCSSValue v = s->ownCustomProperty(hash, Name)) return &v->Tokens;
+      if (const TCustomProperty* p = found(s)) return p;
     return nullptr;
   }
   if (!customScopes.Built) {
@@ -165,14 +262,39 @@ const TCSSTokens* TBaseElementStyle::VariableTokens(StringView Name) const {
     customScopes.Built = true;
   }
   for (const TBaseElementStyle* s : customScopes.Styles)
-    if (PCSSValue v = s->ownCustomProperty(hash, Name)) return &v->Tokens;
+    if (const TCustomProperty* p = found(s)) return p;
   return nullptr;
 }
 
-bool TBaseElementStyle::substituteVariables(const TCSSTokens& In, TCSSTokens& Out,
-                                            std::vector<String>& Resolving) const {
+const TCSSTokens* TBaseElementStyle::VariableTokens(StringView Name) const {
+  const TCustomProperty* p = customProperty(Name);
+  return p ? p->Tokens : nullptr;
+}
+
+bool TBaseElementStyle::substituteVariables(const TCSSTokens& In, TCSSTokens& Out, std::vector<String>& Resolving,
+                                            std::vector<TCSSVariableUse>* Uses) const {
   TSubstitution sub{Out, Resolving};
+  sub.Uses = Uses;
   return substituteRange(In, 0, In.size(), sub);
+}
+
+bool TBaseElementStyle::sameVariables(const std::vector<TCSSVariableUse>& Uses) const {
+  for (const TCSSVariableUse& u : Uses) {
+    const TCustomProperty* p = customProperty(u.Name);
+    const TCSSTokens* now = p ? p->Tokens : nullptr;
+    if (now != u.Tokens || (now && tokensHash(*p) != u.Hash)) return false;
+  }
+  return true;
+}
+
+uint64_t TBaseElementStyle::tokensHash(const TCustomProperty& P) {
+  // Worked out once per declaring element, however many read it.
+  auto& p = const_cast<TCustomProperty&>(P);
+  if (!p.HasHash) {
+    p.TokensHash = p.Tokens ? CSSTokensHash(*p.Tokens) : 0;
+    p.HasHash = true;
+  }
+  return p.TokensHash;
 }
 
 bool TBaseElementStyle::substituteRange(const TCSSTokens& In, size_t Begin, size_t End, TSubstitution& Sub) const {
@@ -204,7 +326,9 @@ bool TBaseElementStyle::substituteRange(const TCSSTokens& In, size_t Begin, size
     const size_t mark = Sub.Out.size();
     const bool cycle = Sub.Resolving.size() >= kMaxDepth ||
                        std::find(Sub.Resolving.begin(), Sub.Resolving.end(), call.Name) != Sub.Resolving.end();
-    const TCSSTokens* value = cycle ? nullptr : VariableTokens(call.Name);
+    const TCustomProperty* custom = cycle ? nullptr : customProperty(call.Name);
+    const TCSSTokens* value = custom ? custom->Tokens : nullptr;
+    if (Sub.Uses) Sub.Uses->push_back({String(call.Name), value, value ? tokensHash(*custom) : 0});
     bool done = false;
     if (value) {
       Sub.Resolving.emplace_back(call.Name);
@@ -261,14 +385,102 @@ PCSSValue TBaseElementStyle::cascadedValue(PCSSValue V) {
     return own;
   }
   if (V->Dashed || !holdsVar(V->Tokens)) return V;
+  // Another element whose variables give the same tokens substituted the
+  // value already: its copy is shared.
+  std::shared_ptr<TCSSValue> value;
+  if (!findSubstituted(V, value)) {
+    std::vector<TCSSVariableUse> uses;
+    value = substitutedValue(V, uses);
+    keepSubstitutedFor(V, std::move(uses), value);
+  }
+  return keepSubstituted(std::move(value));
+}
+
+bool TBaseElementStyle::findSubstituted(PCSSValue V, std::shared_ptr<TCSSValue>& Value) const {
+  if (!V->Section) return false;
+  for (const TCSSSection::TSubstitutedValue& kept : V->Section->SubstitutedValues)
+    if (kept.Declared == V && sameVariables(kept.Uses)) {
+      Value = kept.Value;
+      return true;
+    }
+  return false;
+}
+
+void TBaseElementStyle::keepSubstitutedFor(PCSSValue V, std::vector<TCSSVariableUse> Uses,
+                                           std::shared_ptr<TCSSValue> Value) {
+  if (!V->Section) return;
+  auto& kept = V->Section->SubstitutedValues;
+  // A few per value: a page whose variables differ from element to
+  // element keeps the last ones.
+  size_t same = 0;
+  for (const TCSSSection::TSubstitutedValue& k : kept) same += k.Declared == V;
+  if (same >= TCSSSection::kSubstitutedPerValue)
+    kept.erase(std::find_if(kept.begin(), kept.end(),
+                            [V](const TCSSSection::TSubstitutedValue& k) { return k.Declared == V; }));
+  kept.push_back({V, std::move(Uses), std::move(Value)});
+}
+
+PCSSValue TBaseElementStyle::keepSubstituted(std::shared_ptr<TCSSValue> Value) {
+  if (!Value) return nullptr;
+  if (!FSubstituted) FSubstituted = std::make_unique<TSubstitutions>();
+  FSubstituted->Now.push_back(std::move(Value));
+  return FSubstituted->Now.back().get();
+}
+
+namespace {
+
+// Whether a substituted length can be a length: a word such as a colour
+// name, a string, a colour or another function cannot, and the
+// declaration is then invalid at computed-value time (the property takes
+// its inherited or initial value, not 0). A value read as written is
+// checked when it is read.
+bool fitsLength(const TCSSTokens& T) {
+  static constexpr StringView kWords[] = {
+      u"auto", u"inherit", u"initial", u"unset", u"normal", u"none", u"left", u"top", u"center", u"right",
+      u"bottom", u"thin", u"medium", u"thick", u"xx-small", u"x-small", u"small", u"large", u"x-large",
+      u"xx-large", u"xxx-large", u"smaller", u"larger", u"content", u"min-content", u"max-content",
+      u"fit-content"};
+  for (size_t i = 0; i < T.size();) {
+    const TCSSToken& t = T[i];
+    switch (t.CType) {
+      case ctNumber: case ctPercentage: case ctDimension: case ctSlash: case ctComma: break;
+      case ctIdent:
+        if (std::none_of(std::begin(kWords), std::end(kWords), [&](StringView w) { return SameTextAscii(t.Name, w); }))
+          return false;
+        break;
+      case ctFunction: {
+        if (!SameTextAscii(t.Name, u"calc")) return false;
+        // Past the function's own tokens.
+        int depth = 0;
+        size_t j = i + 1;
+        for (; j < T.size(); ++j) {
+          if (T[j].CType == ctOpenPar) ++depth;
+          else if (T[j].CType == ctClosePar && --depth <= 0) break;
+        }
+        i = j + 1;
+        continue;
+      }
+      case ctDelimiter:
+        if (t.Name == u"/") break;
+        return false;
+      default: return false;
+    }
+    ++i;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<TCSSValue> TBaseElementStyle::substitutedValue(PCSSValue V, std::vector<TCSSVariableUse>& Uses) const {
   // A value whose variables give nothing is invalid when it is computed,
   // and the property then acts as if it were unset. The tokens are
   // substituted first, so such a value (most, where variables are missing)
   // costs no copy of the declaration.
   TCSSTokens tokens;
   std::vector<String> resolving;
-  if (!substituteVariables(V->Tokens, tokens, resolving) || tokens.empty()) return nullptr;
-  auto copy = std::make_unique<TCSSValue>(*V);
+  if (!substituteVariables(V->Tokens, tokens, resolving, &Uses) || tokens.empty()) return nullptr;
+  auto copy = std::make_shared<TCSSValue>(*V);
   copy->Tokens = std::move(tokens);
   if (V->Shorthand) {
     // The whole shorthand expanded as if written out; this longhand takes
@@ -283,10 +495,9 @@ PCSSValue TBaseElementStyle::cascadedValue(PCSSValue V) {
     *copy = *share;
     copy->Section = V->Section;
   }
+  if (copy->PropRec && copy->PropRec->Kind == cptLength && !copy->Inherit && !fitsLength(copy->Tokens)) return nullptr;
   if (!PrepareCSSValue(*copy, nullptr) || copy->Unset) return nullptr;
-  if (!FSubstituted) FSubstituted = std::make_unique<TSubstitutions>();
-  FSubstituted->Now.push_back(std::move(copy));
-  return FSubstituted->Now.back().get();
+  return copy;
 }
 
 }  // namespace ht

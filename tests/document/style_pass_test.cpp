@@ -298,6 +298,80 @@ TEST(StylePass, CustomPropertiesFollowTheCascade) {
   EXPECT_EQ(styleOf(byId(*doc, u"bg")).BackgroundColor(), 0xFF00FF00u);
 }
 
+// A custom property takes its computed value where it is declared:
+// "initial" gives none (the fallback, even below an ancestor's value),
+// "inherit" and "unset" the parent's, and var() inside it is read against
+// the declaring element's variables, the result inherited as it is. A
+// var() whose tokens are of the wrong type leaves the property as if
+// unset, not at 0; a cycle leaves each of its variables without a value.
+TEST(StylePass, CustomPropertiesTakeTheirValueWhereDeclared) {
+  auto doc = load(
+      u"<style>body{--w: 40px; --c: rgb(0,0,255)} #init{--w: initial; --c: initial}"
+      u" #inh{--w: inherit} #uns{--w: unset} #top{--w: inherit}"
+      u" #outer{--a: 10px; --b: calc(var(--a) * 2); --k: var(--c)} #inner{--a: 50px; --c: rgb(255,0,0)}"
+      u" #cyc{--x: var(--y); --y: var(--x)}"
+      u" .r{width: var(--w, 25px); color: var(--c, rgb(0,128,0))} .b{width: var(--b)} .k{color: var(--k)}"
+      u" .x{width: var(--x, 33px)} #bad{--bad: red; width: 200px; width: var(--bad, 30px); font-size: var(--bad)}"
+      u" #badc{--n: 10px; color: var(--n)} #badp{color: rgb(0,128,0)}</style>"
+      u"<div id=init><p class=r id=a>a</p></div><div id=inh><p class=r id=b>b</p></div>"
+      u"<div id=uns><p class=r id=c>c</p></div>"
+      u"<div id=outer><div id=inner><p class=b id=d>d</p><p class=k id=e>e</p></div></div>"
+      u"<div id=cyc><p class=x id=f>f</p></div><div style='font-size:20px'><p id=bad>g</p></div>"
+      u"<div id=badp><p id=badc>h</p></div>");
+  const struct {
+    const char16_t* Id;
+    float Width;     // -1: auto
+    uint32_t Color;  // 0: not checked
+  } cases[] = {
+      {u"a", 25, 0xFF008000u},  // both fallbacks, though body declares both
+      {u"b", 40, 0},
+      {u"c", 40, 0},
+      {u"d", 20, 0},            // --b worked out where --a was 10px
+      {u"e", -1, 0xFF0000FFu},  // --k took body's --c, not the inner one
+      {u"f", 33, 0},
+      {u"bad", -1, 0},          // invalid when computed: auto, not 0 nor 200
+      {u"badc", -1, 0xFF008000u},  // a length for a colour: the inherited colour
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Id));
+    TElementStyle& st = styleOf(byId(*doc, c.Id));
+    if (c.Width < 0)
+      EXPECT_TRUE(st.Width().GetAuto()) << st.Width().ToPixels();
+    else
+      EXPECT_EQ(st.Width().ToPixels(), c.Width);
+    if (c.Color) {
+      EXPECT_EQ(colorOf(byId(*doc, c.Id)), c.Color);
+    }
+  }
+  EXPECT_EQ(styleOf(byId(*doc, u"bad")).FontSize().ToPixels(), 20);  // inherited
+}
+
+// var() is substituted once for all the elements whose variables give the
+// same tokens, and they share that copy; an element whose variables differ
+// gets its own.
+TEST(StylePass, SubstitutedValuesAreShared) {
+  auto doc = load(
+      u"<style>:root{--s: 1px 2px rgb(1,2,3); --w: 10px} p{box-shadow: var(--s), var(--s); width: var(--w)}"
+      u" .o{--w: 20px}</style><p id=a>a</p><p id=b>b</p><div class=o><p id=c>c</p></div><p id=d class=o>d</p>");
+  auto own = [&](const char16_t* Id, TCSSProperty P) { return styleOf(byId(*doc, Id)).FindOwnProp(P); };
+  ASSERT_TRUE(own(u"a", cspBoxShadow));
+  EXPECT_EQ(own(u"a", cspBoxShadow), own(u"b", cspBoxShadow));
+  EXPECT_EQ(own(u"a", cspBoxShadow), own(u"c", cspBoxShadow));
+  EXPECT_EQ(own(u"a", cspWidth), own(u"b", cspWidth));
+  EXPECT_NE(own(u"a", cspWidth), own(u"c", cspWidth));
+  EXPECT_EQ(own(u"c", cspWidth), own(u"d", cspWidth));  // one rule's --w, inherited or declared
+  EXPECT_EQ(styleOf(byId(*doc, u"a")).Width().ToPixels(), 10);
+  EXPECT_EQ(styleOf(byId(*doc, u"c")).Width().ToPixels(), 20);
+  // A restyle that changes the variable gives the new value, not the kept one.
+  byId(*doc, u"b")->SetAttribute(u"style", u"--w: 30px");
+  doc->RecalcStyles();
+  EXPECT_EQ(styleOf(byId(*doc, u"b")).Width().ToPixels(), 30);
+  EXPECT_EQ(styleOf(byId(*doc, u"a")).Width().ToPixels(), 10);
+  byId(*doc, u"b")->SetAttribute(u"style", u"--w: 31px");
+  doc->RecalcStyles();
+  EXPECT_EQ(styleOf(byId(*doc, u"b")).Width().ToPixels(), 31);
+}
+
 // Variables that repeat one another grow exponentially with their levels,
 // and fallbacks nest without end: past the bounds the value is invalid at
 // computed-value time (the property acts as unset), quickly; within them

@@ -173,6 +173,30 @@ const std::vector<TMaker>& makers() {
        [](int n) {
          return u"<p style='width:" + repeat(u"var(--m, ", n) + u"1px" + repeat(u")", n) + u"'>x</p>";
        }, true},
+      // Variables doubling through 24 levels at the root, read by n
+      // elements: each level is worked out once, where it is declared.
+      {"var-doubling-readers", 100,
+       [](int n) {
+         std::u16string css = u"<style>:root{--a0:1px;";
+         for (int l = 1; l <= 24; ++l) css += u"--a" + num(l) + u":var(--a" + num(l - 1) + u") var(--a" + num(l - 1) + u");";
+         css += u"} p{margin:var(--a24, 2px); padding:var(--a12)}</style>";
+         return css + repeat(u"<p>x</p>", n);
+       }},
+      // A 64 KB fallback read by n elements, in a custom property and in a
+      // property: substituted once, shared.
+      {"var-wide-fallback", 500,
+       [](int n) {
+         const std::u16string wide = u"var(--missing, " + repeat(u"1px 2px 3px ", 5000) + u"4px)";
+         return u"<style>p{--wide:" + wide + u"; margin:" + wide + u"; padding:var(--wide)}</style>" +
+                repeat(u"<p>x</p>", n);
+       }},
+      // Four shadows through var() on n paragraphs.
+      {"var-shadows", 500,
+       [](int n) {
+         return u"<style>:root{--s1:0 1px 2px red;--s2:0 2px 4px blue;--s3:1px 1px 0 green;--s4:inset 0 0 3px black}"
+                u" p{box-shadow:var(--s1),var(--s2),var(--s3),var(--s4)}</style>" +
+                repeat(u"<p>paragraph</p>", n);
+       }},
       {"nested-flex", 12,
        [](int n) { return repeat(u"<div style='display:flex'>", n) + u"x"; }, true},
       {"nested-flex-text", 12,
