@@ -1,5 +1,7 @@
 // Compiling a section: every declared value becomes the longhand values
 // computed style reads, shorthands expanded once.
+#include <algorithm>
+
 #include "css/colors.h"
 #include "css/css_section.h"
 
@@ -158,7 +160,7 @@ class TCompiler {
           case cspTextDecoration: textDecoration(); return;
           case cspFlex:
             if (flexKeyword()) return;
-            greedy();
+            flexParts();
             return;
           default:
             if (rec->SubProps.empty())
@@ -495,7 +497,29 @@ class TCompiler {
     return true;
   }
 
-  void greedy() {
+  // "flex: 1" is 1 1 0% and "flex: 10px" 1 1 10px: a part the value
+  // leaves out is not its longhand's initial value. A value none of whose
+  // parts fits sets nothing.
+  void flexParts() {
+    const std::vector<bool> given = greedy();
+    if (std::none_of(given.begin(), given.end(), [](bool g) { return g; })) return;
+    TCSSToken one;
+    one.CType = ctNumber;
+    one.Name = String(u"1");
+    one.AsFloat = 1.0f;
+    if (!given[0]) add(sub(0), one);
+    if (!given[1]) add(sub(1), one);
+    if (!given[2]) {
+      TCSSToken zero;
+      zero.CType = ctPercentage;
+      zero.Name = String(u"0%");
+      zero.MUnit = muPercent;
+      zero.AsFloat = 0.0f;
+      add(sub(2), zero);
+    }
+  }
+
+  std::vector<bool> greedy() {
     const TCSSTokens& t = d_->Tokens;
     const auto& subs = d_->PropRec->SubProps;
     std::vector<bool> given(subs.size());
@@ -507,6 +531,7 @@ class TCompiler {
         break;
       }
     }
+    return given;
   }
 
   TCSSSection& s_;

@@ -50,6 +50,12 @@ TEST_F(CSSSection, ShorthandsExpandToLonghands) {
       {u"outline:thick solid", u"outline-width:thick; outline-style:solid;"},
       {u"flex:1 1 0", u"flex-grow:1; flex-shrink:1; flex-basis:0;"},
       {u"flex:0 1 calc((100% - 30px) / 3)", u"flex-grow:0; flex-shrink:1; flex-basis:calc((100% - 30px) / 3);"},
+      // What the value leaves out is 1 1 0%, not the longhands' initial values.
+      {u"flex:1", u"flex-grow:1; flex-shrink:1; flex-basis:0%;"},
+      {u"flex:2 3", u"flex-grow:2; flex-shrink:3; flex-basis:0%;"},
+      {u"flex:10px", u"flex-basis:10px; flex-grow:1; flex-shrink:1;"},
+      {u"flex:calc(20% + 10px)", u"flex-basis:calc(20% + 10px); flex-grow:1; flex-shrink:1;"},
+      {u"flex:foo", u""},
       {u"background:rgb(0, 0, 255) url(a.png) no-repeat left 10px",
        u"background-color:rgb(0, 0, 255); background-repeat:no-repeat; background-image:url('a.png'); "
        u"background-attachment:scroll; background-origin:padding-box; background-size:auto; background-position-x:left; background-position-y:10px;"},
