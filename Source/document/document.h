@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -446,6 +447,20 @@ class THtDocument : public TElement {
     float Before = 0, Here = 0;
   };
   std::unordered_map<const TElement*, TPageSlice> FPageSlices;
+  // Paged output: what the pages of this paging printed so far (a box, or
+  // a text run by its element and first unit), so that a page printing
+  // nothing new is known: it ends paging, and pages that only go on
+  // showing the rest of tall boxes are bounded. Emptied when paging begins.
+  std::set<std::pair<const void*, int>> FPrintedItems;
+  bool FPrintedNew = false;  // this page printed something no page before did
+  int FBlankPages = 0;       // pages in a row that showed only the rest of cut boxes
+  static constexpr int kMaxBlankPages = 50;
+  bool MovedOn();
+  // Notes that E (a box: Start -1; a text run: its first unit) is printed
+  // on this page.
+  void NotePrinted(const void* E, int Start) {
+    if (FPrintedItems.emplace(E, Start).second) FPrintedNew = true;
+  }
   // The content height E has on this page: Height for a box never cut, the
   // rest after what earlier pages showed for one that was.
   float SlicedRest(const TElement* E, float Height);

@@ -349,6 +349,9 @@ void pagedRunWalk(const TTextWalk& W, bool Merge, TElement& Owner, TFlow& Flow) 
   if (!first || first == end) return;
   const bool link = isLink(Owner);
   if (link) DrawLinkAreas(Owner);
+  if (THtDocument* doc = Owner.Document)
+    for (THtLineBlock* b = first; b && b != end; b = b->NextBlock())
+      if (b->E && b->IsText()) doc->NotePrinted(b->E, b->Start);
   for (THtLineBlock* b = first; b && b != end; b = b->NextBlock()) {
     if (b->Hidden() || !b->E) continue;
     if (b->IsText()) {
@@ -408,6 +411,7 @@ void BaseDraw(TElement& E, TFlow* Flow, const THtDrawInfo& DI) {
     if (!E.ApplyTransform(di.CX, di.CY)) return;
   }
   if (paged && E.StartPage == -1) E.StartPage = doc->Page;
+  if (paged) doc->NotePrinted(&E, -1);
   if (paged && !E.HasFlag(efCompletelyDrawn) && &E != doc) doc->FContinuing.push_back(&E);
   const TElement* parent = E.Parent();
   const TElementStyle* ps = parent ? ElementStyleOf(parent) : nullptr;

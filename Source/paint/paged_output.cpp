@@ -290,6 +290,8 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   FitInOnePage = AFitInOnePage;
   Page = -1;
   FPageSlices.clear();
+  FPrintedItems.clear();
+  FBlankPages = 0;
   RestoreTopEdges();
   // Every box starts undrawn, as in a document never paged. Setting the
   // mark for a page stops at a box that has it already, taking its subtree
@@ -387,10 +389,35 @@ bool THtDocument::NextPage(int TopOffset) {
   NeedRecalc = false;
   const TRect viewPort(left, top, RoundHalfEven(PageWidthPixels) - right, RoundHalfEven(PageHeightPixels) - bottom);
   const TRect clip(0, 0, RoundHalfEven(PageWidthPixels * scale), RoundHalfEven(PageHeightPixels * scale));
+  FPrintedNew = false;
   Draw(nullptr, viewPort, clip, 0, 0, 0);
   if (HasFlag(efCompletelyDrawn) || !FPagingBreak) return false;
+  if (!MovedOn()) return false;
   if (RoundHalfEven(PageHeightPixels) - PageMargins[2] < 0) return false;
   ForcedPage = FSavedForcedPage;
+  return true;
+}
+
+// Whether the page just drawn moved the print on. A page that printed
+// nothing no page before it printed, and showed no more of a box cut at a
+// page end, would be followed by the same page again: paging ends there,
+// so a layout that cannot place what is left costs one page, not pages
+// without end. Pages that only go on showing the empty rest of cut boxes
+// (a box a billion pixels tall) are bounded: after kMaxBlankPages of them
+// the rest of those boxes is taken as shown, and what follows them goes on.
+bool THtDocument::MovedOn() {
+  if (FPrintedNew) {
+    FBlankPages = 0;
+    return true;
+  }
+  bool sliceShown = false;
+  for (const auto& [e, s] : FPageSlices) sliceShown = sliceShown || (s.Page == Page && s.Full > s.Before);
+  if (!sliceShown) return false;
+  if (++FBlankPages >= kMaxBlankPages) {
+    FBlankPages = 0;
+    for (auto& [e, s] : FPageSlices)
+      if (s.Page == Page) s.Before = std::max(s.Before, s.Full - s.Here);
+  }
   return true;
 }
 

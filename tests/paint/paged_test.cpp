@@ -746,6 +746,41 @@ TEST_F(PagedTest, FloatAheadOfATallInlineBoxEndsPaging) {
   }
 }
 
+// A page that prints nothing new ends paging, and pages that only show the
+// empty rest of a box are bounded: a box no layout can place, or one a
+// billion pixels tall, costs a bounded number of pages, not the 100,000 of
+// the loop's last guard (and a PDF of 50 MB). What follows a merely tall box
+// is still printed.
+TEST_F(PagedTest, HostileBoxesCostABoundedNumberOfPages) {
+  struct Case {
+    const char* Name;
+    const char16_t* Body;
+    int MaxPages;
+    std::vector<const char*> Words;
+  };
+  const Case cases[] = {
+      {"a float in an inline block holding text taller than the page",
+       u"<i></i><i style=\"display:inline-block\"><b style=\"float:left\"><div style=\"font-size:1200px\">qq", 3, {}},
+      {"a box a billion pixels tall with a border as wide",
+       u"<p>aa</p><div style=\"height:1e9px;border:1e9px solid\">bb</div><p>cc</p>", 60, {"aa"}},
+      {"a gradient box a billion pixels tall",
+       u"<p>aa</p><div style=\"height:1e9px;background:linear-gradient(red,blue)\">bb</div><p>cc</p>", 60,
+       {"aa", "bb", "cc"}},
+      {"an empty box a billion pixels tall", u"<p>aa</p><div style=\"height:1e9px\"></div><p>cc</p>", 60,
+       {"aa", "cc"}},
+  };
+  for (const Case& c : cases) {
+    auto d = Print(c.Body);
+    // Refused pages end a run-away loop early; the count below catches it.
+    d->OnNewPage = [](THtDocument*, int Page) { return Page < 500; };
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    EXPECT_LE(d->Surface->PageCount(), c.MaxPages) << c.Name;
+    const std::string words = pageWords(*d);
+    for (const char* w : c.Words)
+      EXPECT_NE(words.find(w), std::string::npos) << c.Name << ": " << w << " missing";
+  }
+}
+
 // Random pages on paper far smaller than their boxes: paging ends within a
 // sane count of pages whatever stands too tall or too wide to fit. 3,000
 // seeds from 1, or from TARNWICK_SEED (1 to 5,000 ran clean).
