@@ -771,6 +771,8 @@ class THtDocument : public TElement {
   // else @page's size), then margins enlarged for the running elements.
   void GetPageBounds(TCSSOrientation CustomOrientation, const String& CustomPageSize, float DefaultMarginMM);
   void CalcPageMargins();
+  // Raises the top and bottom margins to hold the running elements of the page.
+  void RunningElementMargins();
   // A doc-section's size: a named size or lengths in whole millimetres,
   // then an orientation word.
   void ApplySectionPageSize(const String& SizeText);

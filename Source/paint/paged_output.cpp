@@ -132,6 +132,17 @@ TElement* firstSection(THtDocument& D) {
   return nullptr;
 }
 
+// Shrinks two opposite margins, keeping their ratio, so that they leave at
+// least a quarter of Page's length between them.
+void keepRoom(int& A, int& B, float Page) {
+  const float most = std::isfinite(Page) && Page > 0 ? Page * 0.75f : 0;
+  const float a = float(std::max(A, 0)), b = float(std::max(B, 0));
+  if (!(a + b > most)) return;
+  const float k = most / (a + b);
+  if (A > 0) A = int(std::floor(a * k));
+  if (B > 0) B = int(std::floor(b * k));
+}
+
 }  // namespace
 
 // --- Page size and margins ------------------------------------------------------------
@@ -249,7 +260,16 @@ void THtDocument::CalcPageMargins() {
       }
     }
   }
-  if (FRunningElements.empty()) return;
+  if (!FRunningElements.empty()) RunningElementMargins();
+  // Margins (or running headers and footers) that take the whole page would
+  // leave no room for the body, which then printed nothing at all: they give
+  // up room so that the content keeps a quarter of the page each way, the
+  // furniture running into the content rather than the content being lost.
+  keepRoom(PageMargins[0], PageMargins[2], PageHeightPixels);
+  keepRoom(PageMargins[3], PageMargins[1], PageWidthPixels);
+}
+
+void THtDocument::RunningElementMargins() {
   PageWidthPixels = pageWidthForRunning(*this);
   float top = 0, bottom = 0;
   if (auto* section = dynamic_cast<TPageBreakElement*>(FCurrentSection)) {

@@ -781,6 +781,28 @@ TEST_F(PagedTest, HostileBoxesCostABoundedNumberOfPages) {
   }
 }
 
+// Page furniture taller than the page, or margins that leave no room,
+// printed pages of the header alone or one empty page: the margins give way
+// and the body is printed.
+TEST_F(PagedTest, FurnitureTallerThanThePageLeavesTheBodyRoom) {
+  const char16_t* cases[] = {
+      u"<style>.h{position:running(heading);height:2000px}</style><div class=h>hh</div><p>aa</p><p>bb</p>",
+      u"<style>.f{position:running(footer);height:2000px}</style><div class=f>ff</div><p>aa</p><p>bb</p>",
+      u"<style>@page{margin:2000px}</style><p>aa</p><p>bb</p>",
+      u"<style>@page{margin-top:1100px}</style><p>aa</p><p>bb</p>",
+      u"<style>@page{margin-left:500px;margin-right:500px}</style><p>aa</p><p>bb</p>",
+  };
+  for (const char16_t* body : cases) {
+    auto d = Print(body);
+    d->OnNewPage = [](THtDocument*, int Page) { return Page < 50; };
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    const std::string words = pageWords(*d);
+    EXPECT_LE(d->Surface->PageCount(), 3) << StringToUtf8(body) << "\n" << words;
+    for (const char* w : {"aa", "bb"})
+      EXPECT_NE(words.find(w), std::string::npos) << StringToUtf8(body) << ": " << w << " missing from " << words;
+  }
+}
+
 // Random pages on paper far smaller than their boxes: paging ends within a
 // sane count of pages whatever stands too tall or too wide to fit. 3,000
 // seeds from 1, or from TARNWICK_SEED (1 to 5,000 ran clean).
