@@ -965,9 +965,18 @@ struct TLineBreaker {
     const THtLineInfo& l = F.FLines[size_t(F.Line)];
     if (!l.IsBlock || !l.FirstBox || !l.FirstBox->E || ownerFixed) return false;
     TElement* q = l.FirstBox->E;
-    if ((q->SelfFlow && q->SelfFlow->FirstBlock && !q->HasFlag(efCompletelyDrawn)) ||
-        !(q->OuterRect.Bottom - q->OuterRect.Top > 0) || q->InFixedContainer())
+    if (q->SelfFlow && q->SelfFlow->FirstBlock && !q->HasFlag(efCompletelyDrawn)) {
+      // A box of a set height whose content goes on over pages has shown
+      // this page's part of its height: the next page holds only the rest,
+      // not the whole height again.
+      float set = 0;
+      const float shown = pageLimit - q->InnerRect().Top;
+      if (columns == 1 && shown >= 1 && !q->InFixedContainer() && !q->IsReplacedElement() &&
+          (SetHeightOf(q, set) || q->MinHeight() > 0))
+        doc->SetSliced(q, shown, q->InnerHeight);
       return false;
+    }
+    if (!(q->OuterRect.Bottom - q->OuterRect.Top > 0) || q->InFixedContainer()) return false;
     doc->FPagingBreak = true;
     // Such a box passing the page end is cut there, as paper cuts it: this
     // page shows its content down to the page end, and the rest of its

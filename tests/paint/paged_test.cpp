@@ -803,6 +803,34 @@ TEST_F(PagedTest, FurnitureTallerThanThePageLeavesTheBodyRoom) {
   }
 }
 
+// A box of a set height whose content continues over pages shows the rest
+// of its height on each later page, not its whole height again: a 292-pixel
+// panel on pages of 64 took eight pages (ten with min-height), blank ones
+// among them. (Five would hold it; the first paragraph's top margin, which
+// runs through the panel's top on the later pages, takes 10 pixels of each.)
+TEST_F(PagedTest, FixedHeightBoxOverPagesTakesItsHeightOnce) {
+  struct Case {
+    const char* Name;
+    const char16_t* Box;
+  };
+  const Case cases[] = {
+      {"bordered", u"<div style=\"height:290px;border:1px solid\">"},
+      {"padded", u"<div style=\"height:280px;padding:6px 0\">"},
+      {"min-height", u"<div style=\"min-height:292px\">"},
+  };
+  for (const Case& c : cases) {
+    auto d = Print(String(u"<style>body{margin:0;font:10px/1 Ahem}</style>") + c.Box +
+                   u"<p>aa</p><p>bb</p><p>cc</p><p>dd</p><p>ee</p><p>ff</p></div><p>zz</p>");
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    const int perPage = int(std::round(d->PageHeightPixels - float(d->PageMargins[0] + d->PageMargins[2])));
+    ASSERT_EQ(perPage, 64);
+    EXPECT_LE(d->Surface->PageCount(), 7) << c.Name << ": " << pageWords(*d);
+    const std::string words = pageWords(*d);
+    for (const char* w : {"aa", "bb", "cc", "dd", "ee", "ff", "zz"})
+      EXPECT_NE(words.find(w), std::string::npos) << c.Name << ": " << w << " missing from " << words;
+  }
+}
+
 // Random pages on paper far smaller than their boxes: paging ends within a
 // sane count of pages whatever stands too tall or too wide to fit. 3,000
 // seeds from 1, or from TARNWICK_SEED (1 to 5,000 ran clean).
