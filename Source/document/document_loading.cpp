@@ -242,7 +242,11 @@ void THtDocument::NormalizeTree() {
   if (Tag() == u"body") BodyElement = this;
   else if (auto* body = dynamic_cast<TElement*>(FindNode(u"body"))) BodyElement = body;
   else BodyElement = nullptr;
-  if (BodyElement) {
+  // A document that is its own body (its markup began with no html or body
+  // tag) holds its content directly: several blocks in it are no content
+  // outside a body, and wrapping them in a new body nested a second body
+  // in it each time the inner markup was written back.
+  if (BodyElement && BodyElement != this) {
     int content = 0;
     for (int i = 0; i < Count(); ++i) {
       StringView t = GetNode(i)->Tag();

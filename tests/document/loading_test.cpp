@@ -97,6 +97,33 @@ TEST_F(DocumentTest, InnerHtmlIsNormalisedToo) {
   EXPECT_EQ(doc.BodyElement, &doc);
 }
 
+// Reading the body's inner markup and writing it back changes nothing,
+// and writing it back with more appended equals parsing the page so: a
+// document that is its own body (its markup begins with a style element)
+// took the written-back blocks for content outside a body and nested a
+// second body in itself.
+TEST_F(DocumentTest, BodyMarkupWrittenBackIsUnchanged) {
+  const char16_t* pages[] = {
+      u"<style>p{color:red}</style><p>x</p>",
+      u"<style>p{color:red}</style><p>x</p><div>y</div>",
+      u"<p>x</p><div>y</div>",
+      u"<html><body><style>p{}</style><p>x</p></body></html>",
+      u"<html><head><style>p{}</style></head><body><p>x</p><p>z</p></body></html>",
+      u"just text",
+  };
+  for (const char16_t* page : pages) {
+    auto doc = parsed(page);
+    const String before = doc->GetOuterHTML();
+    doc->BodyElement->SetInnerHTML(doc->BodyElement->GetInnerHTML());
+    EXPECT_EQ(StringToUtf8(doc->GetOuterHTML()), StringToUtf8(before)) << StringToUtf8(page);
+    doc->BodyElement->SetInnerHTML(doc->BodyElement->GetInnerHTML() + u"<p>w</p>");
+    const String after = doc->GetOuterHTML();
+    EXPECT_EQ(after.find(u"body", after.find(u"body") + 4) == after.rfind(u"body"), true) << StringToUtf8(after);
+    EXPECT_EQ(after.find(u"xbody"), String::npos) << StringToUtf8(after);
+    EXPECT_EQ(StringToUtf8(parsed(after)->GetOuterHTML()), StringToUtf8(after)) << StringToUtf8(page);
+  }
+}
+
 TEST_F(DocumentTest, QuirksModeFollowsTheDoctypeInAnyCase) {
   struct Case {
     const char16_t* html;
