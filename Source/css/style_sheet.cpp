@@ -19,7 +19,65 @@ const TCSSTokens& emptyTokens() {
 }  // namespace
 
 TCSSCustomFont::TCSSCustomFont(StringView AFamily, StringView ASrc, StringView AFontName)
-    : Family(FontNameLowerCase(AFamily)), Src(ASrc), FontName(AFontName) {}
+    : Family(FontNameLowerCase(AFamily)) {
+  TCSSFontFace face;
+  face.Src = String(ASrc);
+  face.FontName = String(AFontName);
+  Faces.push_back(std::move(face));
+}
+
+TCSSCustomFont::TCSSCustomFont(StringView AFamily, std::vector<TCSSFontFace> AFaces)
+    : Family(FontNameLowerCase(AFamily)), Faces(std::move(AFaces)) {}
+
+void TCSSCustomFont::AddFace(TCSSFontFace Face) {
+  for (TCSSFontFace& f : Faces)
+    if (f.SameDescriptors(Face)) {
+      f = std::move(Face);
+      return;
+    }
+  Faces.push_back(std::move(Face));
+}
+
+namespace {
+
+// The weights an @font-face rule serves: a keyword, a number, or two
+// numbers for a variable face; anything else leaves the normal weight.
+void readFaceWeight(const TCSSTokens& Tokens, TCSSFontFace& Face) {
+  std::vector<int> weights;
+  for (const TCSSToken& t : Tokens) {
+    if (t.CType == ctSpace) continue;
+    // A number is read from its text: value preparation keeps a keyword
+    // ordinal in the token's value.
+    int v = 0;
+    bool digits = t.CType == ctNumber && !t.Name.empty();
+    for (char16_t c : t.Name) {
+      if (c < u'0' || c > u'9' || v > 1000) {
+        digits = false;
+        break;
+      }
+      v = v * 10 + (c - u'0');
+    }
+    if (digits && v >= 1 && v <= 1000) weights.push_back(v);
+    else if (t.CType == ctIdent && SameTextAscii(t.Name, u"bold")) weights.push_back(700);
+    else if (t.CType == ctIdent && SameTextAscii(t.Name, u"normal")) weights.push_back(400);
+    else return;
+  }
+  if (weights.empty() || weights.size() > 2) return;
+  Face.WeightMin = std::min(weights.front(), weights.back());
+  Face.WeightMax = std::max(weights.front(), weights.back());
+}
+
+TCSSFontFaceStyle readFaceStyle(const TCSSTokens& Tokens) {
+  for (const TCSSToken& t : Tokens) {
+    if (t.CType != ctIdent) continue;
+    if (SameTextAscii(t.Name, u"italic")) return ffsItalic;
+    if (SameTextAscii(t.Name, u"oblique")) return ffsOblique;
+    break;
+  }
+  return ffsNormal;
+}
+
+}  // namespace
 
 TCSSStyleSheet::TCSSStyleSheet() = default;
 
@@ -162,8 +220,13 @@ void TCSSStyleSheet::AddSection(std::unique_ptr<TCSSSection> Section, const TCSS
   if (Section->FontFace) {
     const TCSSTokens& family = Section->ValuebyName(u"font-family");
     const TCSSTokens& src = Section->ValuebyName(u"src");
-    if (!family.empty() && !SameTextAscii(family[0].Name, u"inherit") && !src.empty())
-      addCustomFont(family[0].Name, src[0].Name);
+    if (!family.empty() && !SameTextAscii(family[0].Name, u"inherit") && !src.empty()) {
+      TCSSFontFace face;
+      face.Src = src[0].Name;
+      readFaceWeight(Section->ValuebyName(u"font-weight"), face);
+      face.Style = readFaceStyle(Section->ValuebyName(u"font-style"));
+      addCustomFont(family[0].Name, std::move(face));
+    }
     FOwnSections.insert(Section.get());
     fSections.push_back(std::move(Section));
     return;
@@ -249,7 +312,13 @@ void TCSSStyleSheet::Assign(TCSSStyleSheet& Source) {
     for (THtObject* o = Source.CustomFonts->NextObject(position); o; o = Source.CustomFonts->NextObject(position)) {
       const auto* font = static_cast<const TCSSCustomFont*>(o);
       if (!CustomFonts) CustomFonts = std::make_unique<THtObjectDictionary>(63, true, KeyField<&TCSSCustomFont::Family>);
-      CustomFonts->AddObject(new TCSSCustomFont(font->Family, font->Src, font->FontName));
+      // The faces join those this sheet has for the family: a page's sheets
+      // together give a family its faces.
+      TCSSCustomFont* mine = nullptr;
+      if (CustomFonts->TryGetValue(font->Family, mine))
+        for (const TCSSFontFace& f : font->Faces) mine->AddFace(f);
+      else
+        CustomFonts->AddObject(new TCSSCustomFont(font->Family, font->Faces));
     }
   }
   if (Source.KeyFrames) {
@@ -278,9 +347,14 @@ void TCSSStyleSheet::Assign(TCSSStyleSheet& Source) {
   }
 }
 
-void TCSSStyleSheet::addCustomFont(StringView Family, StringView Src) {
+void TCSSStyleSheet::addCustomFont(StringView Family, TCSSFontFace Face) {
   if (!CustomFonts) CustomFonts = std::make_unique<THtObjectDictionary>(53, true, KeyField<&TCSSCustomFont::Family>);
-  CustomFonts->AddObject(new TCSSCustomFont(Family, Src, u""));
+  TCSSCustomFont* font = nullptr;
+  if (CustomFonts->TryGetValue(FontNameLowerCase(Family), font)) {
+    font->AddFace(std::move(Face));
+    return;
+  }
+  CustomFonts->AddObject(new TCSSCustomFont(Family, std::vector<TCSSFontFace>{std::move(Face)}));
 }
 
 void TCSSStyleSheet::AddVariable(StringView Name, const TCSSTokens& Tokens) {

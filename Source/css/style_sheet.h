@@ -25,14 +25,31 @@
 
 namespace ht {
 
-// One @font-face entry.
+enum TCSSFontFaceStyle : uint8_t { ffsNormal, ffsItalic, ffsOblique };
+
+// One face of an @font-face family: where it comes from and the weights
+// and style it serves.
+struct TCSSFontFace {
+  String Src;       // a URL, a data: URI or the name of the first src function
+  String FontName;  // set by the document once it registered the loaded face
+  int WeightMin = 400, WeightMax = 400;  // a single weight, or the range a variable face covers
+  TCSSFontFaceStyle Style = ffsNormal;
+  bool SameDescriptors(const TCSSFontFace& F) const {
+    return WeightMin == F.WeightMin && WeightMax == F.WeightMax && Style == F.Style;
+  }
+};
+
+// The @font-face entries of one family. A page gives a family several
+// faces (regular, bold, italic) in rules of their own; each is kept, and
+// a rule with the same weight and style as an earlier one replaces it.
 class TCSSCustomFont : public THtObject {
  public:
-  // Family is stored lower-cased.
+  // Family is stored lower-cased; the entry starts with one normal face.
   TCSSCustomFont(StringView AFamily, StringView ASrc, StringView AFontName);
+  TCSSCustomFont(StringView AFamily, std::vector<TCSSFontFace> AFaces);
   String Family;
-  String Src;       // a URL, a data: URI or the name of the first src function
-  String FontName;  // set by the document once it registered the loaded font
+  std::vector<TCSSFontFace> Faces;  // in the order of their rules
+  void AddFace(TCSSFontFace Face);
 };
 
 // A custom property ("--name: tokens"), stored under its name without the
@@ -151,7 +168,7 @@ class TCSSStyleSheet : public THtObject, public ICSSSectionSink {
   void registerSelector(TCSSSelector* S, bool Merge);
   // S's order number in this sheet.
   int orderOf(const TCSSSelector& S) const;
-  void addCustomFont(StringView Family, StringView Src);
+  void addCustomFont(StringView Family, TCSSFontFace Face);
   void adoptMediaSets(TCSSParser& Parser);
   // Resolves the parser's imports from Taken on, handing each to OnImport.
   void takeImports(const TCSSParser& Parser, size_t& Taken);

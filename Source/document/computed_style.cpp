@@ -175,8 +175,9 @@ THtFont* TElementStyle::GetFontOfSize(float SizePx) {
   THtDocument* doc = Document();
   if (!doc) return nullptr;
   const float size = SizePx * Zoom * doc->FShrinkFactor;
-  const String family = doc->ResolveFontFamily(FontFamily());
   const THtFontStyles style = FontStyle();
+  // A web-font family picks its face by weight and slant.
+  const String family = doc->ResolveFontFamily(FontFamily(), style);
   const float scale = FOwner ? FOwner->DeviceScale() : 1.0f;
   // A page's boxes ask one after another for the same few fonts: the
   // collection's answer to the last request is kept, under the serial of

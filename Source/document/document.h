@@ -525,12 +525,14 @@ class THtDocument : public TElement {
   // an import, each once, which also ends a cycle of imports.
   void LoadStyleSheet(const String& Url, const String& Text);
   void LoadCustomFonts();
-  // The font name of an @font-face family: the family inside the font data
-  // that loaded for it, else its registered name, else Family.
-  String ResolveFontFamily(String Family) const;
-  // Whether an @font-face font of this family (any case) loaded.
+  // The font name of an @font-face family for text of Style: the name the
+  // font collection knows the loaded face by that a browser would choose
+  // for that weight and slant, else the family's registered name, else
+  // Family.
+  String ResolveFontFamily(String Family, THtFontStyles Style = {}) const;
+  // Whether an @font-face face of this family (any case) loaded.
   bool WebFontLoaded(StringView Family) const;
-  // How many @font-face families loaded: a family, once loaded, stays.
+  // How many @font-face faces loaded: a face, once loaded, stays.
   size_t WebFontCount() const { return FWebFonts.size(); }
 
   // --- Images (document_images.cpp) -------------------------------------------------
@@ -888,10 +890,18 @@ class THtDocument : public TElement {
   void ElementDeleted(TElement* E);
 
  private:
-  // The @font-face fonts that loaded: (family in lower case, the family
-  // name inside their data, under which the font collection knows them).
-  std::vector<std::pair<String, String>> FWebFonts;
-  void webFontLoaded(const String& Family, const String& Inside);
+  // The @font-face faces that loaded: each with its family in lower case,
+  // the weights and style its rule gave it, and the name of its own under
+  // which the font collection knows it (the face's data renamed, so faces
+  // that call themselves alike inside, in this document or another, stay
+  // apart).
+  struct TWebFace {
+    String Family;
+    int WeightMin = 400, WeightMax = 400;
+    TCSSFontFaceStyle Style = ffsNormal;
+    String Name;
+  };
+  std::vector<TWebFace> FWebFonts;
   int FDPI = 96;
   int FIndexCounter = 0;
   // The sheets loaded by address (linked or imported), and how deep the

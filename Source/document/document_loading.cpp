@@ -3,6 +3,9 @@
 // style pass.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <random>
 
 #include "markup/file_utils.h"
@@ -90,11 +93,15 @@ bool tagIn(StringView Tag, std::initializer_list<const char16_t*> Set) {
   return false;
 }
 
+// A name of its own for a loaded face: "F" and 24 hexadecimal digits, so
+// it fits the 31 units a platform font's face name holds.
 String newFontName() {
   static std::mt19937_64 rng{std::random_device{}()};
+  static std::mutex lock;  // documents load on the image loader's thread too
   static const char16_t* const hex = u"0123456789ABCDEF";
+  std::lock_guard<std::mutex> guard(lock);
   String s = u"F";
-  for (int i = 0; i < 32; ++i) s.push_back(hex[rng() & 15]);
+  for (int i = 0; i < 24; ++i) s.push_back(hex[rng() & 15]);
   return s;
 }
 
@@ -327,88 +334,136 @@ String THtDocument::GetURL(const String& Url, TElement* Element) {
   return HtGlobalExists() ? GetHtGlobal().GetURL(this, Url, Element) : String();
 }
 
-String THtDocument::ResolveFontFamily(String Family) const {
-  if (!Styles || !Styles->CustomFonts || Styles->CustomFonts->Count() == 0) return Family;
+namespace {
+
+// The weight a text style asks for.
+int requestedWeight(THtFontStyles Style) {
+  if (Style.Contains(hfsBold)) return 700;
+  if (Style.Contains(hfsUltraLight)) return 200;
+  if (Style.Contains(hfsLight)) return 300;
+  return 400;
+}
+
+// How far a face's weights lie from the weight asked for, in the order a
+// browser tries them: between 400 and 500 the heavier weights up to 500
+// first, then the lighter ones, then those above 500; below 400 the
+// lighter ones first; above 500 the heavier ones first. Lower is nearer.
+int weightDistance(int Min, int Max, int Wanted) {
+  if (Min <= Wanted && Wanted <= Max) return 0;
+  const int below = Max < Wanted ? Wanted - Max : -1;  // the face is lighter
+  const int above = Min > Wanted ? Min - Wanted : -1;  // the face is heavier
+  if (Wanted >= 400 && Wanted <= 500) {
+    if (above >= 0 && Min <= 500) return above;
+    if (below >= 0) return 1000 + below;
+    return 2000 + above;
+  }
+  if (Wanted < 400) return below >= 0 ? below : 1000 + above;
+  return above >= 0 ? above : 1000 + below;
+}
+
+// How far a face's style lies from the slant asked for: italic text takes
+// an italic face, then an oblique one, then an upright one; upright text
+// the other way round.
+int styleDistance(TCSSFontFaceStyle Face, bool Italic) {
+  if (Italic) return Face == ffsItalic ? 0 : Face == ffsOblique ? 1 : 2;
+  return Face == ffsNormal ? 0 : Face == ffsOblique ? 1 : 2;
+}
+
+String lowerFamily(StringView Family) {
   String lower;
+  lower.reserve(Family.size());
   for (char16_t c : Family) lower.push_back(LowerCaseChar(c));
-  for (const auto& [family, inside] : FWebFonts)
-    if (family == lower) return inside;
+  return lower;
+}
+
+}  // namespace
+
+String THtDocument::ResolveFontFamily(String Family, THtFontStyles Style) const {
+  if (!Styles || !Styles->CustomFonts || Styles->CustomFonts->Count() == 0) return Family;
+  const String lower = lowerFamily(Family);
+  // The style decides first, then the weight.
+  const TWebFace* best = nullptr;
+  int bestStyle = 0, bestWeight = 0;
+  const int weight = requestedWeight(Style);
+  const bool italic = Style.Contains(hfsItalic);
+  for (const TWebFace& face : FWebFonts) {
+    if (face.Family != lower) continue;
+    const int s = styleDistance(face.Style, italic), w = weightDistance(face.WeightMin, face.WeightMax, weight);
+    if (!best || s < bestStyle || (s == bestStyle && w < bestWeight)) {
+      best = &face;
+      bestStyle = s;
+      bestWeight = w;
+    }
+  }
+  if (best) return best->Name;
   TCSSCustomFont* font = nullptr;
-  if (Styles->CustomFonts->TryGetValue(lower, font) && !font->FontName.empty()) return font->FontName;
+  if (Styles->CustomFonts->TryGetValue(lower, font) && !font->Faces.empty() && !font->Faces.front().FontName.empty())
+    return font->Faces.front().FontName;
   return Family;
 }
 
 bool THtDocument::WebFontLoaded(StringView Family) const {
   if (FWebFonts.empty()) return false;
-  String lower;
-  for (char16_t c : Family) lower.push_back(LowerCaseChar(c));
-  for (const auto& [family, inside] : FWebFonts)
-    if (family == lower) return true;
+  const String lower = lowerFamily(Family);
+  for (const TWebFace& face : FWebFonts)
+    if (face.Family == lower) return true;
   return false;
-}
-
-void THtDocument::webFontLoaded(const String& Family, const String& Inside) {
-  String lower;
-  for (char16_t c : Family) lower.push_back(LowerCaseChar(c));
-  for (auto& [family, inside] : FWebFonts)
-    if (family == lower) {
-      inside = Inside;
-      return;
-    }
-  FWebFonts.emplace_back(std::move(lower), Inside);
 }
 
 void THtDocument::LoadCustomFonts() {
   if (!Styles->CustomFonts) return;
-  const bool service = THtCanvas::FontService() != nullptr;
-  // A page names a web font by its @font-face family; the font collections
-  // know a face by the family name inside its data, which is seldom the
-  // same. Without a font service to rename the data, the face is added
-  // under its own name and the page's family is mapped to it.
-  auto addBytes = [&](TCSSCustomFont* Font, const THtBytes& Data) {
+  // A page names a web font by its @font-face family, weight and style;
+  // the font collections know a face by the family name inside its data,
+  // which is seldom the family's and is the same for the regular and the
+  // bold face of a family, or for one file named by two families. Each
+  // face is added under a fresh name of its own, written into its data, and
+  // the page's family, weight and style are mapped to it.
+  auto addBytes = [&](const String& Family, TCSSFontFace& Face, const std::vector<uint8_t>& Data) {
     if (!FFontCollection || Data.empty()) return;
-    const auto face = core::TCoreFontFace::FromMemory(std::vector<uint8_t>(Data.begin(), Data.end()));
-    if (!service && !face) return;  // no face in the data: the family falls back
-    const String name = service || face->FamilyName().empty() ? Font->FontName : face->FamilyName();
-    TMemoryStream stream(Data.data(), Data.size());
+    const auto face = core::TCoreFontFace::FromMemory(Data);
+    if (!face) return;  // no face in the data: the family falls back
+    const String name = newFontName();
+    std::vector<uint8_t> renamed = face->WithFamilyName(name);
+    const auto check = renamed.empty() ? nullptr : core::TCoreFontFace::FromMemory(renamed);
+    if (!check || check->FamilyName() != name) return;
+    TMemoryStream stream(renamed.data(), renamed.size());
     FFontCollection->AddFontStream(name, stream);
-    if (!service) webFontLoaded(Font->Family, name);
+    Face.FontName = name;
+    FWebFonts.push_back({Family, Face.WeightMin, Face.WeightMax, Face.Style, name});
   };
   int32_t position = 0;
   try {
     for (THtObject* o = Styles->CustomFonts->NextObject(position); o; o = Styles->CustomFonts->NextObject(position)) {
       auto* font = static_cast<TCSSCustomFont*>(o);
-      if (font->FontName.empty()) font->FontName = service ? newFontName() : font->Family;
-      if (HtGlobalExists() && GetHtGlobal().IsVirtualImage(font->Src)) {
-        THtBytes data;
-        if (GetHtGlobal().GetImage(this, font->Src, data)) addBytes(font, data);
-        continue;
-      }
-      if (font->Src.starts_with(u"data:")) {
-        const size_t comma = font->Src.find(u',');
-        if (comma == String::npos || !FFontCollection) continue;
-        try {
-          const TBytes bytes = DecodeBase64ToBytes(StringView(font->Src).substr(comma + 1));
-          addBytes(font, bytes);
-        } catch (const Exception&) {
-          // A font that cannot be added is left out; the page still shows.
+      for (TCSSFontFace& face : font->Faces) {
+        if (face.FontName.empty()) face.FontName = font->Family;
+        if (HtGlobalExists() && GetHtGlobal().IsVirtualImage(face.Src)) {
+          THtBytes data;
+          if (GetHtGlobal().GetImage(this, face.Src, data))
+            addBytes(font->Family, face, std::vector<uint8_t>(data.begin(), data.end()));
+          continue;
         }
-        continue;
+        if (face.Src.starts_with(u"data:")) {
+          const size_t comma = face.Src.find(u',');
+          if (comma == String::npos || !FFontCollection) continue;
+          try {
+            const TBytes bytes = DecodeBase64ToBytes(StringView(face.Src).substr(comma + 1));
+            addBytes(font->Family, face, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+          } catch (const Exception&) {
+            // A font that cannot be added is left out; the page still shows.
+          }
+          continue;
+        }
+        // Font files are read from the disk: only a local page may name them.
+        if (!IsLocalBase(CurrentFile)) continue;
+        const String base = CurrentFile.empty() ? ExecutableFolder() : FolderOf(CurrentFile);
+        const String path = CombineURL(base, face.Src);
+        if (!FFontCollection || !isFontFile(path)) continue;
+        std::ifstream in(StringToUtf8(path), std::ios::binary);
+        if (!in) continue;
+        addBytes(font->Family, face,
+                 std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
       }
-      font->FontName = font->Family;
-      // Font files are read from the disk: only a local page may name them.
-      if (!IsLocalBase(CurrentFile)) continue;
-      const String base = CurrentFile.empty() ? ExecutableFolder() : FolderOf(CurrentFile);
-      const String path = CombineURL(base, font->Src);
-      if (!FFontCollection || !isFontFile(path)) continue;
-      if (service) {
-        FFontCollection->AddFontFile(font->FontName, path);
-        continue;
-      }
-      const auto face = core::TCoreFontFace::FromFile(StringToUtf8(path));
-      if (!face || face->FamilyName().empty()) continue;  // no face in the file: the family falls back
-      FFontCollection->AddFontFile(face->FamilyName(), path);
-      webFontLoaded(font->Family, face->FamilyName());
     }
   } catch (const Exception&) {
     // Fonts added so far stay; the rest are not loaded.

@@ -304,7 +304,8 @@ TEST_F(StyleSheet, AtRulesImportsAndVariables) {
   EXPECT_EQ(sheet.Imports()[0], u"http://host/css/more.css");
   TCSSCustomFont* font = nullptr;
   ASSERT_TRUE(sheet.CustomFonts && sheet.CustomFonts->TryGetValue(u"my font", font));
-  EXPECT_EQ(font->Src, u"f.woff");
+  ASSERT_EQ(font->Faces.size(), 1u);
+  EXPECT_EQ(font->Faces[0].Src, u"f.woff");
   TCSSVariable* gap = nullptr;
   ASSERT_TRUE(sheet.Variables && sheet.Variables->TryGetValue(u"gap", gap));
   EXPECT_EQ(gap->Tokens[0].Name, u"5px");
@@ -321,6 +322,47 @@ TEST_F(StyleSheet, AtRulesImportsAndVariables) {
   EXPECT_TRUE(document.CustomFonts && document.CustomFonts->TryGetValue(u"my font", font));
   document.GetAnimationSteps(u"spin", steps);
   EXPECT_EQ(steps.size(), 3u);
+}
+
+// Each @font-face rule of a family adds a face with the weights and style
+// it declares; a rule with the same descriptors replaces the earlier face,
+// and a merged sheet adds its faces to the family's.
+TEST_F(StyleSheet, FontFaceRulesKeepEveryFaceOfAFamily) {
+  TCSSStyleSheet sheet;
+  sheet.Parse(u"@font-face{font-family:Doc;src:url(r.ttf)}"
+              u"@font-face{font-family:doc;src:url(b.ttf);font-weight:bold}"
+              u"@font-face{font-family:Doc;src:url(i.ttf);font-style:italic;font-weight:400}"
+              u"@font-face{font-family:Doc;src:url(v.ttf);font-weight:900 200;font-style:oblique 10deg}"
+              u"@font-face{font-family:Doc;src:url(b2.ttf);font-weight:700}"
+              u"@font-face{font-family:Doc;src:url(x.ttf);font-weight:bolder}",
+              -1, false);
+  const struct {
+    const char16_t* Src;
+    int Min, Max;
+    TCSSFontFaceStyle Style;
+  } expected[] = {
+      {u"x.ttf", 400, 400, ffsNormal},  // an unreadable weight is the normal one, replacing r.ttf
+      {u"b2.ttf", 700, 700, ffsNormal},
+      {u"i.ttf", 400, 400, ffsItalic},
+      {u"v.ttf", 200, 900, ffsOblique},
+  };
+  TCSSCustomFont* font = nullptr;
+  ASSERT_TRUE(sheet.CustomFonts && sheet.CustomFonts->TryGetValue(u"doc", font));
+  ASSERT_EQ(font->Faces.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(font->Faces[i].Src, expected[i].Src);
+    EXPECT_EQ(font->Faces[i].WeightMin, expected[i].Min);
+    EXPECT_EQ(font->Faces[i].WeightMax, expected[i].Max);
+    EXPECT_EQ(font->Faces[i].Style, expected[i].Style);
+  }
+  TCSSStyleSheet other, document;
+  other.Parse(u"@font-face{font-family:Doc;src:url(l.ttf);font-weight:300}", -1, false);
+  document.Assign(sheet);
+  document.Assign(other);
+  document.Assign(sheet);  // merged again: nothing doubles
+  ASSERT_TRUE(document.CustomFonts && document.CustomFonts->TryGetValue(u"doc", font));
+  EXPECT_EQ(font->Faces.size(), std::size(expected) + 1);
 }
 
 TEST_F(StyleSheet, EditingRules) {

@@ -316,5 +316,57 @@ TEST_F(LocalFilesTest, WebFontsAreUsedWhateverTheirInsideName) {
   }
 }
 
+const THtCanvasClass* const kBackEnds[] = {&THtCanvasGP::ClassType, &THtCanvasGDI::ClassType,
+                                           &THtCanvasDX::ClassType};
+
+// A family's faces are told apart by the weight and style of their rules,
+// never by the family written inside their files (every DejaVu Sans file
+// calls itself so): a regular and a bold face of one family each draw
+// their own weight, the nearest face serves a weight the family lacks, a
+// face of one family never answers for another, and weight ranges count.
+TEST_F(LocalFilesTest, WebFontFacesAreKeptByFamilyWeightAndStyle) {
+  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir / "regular.ttf");
+  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", dir / "bold.ttf");
+  const String rules = u"@font-face{font-family:Doc;src:url(regular.ttf)}"
+                       u"@font-face{font-family:Doc;src:url(bold.ttf);font-weight:bold}"
+                       u"@font-face{font-family:OnlyRegular;src:url(regular.ttf)}"
+                       u"@font-face{font-family:OnlyBold;src:url(bold.ttf);font-weight:700}"
+                       u"@font-face{font-family:Range;src:url(bold.ttf);font-weight:600 900}"
+                       u"@font-face{font-family:Range;src:url(regular.ttf);font-weight:100 500}"
+                       u"@font-face{font-family:Later;src:url(regular.ttf)}"
+                       u"@font-face{font-family:Later;src:url(bold.ttf)}";  // the same descriptors: replaced
+  const struct {
+    const char16_t* Family;
+    const char16_t* Weight;
+    bool Bold;  // drawn with the bold file
+  } cases[] = {
+      {u"Doc", u"normal", false},     {u"Doc", u"bold", true},          {u"OnlyRegular", u"normal", false},
+      {u"OnlyRegular", u"bold", false}, {u"OnlyBold", u"normal", true},   {u"Range", u"normal", false},
+      {u"Range", u"300", false},       {u"Range", u"bold", true},         {u"Later", u"normal", true},
+  };
+  for (const THtCanvasClass* backEnd : kBackEnds) {
+    THtDocument doc(backEnd);
+    doc.CurrentFile = path("page.html");
+    String body = u"<p id=r style='font:20px \"DejaVu Sans\"'>x</p><p id=b style='font:bold 20px \"DejaVu Sans\"'>x</p>";
+    int index = 0;
+    for (const auto& c : cases)
+      body += Format(u"<p id=c%d style='font-family:%s;font-size:20px;font-weight:%s'>x</p>", index++, c.Family,
+                     c.Weight);
+    doc.Parse(u"<style>" + rules + u"</style>" + body);
+    auto width = [&](const String& Id) {
+      auto* p = dynamic_cast<TElement*>(doc.GetElementbyId(Id));
+      THtFont* font = p ? ElementStyleOf(p)->GetFont() : nullptr;
+      return font ? backEnd->MeasureString(u"Wide words mmm", font, THtTextStyle{}, 1, 1, -1) : 0.0f;
+    };
+    const float regular = width(u"r"), bold = width(u"b");
+    ASSERT_GT(bold - regular, 5) << backEnd->ClassName();
+    index = 0;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(backEnd->ClassName()) + " " + StringToUtf8(c.Family) + " " + StringToUtf8(c.Weight));
+      EXPECT_NEAR(width(Format(u"c%d", index++)), c.Bold ? bold : regular, 0.5f);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht::testing

@@ -82,5 +82,50 @@ TEST(ControlPicturesBackEnds, DrawnOnTheirBoxes) {
     }
 }
 
+// Italic text takes a family's italic face; a family without one draws its
+// upright face slanted, on every back end, where the italic face is drawn
+// as it is.
+TEST(ControlPicturesBackEnds, WebFontFamiliesWithoutAnItalicFaceDrawItSlanted) {
+  const String rules = u"@font-face{font-family:Plain;src:url(DejaVuSans.ttf)}"
+                       u"@font-face{font-family:Both;src:url(DejaVuSans.ttf)}"
+                       u"@font-face{font-family:Both;src:url(DejaVuSans-Oblique.ttf);font-style:italic}";
+  for (const THtCanvasClass* backEnd : {static_cast<const THtCanvasClass*>(&THtCanvasGP::ClassType),
+                                        static_cast<const THtCanvasClass*>(&THtCanvasGDI::ClassType),
+                                        static_cast<const THtCanvasClass*>(&THtCanvasDX::ClassType)}) {
+    SCOPED_TRACE(backEnd->ClassName());
+    THtDocument doc(backEnd);
+    doc.CurrentFile = u"/usr/share/fonts/truetype/dejavu/page.html";  // the fonts beside the page
+    doc.Parse(u"<style>" + rules + u"</style><body style='margin:0'>"
+              u"<div style='font:60px/80px Plain'>l</div><div style='font:italic 60px/80px Plain'>l</div>"
+              u"<div style='font:italic 60px/80px Both'>l</div>");
+    EXPECT_EQ(doc.ResolveFontFamily(u"Plain", {hfsItalic}), doc.ResolveFontFamily(u"Plain"));
+    EXPECT_NE(doc.ResolveFontFamily(u"Both", {hfsItalic}), doc.ResolveFontFamily(u"Both"));
+    gdi::TBitmap target(100, 240);
+    target.Surface().Fill(0xFFFFFFFFu);
+    doc.CalcSize(100, 240);
+    doc.Draw(&target.Canvas(), TRect(0, 0, 100, 240), TRect(0, 0, 100, 240), 0, 0, 0);
+    target.Surface().Flush();
+    // How far the stem of the "l" in the line at Top leans: the middle of
+    // its ink on its top row less that on its bottom row.
+    auto lean = [&](int Top) {
+      std::vector<float> middles;
+      for (int y = Top; y < Top + 80; ++y) {
+        int sum = 0, count = 0;
+        for (int x = 0; x < 100; ++x)
+          if ((target.Surface().Pixel(x, y) & 0xFF) < 128) sum += x, ++count;
+        if (count) middles.push_back(float(sum) / float(count));
+      }
+      return middles.size() < 10 ? -100.0f : middles[2] - middles[middles.size() - 3];
+    };
+    EXPECT_NEAR(lean(0), 0, 1.5f);
+    // The stem is about 40 px high; slanted by a quarter, its top sits
+    // about 10 px right of its foot.
+    EXPECT_NEAR(lean(80), 9.5f, 2.5f);
+    // DejaVu's own oblique face leans a little less, and is not slanted
+    // again.
+    EXPECT_NEAR(lean(160), 7.5f, 2.5f);
+  }
+}
+
 }  // namespace
 }  // namespace ht::testing

@@ -77,6 +77,7 @@ std::shared_ptr<TCoreFontFace> TCoreFontFace::FromFile(const std::string& FileNa
     return nullptr;
   }
   std::shared_ptr<TCoreFontFace> f(new TCoreFontFace());
+  f->FFileName = FileName;
   f->FData = static_cast<const uint8_t*>(map);
   f->FSize = size_t(st.st_size);
   const bool opened = f->openFace(Index);
@@ -320,9 +321,10 @@ struct outlineSink {
   TCorePath* path;
   double scale;
   float ox, oy;
+  double slant;
   FT_Vector last;
   TPointF map(const FT_Vector* v) const {
-    return TPointF(float(ox + v->x * scale), float(oy - v->y * scale));
+    return TPointF(float(ox + (v->x + slant * v->y) * scale), float(oy - v->y * scale));
   }
 };
 
@@ -364,11 +366,169 @@ bool TCoreFontFace::GlyphOutline(uint32_t Glyph, float EmSize, float X, float Y,
   if (FT_Load_Glyph(FFace, Glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
   if (FFace->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
   FT_Outline_Funcs funcs{moveTo, lineTo, conicTo, cubicTo, 0, 0};
-  outlineSink sink{&Out, double(EmSize) / FMetrics.UnitsPerEm, X, Y, {0, 0}};
+  outlineSink sink{&Out, double(EmSize) / FMetrics.UnitsPerEm, X, Y, double(FSlant), {0, 0}};
   size_t before = Out.Ops.size();
   if (FT_Outline_Decompose(&FFace->glyph->outline, &funcs, &sink) != 0) return false;
   if (Out.Ops.size() > before) Out.Close();
   return true;
+}
+
+std::shared_ptr<TCoreFontFace> TCoreFontFace::Slanted(const std::shared_ptr<TCoreFontFace>& Upright) {
+  if (!Upright || Upright->FSlant != 0) return Upright;
+  std::lock_guard<std::mutex> g(Upright->FLock);
+  if (!Upright->FSlanted) {
+    // A face of its own over the same data: the cairo face, and with it the
+    // FreeType face, may outlive this one in cairo's caches.
+    std::shared_ptr<TCoreFontFace> twin = !Upright->FBytes.empty()
+                                              ? FromMemory(Upright->FBytes, Upright->FIndex)
+                                              : FromFile(Upright->FFileName, Upright->FIndex);
+    if (!twin) return nullptr;
+    twin->FSlant = 0.25f;
+    Upright->FSlanted = std::move(twin);
+  }
+  return Upright->FSlanted;
+}
+
+namespace {
+
+constexpr uint32_t sfntTag(const char (&T)[5]) {
+  return uint32_t(uint8_t(T[0])) << 24 | uint32_t(uint8_t(T[1])) << 16 | uint32_t(uint8_t(T[2])) << 8 |
+         uint32_t(uint8_t(T[3]));
+}
+void put16(std::vector<uint8_t>& B, uint32_t V) {
+  B.push_back(uint8_t(V >> 8));
+  B.push_back(uint8_t(V));
+}
+void put32(std::vector<uint8_t>& B, uint32_t V) {
+  put16(B, V >> 16);
+  put16(B, V);
+}
+uint16_t get16(const uint8_t* P) { return uint16_t(P[0] << 8 | P[1]); }
+// The table checksum: the sum of the big-endian words, the last padded.
+uint32_t sfntSum(const uint8_t* P, size_t N) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < N; i += 4) {
+    uint32_t v = 0;
+    for (size_t k = 0; k < 4; ++k) v = v << 8 | (i + k < N ? P[i + k] : 0);
+    sum += v;
+  }
+  return sum;
+}
+
+struct nameRecord {
+  uint16_t Platform, Encoding, Language, Id;
+  std::vector<uint8_t> Text;
+  auto key() const { return std::tie(Platform, Encoding, Language, Id); }
+};
+
+std::vector<uint8_t> utf16be(StringView S) {
+  std::vector<uint8_t> r;
+  for (char16_t c : S) put16(r, c);
+  return r;
+}
+
+// The name table of Names with the family names replaced: the records that
+// name the family, the face or the PostScript font go, the rest stay.
+std::vector<uint8_t> renamedNameTable(const std::vector<uint8_t>& Names, StringView Family, StringView Style) {
+  std::vector<nameRecord> records;
+  if (Names.size() >= 6) {
+    const size_t count = get16(&Names[2]), strings = get16(&Names[4]);
+    for (size_t i = 0; i < count && 6 + 12 * (i + 1) <= Names.size(); ++i) {
+      const uint8_t* r = &Names[6 + 12 * i];
+      nameRecord n{get16(r), get16(r + 2), get16(r + 4), get16(r + 6), {}};
+      const size_t length = get16(r + 8), offset = strings + get16(r + 10);
+      const bool family = n.Id <= 6 || n.Id == 16 || n.Id == 17 || n.Id == 21 || n.Id == 22 || n.Id == 25;
+      // Language tags of a format 1 table are not carried over.
+      if ((family && n.Id != 0) || n.Language >= 0x8000 || offset + length > Names.size()) continue;
+      n.Text.assign(Names.begin() + ptrdiff_t(offset), Names.begin() + ptrdiff_t(offset + length));
+      records.push_back(std::move(n));
+    }
+  }
+  String postScript;
+  for (char16_t c : Family)
+    if (c > 32 && c < 127 && StringView(u"[](){}<>/%").find(c) == StringView::npos && postScript.size() < 63) postScript.push_back(c);
+  const String style = Style.empty() ? String(u"Regular") : String(Style);
+  const String full = String(Family) + u" " + style;
+  for (const auto& [id, text] : {std::pair<uint16_t, StringView>{1, Family}, {2, style}, {3, full}, {4, full},
+                                 {6, postScript}})
+    records.push_back({3, 1, 0x409, id, utf16be(text)});
+  std::sort(records.begin(), records.end(), [](const nameRecord& A, const nameRecord& B) { return A.key() < B.key(); });
+  std::vector<uint8_t> out;
+  put16(out, 0);
+  put16(out, uint32_t(records.size()));
+  put16(out, uint32_t(6 + 12 * records.size()));
+  std::vector<uint8_t> strings;
+  for (const nameRecord& n : records) {
+    for (uint16_t v : {n.Platform, n.Encoding, n.Language, n.Id}) put16(out, v);
+    put16(out, uint32_t(n.Text.size()));
+    put16(out, uint32_t(strings.size()));
+    strings.insert(strings.end(), n.Text.begin(), n.Text.end());
+  }
+  out.insert(out.end(), strings.begin(), strings.end());
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> TCoreFontFace::WithFamilyName(StringView Family) const {
+  std::lock_guard<std::mutex> g(FLock);
+  if (Family.empty() || Family.size() > 255 || !FT_IS_SFNT(FFace)) return {};
+  FT_ULong count = 0;
+  if (FT_Sfnt_Table_Info(FFace, 0, nullptr, &count) != 0 || count == 0 || count > 4096) return {};
+  struct table {
+    uint32_t Tag;
+    std::vector<uint8_t> Data;
+  };
+  std::vector<table> tables;
+  std::vector<uint8_t> names;
+  bool outlinesCFF = false;
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_ULong tag = 0, length = 0;
+    if (FT_Sfnt_Table_Info(FFace, i, &tag, &length) != 0) continue;
+    // Tables come out of FreeType whole, also from a compressed file.
+    std::vector<uint8_t> data(length);
+    if (length && FT_Load_Sfnt_Table(FFace, tag, 0, data.data(), &length) != 0) return {};
+    if (tag == sfntTag("name")) {
+      names = std::move(data);
+      continue;
+    }
+    if (tag == sfntTag("DSIG")) continue;  // a signature no longer holds
+    if (tag == sfntTag("CFF ") || tag == sfntTag("CFF2")) outlinesCFF = true;
+    if (std::any_of(tables.begin(), tables.end(), [&](const table& T) { return T.Tag == tag; })) continue;
+    tables.push_back({uint32_t(tag), std::move(data)});
+  }
+  tables.push_back({sfntTag("name"), renamedNameTable(names, Family, FStyle)});
+  std::sort(tables.begin(), tables.end(), [](const table& A, const table& B) { return A.Tag < B.Tag; });
+
+  const uint32_t n = uint32_t(tables.size());
+  uint32_t power = 1, log2 = 0;
+  while (power * 2 <= n) power *= 2, ++log2;
+  std::vector<uint8_t> out;
+  put32(out, outlinesCFF ? sfntTag("OTTO") : 0x00010000u);
+  put16(out, n);
+  put16(out, power * 16);
+  put16(out, log2);
+  put16(out, n * 16 - power * 16);
+  size_t offset = out.size() + 16 * size_t(n);
+  size_t headAt = 0;
+  for (table& t : tables) {
+    if (t.Tag == sfntTag("head") && t.Data.size() >= 12) std::fill(t.Data.begin() + 8, t.Data.begin() + 12, 0);
+    put32(out, t.Tag);
+    put32(out, sfntSum(t.Data.data(), t.Data.size()));
+    put32(out, uint32_t(offset));
+    put32(out, uint32_t(t.Data.size()));
+    if (t.Tag == sfntTag("head") && t.Data.size() >= 12) headAt = offset;
+    offset += (t.Data.size() + 3) & ~size_t(3);
+  }
+  for (const table& t : tables) {
+    out.insert(out.end(), t.Data.begin(), t.Data.end());
+    out.resize((out.size() + 3) & ~size_t(3), 0);
+  }
+  if (headAt) {
+    const uint32_t adjust = 0xB1B0AFBAu - sfntSum(out.data(), out.size());
+    for (int k = 0; k < 4; ++k) out[headAt + 8 + size_t(k)] = uint8_t(adjust >> (24 - 8 * k));
+  }
+  return out;
 }
 
 namespace {
@@ -443,15 +603,20 @@ void DrawGlyphRun(TCoreContext& C, const TCoreFontFace& Face, float EmSize, cons
   cairo_get_font_matrix(cr, &fm);
   GridFit = GridFit && deviceEm <= kMaxHintedPixels;
   const cairo_hint_style_t hint = GridFit ? CAIRO_HINT_STYLE_SLIGHT : CAIRO_HINT_STYLE_NONE;
-  bool same = cairo_get_font_face(cr) == cf && fm.xx == double(EmSize) && fm.yy == double(EmSize) && fm.xy == 0 &&
-              fm.yx == 0;
+  // A slanted face leans its glyphs by shearing the font matrix (y runs
+  // down, so a point above the baseline moves right).
+  const double shear = -double(Face.Slant()) * EmSize;
+  bool same = cairo_get_font_face(cr) == cf && fm.xx == double(EmSize) && fm.yy == double(EmSize) &&
+              fm.xy == shear && fm.yx == 0;
   if (same) {
     cairo_get_font_options(cr, current.get());
     same = cairo_font_options_get_hint_style(current.get()) == hint;
   }
   if (!same) {
     cairo_set_font_face(cr, cf);
-    cairo_set_font_size(cr, EmSize);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, EmSize, 0, shear, EmSize, 0, 0);
+    cairo_set_font_matrix(cr, &m);
     cairo_set_font_options(cr, GridFit ? gridOpts : plainOpts);
   }
   if (Paint.Kind == pkSolid) {

@@ -81,6 +81,21 @@ class TCoreFontFace {
   // at (X, Y), y down. False when the glyph has no outline data.
   bool GlyphOutline(uint32_t Glyph, float EmSize, float X, float Y, TCorePath& Out) const;
 
+  // The same face drawn slanted, for italic text of a family that has no
+  // italic face: glyphs, advances and metrics are the upright face's, only
+  // the outlines lean (by a quarter of their height, as a browser leans
+  // them). Made once per face; null when the face's data cannot be opened
+  // again.
+  static std::shared_ptr<TCoreFontFace> Slanted(const std::shared_ptr<TCoreFontFace>& Upright);
+  // The horizontal shift of an outline point per unit of its height above
+  // the baseline: 0 for a face drawn as designed.
+  float Slant() const { return FSlant; }
+  // The face's data as a plain OpenType file whose names give Family as its
+  // family (the style name and the other tables unchanged), so a face can
+  // be registered under a name of the caller's choosing. Empty when the
+  // face's tables cannot be read.
+  std::vector<uint8_t> WithFamilyName(StringView Family) const;
+
   hb_font_t* HbFont() const { return FHbFont; }
   // The cairo face for glyph runs, made on first use.
   cairo_font_face_t* CairoFace() const;
@@ -94,6 +109,9 @@ class TCoreFontFace {
   bool init();
 
   std::vector<uint8_t> FBytes;  // the font's bytes when they came from memory
+  std::string FFileName;        // the file the face was mapped from, else empty
+  float FSlant = 0;
+  mutable std::shared_ptr<TCoreFontFace> FSlanted;  // made by Slanted, guarded by FLock
   // The font's bytes: FBytes, or a file mapped read-only, which the
   // FreeType face unmaps when it is done (it may outlive this object inside
   // cairo's caches).

@@ -89,6 +89,9 @@ HRESULT IDWriteFontFamily::GetFirstMatchingFont(DWRITE_FONT_WEIGHT Weight, DWRIT
         face = f;
       }
     }
+    // A family without an italic face draws its italic slanted.
+    if (face && italic && !face->Metrics().Italic)
+      if (auto slanted = core::TCoreFontFace::Slanted(face)) face = std::move(slanted);
   }
   if (!face) return E_FAIL;
   auto f = std::make_shared<IDWriteFont>();

@@ -47,6 +47,9 @@ core::TFaceMatch findMemFont(StringView family, int weight, bool italic) {
         best.FaceName = f->FamilyName();
       }
     }
+  // A family without an italic face draws its italic slanted.
+  if (best.Face && italic && !best.Face->Metrics().Italic)
+    if (auto slanted = core::TCoreFontFace::Slanted(best.Face)) best.Face = std::move(slanted);
   return best;
 }
 

@@ -151,6 +151,9 @@ std::shared_ptr<core::TCoreFontFace> bestFace(const std::vector<std::shared_ptr<
       best = f;
     }
   }
+  // A family without an italic face draws its italic slanted.
+  if (best && italicOf(style) && !best->Metrics().Italic)
+    if (auto slanted = core::TCoreFontFace::Slanted(best)) best = std::move(slanted);
   return best;
 }
 }  // namespace
