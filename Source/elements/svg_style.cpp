@@ -119,7 +119,9 @@ bool TSVGElementStyle::IsSameStyle(TBaseElementStyle& Other, bool Force) {
 void TSVGElementStyle::Inherit(const TBaseElementStyle& s) {
   TElementStyle::Inherit(s);
   if (auto* p = dynamic_cast<const TSVGElementStyle*>(&s)) {
+    // A paint server set on a group reaches its shapes as a colour does.
     Fill = p->Fill;
+    FillUrl = p->FillUrl;
     FillRule = p->FillRule;
     Stroke = p->Stroke;
     TextAnchor = p->TextAnchor;

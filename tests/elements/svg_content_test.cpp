@@ -311,5 +311,31 @@ TEST_F(SVGContentTest, PictureHoldingTextDrawsItsText) {
   std::filesystem::remove(file);
 }
 
+// A paint server set on a group fills the shapes in it, however deep and
+// whichever gradient it is, as a colour set there would; a shape's own
+// fill still wins.
+TEST_F(SVGContentTest, GroupPaintServersReachTheirShapes) {
+  const String defs = u"<defs><linearGradient id=g><stop offset=0 stop-color=#0f0 /><stop offset=1 stop-color=#0f0 />"
+                      u"</linearGradient><radialGradient id=r><stop offset=0 stop-color=#0f0 />"
+                      u"<stop offset=1 stop-color=#0f0 /></radialGradient></defs>";
+  const String rect = u"<rect x=10 y=10 width=60 height=60 />";
+  const struct {
+    const char* Name;
+    String Body;
+    uint32_t Expected;
+  } cases[] = {
+      {"gradient by attribute", u"<g fill='url(#g)'>" + rect + u"</g>", 0xFF00FF00u},
+      {"gradient by style, two groups deep", u"<g style='fill:url(#g)'><g>" + rect + u"</g></g>", 0xFF00FF00u},
+      {"radial gradient", u"<g fill='url(#r)'>" + rect + u"</g>", 0xFF00FF00u},
+      {"the shape's own colour", u"<g fill='url(#g)'><rect x=10 y=10 width=60 height=60 fill=red /></g>", kRed},
+      {"the shape's own none", u"<g fill='url(#g)'><rect x=10 y=10 width=60 height=60 fill=none /></g>", kWhite},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Paint(u"<svg width=200 height=100>" + defs + c.Body + u"</svg>");
+    EXPECT_EQ(Px(40, 40), c.Expected);
+  }
+}
+
 }  // namespace
 }  // namespace ht::testing
