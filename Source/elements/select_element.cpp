@@ -27,6 +27,37 @@ const THtNodeClass TSelectElement::ClassType{"TSelectElement", &TBaseInputElemen
 namespace {
 
 bool isOption(THtNode* N) { return N && SameTextAscii(N->Tag(), u"option"); }
+bool isGroup(THtNode* N) { return N && SameTextAscii(N->Tag(), u"optgroup"); }
+
+// The rows a select shows, in document order: each option, and each group
+// as a heading before the options in it. Fn(node, heading).
+template <class F>
+void forEachRow(THtNode* Select, F Fn) {
+  for (int i = 0; i < Select->Count(); ++i) {
+    THtNode* n = Select->GetNode(i);
+    if (isOption(n)) {
+      Fn(n, false);
+    } else if (isGroup(n)) {
+      Fn(n, true);
+      for (int k = 0; k < n->Count(); ++k)
+        if (THtNode* o = n->GetNode(k); isOption(o)) Fn(o, false);
+    }
+  }
+}
+
+// The markup a list box lays out for its item: an option's own markup; a
+// group's label as written, bold.
+String itemMarkup(const ui::TListBox& ListBox, int Index) {
+  const String& item = ListBox.Items()[size_t(Index)];
+  if (!ListBox.IsHeading(Index)) return item;
+  String out = u"<b>";
+  for (char16_t c : item) {
+    if (c == u'<') out += u"&lt;";
+    else if (c == u'&') out += u"&amp;";
+    else out.push_back(c);
+  }
+  return out + u"</b>";
+}
 
 // The ARGB of a platform RGB colour.
 uint32_t toARGB(uint32_t RGB) { return 0xFF000000u | ToPlatformColor(RGB); }
@@ -49,7 +80,7 @@ void TInternalListBox::MeasureItem(int Index, int& Height) const {
     THtDocument doc(nullptr, false);
     doc.FDefaultFontName = ListBox.FontName();
     doc.DefaultFontSize = float(ListBox.FontHeight());
-    doc.Parse(ListBox.Items()[size_t(Index)]);
+    doc.Parse(itemMarkup(ListBox, Index));
     doc.CalcSize(TRect{0, 0, std::max(ListBox.Width() - 16, 1), 1});
     Height = doc.DocumentHeight + int(std::lround(6 * SurfaceScale));
   } catch (const std::exception&) {
@@ -70,7 +101,7 @@ void TInternalListBox::DrawItem(int Index, gdi::TCanvas& Canvas, const TRect& Re
       doc.DefaultBackgroundColor = ListBox.HasColor() ? toARGB(ListBox.Color()) : 0xFFFFFFFFu;
       doc.FDefaultTextColor = toARGB(ListBox.FontColor());
     }
-    doc.Parse(ListBox.Items()[size_t(Index)]);
+    doc.Parse(itemMarkup(ListBox, Index));
     doc.Draw(&Canvas, Rect, Rect, 0, 0, 0);
   } catch (const std::exception&) {
     // The item stays blank.
@@ -100,24 +131,44 @@ void TSelectElement::AfterParse() {
   FItemsMeasured = false;
   // The kind stays the one the control was made with.
   if (!Control) FIsCombo = GetAttribute(u"size").empty();
-  for (int i = 0; i < Count(); ++i) {
-    THtNode* n = GetNode(i);
-    if (!isOption(n)) continue;
+  FHeadings.clear();
+  // Options inside groups count as options of the select; each group heads
+  // its options with its label.
+  forEachRow(this, [&](THtNode* n, bool heading) {
+    FHeadings.push_back(heading);
+    if (heading) {
+      FValues.emplace_back();
+      FItems.push_back(n->GetAttribute(u"label"));
+      return;
+    }
     FValues.push_back(n->GetAttribute(u"value"));
     auto* html = dynamic_cast<THtmlNode*>(n);
     FItems.push_back(html ? html->GetInnerHTML() : String());
     if (n->HasAttribute(u"selected")) FSelectedIndex = int(FItems.size()) - 1;
-  }
+  });
   // A drop-down always shows a choice: without a selected option, its first.
-  if (FIsCombo && FSelectedIndex == -1 && !FItems.empty()) FSelectedIndex = 0;
+  if (FIsCombo && FSelectedIndex == -1)
+    for (size_t i = 0; i < FHeadings.size() && FSelectedIndex == -1; ++i)
+      if (!FHeadings[i]) FSelectedIndex = int(i);
+}
+
+bool TSelectElement::IsHeading(int Index) const {
+  return Index >= 0 && Index < int(FHeadings.size()) && FHeadings[size_t(Index)];
 }
 
 void TSelectElement::AddString(StringView AName, StringView AKey) {
   FItems.emplace_back(AName);
   FItemsMeasured = false;
   FValues.emplace_back(AKey.empty() ? AName : AKey);
-  if (FComboBox) FComboBox->AddItem(AName);
-  if (FListBox) FListBox->AddItem(AName);
+  FHeadings.push_back(false);
+  if (FComboBox) {
+    FComboBox->AddItem(AName);
+    FComboBox->SetHeadings(FHeadings);
+  }
+  if (FListBox) {
+    FListBox->AddItem(AName);
+    FListBox->SetHeadings(FHeadings);
+  }
   auto* option = dynamic_cast<TElement*>(AddChild(ElementClassFor(u"option")));
   if (!option) return;
   option->SetTag(u"option");
@@ -261,17 +312,17 @@ void TSelectElement::FillControl() {
   if (FComboBox) {
     FComboBox->SetDropDownCount(20);
     FComboBox->SetItems(FItems);
+    FComboBox->SetHeadings(FHeadings);
     if (FSelectedIndex != -1) FComboBox->SetItemIndex(FSelectedIndex);
   } else if (FListBox) {
     FListBox->SetItems(FItems);
+    FListBox->SetHeadings(FHeadings);
     if (FListBox->MultiSelect()) {
       int index = 0;
-      for (int i = 0; i < Count(); ++i) {
-        THtNode* n = GetNode(i);
-        if (!isOption(n)) continue;
-        if (n->HasAttribute(u"selected")) FListBox->SetSelected(index, true);
+      forEachRow(this, [&](THtNode* n, bool heading) {
+        if (!heading && n->HasAttribute(u"selected") && index < FListBox->Count()) FListBox->SetSelected(index, true);
         ++index;
-      }
+      });
     } else if (FSelectedIndex != -1) {
       FListBox->SetItemIndex(FSelectedIndex);
     }
@@ -331,12 +382,16 @@ void TSelectElement::HideControls() {
 }
 
 void TSelectElement::ControlChange() {
+  // A group's heading is no choice: the list goes back to the one it had.
+  if (FListBox && !FListBox->MultiSelect() && IsHeading(FListBox->ItemIndex())) {
+    FListBox->SetItemIndex(FSelectedIndex);
+    return;
+  }
   RunImmediateEvent(u"change");
   StyleChanged(true);
   const String v = GetValue();
-  for (int i = 0; i < Count(); ++i) {
-    THtNode* n = GetNode(i);
-    if (!isOption(n)) continue;
+  forEachRow(this, [&](THtNode* n, bool heading) {
+    if (heading) return;
     if (THtAttributes* a = n->Attributes(); a && a->Indexof(u"selected") >= 0) {
       if (auto* e = dynamic_cast<TElement*>(n)) {
         a->ClearAttr(u"selected");
@@ -344,14 +399,14 @@ void TSelectElement::ControlChange() {
       }
     }
     if (n->GetAttribute(u"value") == v) n->SetAttribute(u"selected", u"true");
-  }
+  });
   if (Document) Document->Repaint();
 }
 
 String TSelectElement::GetValue() {
   if (FComboBox) {
     const int i = FComboBox->ItemIndex();
-    if (i < 0) return String();
+    if (i < 0 || IsHeading(i)) return String();
     const String v = i < int(FValues.size()) ? FValues[size_t(i)] : String();
     return v.empty() ? FComboBox->Text() : v;
   }
@@ -360,7 +415,7 @@ String TSelectElement::GetValue() {
       String out;
       bool first = true;
       for (int i = 0; i < FListBox->Count() && i < int(FValues.size()); ++i) {
-        if (!FListBox->Selected(i)) continue;
+        if (!FListBox->Selected(i) || IsHeading(i)) continue;
         if (!first) out += u',';
         out += FValues[size_t(i)];
         first = false;
@@ -368,7 +423,7 @@ String TSelectElement::GetValue() {
       return out;
     }
     const int i = FListBox->ItemIndex();
-    if (i < 0) return String();
+    if (i < 0 || IsHeading(i)) return String();
     const String v = i < int(FValues.size()) ? FValues[size_t(i)] : String();
     return v.empty() && i < FListBox->Count() ? FListBox->Items()[size_t(i)] : v;
   }
@@ -378,7 +433,7 @@ String TSelectElement::GetValue() {
 void TSelectElement::SetValue(StringView Value) {
   FSelectedIndex = -1;
   for (size_t i = 0; i < FValues.size(); ++i)
-    if (SameTextAscii(FValues[i], Value)) {
+    if (!IsHeading(int(i)) && SameTextAscii(FValues[i], Value)) {
       FSelectedIndex = int(i);
       break;
     }

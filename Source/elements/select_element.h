@@ -47,6 +47,12 @@ class TSelectElement : public TBaseInputElement {
   bool FIsCombo = true;  // the "size" attribute is absent or empty
   std::vector<String> FValues;  // per option: its "value" attribute
   std::vector<String> FItems;   // per option: its inner HTML
+  // The rows above are the options in document order, those inside an
+  // optgroup included, with a row before each group's options that heads
+  // them with its label (an empty value, true here). A heading is never
+  // chosen.
+  std::vector<bool> FHeadings;
+  bool IsHeading(int Index) const;
   int FSelectedIndex = -1;      // the last option marked "selected" (or set by SetValue)
   int FMaxItemWidth = 0;        // the widest option text in whole pixels
   int FLaidOutHeight = 0;       // the control's height the last layout took

@@ -289,10 +289,12 @@ TEST_F(FormControlsTest, SelectCombosListsAndValues) {
        u"<select id=f><option>one</option><option>two</option></select>"
        u"<select id=u><option value=1>one<option>two<optgroup><option>three</select>",
        true);
-  // Options written without end tags are siblings, each an item of its own.
+  // Options written without end tags are siblings, each an item of its own;
+  // a group without a label heads its options with an empty row.
   auto* u = ById<TSelectElement>(u"u");
   ASSERT_NE(u->FComboBox, nullptr);
-  EXPECT_EQ(u->FComboBox->Items(), (std::vector<String>{u"one", u"two"}));
+  EXPECT_EQ(u->FComboBox->Items(), (std::vector<String>{u"one", u"two", u"", u"three"}));
+  EXPECT_TRUE(u->FComboBox->IsHeading(2));
   // A drop-down with no selected option shows and answers its first.
   auto* f = ById<TSelectElement>(u"f");
   ASSERT_NE(f->FComboBox, nullptr);
@@ -331,6 +333,64 @@ TEST_F(FormControlsTest, SelectCombosListsAndValues) {
   x->AfterParse();
   EXPECT_FALSE(x->FIsCombo);
   EXPECT_EQ(x->GetValue(), u"");
+}
+
+// Options inside optgroup elements are options of the select, in document
+// order, each group heading its options with its label: a heading is shown
+// but never chosen, found by no value, and a choice anywhere moves the
+// options' "selected" marks, inside groups too.
+TEST_F(FormControlsTest, SelectOptionsInsideGroups) {
+  Load(u"<select id=g><optgroup label='Fruit & <nuts>'><option value=a>Apple<option value=b selected>Banana"
+       u"</optgroup><option value=z>Zed<optgroup label=Veg><option>Kale</select>"
+       u"<select id=d><optgroup label=G><option>first</optgroup></select>"
+       u"<select id=m size=5 multiple><optgroup label=G><option value=1 selected>one<option value=2>two</optgroup>"
+       u"<optgroup label=H><option value=3 selected>three</select>"
+       u"<select id=s size=4><optgroup label=G><option value=1>one</optgroup></select>",
+       true);
+  auto* g = ById<TSelectElement>(u"g");
+  ASSERT_NE(g->FComboBox, nullptr);
+  EXPECT_EQ(g->FComboBox->Items(),
+            (std::vector<String>{u"Fruit & <nuts>", u"Apple", u"Banana", u"Zed", u"Veg", u"Kale"}));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(g->FComboBox->IsHeading(i), i == 0 || i == 4) << i;
+  EXPECT_EQ(g->FComboBox->ItemIndex(), 2);
+  EXPECT_EQ(g->GetValue(), u"b");
+  EXPECT_EQ(g->GetDisplayValue(), u"Banana");
+  g->SetValue(u"z");
+  EXPECT_EQ(g->FComboBox->ItemIndex(), 3);
+  g->FComboBox->OnChange();
+  TElement* zed = nullptr;
+  TElement* banana = nullptr;
+  for (THtNode* n = g; n; n = n->NextNode()) {
+    if (n->GetAttribute(u"value") == u"z") zed = dynamic_cast<TElement*>(n);
+    if (n->GetAttribute(u"value") == u"b") banana = dynamic_cast<TElement*>(n);
+  }
+  ASSERT_TRUE(zed && banana);
+  EXPECT_EQ(zed->GetAttribute(u"selected"), u"true");
+  EXPECT_FALSE(banana->HasAttribute(u"selected"));
+  g->SetValue(u"");  // a heading's empty value finds the option without one
+  EXPECT_EQ(g->FComboBox->ItemIndex(), 5);
+  EXPECT_EQ(g->GetValue(), u"Kale");
+
+  // A drop-down without a selected option shows its first option, not the
+  // heading before it.
+  auto* d = ById<TSelectElement>(u"d");
+  ASSERT_NE(d->FComboBox, nullptr);
+  EXPECT_EQ(d->FComboBox->ItemIndex(), 1);
+  EXPECT_EQ(d->GetValue(), u"first");
+
+  auto* m = ById<TSelectElement>(u"m");
+  ASSERT_NE(m->FListBox, nullptr);
+  EXPECT_EQ(m->FListBox->Count(), 5);
+  EXPECT_TRUE(m->FListBox->IsHeading(0) && m->FListBox->IsHeading(3));
+  EXPECT_EQ(m->GetValue(), u"1,3");
+
+  // A press on a list box's heading leaves its choice as it was.
+  auto* s = ById<TSelectElement>(u"s");
+  ASSERT_NE(s->FListBox, nullptr);
+  s->FListBox->SetItemIndex(0);
+  s->FListBox->OnClick();
+  EXPECT_EQ(s->FListBox->ItemIndex(), -1);
+  EXPECT_EQ(s->GetValue(), u"");
 }
 
 // A select's widest option is measured again only when its options or its

@@ -206,9 +206,14 @@ class TComboBox : public TFormControl {
   String Text() const { return FItemIndex >= 0 ? FItems[size_t(FItemIndex)] : String(); }
   int DropDownCount() const { return FDropDownCount; }
   virtual void SetDropDownCount(int Value) { FDropDownCount = Value; }
+  // Items that head a group of the items after them: shown, never chosen.
+  // Set after the items; true at an index marks a heading.
+  bool IsHeading(int Index) const { return Index >= 0 && Index < int(FHeadings.size()) && FHeadings[size_t(Index)]; }
+  virtual void SetHeadings(const std::vector<bool>& Value) { FHeadings = Value; }
 
  private:
   std::vector<String> FItems;
+  std::vector<bool> FHeadings;
   int FItemIndex = -1;
   int FDropDownCount = 8;
 };
@@ -265,10 +270,15 @@ class TListBox : public TFormControl {
   }
   int ItemHeight() const { return FItemHeight; }
   virtual void SetItemHeight(int Value) { FItemHeight = Value; }
+  // Items that head a group of the items after them: shown, never chosen
+  // by the user. Set after the items; true at an index marks a heading.
+  bool IsHeading(int Index) const { return Index >= 0 && Index < int(FHeadings.size()) && FHeadings[size_t(Index)]; }
+  virtual void SetHeadings(const std::vector<bool>& Value) { FHeadings = Value; }
 
  private:
   std::vector<String> FItems;
   std::vector<bool> FSelected;
+  std::vector<bool> FHeadings;
   int FItemIndex = -1;
   bool FMultiSelect = false;
   int FItemHeight = 16;

@@ -484,6 +484,18 @@ class TGtkComboBox : public TGtkControl<TComboBox> {
       if (GTK_IS_CELL_RENDERER_TEXT(i->data)) {
         g_object_set(i->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
         gtk_cell_renderer_set_padding(GTK_CELL_RENDERER(i->data), 0, 0);
+        // A group's heading shows bold and cannot be chosen.
+        gtk_cell_layout_set_cell_data_func(
+            GTK_CELL_LAYOUT(Combo), GTK_CELL_RENDERER(i->data),
+            +[](GtkCellLayout*, GtkCellRenderer* Cell, GtkTreeModel* Model, GtkTreeIter* Iter, gpointer Data) {
+              GtkTreePath* path = gtk_tree_model_get_path(Model, Iter);
+              const int row = path ? gtk_tree_path_get_indices(path)[0] : -1;
+              if (path) gtk_tree_path_free(path);
+              const bool heading = static_cast<TGtkComboBox*>(Data)->IsHeading(row);
+              g_object_set(Cell, "sensitive", !heading, "weight",
+                           heading ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL, nullptr);
+            },
+            this, nullptr);
       }
     g_list_free(cells);
     // Its inner widgets take that style only once the combo shows in its
@@ -580,7 +592,7 @@ class TGtkListBox : public TGtkControl<TListBox> {
   void press(double Y, bool Toggle) {
     measureRange(Y, Y + 1);
     const int i = itemAt(Y);
-    if (i < 0) return;
+    if (i < 0 || IsHeading(i)) return;  // a group's heading is not chosen
     if (MultiSelect() && Toggle) {
       TListBox::SetSelected(i, !Selected(i));
     } else {
