@@ -269,10 +269,10 @@ void TSVGEllipseElement::DrawInline(TFlow*, const THtDrawInfo&) {
   const TRectF& r = OuterRect;
   const float opacity = inheritedOpacity(*this);
   if (THtBrush* brush = GetFillBrush(opacity, r)) G->FillEllipse(brush, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-  if (THtPen* pen = GetStrokePen(opacity)) {
-    if (!pen->Dashes.empty()) G->DrawArc(pen, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, 0, 359);
-    else G->DrawEllipse(pen, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-  }
+  // Dashed or not, the outline is one closed curve from the rightmost
+  // point on: a dash that runs past that point goes on round it, where an
+  // arc of 359 degrees left a gap there and started the dash afresh.
+  if (THtPen* pen = GetStrokePen(opacity)) G->DrawEllipse(pen, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
 }
 
 bool TSVGEllipseElement::InternalHitTest(float X, float Y, float, float, bool, bool Outside) {

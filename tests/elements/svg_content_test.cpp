@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -335,6 +336,25 @@ TEST_F(SVGContentTest, GroupPaintServersReachTheirShapes) {
     Paint(u"<svg width=200 height=100>" + defs + c.Body + u"</svg>");
     EXPECT_EQ(Px(40, 40), c.Expected);
   }
+}
+
+// A dash that runs past a circle's start goes on round it, as one stroke:
+// the ring is solid across its rightmost point, with no gap or seam there.
+TEST_F(SVGContentTest, DashedCircleIsOneStrokeAcrossItsStart) {
+  Paint(u"<svg width=200 height=120><circle cx=60 cy=60 r=40 fill=none stroke=#0000ff stroke-width=10 "
+        u"stroke-dasharray='180 71.33' stroke-dashoffset=60 /></svg>",
+        200, 120);
+  for (float degrees = -6; degrees <= 6; degrees += 0.5f) {
+    const float a = degrees * 3.14159265f / 180;
+    for (float radius : {38.0f, 40.0f, 42.0f}) {
+      const int x = int(std::floor(60 + radius * std::cos(a))), y = int(std::floor(60 + radius * std::sin(a)));
+      EXPECT_EQ(Px(x, y), 0xFF0000FFu) << degrees << " degrees, radius " << radius;
+    }
+  }
+  // The gap of the pattern is where it belongs: from 120 to 191 units
+  // round from the start, the way the circle runs (down from its right).
+  EXPECT_EQ(Px(60 + int(40 * std::cos(3.9f)), 60 + int(40 * std::sin(3.9f))), kWhite);
+  EXPECT_EQ(Px(60 + int(40 * std::cos(2.6f)), 60 + int(40 * std::sin(2.6f))), 0xFF0000FFu);
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ TEST_F(SVGShapesTest, CircleBoxAndDashedEllipse) {
   EXPECT_EQ(c->OuterRect.Left, 40);
   EXPECT_EQ(c->OuterRect.Bottom, 60);
   EXPECT_EQ(c->InnerWidth, 20);
-  // A dashed outline is an arc that leaves a degree open at its start.
-  EXPECT_NE(G().Joined().find("A 30,40,40,20,0,359]"), std::string::npos) << G().Joined();
+  // A dashed outline is the whole closed ellipse, as a plain one is.
+  EXPECT_NE(G().Joined().find("DrawEllipse FFFF0000/1 30,40,70,60"), std::string::npos) << G().Joined();
 }
 
 TEST_F(SVGShapesTest, HitTests) {
