@@ -84,11 +84,17 @@ void TTextAreaElement::CreateControl() {
     FCols = TryStrToInt(cols, FCols) ? FCols : 0;
     if (FCols > 0) memo->SetWidth(int(std::lround(std::fmin(double(f) * FCols * 0.5, ui::MaxControlExtent))));
   }
+  // Without columns of its own the memo is as wide as the 20 a browser
+  // gives a text area: the width layout had for the box before the memo
+  // existed is none, and the memo stood a few pixels wide, unseen.
+  if (attributeCount(*this, u"cols", 0) == 0)
+    memo->SetWidth(int(std::lround(std::fmin(double(f) * 20 * 0.5, ui::MaxControlExtent))));
   if (const String& rows = GetAttribute(u"rows"); !rows.empty()) {
     FRows = TryStrToInt(rows, FRows) ? FRows : 0;
     if (FRows > 0) memo->SetHeight(int(std::fmin(double(f) * FRows, ui::MaxControlExtent)));
   }
   memo->SetText(childText(*this));
+  if (const String& hint = GetAttribute(u"placeholder"); !hint.empty()) memo->SetTextHint(hint);
   if (doc->AfterControlCreated) doc->AfterControlCreated(this, memo);
 }
 

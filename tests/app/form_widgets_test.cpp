@@ -203,6 +203,53 @@ TEST_F(FormWidgetsTest, SelectsDrawInsideTheirBoxes) {
   EXPECT_LE(b.Bottom - b.Top, 16 * 1.5f + 2 + 14);
 }
 
+// A text area without a border of the page's shows its frame and its grey
+// placeholder from the first frame, before any click, however it is sized.
+TEST_F(FormWidgetsTest, TextAreasShowTheirFrameAndPlaceholderBeforeAnyClick) {
+  Show({u"<html><body style='margin:8px;font:16px sans-serif'>",
+        u"<p><textarea id=plain placeholder='Write here'></textarea></p>",
+        u"<p><textarea id=sized cols=20 rows=3 placeholder='Write here'></textarea></p>",
+        u"<p><textarea id=fixed style='width:200px' placeholder='Write here'></textarea></p>",
+        u"<div style='width:300px'><textarea id=part style='width:50%' placeholder='Write here'></textarea></div>",
+        u"</body></html>"});
+  for (const char16_t* id : {u"plain", u"sized", u"fixed", u"part"}) {
+    SCOPED_TRACE(StringToUtf8(id));
+    auto* e = ById<TTextAreaElement>(id);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->Control, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(ui::FormControlWidget(*e->Control)); }));
+  }
+  Settle();
+  const std::vector<uint32_t> px = screenPixels(*Panel);
+  const int w = Panel->ClientWidth();
+  ASSERT_EQ(px.size(), size_t(w) * size_t(Panel->ClientHeight()));
+  for (const char16_t* id : {u"plain", u"sized", u"fixed", u"part"}) {
+    SCOPED_TRACE(StringToUtf8(id));
+    const GtkAllocation a = allocation(*ById<TTextAreaElement>(id)->Control);
+    ASSERT_GT(a.width, 20);
+    ASSERT_GT(a.height, 20);
+    auto at = [&](int X, int Y) { return px[size_t(Y) * size_t(w) + size_t(X)]; };
+    auto dark = [](uint32_t C) { return (C & 0xFF) < 0xE0 && ((C >> 8) & 0xFF) < 0xE0; };
+    // The frame: the left and top edges are drawn, halfway along each.
+    bool left = false, top = false;
+    for (int d = 0; d < 2; ++d) {
+      left = left || dark(at(a.x + d, a.y + a.height / 2));
+      top = top || dark(at(a.x + a.width / 2, a.y + d));
+    }
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(top);
+    // The placeholder: grey ink near the top left corner inside the frame.
+    int grey = 0;
+    for (int y = a.y + 2; y < a.y + std::min(a.height - 2, 24); ++y)
+      for (int x = a.x + 2; x < a.x + std::min(a.width - 2, 60); ++x) {
+        const uint32_t c = at(x, y);
+        const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+        if (r < 200 && std::abs(r - g) < 8 && std::abs(g - b) < 8 && r > 60) ++grey;
+      }
+    EXPECT_GT(grey, 10);
+  }
+}
+
 // An input disabled through the element greys its text; an enabled one
 // shows the page's colour.
 TEST_F(FormWidgetsTest, DisabledInputsGreyTheirText) {

@@ -299,9 +299,12 @@ class TMemo : public TFormControl {
   virtual void SetText(StringView Value) { FText = String(Value); }
   TScrollStyle ScrollBars() const { return FScrollBars; }
   virtual void SetScrollBars(TScrollStyle Value) { FScrollBars = Value; }
+  // Shown greyed while the memo is empty.
+  const String& TextHint() const { return FTextHint; }
+  virtual void SetTextHint(StringView Value) { FTextHint = String(Value); }
 
  private:
-  String FText;
+  String FText, FTextHint;
   TScrollStyle FScrollBars = ssNone;
 };
 

@@ -688,7 +688,16 @@ class TGtkMemo : public TGtkControl<TMemo> {
   explicit TGtkMemo(TCustomPanel& Panel) : TGtkMemo(Panel, gtk_scrolled_window_new(nullptr, nullptr)) {}
   TGtkMemo(TCustomPanel& Panel, GtkWidget* Scroller) : TGtkControl(Panel, Scroller, makeView(Scroller), false) {
     SetScrollBars(ScrollBars());
+    // A text area shows its frame as an edit box does (a page's border
+    // takes it away through the border style).
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(Scroller), GTK_SHADOW_IN);
     onSignal<TGtkMemo, GtkTextBuffer*>(buffer(), "changed", this, [](TGtkMemo& c, GtkTextBuffer*) { c.userEdit(); });
+    // The hint is drawn over the empty text where the text would start.
+    g_signal_connect_after(Input(), "draw", G_CALLBACK(+[](GtkWidget* W, cairo_t* Cr, gpointer Self) -> gboolean {
+                             Guard([&] { static_cast<TGtkMemo*>(Self)->drawHint(W, Cr); });
+                             return FALSE;
+                           }),
+                           this);
   }
   ~TGtkMemo() override { g_signal_handlers_disconnect_by_data(buffer(), this); }
   GtkTextBuffer* buffer() const { return gtk_text_view_get_buffer(GTK_TEXT_VIEW(Input())); }
@@ -698,6 +707,10 @@ class TGtkMemo : public TGtkControl<TMemo> {
     if (currentText() == Value) return;
     const std::string text = StringToUtf8(Value);
     quietly([&] { gtk_text_buffer_set_text(buffer(), text.c_str(), int(text.size())); });
+  }
+  void SetTextHint(StringView Value) override {
+    TMemo::SetTextHint(Value);
+    gtk_widget_queue_draw(Input());
   }
   void SetScrollBars(TScrollStyle Value) override {
     TMemo::SetScrollBars(Value);
@@ -709,8 +722,32 @@ class TGtkMemo : public TGtkControl<TMemo> {
   static GtkWidget* makeView(GtkWidget* Scroller) {
     GtkWidget* view = gtk_text_view_new();
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD_CHAR);
+    // The text stands 2 px inside the frame, as in a browser's text area.
+    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(view), 2);
+    gtk_text_view_set_right_margin(GTK_TEXT_VIEW(view), 2);
+    gtk_text_view_set_top_margin(GTK_TEXT_VIEW(view), 2);
     gtk_container_add(GTK_CONTAINER(Scroller), view);
     return view;
+  }
+  void drawHint(GtkWidget* View, cairo_t* Cr) {
+    if (TextHint().empty() || gtk_text_buffer_get_char_count(buffer()) > 0) return;
+    GtkTextIter start;
+    gtk_text_buffer_get_start_iter(buffer(), &start);
+    GdkRectangle at{};
+    gtk_text_view_get_iter_location(GTK_TEXT_VIEW(View), &start, &at);
+    int x = 0, y = 0;
+    gtk_text_view_buffer_to_window_coords(GTK_TEXT_VIEW(View), GTK_TEXT_WINDOW_WIDGET, at.x, at.y, &x, &y);
+    PangoLayout* layout = gtk_widget_create_pango_layout(View, StringToUtf8(TextHint()).c_str());
+    const int width = gtk_widget_get_allocated_width(View) - x - gtk_text_view_get_right_margin(GTK_TEXT_VIEW(View));
+    pango_layout_set_width(layout, std::max(width, 1) * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    cairo_save(Cr);
+    // The grey a browser gives a placeholder.
+    cairo_set_source_rgb(Cr, 117 / 255.0, 117 / 255.0, 117 / 255.0);
+    cairo_move_to(Cr, x, y);
+    pango_cairo_show_layout(Cr, layout);
+    cairo_restore(Cr);
+    g_object_unref(layout);
   }
   String currentText() const {
     GtkTextIter a, b;
@@ -721,6 +758,7 @@ class TGtkMemo : public TGtkControl<TMemo> {
     return s;
   }
   void userEdit() {
+    gtk_widget_queue_draw(Input());  // the hint shows or goes
     if (FPart.FSetting) return;
     TMemo::SetText(currentText());
     changed();
