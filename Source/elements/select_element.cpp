@@ -454,6 +454,13 @@ void TSelectElement::ScrolltoBottom() {
   if (FListBox) FListBox->SetItemIndex(FListBox->Count() - 1);
 }
 
+void TSelectElement::DoMouseDown(int X, int Y, bool Down, bool& Ignore, TShiftState Shift) {
+  TBaseInputElement::DoMouseDown(X, Y, Down, Ignore, Shift);
+  if (Down || !FComboBox || !Control->Enabled() || !Control->Visible()) return;
+  Control->SetFocus();
+  FComboBox->SetDroppedDown(true);
+}
+
 void TSelectElement::Focus() {
   TBaseInputElement::Focus();
   if (Control) Control->SetFocus();

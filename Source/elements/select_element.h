@@ -76,6 +76,9 @@ class TSelectElement : public TBaseInputElement {
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   bool RestyledEveryPass() const override { return true; }
   void Focus() override;
+  // A press on the box around the control (its padding and border, which
+  // the page draws) acts as one on the control: a drop-down opens.
+  void DoMouseDown(int X, int Y, bool Down, bool& Ignore, TShiftState Shift) override;
   String GetValue() override;
   void SetValue(StringView Value) override;
   bool GetDisabled() override;

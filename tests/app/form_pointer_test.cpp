@@ -213,6 +213,43 @@ TEST_F(FormPointerTest, ValuesShowAndAClickTakesTheKeys) {
   EXPECT_EQ(list->FListBox->ItemIndex(), 2);
 }
 
+// A click anywhere on a drop-down's box opens its list, in its lower half
+// as in its upper one, on the widget or on the box about it.
+TEST_F(FormPointerTest, TheWholeDropDownAnswersAClick) {
+  Show();
+  auto* plain = dynamic_cast<TSelectElement*>(byId(u"plain"));
+  ASSERT_NE(plain->FComboBox, nullptr);
+  GtkWidget* combo = ui::FormControlInputWidget(*plain->Control);
+  ASSERT_TRUE(GTK_IS_COMBO_BOX(combo));
+  gdk_window_focus(gtk_widget_get_window(gtk_widget_get_toplevel(Panel->ClientArea())), GDK_CURRENT_TIME);
+  const GtkAllocation a = allocation(*plain->Control);
+  ASSERT_GT(a.height, 8);
+  // From the top to the bottom of the element's box, the widget over its
+  // content and the rest of the box about it.
+  const int top = plain->GetClientTop() - int(plain->PaddingTop + plain->BorderTop);
+  const int bottom = plain->GetClientTop() + int(plain->InnerHeight + plain->PaddingBottom + plain->BorderBottom);
+  for (int y = top; y < bottom; y += 2) {
+    SCOPED_TRACE(y - top);
+    fakeMove(screen(a.x + a.width / 2, y));
+    fakeClick();
+    const bool opened = RunUntil(
+        [&] {
+          gboolean shown = FALSE;
+          g_object_get(combo, "popup-shown", &shown, nullptr);
+          return shown == TRUE;
+        },
+        std::chrono::seconds(2));
+    EXPECT_TRUE(opened);
+    gtk_combo_box_popdown(GTK_COMBO_BOX(combo));
+    ASSERT_TRUE(RunUntil([&] {
+      gboolean shown = TRUE;
+      g_object_get(combo, "popup-shown", &shown, nullptr);
+      return shown == FALSE;
+    }));
+    Settle();
+  }
+}
+
 // Over an edit box the document still learns where the pointer is: the
 // box and its container are hovered. Over a titled paragraph the title
 // shows as a tooltip.

@@ -393,6 +393,26 @@ TEST_F(FormControlsTest, SelectOptionsInsideGroups) {
   EXPECT_EQ(s->GetValue(), u"");
 }
 
+// A press on a drop-down's box, outside the control laid over its content
+// (its padding, its border), opens the list as a press on the control does.
+TEST_F(FormControlsTest, APressOnADropDownsBoxOpensIt) {
+  Load(u"<select id=s style='padding:8px;border:1px solid'><option>a</option></select>"
+       u"<select id=l size=2><option>a</option></select>",
+       true);
+  auto* s = ById<TSelectElement>(u"s");
+  ASSERT_NE(s->FComboBox, nullptr);
+  s->Control->SetVisible(true);
+  EXPECT_FALSE(s->FComboBox->DroppedDown());
+  Click(s);
+  EXPECT_TRUE(s->FComboBox->DroppedDown());
+  EXPECT_TRUE(s->Control->Focused());
+  // Disabled, it stays shut.
+  s->FComboBox->SetDroppedDown(false);
+  s->SetDisabled(true);
+  Click(s);
+  EXPECT_FALSE(s->FComboBox->DroppedDown());
+}
+
 // A select's widest option is measured again only when its options or its
 // font change; each change shows in the width.
 TEST_F(FormControlsTest, SelectMeasuresItsOptionsOnChange) {

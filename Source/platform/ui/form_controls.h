@@ -206,6 +206,9 @@ class TComboBox : public TFormControl {
   String Text() const { return FItemIndex >= 0 ? FItems[size_t(FItemIndex)] : String(); }
   int DropDownCount() const { return FDropDownCount; }
   virtual void SetDropDownCount(int Value) { FDropDownCount = Value; }
+  // The list is open.
+  virtual bool DroppedDown() const { return FDroppedDown; }
+  virtual void SetDroppedDown(bool Value) { FDroppedDown = Value; }
   // Items that head a group of the items after them: shown, never chosen.
   // Set after the items; true at an index marks a heading.
   bool IsHeading(int Index) const { return Index >= 0 && Index < int(FHeadings.size()) && FHeadings[size_t(Index)]; }
@@ -216,6 +219,7 @@ class TComboBox : public TFormControl {
   std::vector<bool> FHeadings;
   int FItemIndex = -1;
   int FDropDownCount = 8;
+  bool FDroppedDown = false;
 };
 
 // The state of an item being drawn.

@@ -534,6 +534,16 @@ class TGtkComboBox : public TGtkControl<TComboBox> {
     TComboBox::SetItemIndex(Value);
     quietly([&] { gtk_combo_box_set_active(GTK_COMBO_BOX(combo()), ItemIndex()); });
   }
+  bool DroppedDown() const override {
+    gboolean shown = FALSE;
+    g_object_get(combo(), "popup-shown", &shown, nullptr);
+    return shown == TRUE;
+  }
+  void SetDroppedDown(bool Value) override {
+    TComboBox::SetDroppedDown(Value);
+    if (Value) gtk_combo_box_popup(GTK_COMBO_BOX(combo()));
+    else gtk_combo_box_popdown(GTK_COMBO_BOX(combo()));
+  }
 };
 
 // --- List box -------------------------------------------------------------------------------
