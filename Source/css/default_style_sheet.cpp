@@ -77,7 +77,7 @@ img[align=left] { float: left }
 img[align=right] { float: right }
 nobr { white-space: nowrap }
 mark { background: yellow; color: black }
-button { display: inline-block; background: linear-gradient(to bottom, btnhighlight, btnface); color: btntext; border-radius: 2px; padding: 3px 6px 3px 6px; margin: 0px 5px; border: solid btnshadow 1px; }
+button { display: inline-block; box-sizing: border-box; background: linear-gradient(to bottom, btnhighlight, btnface); color: btntext; border-radius: 2px; padding: 3px 6px 3px 6px; margin: 0px 5px; border: solid btnshadow 1px; }
 button:hover { opacity: 0.7; background: linear-gradient(to bottom, btnhighlight, btnhighlight 10%, highlight 60%, btnhighlight 100%); }
 button:active { background: highlight }
 button[disabled] { background: #eee; color: gray;pointer-events: none }

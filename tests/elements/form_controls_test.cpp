@@ -413,6 +413,17 @@ TEST_F(FormControlsTest, APressOnADropDownsBoxOpensIt) {
   EXPECT_FALSE(s->FComboBox->DroppedDown());
 }
 
+// A button's width and height are its whole box, as in a browser: a round
+// 32 x 32 button stays 32 x 32, its padding and border inside.
+TEST_F(FormControlsTest, ButtonsAreSizedByTheirBorderBox) {
+  Load(u"<button id=b style='width:32px;height:32px;border-radius:50%'>X</button>");
+  TElement* b = ById(u"b");
+  ASSERT_NE(b, nullptr);
+  const TRectF r = b->BorderRect();
+  EXPECT_EQ(r.Right - r.Left, 32);
+  EXPECT_EQ(r.Bottom - r.Top, 32);
+}
+
 // A select's widest option is measured again only when its options or its
 // font change; each change shows in the width.
 TEST_F(FormControlsTest, SelectMeasuresItsOptionsOnChange) {
