@@ -72,7 +72,13 @@ void TInputElement::CreateControl() {
   }
   if (auto* edit = dynamic_cast<ui::TEdit*>(&c)) {
     edit->SetText(GetAttribute(u"value"));
-    if (HasAttribute(u"disabled")) edit->SetReadOnly(true);
+    if (HasAttribute(u"disabled")) {
+      edit->SetReadOnly(true);
+      // Read-only alone looks like any other box: a disabled one is greyed
+      // as a browser greys it, its text dimmed on a paler ground.
+      edit->SetFontColor(ToPlatformColor(0xFF545454u));
+      if (!st || !st->BackgroundPresent()) edit->SetColor(ToPlatformColor(0xFFF8F8F8u));
+    }
   } else if (picker) {
     if (GetAttribute(u"type") == u"time") picker->SetKind(ui::dtkTime);
     const String value = GetAttribute(u"value");

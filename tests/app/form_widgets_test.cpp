@@ -270,6 +270,34 @@ TEST_F(FormWidgetsTest, DisabledInputsGreyTheirText) {
   EXPECT_LT(textColor(u"off").alpha, 0.75);
 }
 
+// An input disabled in the markup keeps a read-only editor, greyed as a
+// browser greys it; a narrow one starts its text a few pixels in, as a
+// browser does, not past the theme's wide padding.
+TEST_F(FormWidgetsTest, DisabledMarkupGreysAndTextStartsNearTheFrame) {
+  Show({u"<html><body style='margin:8px;font:16px sans-serif;color:#000'>",
+        u"<input id=on value=PROMO-2024> <input id=off disabled value=PROMO-DISABLED>",
+        u" <input id=narrow style='width:150px' value='A value longer than its box'>", u"</body></html>"});
+  auto input = [&](const char16_t* Id) {
+    auto* e = ById<TInputElement>(Id);
+    EXPECT_NE(e->FControl, nullptr);
+    return ui::FormControlInputWidget(*e->FControl);
+  };
+  auto textColor = [&](const char16_t* Id) {
+    GtkStyleContext* c = gtk_widget_get_style_context(input(Id));
+    GdkRGBA rgba{};
+    gtk_style_context_get_color(c, gtk_style_context_get_state(c), &rgba);
+    return rgba;
+  };
+  EXPECT_LT(textColor(u"on").red, 0.05);
+  EXPECT_GT(textColor(u"off").red, 0.25);
+  EXPECT_FALSE(gtk_editable_get_editable(GTK_EDITABLE(input(u"off"))));
+  GtkStyleContext* c = gtk_widget_get_style_context(input(u"narrow"));
+  GtkBorder padding{}, border{};
+  gtk_style_context_get_padding(c, gtk_style_context_get_state(c), &padding);
+  gtk_style_context_get_border(c, gtk_style_context_get_state(c), &border);
+  EXPECT_LE(padding.left + border.left, 4);
+}
+
 // An edit box in a foreignObject stands where the drawing paints its box:
 // from the svg's content corner, in whatever block the svg stands, at the
 // place a viewBox scale maps the foreignObject's corner to.

@@ -136,6 +136,9 @@ class TGtkPart {
     if (C.HasColor()) css += "background-color: " + cssColor(C.Color()) + "; background-image: none; ";
     if (C.BorderStyle() == bsNone) css += "border-width: 0; box-shadow: none; padding-top: 0; padding-bottom: 0; margin: 0; ";
     css += "} ";
+    // The theme sets an entry's text 8 px and more inside its frame, which
+    // cut the start of a value short in a narrow box: a browser leaves 2.
+    css += "entry { padding-left: 2px; padding-right: 2px; } ";
     // A disabled control shows its text greyed, as the theme would had the
     // page's colour not been given for every state.
     css += "*:disabled { color: alpha(" + cssColor(C.FontColor()) + ", 0.5); }";
