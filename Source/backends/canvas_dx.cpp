@@ -693,15 +693,19 @@ void THtCanvasDX::drawControl(unsigned Kind, int W, int H, const d2d::RECT& Inne
   gdi::RECT r{Inner.left, Inner.top, Inner.right, Inner.bottom};
   gdi::DrawFrameControl(dc, &r, gdi::DFC_BUTTON, state);
   // Everything drawn is opaque; the untouched black background stays clear.
+  // A radio is drawn smoothed, its edge's coverage in alpha: made opaque,
+  // the edge would turn dark.
   core::TCoreSurface& s = bmp->Surface;
   s.Flush();
-  THtPixelMap map;
-  map.Bits = s.ScanLine(0);
-  map.Width = W;
-  map.Height = H;
-  map.Stride = s.Stride();
-  SetBitmapAlphaExcept(map, 255, 0);
-  s.MarkDirty();
+  if (Kind != gdi::DFCS_BUTTONRADIO) {
+    THtPixelMap map;
+    map.Bits = s.ScanLine(0);
+    map.Width = W;
+    map.Height = H;
+    map.Stride = s.Stride();
+    SetBitmapAlphaExcept(map, 255, 0);
+    s.MarkDirty();
+  }
   auto b = BitmapToD2DBitmap(bmp);
   if (b) FContext->DrawBitmap(b.get(), &Dest, 1, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
   gdi::DeleteDC(dc);

@@ -400,13 +400,17 @@ void drawControl(THtCanvasGP& C, Picture Kind, const TRectF& R, bool Checked, bo
   gdi::DrawFrameControl(bmp.Handle, &rc, gdi::DFC_BUTTON, state);
   core::TCoreSurface* s = bmp.Surface();
   s->Flush();
-  THtPixelMap map;
-  map.Bits = s->ScanLine(0);
-  map.Width = w;
-  map.Height = h;
-  map.Stride = s->Stride();
-  SetBitmapAlphaExcept(map, 255, 0);
-  s->MarkDirty();
+  // A radio is drawn smoothed, its edge's coverage in alpha: made opaque,
+  // the edge would turn dark.
+  if (Kind != Picture::Radio) {
+    THtPixelMap map;
+    map.Bits = s->ScanLine(0);
+    map.Width = w;
+    map.Height = h;
+    map.Stride = s->Stride();
+    SetBitmapAlphaExcept(map, 255, 0);
+    s->MarkDirty();
+  }
   gdiplus::Bitmap pic(w, h, s->Stride(), gdiplus::PixelFormat32bppPARGB, s->ScanLine(0));
   const gdiplus::InterpolationMode old = C.G->GetInterpolationMode();
   switch (Kind) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "backends/canvas_dx.h"
@@ -80,6 +81,39 @@ TEST(ControlPicturesBackEnds, DrawnOnTheirBoxes) {
       EXPECT_GT(on, 20) << name;
       EXPECT_EQ(off, 0) << name;
     }
+}
+
+// A radio is a smooth ring, its edge shaded between the ring's colour and
+// the page, on every back end: stacked aliased ellipses met in steps and
+// gaps and looked dotted. A page behind it shows through outside the ring.
+TEST(ControlPicturesBackEnds, RadiosAreSmoothRings) {
+  for (const THtCanvasClass* backEnd : {static_cast<const THtCanvasClass*>(&THtCanvasGP::ClassType),
+                                        static_cast<const THtCanvasClass*>(&THtCanvasGDI::ClassType),
+                                        static_cast<const THtCanvasClass*>(&THtCanvasDX::ClassType)}) {
+    SCOPED_TRACE(backEnd->ClassName());
+    THtDocument doc(backEnd);
+    doc.Parse(u"<body style='margin:0;background:#0f0'><div style='padding:40px'>"
+              u"<input id=c type=radio style='width:20px;height:20px;margin:0'></div></body>");
+    doc.CalcSize(kW, kH);
+    gdi::TBitmap target(kW, kH);
+    target.Surface().Fill(0xFFFFFFFFu);
+    doc.Draw(&target.Canvas(), TRect(0, 0, kW, kH), TRect(0, 0, kW, kH), 0, 0, 0);
+    target.Surface().Flush();
+    // Shades of grey between the ring and its white inside, and between
+    // the ring and the green page (green above red and blue): a smooth
+    // edge has many of each.
+    std::set<uint32_t> inner, outer;
+    for (int y = 34; y < 70; ++y)
+      for (int x = 34; x < 70; ++x) {
+        const uint32_t p = target.Surface().Pixel(x, y) & 0xFFFFFFu;
+        const int r = int(p >> 16), g = int(p >> 8) & 0xFF, b = int(p) & 0xFF;
+        if (r == g && g == b && r > 0x69 && r < 0xFF) inner.insert(p);
+        if (g > r + 8 && r == b && r > 0 && g < 0xFF) outer.insert(p);
+        EXPECT_FALSE(r == 0 && g == 0 && b == 0) << x << "," << y;  // no black fringe
+      }
+    EXPECT_GE(inner.size(), 4u);
+    EXPECT_GE(outer.size(), 4u);
+  }
 }
 
 // Italic text takes a family's italic face; a family without one draws its

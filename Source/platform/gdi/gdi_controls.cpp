@@ -47,17 +47,16 @@ BOOL DrawFrameControl(HDC Dc, const RECT* R, UINT Type, UINT State) {
     fillRect(c, l + 1, t + 1, r - 2, b - 2, up ? kLight : kShadow);
     fillRect(c, l + 2, t + 2, r - 2, b - 2, kFace);
   } else if ((State & 0x001F) == DFCS_BUTTONRADIO) {
-    // Outer ring in the shadow colour all round (a highlight half, white
-    // on a white page, left the circle looking broken), inner ring dark
-    // shadow over light.
-    fillEllipse(c, l, t, r, b, kShadow);
-    fillEllipse(c, l, t, r - 1, b - 1, kShadow);
-    fillEllipse(c, l + 1, t + 1, r - 1, b - 1, kLight);
-    fillEllipse(c, l + 1, t + 1, r - 2, b - 2, kDarkShadow);
-    fillEllipse(c, l + 2, t + 2, r - 2, b - 2, inside);
+    // One round ring and dot, smoothed: rings of aliased ellipses, each a
+    // pixel off the last, met in steps and gaps and looked dotted. The
+    // smoothing leaves the edge's coverage in the alpha of the pixels.
+    c.SetAntialias(true);
+    const float cx = (l + r) / 2, cy = (t + b) / 2, rad = std::min(r - l, b - t) / 2;
+    fillEllipse(c, cx - rad, cy - rad, cx + rad, cy + rad, inactive ? kShadow : kDarkShadow);
+    fillEllipse(c, cx - rad + 1, cy - rad + 1, cx + rad - 1, cy + rad - 1, inside);
     if (checked) {
-      float dw = (r - l) * 0.3f, dh = (b - t) * 0.3f;
-      fillEllipse(c, l + dw, t + dh, r - dw, b - dh, mark);
+      const float dot = rad * 0.45f;
+      fillEllipse(c, cx - dot, cy - dot, cx + dot, cy + dot, mark);
     }
   } else if ((State & 0x001F) == DFCS_BUTTONCHECK) {
     // Sunken frame: shadow and dark shadow on the top and left, highlight
