@@ -95,6 +95,8 @@ TEST_P(GeometryPaint, PaintedBoxesAreTheReportedBorderBoxes) {
     // A transformed box is painted through its matrix (the layout
     // fixtures check its bounds on the page).
     if (!e || !e->Style() || !e->Visible() || transformed(e)) continue;
+    // The root's background fills the whole canvas, not its box.
+    if (e->Tag() == u"html" || e == doc.BodyElement) continue;
     ++untransformed;
     // Inline boxes paint a background per line fragment.
     const TDisplayStyle d = e->Style()->Display();
