@@ -121,6 +121,17 @@ void TSVGTextElement::CalcBoxes(TFlow* Flow) {
       }
       r->Left = r->Left + x + shift + sx + dx;
       r->Top = r->Top - ascent + sy + dy;
+      if (const auto* t = dynamic_cast<const TSVGText*>(r->E); t && t->Font) {
+        // The run came from the line machinery holding the leading of the
+        // line-height the text inherits from the page; SVG text has no
+        // line boxes, so its run is the glyphs' box, its baseline kept.
+        const float lead = std::max(0.0f, r->Ascent - t->Font->Ascent);
+        r->Top += lead;
+        r->Ascent -= lead;
+        r->LogicalHeight = t->Font->Ascent + t->Font->Descent;
+      } else if (r->LogicalWidth == 0 && r->LogicalHeight == 0) {
+        continue;  // a tspan's marker at the line's top covers nothing
+      }
       OuterRect.Left = std::min(OuterRect.Left, r->Left);
       OuterRect.Top = std::min(OuterRect.Top, r->Top);
       OuterRect.Right = std::max(OuterRect.Right, r->Left + r->LogicalWidth);
@@ -176,11 +187,7 @@ void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
       t->TextStyle.Opacity = fillOpacity;
       if (t->LineBlocks.Count() == 0 || !t->Font) continue;
       const THtLineBlock* b = t->LineBlocks.Get(0);
-      // The run's box holds the line height's leading above the glyphs,
-      // which are drawn from the box's top: the first baseline stays at y.
-      const float lead = std::max(0.0f, b->Ascent - t->Font->Ascent);
-      const TRectF r{b->Left, b->Top + lead, std::max(OuterRect.Right, b->Left + b->LogicalWidth),
-                     b->Top + lead + b->LogicalHeight};
+      const TRectF r{b->Left, b->Top, std::max(OuterRect.Right, b->Left + b->LogicalWidth), b->Top + b->LogicalHeight};
       if (brush && brush->Kind == hbSolid) brush->SetColor(brushColor);
       const String& text = t->DisplayText.empty() ? t->Content() : t->DisplayText;
       G->DrawStringEx(text, r, t->Font, t->TextStyle, DXList, brush, pen, 1, int(text.size()));

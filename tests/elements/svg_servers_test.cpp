@@ -125,6 +125,40 @@ TEST_F(SVGServersTest, TextPlacement) {
   EXPECT_FALSE(t->HitTest(25, 25, false, false));
 }
 
+TEST_F(SVGServersTest, TextBoxIsItsGlyphsWhateverTheLineHeight) {
+  // The page's line-height reaches the text by inheritance; the box of the
+  // text (hit testing, culling, bounding-box gradients) stays the glyphs'
+  // with the first baseline at y: Ahem's ascent 8 at 10 px, 16 at 20 px.
+  struct Case {
+    const char* LineHeight;
+    const char* Content;
+    float Top, Bottom;
+  } cases[] = {
+      {"normal", "AB", 42, 52},
+      {"3", "AB", 42, 52},
+      {"30px", "AB", 42, 52},
+      {"0.5", "AB", 42, 52},
+      {"normal", "AB<tspan font-size=20>CD</tspan>", 34, 54},
+      {"3", "AB<tspan font-size=20>CD</tspan>", 34, 54},
+      {"3", "AB<tspan dy=20>CD</tspan>", 42, 72},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.LineHeight) + " " + c.Content;
+    Load(u"<style>body{line-height:" + Utf8ToString(c.LineHeight) +
+         u"}</style><svg width=300 height=200 font-family=Ahem font-size=10>"
+         u"<text id=t x=10 y=50>" + Utf8ToString(c.Content) + u"</text></svg>");
+    auto* t = As<TSVGTextElement>(u"t");
+    EXPECT_EQ(t->OuterRect.Top, c.Top) << name;
+    EXPECT_EQ(t->OuterRect.Bottom, c.Bottom) << name;
+    EXPECT_EQ(t->OuterRect.Left, 10) << name;
+    EXPECT_FALSE(t->HitTest(12, c.Top - 2, false, false)) << name;  // in the leading above
+    EXPECT_FALSE(t->HitTest(12, c.Bottom + 2, false, false)) << name;
+    EXPECT_TRUE(t->HitTest(12, 45, false, false)) << name;
+    const std::string calls = Paint();
+    EXPECT_NE(calls.find("DrawString \"AB\" 10,42"), std::string::npos) << name << calls;
+  }
+}
+
 TEST_F(SVGServersTest, ForeignObjectIsPlacedAbsolutely) {
   Load(u"<svg width=300 height=200><foreignObject id=f x=20 y=30 width=100 height=50>"
        u"<div>html</div></foreignObject></svg>");
