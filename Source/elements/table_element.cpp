@@ -225,6 +225,11 @@ void TTableElement::Prepare() {
     tb->SetTag(u"tbody");
     tb->TagType = htIdent;
     if (Document && Document->Styles) tb->CalcStyle(Document->Styles.get());
+    // A table displayed inline shows none of its content. Made at the
+    // style pass, the section missed the hiding of CalcChildStyles, which
+    // ran before it existed: shown, it took a box of its own until some
+    // later restyle hid it.
+    if (TElementStyle* st = DisplayOf(this) == dsInline ? ElementStyleOf(tb) : nullptr) st->SetDisplay(dsNone);
     if (HasFlag(efHasOutOfFlowElements)) tb->IncludeFlag(efHasOutOfFlowElements);
     if (HasFlag(efHasFloatElements)) tb->IncludeFlag(efHasFloatElements);
     TBodies->Add(tb);

@@ -251,4 +251,53 @@ TEST(AttributeChanges, ColumnElementsChangingClass) {
   }
 }
 
+// A table given display:inline lays out none of its content. The row
+// section it makes for rows written straight into it is made at the style
+// pass, after its content was hidden, and must be hidden as well: shown, it
+// took the line's place (the table 0 tall beside a section box) until a
+// later restyle hid it, and a fresh parse of the same markup differed.
+TEST(AttributeChanges, InlineTableMadeBeforeItsFirstLayout) {
+  const String table = u"<table id=t><tr><td id=c>x</td></tr></table>";
+  struct Case {
+    const char* Name;
+    std::function<void(THtDocument&)> Change;
+  } const cases[] = {
+      {"restyled inline before a layout",
+       [&](THtDocument& d) {
+         byId(d, u"d")->SetInnerHTML(table);
+         byId(d, u"t")->SetAttribute(u"style", u"display:inline");
+       }},
+      {"restyled inline after a layout",
+       [&](THtDocument& d) {
+         byId(d, u"d")->SetInnerHTML(table);
+         d.CalcSize(800, 600);
+         byId(d, u"t")->SetAttribute(u"style", u"display:inline");
+       }},
+      {"a cell's class changed too",
+       [&](THtDocument& d) {
+         byId(d, u"d")->SetInnerHTML(table);
+         byId(d, u"t")->SetAttribute(u"style", u"display:inline");
+         byId(d, u"c")->SetAttribute(u"class", u"w");
+       }},
+      {"written inline",
+       [](THtDocument& d) {
+         byId(d, u"d")->SetInnerHTML(u"<table id=t style='display:inline'><tr><td id=c>x</td></tr></table>");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = laidOut(String(kHead) + u"<style>.w{width:40px}</style><div id=d>ab</div>");
+    settle(*doc);
+    const std::string before = picture(*doc);
+    c.Change(*doc);
+    expectLikeAFreshParse(*doc, before);
+    // No section box stands beside the table's line.
+    EXPECT_EQ(LayoutDump(*doc).find("tbody"), std::string::npos) << LayoutDump(*doc);
+  }
+  // A fresh parse of a table written inline shows no section either.
+  auto fresh = laidOut(String(kHead) + u"<div><table style='display:inline'><tr><td>x</td></tr></table></div>");
+  settle(*fresh);
+  EXPECT_EQ(LayoutDump(*fresh).find("tbody"), std::string::npos) << LayoutDump(*fresh);
+}
+
 }  // namespace ht::testing
