@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "layout/flow.h"
 #include "layout/layout_internal.h"
+#include "platform/rtl/numeric.h"
 
 namespace ht {
 
@@ -84,8 +85,8 @@ void THtDocument::SettleDocumentSize() {
   DocumentWidth = int(std::lround(CalcWidth()));
   DocumentHeight = int(std::lround(CalcHeight()));
   if (SelfFlow) {
-    DocumentWidth = std::max(DocumentWidth, int(std::ceil(float(SelfFlow->ContentWidth) + InnerDeltaX() + OuterDeltaX())));
-    DocumentHeight = std::max(DocumentHeight, int(std::ceil(flowContentHeight(*SelfFlow) + InnerDeltaY() + OuterDeltaY())));
+    DocumentWidth = std::max(DocumentWidth, IntHeld(std::ceil(float(SelfFlow->ContentWidth) + InnerDeltaX() + OuterDeltaX())));
+    DocumentHeight = std::max(DocumentHeight, IntHeld(std::ceil(flowContentHeight(*SelfFlow) + InnerDeltaY() + OuterDeltaY())));
   }
   DocumentWidth = std::max(DocumentWidth, int(std::lround(ContentWidth)));
 

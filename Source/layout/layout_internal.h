@@ -5,6 +5,7 @@
 
 #include "css/css_keywords.h"
 #include "layout/flow.h"
+#include "platform/rtl/numeric.h"
 
 namespace ht {
 
@@ -19,7 +20,7 @@ inline bool IsInlineBlockLike(TDisplayStyle d) { return d == dsInlineBlock || d 
 // land a hair off a whole number (382.00003), by how much depending on
 // the order they were summed in, and a plain ceiling would make the same
 // line a pixel wider in one layout than in another.
-inline int CeilPx(float V) { return int(std::ceil(V - 1.0f / 1024)); }
+inline int CeilPx(float V) { return IntHeld(std::ceil(V - 1.0f / 1024)); }
 
 // The element's used line-height in pixels when set (neither auto nor
 // initial); Number tells a bare number (a factor of the font size).

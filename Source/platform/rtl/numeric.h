@@ -20,6 +20,19 @@ inline int RoundHalfEven(double v) {
   return int(r);
 }
 
+// V as an int, toward zero as a cast, NaN giving 0 and values beyond the
+// int range held at its limits: a hostile length may reach any float, and
+// converting one out of range is undefined.
+inline int IntHeld(double v) {
+  if (std::isnan(v)) return 0;
+  if (v <= double(INT_MIN)) return INT_MIN;
+  if (v >= double(INT_MAX)) return INT_MAX;
+  return int(v);
+}
+
+// The nearest integer, halves away from zero as std::lround, held likewise.
+inline int LroundHeld(double v) { return IntHeld(std::round(v)); }
+
 // Two single-precision values are the same when they differ by at most the
 // larger of 1e-4 and 1e-4 times the smaller magnitude (against 0 or 1 that is
 // exactly 1e-4). Worked in double so float arguments compare exactly.
