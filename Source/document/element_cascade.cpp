@@ -446,6 +446,17 @@ void TElement::TStylePass::detectChange() {
     } else {
       Changed = Changed || OldDisplay != St.Display() || OldVisibility != St.Visibility;
     }
+  } else if (&E == static_cast<TElement*>(&Doc) && Doc.FLaidOut && !Doc.Paged) {
+    // The root is its own container, and its box is placed by the
+    // document's pass only: a change its layout reads (a theme class on
+    // html giving it a width or margins) lays everything out again.
+    bool recalc = false, repaint = Doc.NeedRepaint;
+    Changed = St.StyleChanged(recalc, repaint) || Changed;
+    if (recalc) {
+      Doc.NeedRecalc = true;
+      Doc.FFullRecalcRequest = true;
+    }
+    Doc.NeedRepaint = repaint;
   }
   if (OldDisplay != St.Display()) {
     Doc.NeedRepaint = true;
