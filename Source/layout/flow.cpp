@@ -5,6 +5,7 @@
 
 #include "css/element_style.h"
 #include "document/element.h"
+#include "layout/layout_internal.h"
 #include "layout/layout_style.h"
 #include "platform/rtl/exception.h"
 
@@ -316,7 +317,7 @@ PHtLineInfo TFlow::GetLine(int Index) {
 
 void TFlow::NextLine() {
   const THtLineInfo& cur = FLines[size_t(Line)];
-  FCurY += cur.Height + cur.BottomMargin;
+  FCurY += cur.Height + cur.BottomMargin - EmptyBlockMarginAbove(*this, Line);
   FHeight = std::max(FHeight, FCurY);
   const THAlign align = cur.Align;
   ++Line;

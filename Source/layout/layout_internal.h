@@ -36,6 +36,11 @@ TRectF SettleContentRect(TRectF C, const TElement& Owner, float W, float H);
 // A block whose top and bottom margins touch (no height, border or padding
 // between them): margins collapse through it.
 bool IsEmptyCollapsible(const TElement* E);
+// The part of the bottom margin of line Line's empty block that the space
+// above it already gave (its own top margin, or the bottom margin of the
+// block before it): the margins collapse through the block, so the next
+// line starts that much higher. 0 when the line holds no such block.
+float EmptyBlockMarginAbove(const TFlow& F, int Line);
 
 // The height a block in vertical writing takes from its container, also
 // in vertical writing, when its own is auto: as a block in horizontal

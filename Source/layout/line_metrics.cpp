@@ -205,6 +205,17 @@ bool marginMeetsChildren(const TElement* P, int Side) {
 
 int roundPx(float v) { return int(std::lround(std::isfinite(v) ? v : 0.0f)); }
 
+// What the space above line Line's empty block gives: the larger of the
+// block's top margin and the bottom margin of the block before it.
+float emptyBlockMarginsAbove(const TFlow& F, int Line) {
+  const THtLineInfo& l = F.FLines[size_t(Line)];
+  float before = 0;
+  if (Line >= 1 && F.FLines[size_t(Line - 1)].IsBlock && F.FLines[size_t(Line - 1)].FirstBox &&
+      F.FLines[size_t(Line - 1)].FirstBox->E)
+    before = std::max(0.0f, F.FLines[size_t(Line - 1)].FirstBox->E->MarginBottom);
+  return std::max(before, std::max(0.0f, l.FirstBox->E->MarginTop));
+}
+
 // Two adjoining margins make one: the larger of the positive ones plus the
 // more negative of the negative ones.
 float collapsedMargin(float A, float B) {
@@ -220,6 +231,15 @@ int lineOf(TFlow* Flow, const TElement* E) {
 }
 
 }  // namespace
+
+float EmptyBlockMarginAbove(const TFlow& F, int Line) {
+  if (Line < 0 || size_t(Line) >= F.FLines.size()) return 0;
+  const THtLineInfo& l = F.FLines[size_t(Line)];
+  if (!l.IsBlock || !l.FirstBox || !IsEmptyCollapsible(l.FirstBox->E)) return 0;
+  // A block's line holds its margins in its height.
+  return std::clamp(std::min(std::max(0.0f, l.FirstBox->E->MarginBottom), emptyBlockMarginsAbove(F, Line)), 0.0f,
+                    std::max(0.0f, l.Height + l.BottomMargin));
+}
 
 int TElement::CollapseTopMargin(TFlow* Flow, int M) {
   if (!Flow || !collapsesAsBlock(this)) return 0;
@@ -277,14 +297,11 @@ int TElement::CollapseTopMargin(TFlow* Flow, int M) {
     // Margins collapse through an empty block: the space between the block
     // before it and this one is the largest margin of all of them. K is
     // what the empty block's line already gave: the larger of its top
-    // margin and the bottom margin of the block before it.
-    float before = 0;
-    if (line >= 2 && Flow->FLines[size_t(line - 2)].IsBlock && Flow->FLines[size_t(line - 2)].FirstBox &&
-        Flow->FLines[size_t(line - 2)].FirstBox->E)
-      before = std::max(0.0f, Flow->FLines[size_t(line - 2)].FirstBox->E->MarginBottom);
-    const float k = std::max(before, std::max(0.0f, P->MarginTop));
+    // margin and the bottom margin of the block before it. The line after
+    // the empty block started higher by what K covers of its bottom margin.
+    const float k = emptyBlockMarginsAbove(*Flow, line - 1);
     const float pb = std::max(0.0f, P->MarginBottom), a = std::max(0.0f, MarginTop);
-    return roundPx(pb + a - std::max(0.0f, std::max(pb, a) - k));
+    return roundPx(pb + a - std::max(0.0f, std::max(pb, a) - k) - EmptyBlockMarginAbove(*Flow, line - 1));
   }
   if (!P->HasNonAutoMargin(2)) return 0;
   if (P->InnerHeight == 0 && M > 0) return roundPx(std::min(MarginTop, P->MarginBottom + P->MarginTop));

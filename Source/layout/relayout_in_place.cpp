@@ -396,7 +396,7 @@ struct TInPlace {
   float lineStart(int L) const {
     if (L == 0) return float(flow->StartY);
     const THtLineInfo& b = flow->FLines[size_t(L - 1)];
-    return b.Y + b.Height + b.BottomMargin;
+    return b.Y + b.Height + b.BottomMargin - EmptyBlockMarginAbove(*flow, L - 1);
   }
 
   // The block's boxes are built and sized again; while its margins and
