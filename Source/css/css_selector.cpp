@@ -203,6 +203,7 @@ class TSelectorBuilder {
   // Reads the inside of ":not(" (already consumed) up to its ")". Each
   // comma-separated group becomes one NotList entry.
   void readNot(TCSSSelector& sel) {
+    bool first = true;
     while (i_ < t_.size()) {
       while (i_ < t_.size() && t_[i_].CType == ctSpace) ++i_;
       auto n = std::make_unique<TCSSSelector>();
@@ -230,6 +231,8 @@ class TSelectorBuilder {
       n->Universal = n->Tag == u"*";
       n->CompileMatch();
       n->Match = &TCSSSelector::MatchAll;  // the general routine serves :not() groups
+      n->NotStart = first;
+      first = false;
       sel.NotList.push_back(std::move(n));
       if (!comma) return;
     }
@@ -377,6 +380,17 @@ int TCSSSelector::Specificity() const {
     result += 16 * s->PseudoCount;
     if (!s->Id.empty()) result += 256;
     if (!s->AttrText.empty()) result += 16;
+    // A :not() weighs as its most specific group, as in browsers: a theme
+    // rule on html:not(.dark) must outweigh a default on :root.
+    int group = 0;
+    for (const auto& n : s->NotList) {
+      if (n->NotStart) {
+        result += group;
+        group = 0;
+      }
+      group = std::max(group, n->Specificity());
+    }
+    result += group;
   }
   return result;
 }

@@ -173,6 +173,9 @@ class TCSSSelector : public THtObject {
   String AttrText;  // the texts of all [...] groups, joined with U+0001
   std::vector<TCSSCondition> Conditions;
   bool Universal = false;
+  // In a NotList: the first group of its :not() (the groups of one :not()
+  // weigh as the most specific of them; separate :not()s add up).
+  bool NotStart = false;
   // The classes the compound requires, in records ClassNames holds.
   std::span<TCSSSelectorClass> Classes;
   // Holds Classes and their names; null while the compound has none.
