@@ -206,7 +206,7 @@ def differences(ours, theirs, tolerance):
         b = theirs[i] if i < len(theirs) else '(none)'
         ma, mb = BOX.match(a), BOX.match(b)
         if ma and mb and ma.group(1, 2) == mb.group(1, 2):
-            if ma.group(2) in ('html', 'body'):
+            if re.split(r'[.#]', ma.group(2))[0] in ('html', 'body'):
                 continue
             if all(abs(float(x) - float(y)) <= tolerance
                    for x, y in zip(ma.group(3, 4, 5, 6), mb.group(3, 4, 5, 6))):

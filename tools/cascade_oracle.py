@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""Seeded random style sheets in the idioms of today's sites, laid out by
+this engine and by headless Chromium, compared box by box.
+
+    tools/cascade_oracle.py [--seed S] [--count N] [--keep DIR] [--dump BUILD/tools/layout_dump]
+
+Each page is drawn from a seed: a theme chosen by a class or a data
+attribute on html and body, custom properties declared on :root and again
+on nested boxes (with fallbacks, initial, inherit, values built from other
+properties, and values of the wrong type), shorthands holding var() and
+calc() (margin, padding, border, flex, font, background with "/ size"),
+style sheets imported before the rules and in two levels (and an import
+after a rule, which a browser ignores), and ::before / ::after content set
+by a class. Text is Ahem, so both engines measure glyphs alike. Zero flex
+bases, baseline-aligned flex items, flex items with a width of their own
+and unitless line heights below 1.2 are not drawn: the engine reads those
+its own way on purpose.
+
+A page agrees when every box line matches within --tolerance pixels (1 by
+default). Differing pages are written to --keep (default
+/tmp/cascade-oracle) with their sheets and both dumps, to be shrunk by hand
+into a fixture. Run by hand, never in CI: it needs Chromium and a built
+tools/layout_dump.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import random
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser_layout  # noqa: E402
+from idiom_oracle import differences  # noqa: E402
+
+ROOT = browser_layout.ROOT
+WORDS = ['Xx', 'xxx', 'Xxxx', 'xx', 'xxxxx', 'X', 'xxxxxxx']
+THEMES = ['dark', 'warm', 'js', 'compact']
+
+
+class Sheet:
+    def __init__(self, seed):
+        self.r = random.Random(seed)
+        self.seed = seed
+        self.files = {}  # imported sheet name -> text
+
+    def pick(self, *options):
+        return self.r.choice(options)
+
+    def text(self, lo=1, hi=8):
+        return ' '.join(self.r.choice(WORDS) for _ in range(self.r.randint(lo, hi)))
+
+    def length(self):
+        return self.pick('4px', '10px', '1rem', '0.5em', 'var(--gap)', 'var(--gap, 3px)',
+                         'calc(var(--gap) * 2)', 'calc(1rem + 2px)', 'var(--none, 6px)',
+                         'var(--pad)', 'calc(var(--pad) / 2 + 1px)', '0')
+
+    def width(self):
+        return self.pick('auto', '50%', '200px', 'var(--w)', 'var(--w, 120px)',
+                         'calc(100% - var(--gap) * 2)', 'calc(50% + 10px)', 'var(--bad, 30px)',
+                         'var(--inh)', 'var(--init, 25px)', 'var(--twice)')
+
+    def colour(self):
+        return self.pick('red', 'var(--fg)', 'var(--bg, #fff)', '#333', 'currentColor')
+
+    def root_vars(self):
+        return ('--gap: %s; --pad: %s; --w: %s; --fg: #111; --bg: #eee; --bad: red; '
+                '--twice: calc(var(--w, 100px) * 2); --inh: %s; --bw: %s' % (
+                    self.pick('4px', '8px', '0.5rem'), self.pick('6px', '1em', '12px'),
+                    self.pick('150px', '40%', 'calc(100px + 5%)'), self.pick('90px', '30%'),
+                    self.pick('1px', '2px', '3px')))
+
+    def theme_rules(self, theme):
+        sel = self.pick('html.%s' % theme, '.%s' % theme, ':root.%s' % theme,
+                        '[data-theme=%s]' % theme, 'body.%s' % theme, 'html:not(.%s)' % theme)
+        return [
+            '%s { --gap: %s; --w: %s }' % (sel, self.pick('12px', '2px', '1rem'),
+                                         self.pick('220px', '60%', 'calc(var(--gap) * 10)')),
+            '%s .card { padding: %s; border-width: %s }' % (sel, self.length(),
+                                                         self.pick('4px', 'var(--bw)', '0')),
+            '%s .title { font-size: %s }' % (sel, self.pick('20px', '1.5em', 'calc(1rem + 4px)')),
+        ]
+
+    def component_rules(self):
+        p = self.pick
+        rules = [
+            '.card { border: var(--bw) solid %s; margin: %s %s; padding: %s; width: %s; %s }' % (
+                self.colour(), self.length(), p('auto', '0', self.length()), self.length(),
+                self.width(), p('', 'box-sizing: border-box', '--w: 80px', '--gap: inherit',
+                                '--pad: initial', '--w: var(--gap)')),
+            '.title { font: %s %s/%s Ahem; margin: 0 0 %s }' % (
+                p('normal', 'bold', 'italic'), p('16px', '1.25rem', 'var(--fs, 14px)'),
+                p('1.2', '1.5', '20px', 'normal'), self.length()),
+            '.row { display: flex; %s; gap: %s }' % (
+                p('flex-wrap: wrap', 'flex-wrap: nowrap', 'justify-content: space-between'),
+                p('var(--gap)', '10px', '0', 'calc(var(--gap) + 2px)')),
+            '.row > .cell { flex: %s; %s; padding: %s }' % (
+                p('1 1 auto', '0 1 calc((100% - 30px) / 3)', '0 0 120px', 'auto',
+                  '1 0 var(--w, 100px)', '2 1 50px', 'none', '1 1 calc(var(--gap) * 5)'),
+                p('min-width: 0', '', 'max-width: 90%'), self.length()),
+            '.hero { background: %s; height: %s; padding: %s }' % (
+                p('url(missing.png) center / cover no-repeat', 'var(--bg) url(x.png) 0 0 / 50% auto',
+                  '#000 url(x.png) no-repeat right 4px top 2px / contain', 'linear-gradient(red, blue)'),
+                p('40px', 'var(--h, 30px)', 'calc(2rem + 8px)'), self.length()),
+            '.note::before { content: %s; display: %s; %s }' % (
+                p('"XX"', '"X "', 'none', '""', 'attr(data-x)'), p('block', 'inline', 'inline-block'),
+                p('height: 4px', 'padding: var(--pad)', 'margin: var(--gap) 0', 'width: 30px')),
+            '.note.on::before { content: %s }' % p('"XXXX"', 'none', '""', 'normal'),
+            '.note::after { content: %s; %s }' % (p('"x"', 'none', '" xx"'),
+                                                  p('', 'display: block; height: var(--gap)')),
+            '.box { position: relative; %s; margin: %s }' % (
+                p('top: auto', 'top: 2px; left: 4px', 'top: var(--gap); left: var(--gap)'),
+                p('0 auto', '4px', self.length())),
+            '.abs { position: absolute; left: %s; top: %s; width: %s; height: 10px }' % (
+                p('calc(50% - 10px)', '10%', 'var(--gap)'), p('0', 'calc(100% - 10px)', '5px'),
+                p('calc(25% + 4px)', '40px', 'var(--w, 20px)')),
+        ]
+        return rules
+
+    def page(self):
+        theme = self.pick(*THEMES)
+        imports_first = []
+        # Two levels of imports: a.css imports b.css.
+        if self.r.random() < 0.6:
+            b = '.imported2 { width: %s; height: 5px }' % self.width()
+            self.files['b-%d.css' % self.seed] = b
+            a = '@import "b-%d.css";\n.imported { padding: %s; width: %s }' % (
+                self.seed, self.length(), self.width())
+            self.files['a-%d.css' % self.seed] = a
+            imports_first.append('@import "a-%d.css";' % self.seed)
+        late = ''
+        if self.r.random() < 0.4:
+            self.files['late-%d.css' % self.seed] = '.late { width: 77px }'
+            late = self.pick('@media print {}\n', '.x{}\n', '') + '@import "late-%d.css";' % self.seed
+        rules = ['html { font-size: %s }' % self.pick('16px', '10px', '20px'),
+                 'body { margin: 0; font: 10px/1 Ahem }',
+                 ':root { %s }' % self.root_vars()]
+        rules += self.theme_rules(theme)
+        rules += self.component_rules()
+        self.r.shuffle(rules)
+        css = '\n'.join(imports_first + rules) + '\n' + late
+        html_attr = self.pick('', ' class="%s"' % theme, ' data-theme="%s"' % theme,
+                              ' class="no-%s"' % theme)
+        body_attr = self.pick('', ' class="%s"' % theme)
+        parts = []
+        for _ in range(self.r.randint(2, 5)):
+            kind = self.r.randint(0, 6)
+            if kind == 0:
+                parts.append('<div class="card"><h2 class="title">%s</h2><p class="note%s" data-x="X">%s</p></div>'
+                             % (self.text(1, 3), self.pick('', ' on'), self.text()))
+            elif kind == 1:
+                cells = ''.join('<div class="cell">%s</div>' % self.text(1, 4)
+                                for _ in range(self.r.randint(1, 4)))
+                parts.append('<div class="row">%s</div>' % cells)
+            elif kind == 2:
+                parts.append('<div class="hero">%s</div>' % self.text(1, 3))
+            elif kind == 3:
+                parts.append('<div class="box card">%s<div class="abs"></div></div>' % self.text())
+            elif kind == 4:
+                parts.append('<div class="imported"><div class="imported2"></div>%s</div>' % self.text(1, 3))
+            elif kind == 5:
+                parts.append('<div class="late">%s</div>' % self.text(1, 2))
+            else:
+                parts.append('<p class="note%s">%s</p>' % (self.pick('', ' on'), self.text()))
+        return ('<!DOCTYPE html>\n<html%s><head><meta charset="utf-8"><style>\n%s\n</style></head>\n'
+                '<body%s>\n%s\n</body></html>\n' % (html_attr, css, body_attr, '\n'.join(parts)))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    ap.add_argument('--seed', type=int, default=1)
+    ap.add_argument('--count', type=int, default=20)
+    ap.add_argument('--tolerance', type=float, default=1.0)
+    ap.add_argument('--keep', default='/tmp/cascade-oracle')
+    ap.add_argument('--dump', default=os.path.join(ROOT, 'build', 'test', 'tools', 'layout_dump'))
+    ap.add_argument('--jobs', type=int, default=3)
+    args = ap.parse_args()
+    if not os.access(args.dump, os.X_OK):
+        sys.exit('no layout_dump at %s (build the tools, or give --dump)' % args.dump)
+    os.makedirs(args.keep, exist_ok=True)
+    exe = browser_layout.ensure_chromium()
+    font = browser_layout.ahem_base64()
+    window = browser_layout.window_for(exe, 800, font)
+
+    def one(seed):
+        sheet = Sheet(seed)
+        text = sheet.page()
+        path = os.path.join(args.keep, 'page-%d.html' % seed)
+        for name, body in sheet.files.items():
+            with open(os.path.join(args.keep, name), 'w', encoding='utf-8') as f:
+                f.write(body)
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text)
+        ours = browser_layout.box_lines(subprocess.run(
+            [args.dump, path], capture_output=True, text=True, check=True).stdout.split('\n'))
+        theirs = browser_layout.browser_dump(exe, path, 800, font, window)
+        diff = differences(ours, theirs, args.tolerance)
+        if diff:
+            with open(path[:-5] + '.ours.txt', 'w', encoding='utf-8') as f:
+                f.write('\n'.join(ours) + '\n')
+            with open(path[:-5] + '.browser.txt', 'w', encoding='utf-8') as f:
+                f.write('\n'.join(theirs) + '\n')
+        else:
+            os.remove(path)
+            for name in sheet.files:
+                os.remove(os.path.join(args.keep, name))
+        return seed, len(ours), diff
+
+    seeds = range(args.seed, args.seed + args.count)
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for seed, boxes, diff in pool.map(one, seeds):
+            if not diff:
+                print('seed %d: agrees (%d boxes)' % (seed, boxes))
+                continue
+            failed += 1
+            print('seed %d: %d of %d boxes differ' % (seed, len(diff), boxes))
+            for a, b in diff[:4]:
+                print('    ours:    %s\n    browser: %s' % (a.strip(), b.strip()))
+    print('%d of %d pages differ; kept in %s' % (failed, len(seeds), args.keep))
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == '__main__':
+    main()
