@@ -1,11 +1,13 @@
 // The book page parsed and laid out once on the Ahem-metric canvas of the
-// tests, for benchmarks that time what follows a first layout.
+// tests, for benchmarks that time what follows a first layout. The element
+// classes the viewer starts (form controls, tables, drawings) are started:
+// the book's inputs and tables are those a user's window holds.
 #pragma once
 
 #include <memory>
 
 #include "document/document.h"
-#include "layout/layout_startup.h"
+#include "elements/elements_startup.h"
 #include "shared_input.h"
 #include "support/ahem_canvas.h"
 
@@ -19,7 +21,7 @@ struct TLaidOutBook {
   explicit TLaidOutBook(int Width, int Height = 800) {
     ok = BookPage().ok;
     if (!ok) return;
-    ht::HtLayoutInitialize();
+    ht::HtElementsInitialize();
     doc = std::make_unique<ht::THtDocument>(&ht::testing::TAhemCanvas::ClassType, false);
     doc->Parse(BookPage().text);
     doc->CalcSize(Width, Height);
@@ -29,7 +31,7 @@ struct TLaidOutBook {
   ~TLaidOutBook() {
     if (!doc) return;
     doc.reset();
-    ht::HtLayoutFinalize();
+    ht::HtElementsFinalize();
   }
   TLaidOutBook(const TLaidOutBook&) = delete;
   TLaidOutBook& operator=(const TLaidOutBook&) = delete;

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "elements/elements_startup.h"
 #include "layout/flow.h"
 #include "layout/layout_startup.h"
 #include "layout/text_element.h"
@@ -204,9 +205,9 @@ BENCHMARK(BM_LitehtmlRender1280)->Unit(benchmark::kMillisecond);
 // as a process that has shown a page before would have.
 void BM_FirstCalcSize1280(benchmark::State& state) {
   if (!bench::BookPage().ok) return state.SkipWithError(bench::TSharedPage::Missing);
-  HtLayoutInitialize();
+  HtElementsInitialize();
   bench::TimeFirstLayout(state, bench::BookPage().text);
-  HtLayoutFinalize();
+  HtElementsFinalize();
 }
 BENCHMARK(BM_FirstCalcSize1280)->Unit(benchmark::kMillisecond);
 

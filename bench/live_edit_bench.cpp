@@ -9,20 +9,26 @@
 //                        paragraph in the middle of the page
 //   FullRelayout         the whole page laid out again (NeedRecalc): the
 //                        measure the others are given against
+//   AppendOneByOne/n     n paragraphs appended one by one to a page of an
+//                        inline input and 2,000 paragraphs, a layout after
+//                        each (the page made again, untimed, per iteration)
+// The book is laid out with the element classes the viewer starts: its
+// inputs are form controls, as in a user's window.
 // Each edit reports pct_of_full: its time, edit and layout, as a share of
 // a full relayout of the page timed in the same run (best of three), both
 // in thread CPU time so that other load on the machine does not skew it.
 // The targets: a text change at most 5% and an append at most 10% of a
-// full relayout.
+// full relayout; AppendOneByOne linear in n (/4000 within 4.4x of /1000).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/document.h"
-#include "layout/layout_startup.h"
+#include "elements/elements_startup.h"
 #include "layout/text_element.h"
 #include "laid_out_book.h"
 #include "shared_input.h"
@@ -141,5 +147,29 @@ void BM_FullRelayout(benchmark::State& state) {
   state.counters["height"] = double(b.doc->DocumentHeight);
 }
 BENCHMARK(BM_FullRelayout)->Unit(benchmark::kMillisecond);
+
+void BM_AppendOneByOne(benchmark::State& state) {
+  HtElementsInitialize();
+  String page = u"<!DOCTYPE html><body><p>A form: <input value=text> and a button.</p>";
+  for (int i = 0; i < 2000; ++i) page += u"<p>Paragraph " + Utf8ToString(std::to_string(i)) + u" of the page.</p>";
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = std::make_unique<THtDocument>(&testing::TAhemCanvas::ClassType, false);
+    doc->Parse(page);
+    doc->CalcSize(kWidth, kHeight);
+    state.ResumeTiming();
+    for (int64_t i = 0; i < state.range(0); ++i) {
+      TElement* p = doc->CreateElement(u"p").release();
+      doc->BodyElement->Add(p);
+      p->SetInnerText(u"A paragraph a script appends at the end of the page, one sentence long.");
+      doc->CalcSize(kWidth, kHeight);
+    }
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  HtElementsFinalize();
+}
+BENCHMARK(BM_AppendOneByOne)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -274,6 +274,10 @@ class TElement : public TStyledHTMLNode {
   // True for elements whose style pass does more than restyle what changed
   // (grids, controls, drawings): the pass reaches them on every run.
   virtual bool RestyledEveryPass() const { return false; }
+  // True for controls that lay out as an inline block where their style
+  // says inline: the style pass gives them that display, so a restyle finds
+  // the display their last layout used and asks for no layout by itself.
+  virtual bool InlineLaysOutAsBlock() const { return false; }
   // Marks every ancestor with FChildNeedsStyle.
   void NoteStyleStale();
   virtual void RestyleSelf();

@@ -417,6 +417,7 @@ void TElement::TStylePass::blockify() {
     else if (d != dsInlineBlock && d != dsNone && d != dsTable && d != dsTableCell && d != dsFlex)
       St.SetDisplay(dsBlock);
   }
+  if (St.Display() == dsInline && E.InlineLaysOutAsBlock()) St.SetDisplay(dsInlineBlock);
 }
 
 // Compares with the snapshot: asks the document for the relayout or

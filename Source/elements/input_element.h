@@ -46,6 +46,7 @@ class TInputElement : public TBaseInputElement {
   void CalcBoxes(TFlow* Flow) override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   bool RestyledEveryPass() const override { return true; }
+  bool InlineLaysOutAsBlock() const override { return true; }
   void DoMouseDown(int X, int Y, bool Down, bool& Ignore, TShiftState Shift) override;
   void Focus() override;
 

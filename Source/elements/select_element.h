@@ -75,6 +75,7 @@ class TSelectElement : public TBaseInputElement {
   void CalcBoxes(TFlow* Flow) override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   bool RestyledEveryPass() const override { return true; }
+  bool InlineLaysOutAsBlock() const override { return true; }
   void Focus() override;
   // A press on the box around the control (its padding and border, which
   // the page draws) acts as one on the control: a drop-down opens.

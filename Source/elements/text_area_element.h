@@ -29,6 +29,7 @@ class TTextAreaElement : public TBaseInputElement {
   bool ScrollPassEntersChildren() const override { return false; }
   void HideControls() override;
   void CalcBoxes(TFlow* Flow) override;
+  bool InlineLaysOutAsBlock() const override { return true; }
   // Paged output shows the text, which the memo shows on screen.
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
   void Focus() override;
