@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <vector>
 
 namespace ht {
 
@@ -39,6 +40,43 @@ bool takesApplyProp(TCSSProperty id) {
   }
 }
 
+// Whether the counter() and counters() calls of a content value take the
+// arguments they are made for: a name, then for counters() its separator
+// string, then at most a style name. A browser drops the whole declaration
+// otherwise, so a style sheet's fallback content wins over a mistaken one.
+bool contentWithinGrammar(const TCSSTokens& t) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].CType != ctFunction) continue;
+    const bool counter = SameTextAscii(t[i].Name, u"counter"sv), counters = SameTextAscii(t[i].Name, u"counters"sv);
+    if (!counter && !counters) continue;
+    // One token a comma-separated argument, blanks aside.
+    std::vector<const TCSSToken*> args;
+    bool open = false;
+    size_t j = i + 1;
+    if (j < t.size() && t[j].CType == ctOpenPar) ++j;
+    for (; j < t.size() && t[j].CType != ctClosePar; ++j) {
+      const TCSSToken& a = t[j];
+      if (a.CType == ctSpace) continue;
+      if (a.CType == ctComma) {
+        if (!open) return false;
+        open = false;
+        continue;
+      }
+      if (open) return false;
+      args.push_back(&a);
+      open = true;
+    }
+    if (!open) return false;  // no arguments, or a comma at the end
+    i = j;
+    const size_t least = counters ? 2 : 1;
+    if (args.size() < least || args.size() > least + 1) return false;
+    if (args[0]->CType != ctIdent) return false;
+    if (counters && args[1]->CType != ctString) return false;
+    if (args.size() > least && args.back()->CType != ctIdent) return false;
+  }
+  return true;
+}
+
 // The text-decoration line bits of a value: underline 4, line-through 8.
 // Whether a value keeps to its property's grammar where a browser would
 // drop it as a whole: one value where one is meant (so "50.1.1%", read as
@@ -50,6 +88,7 @@ bool withinGrammar(const TCSSValue& Value, const TCSSPropRec& Rec) {
   auto isNumeric = [](const TCSSToken& x) {
     return x.CType == ctNumber || x.CType == ctPercentage || x.CType == ctDimension;
   };
+  if (Rec.Id == cspContent) return contentWithinGrammar(t);
   if (Rec.Id == cspZIndex) {
     if (t.size() != 1) return false;
     if (first.CType == ctIdent) return SameTextAscii(first.Name, u"auto"sv);

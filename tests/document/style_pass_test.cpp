@@ -508,6 +508,37 @@ TEST(GeneratedContent, CountersOverLongSiblingRuns) {
   }
 }
 
+// A counter() or counters() call with arguments it does not take drops the
+// whole declaration, as a browser drops it, so the earlier content stays.
+TEST(GeneratedContent, MisshapenCounterCallsDropTheDeclaration) {
+  const struct {
+    const char16_t* Content;
+    const char16_t* Expected;
+  } cases[] = {
+      {u"counter(c)", u"3"},
+      {u"counter(c, upper-roman)", u"III"},
+      {u"'x' counter(c,lower-alpha) 'y'", u"xcy"},
+      {u"counters(c, '.')", u"3"},
+      {u"counters(c, '.', decimal)", u"3"},
+      {u"'FAIL' counter(c, square, bogus)", u"kept"},
+      {u"counter(c, '.')", u"kept"},
+      {u"counter(c decimal)", u"kept"},
+      {u"counter(c,)", u"kept"},
+      {u"counter()", u"kept"},
+      {u"counter('c')", u"kept"},
+      {u"counters(c)", u"kept"},
+      {u"counters(c, sep)", u"kept"},
+      {u"counters(c, '.', decimal, x)", u"kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Content));
+    auto doc = load(u"<style>body { counter-reset: c 1 } p { counter-increment: c }"
+                    u" p::before { content: 'kept'; content: " + String(c.Content) +
+                    u" }</style><p>a</p><p id=p>b</p>");
+    EXPECT_EQ(static_cast<TElement*>(byId(*doc, u"p")->Before)->Content(), c.Expected);
+  }
+}
+
 // A counter at the largest 32-bit value stays there.
 TEST(GeneratedContent, CountersSaturate) {
   auto doc = load(u"<style>body { counter-reset: c 2147483646 } p { counter-increment: c }"
