@@ -98,6 +98,11 @@ TCSSCounter* FindCounter(const THtNode* From, StringView Name, const THtNode** H
     }
     if (hit >= 0)
       if (TCSSCounter* c = counterOn(list->Get(hit), Name)) return found(list->Get(hit), c);
+    // The parent's ::before comes before all its children, so a counter it
+    // starts is in scope for them.
+    const TStyledHTMLNode* styledParent = parent->StyledSelf();
+    if (const THtNode* before = styledParent ? styledParent->Before : nullptr; before && before != level)
+      if (TCSSCounter* c = counterOn(before, Name)) return found(before, c);
   }
   return nullptr;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Finding the counter that a counter-increment or a counter() of a node
 // refers to: the nearest node holding a counter of that name among the node
-// itself and its previous siblings, then among its parent and the parent's
-// previous siblings, and so on up.
+// itself and its previous siblings (the parent's ::before counting as the
+// first of them), then among its parent and the parent's previous siblings,
+// and so on up.
 //
 // A style pass styles siblings in document order, so while one runs
 // (TCounterPass alive) a search among a parent's children resumes where the

@@ -26,6 +26,24 @@ bool isFunction(const TCSSToken* t, StringView name) {
 // A time token in milliseconds: seconds times 1000, rounded.
 int32_t timeMs(const TCSSToken& t) { return RoundHalfEven(t.MUnit == muS ? double(t.AsFloat) * 1000.0 : double(t.AsFloat)); }
 
+// The integer of a counter-reset or counter-increment, read from its text
+// (a float would round 2147483646 up) and held to 32 bits, as a browser
+// holds a value past the range at its end.
+int32_t counterNumber(const TCSSToken& t) {
+  StringView s = t.Name;
+  bool negative = false;
+  if (!s.empty() && (s[0] == u'+' || s[0] == u'-')) {
+    negative = s[0] == u'-';
+    s.remove_prefix(1);
+  }
+  int64_t v = 0;
+  for (char16_t c : s) {
+    if (c < u'0' || c > u'9') return RoundHalfEven(std::clamp(double(t.AsFloat), double(INT32_MIN), double(INT32_MAX)));
+    v = std::min<int64_t>(v * 10 + (c - u'0'), int64_t(INT32_MAX) + 1);
+  }
+  return int32_t(std::clamp<int64_t>(negative ? -v : v, INT32_MIN, INT32_MAX));
+}
+
 bool timingKeyword(const TCSSToken& t, TCSSTiming& out) {
   return t.CType == ctIdent && EnumFromKeyword(t.Name, u"tm", out);
 }
@@ -237,7 +255,10 @@ void TBaseElementStyle::LoadProps(const TCSSWeightList& List, bool Append) {
   }
   // Only winners are applied: a lighter declaration of the same property
   // must leave no trace (a counter it would count, an animation it would
-  // start).
+  // start). A counter is reset before it is counted, whichever of the two
+  // declarations came first, so an element that resets and increments a
+  // counter shows the reset value plus one.
+  PCSSValue increment = nullptr;
   for (int32_t i = 0; i < count; ++i) {
     PCSSValue v = winners[size_t(i)];
     if (!v) continue;
@@ -249,6 +270,10 @@ void TBaseElementStyle::LoadProps(const TCSSWeightList& List, bool Append) {
     if (v->Tokens.empty()) continue;
     if (v->ApplyProc == capNone) continue;
     TCSSTokenSequence seq;
+    if (id == cspCounterIncrement && v->ApplyProc == capCallApplyProp) {
+      increment = v;
+      continue;
+    }
     seq.Init(v->Tokens);
     switch (v->ApplyProc) {
       case capCallApplyProp: ApplyProp(v, seq); break;
@@ -258,6 +283,11 @@ void TBaseElementStyle::LoadProps(const TCSSWeightList& List, bool Append) {
       case capApplyWhiteSpace: applyWhiteSpace(v); break;
       default: break;
     }
+  }
+  if (increment) {
+    TCSSTokenSequence seq;
+    seq.Init(increment->Tokens);
+    ApplyProp(increment, seq);
   }
   if (FElement) FElement->NoteProperties(PropertySet);
   UpdateGeneralProps();
@@ -460,13 +490,21 @@ void TBaseElementStyle::ApplyProp(PCSSValue Value, TCSSTokenSequence& Seq) {
         Clear = 3;
       break;
     case cspCounterReset:
-      if (FElement) {
-        const int32_t value = Value->Tokens.size() > 1 ? RoundHalfEven(Value->Tokens[1].AsFloat) : 0;
-        FElement->SetCounter(t.Name, value);
-      }
-      break;
     case cspCounterIncrement:
-      if (FElement) FElement->IncrementCounter(t.Name);
+      // Every name of the list, each with its own number (0 for a reset and
+      // 1 for an increment when none follows); "none" names no counter.
+      if (!FElement || inherit) break;
+      for (size_t i = 0; i < Value->Tokens.size(); ++i) {
+        const TCSSToken& name = Value->Tokens[i];
+        if (name.CType != ctIdent || SameTextAscii(name.Name, u"none")) continue;
+        int32_t by = id == cspCounterReset ? 0 : 1;
+        if (i + 1 < Value->Tokens.size() && Value->Tokens[i + 1].CType == ctNumber)
+          by = counterNumber(Value->Tokens[++i]);
+        if (id == cspCounterReset)
+          FElement->SetCounter(name.Name, by);
+        else
+          FElement->IncrementCounter(name.Name, by);
+      }
       break;
     case cspTransitionDuration:
       if (Transitions)

@@ -57,7 +57,7 @@ class IStyledElement {
   virtual bool Viewport(float& Width, float& Height, float& Scale) const = 0;
   virtual void StyleChanged(bool Recursive) = 0;
   virtual void SetCounter(StringView Name, int32_t Value) = 0;
-  virtual void IncrementCounter(StringView Name) = 0;
+  virtual void IncrementCounter(StringView Name, int32_t By) = 0;
   // Every property some style of the node's document has set (the set only
   // grows), or null: a property no style sets is inherited from nobody, so
   // its look-up need not walk up a deep tree.

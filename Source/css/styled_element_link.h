@@ -37,7 +37,7 @@ class TStyledElementLink : public IStyledElement {
   }
   void StyleChanged(bool Recursive) override { FNode->StyleChanged(Recursive); }
   void SetCounter(StringView Name, int32_t Value) override { FNode->SetCounter(Name, Value); }
-  void IncrementCounter(StringView Name) override { FNode->IncrementCounter(Name); }
+  void IncrementCounter(StringView Name, int32_t By) override { FNode->IncrementCounter(Name, By); }
   const TCSSproperties* DocumentProperties() const override { return FNode->DocumentProperties(); }
   void NoteProperties(const TCSSproperties& Set) override { FNode->NoteProperties(Set); }
 

@@ -861,14 +861,25 @@ void TStyledHTMLNode::SetCounter(StringView Name, int Value) {
   Counters.push_back({String(Name), Value});
 }
 
-void TStyledHTMLNode::IncrementCounter(StringView Name) {
-  // A counter at the largest value stays there: the next value has no
-  // 32-bit form.
-  if (TCSSCounter* c = FindCounter(this, Name); c && c->Value < INT32_MAX) ++c->Value;
+void TStyledHTMLNode::IncrementCounter(StringView Name, int32_t By) {
+  // A counter at either end of the range stays there: the next value has
+  // no 32-bit form.
+  TCSSCounter* c = FindCounter(this, Name);
+  if (!c) {
+    SetCounter(Name, By);
+    return;
+  }
+  c->Value = int32_t(std::clamp<int64_t>(int64_t(c->Value) + By, INT32_MIN, INT32_MAX));
 }
 
 String TStyledHTMLNode::CounterText(TListStyleType ListType, int Value) {
   switch (ListType) {
+    // The shape styles write their mark for every value, and none writes
+    // nothing: a counter() that names them asks for the mark, not a number.
+    case lstNone: return String();
+    case lstDisk: return u"\u2022";
+    case lstCircle: return u"\u25E6";
+    case lstSquare: return u"\u25AA";
     case lstLowerAlpha: case lstLowerLatin: case lstUpperAlpha: case lstUpperLatin: {
       if (Value < 1) break;
       // Bijective base 26: z is followed by aa, ab, ...

@@ -348,7 +348,9 @@ class TStyledHTMLNode : public THtmlNode {
 
   // --- Counters -------------------------------------------------------------
   void SetCounter(StringView Name, int Value);
-  void IncrementCounter(StringView Name);
+  // Adds By to the counter Name in scope, held to 32 bits; with none in
+  // scope a counter starts here at 0.
+  void IncrementCounter(StringView Name, int32_t By = 1);
   // The list marker text of Value. Alphabetic styles continue past "z" with
   // "aa", "ab", ...; Roman numerals above 3999 fall back to decimal.
   static String CounterText(TListStyleType ListType, int Value);

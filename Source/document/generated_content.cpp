@@ -17,6 +17,8 @@ constexpr const char16_t* kPageCountPlaceholder = u"$$|$#";
 
 TListStyleType counterStyle(StringView Name) {
   TListStyleType t = lstDecimal;
+  // The style sheet's name of the filled circle is "disc".
+  if (SameTextAscii(Name, u"disc")) return lstDisk;
   if (Name.empty() || !EnumFromKeyword(Name, u"lst", t)) return lstDecimal;
   return t;
 }
@@ -71,6 +73,9 @@ void TElement::GenerateContent(TElement* Target) {
   if (!v) return;
   const TCSSTokens& tokens = v->Tokens;
   const int page = Document ? Document->Page + 1 : 1;
+  // A counter that the pseudo-element itself resets or counts is in scope
+  // for its own content; the search goes on from there to this element.
+  const THtNode* const start = Target != this && Target->Parent() == this ? static_cast<const THtNode*>(Target) : this;
   String text;
   for (size_t i = 0; i < tokens.size(); ++i) {
     const TCSSToken& t = tokens[i];
@@ -122,14 +127,15 @@ void TElement::GenerateContent(TElement* Target) {
             if (ok) start = s;
           }
           text += CounterText(style, start + TagIndex());
-        } else if (const TCSSCounter* c = findCounter(this, name)) {
+        } else if (const TCSSCounter* c = findCounter(start, name)) {
           text += CounterText(style, c->Value);
         }
       }
     } else {
       const String sep = args.size() > 1 ? args[1] : String();
+      const TListStyleType style = args.size() > 2 ? counterStyle(args[2]) : lstDecimal;
       std::vector<int> values;
-      const THtNode* from = this;
+      const THtNode* from = start;
       const THtNode* found = nullptr;
       while (from) {
         const TCSSCounter* c = findCounter(from, name, &found);
@@ -140,7 +146,7 @@ void TElement::GenerateContent(TElement* Target) {
       String joined;
       for (auto it = values.rbegin(); it != values.rend(); ++it) {
         if (!joined.empty() || it != values.rbegin()) joined += sep;
-        joined += decimal(*it);
+        joined += CounterText(style, *it);
       }
       text += joined;
     }

@@ -34,7 +34,7 @@ struct TFakeElement : IStyledElement {
   bool Viewport(float&, float&, float&) const override { return false; }
   void StyleChanged(bool) override { ++Changed; }
   void SetCounter(StringView Name, int32_t Value) override { Counters[String(Name)] = Value; }
-  void IncrementCounter(StringView Name) override { ++Counters[String(Name)]; }
+  void IncrementCounter(StringView Name, int32_t By) override { Counters[String(Name)] += By; }
 
   TBaseElementStyle Style;
   TFakeElement* Parent;

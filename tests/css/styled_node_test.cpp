@@ -178,6 +178,8 @@ TEST(StyledNode, CounterText) {
       {lstUpperRoman, 0, u""},         {lstLowerAlpha, 4, u"d"},          {lstLowerAlpha, 26, u"z"},
       {lstLowerAlpha, 27, u"aa"},      {lstUpperLatin, 28, u"AB"},        {lstLowerLatin, 702, u"zz"},
       {lstLowerAlpha, 703, u"aaa"},    {lstLowerAlpha, 0, u"0"},          {lstDecimal, -3, u"-3"},
+      {lstDisk, 7, u"\u2022"},         {lstCircle, -2, u"\u25E6"},        {lstSquare, 0, u"\u25AA"},
+      {lstNone, 5, u""},
   };
   for (const auto& c : cases) EXPECT_EQ(TStyledHTMLNode::CounterText(c.Type, c.Value), String(c.Text)) << c.Value;
 }
@@ -191,10 +193,21 @@ TEST(StyledNode, CountersIncrementTheNearestReset) {
   first->SetCounter(u"sub", 5);
   second->IncrementCounter(u"sub");   // a preceding sibling holds it
   second->IncrementCounter(u"item");  // the parent holds it
-  second->IncrementCounter(u"none");
-  EXPECT_EQ(first->Counters[0].Value, 6);
+  second->IncrementCounter(u"fresh", 3);  // none in scope: it starts here at 0
+  first->IncrementCounter(u"sub", -10);
+  EXPECT_EQ(first->Counters[0].Value, -4);
   EXPECT_EQ(list->Counters[0].Value, 1);
   EXPECT_TRUE(list->HasFlag(efHasCounters));
+  ASSERT_EQ(second->Counters.size(), 1u);
+  EXPECT_EQ(second->Counters[0].Name, u"fresh");
+  EXPECT_EQ(second->Counters[0].Value, 3);
+  // Either end of the 32-bit range holds the counter.
+  list->SetCounter(u"big", INT32_MAX - 1);
+  second->IncrementCounter(u"big", INT32_MAX);
+  EXPECT_EQ(list->Counters[1].Value, INT32_MAX);
+  second->IncrementCounter(u"big", INT32_MIN);
+  second->IncrementCounter(u"big", INT32_MIN);
+  EXPECT_EQ(list->Counters[1].Value, INT32_MIN);
 }
 
 TEST(StyledNode, FlagsLangAndContainer) {

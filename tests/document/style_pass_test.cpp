@@ -539,6 +539,75 @@ TEST(GeneratedContent, MisshapenCounterCallsDropTheDeclaration) {
   }
 }
 
+// An element that resets a counter and counts it shows the reset value
+// plus one, whichever declaration came first; its following siblings count
+// on from there.
+TEST(GeneratedContent, ResetComesBeforeIncrementOnOneElement) {
+  auto doc = load(u"<style>div { counter-reset: c } span { counter-increment: c } span::before { content: counter(c) }"
+                  u" #b { counter-increment: c; counter-reset: c 20 }</style>"
+                  u"<div><span id=a1></span><span id=a2 style='counter-reset: c 48'></span><span id=a3></span></div>"
+                  u"<div><span id=b></span><span id=b2></span></div>");
+  const struct {
+    const char16_t* Id;
+    const char16_t* Text;
+  } cases[] = {{u"a1", u"1"}, {u"a2", u"49"}, {u"a3", u"50"}, {u"b", u"21"}, {u"b2", u"22"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Id));
+    EXPECT_EQ(static_cast<TElement*>(byId(*doc, c.Id)->Before)->Content(), c.Text);
+  }
+}
+
+// counter-reset and counter-increment name several counters, each with its
+// own number; an increment with no counter in scope starts one at 0 on its
+// element; numbers past 32 bits are held at the range's ends.
+TEST(GeneratedContent, CounterListsAmountsAndImplicitCounters) {
+  const struct {
+    const char16_t* Rules;
+    const char16_t* Text;
+  } cases[] = {
+      {u"div { counter-reset: a 3 b 7 } p { counter-increment: b 2 a }", u"5/11"},
+      {u"div { counter-reset: a b -2 } p { counter-increment: a -5 b }", u"-10/0"},
+      {u"p { counter-increment: a 5 b }", u"10/2"},
+      {u"p { counter-increment: a 2147483646 }", u"2147483647/"},
+      {u"p { counter-increment: a 2147483646 b -2147483649 b -2147483649 }", u"2147483647/-2147483648"},
+      {u"div { counter-reset: a 2147483648 b +7 } p { counter-increment: none }", u"2147483647/7"},
+      {u"p { counter-increment: a 5 } #p { counter-increment: none }", u"5/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Rules));
+    auto doc = load(u"<style>" + String(c.Rules) + u" #p::before { content: counter(a) '/' counter(b) }</style>"
+                    u"<div><p>x</p><p id=p>y</p></div>");
+    EXPECT_EQ(static_cast<TElement*>(byId(*doc, u"p")->Before)->Content(), c.Text);
+  }
+}
+
+// counters() writes each value in the style it names, and a counter that a
+// ::before starts is in scope for its own content and for the element's
+// children.
+TEST(GeneratedContent, CounterStylesAndCountersStartedByABefore) {
+  const struct {
+    const char16_t* Content;
+    const char16_t* Outer;
+    const char16_t* Inner;
+  } cases[] = {
+      {u"counters(t, '.')", u"1", u"1.1"},
+      {u"counters(t, '.', upper-roman)", u"I", u"I.I"},
+      {u"counters(t, '-', lower-alpha)", u"a", u"a-a"},
+      {u"counters(t, '.', circle)", u"\u25E6", u"\u25E6.\u25E6"},
+      {u"counters(t, '.', none)", u"", u"."},
+      {u"counter(t, disc) 'x'", u"\u2022x", u"\u2022x"},
+      {u"counter(t, square)", u"\u25AA", u"\u25AA"},
+      {u"'z' counter(t, none)", u"z", u"z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Content));
+    auto doc = load(u"<style>div::before { counter-reset: t; counter-increment: t; content: " + String(c.Content) +
+                    u" }</style><div id=o><div id=i></div></div>");
+    EXPECT_EQ(static_cast<TElement*>(byId(*doc, u"o")->Before)->Content(), c.Outer);
+    EXPECT_EQ(static_cast<TElement*>(byId(*doc, u"i")->Before)->Content(), c.Inner);
+  }
+}
+
 // A counter at the largest 32-bit value stays there.
 TEST(GeneratedContent, CountersSaturate) {
   auto doc = load(u"<style>body { counter-reset: c 2147483646 } p { counter-increment: c }"

@@ -124,18 +124,20 @@ TEST_F(DocumentEditsTest, CountersRestartAfterAPartialRestyle) {
 }
 
 // Counters follow what resets them now: a reset whose later siblings count
-// it, a reset that went away with a class, and an element replaced through
-// its outer markup. Each edit restyles only part of the page.
+// it, a reset that went away with a class (the count then starts on the
+// first element that counts), and an element replaced through its outer
+// markup. Each edit restyles only part of the page.
 TEST_F(DocumentEditsTest, CountersFollowTheirResetsAfterEdits) {
   const char16_t* const css =
-      u"h2,.r{counter-reset:n} p{counter-increment:n} p::before{content:counter(n) '. '} .s{color:red}";
+      u"h2{counter-reset:n 10} .r{counter-reset:n} p{counter-increment:n} p::before{content:counter(n) '. '}"
+      u" .s{color:red}";
   const struct {
     const char16_t *Body, *Id, *Attr, *Value;
     const char* Expected;  // a generated text the edited page must show
   } cases[] = {
-      {u"<h2>hh</h2><p>aa</p><p id=t>bb</p>", u"t", u"class", u"s", "\"2. \""},
-      {u"<h2>hh</h2><p>aa</p><p>bb</p><p id=t>cc</p>", u"t", u"style", u"height:20px", "\"3. \""},
-      {u"<div id=t class=r><p>aa</p><p>bb</p></div>", u"t", u"class", u"", "\". \""},
+      {u"<h2>hh</h2><p>aa</p><p id=t>bb</p>", u"t", u"class", u"s", "\"12. \""},
+      {u"<h2>hh</h2><p>aa</p><p>bb</p><p id=t>cc</p>", u"t", u"style", u"height:20px", "\"13. \""},
+      {u"<div id=t class=r><p>aa</p><p>bb</p></div>", u"t", u"class", u"", "\"2. \""},
       {u"<div class=r><span id=t class=r>x</span><p>aa</p></div>", u"t", u"class", u"", "\"1. \""},
   };
   for (const auto& c : cases) {
@@ -146,12 +148,13 @@ TEST_F(DocumentEditsTest, CountersFollowTheirResetsAfterEdits) {
     EXPECT_EQ(laid, Fresh());
     EXPECT_NE(laid.find(c.Expected), std::string::npos) << laid;
   }
-  // Replaced through outer markup, the element keeps no counter of its own.
+  // Replaced through outer markup, the element keeps no counter of its own:
+  // the paragraph starts one at 1 rather than counting on from 10.
   Load(css, u"<h2 id=t>hh</h2><p>aa</p>");
   Id(u"t")->SetOuterHTML(u"<b>bb</b>");
   const std::string laid = Laid();
   EXPECT_EQ(laid, Fresh());
-  EXPECT_NE(laid.find("\". \""), std::string::npos) << laid;
+  EXPECT_NE(laid.find("\"1. \""), std::string::npos) << laid;
 }
 
 // An element's ::after stays when its last child moves away.
