@@ -47,6 +47,10 @@ CONTENT = [
     (r"writing-mode", "not built: vertical writing modes"),
     (r"flex-flow", "not built: the flex-flow shorthand"),
     (r"space-around", "departure: justify-content space-around spaces the items evenly"),
+    (r"\bquotes\s*:", "not built: the quotes property (open-quote and close-quote give curly double quotes at every"
+                      " depth)"),
+    (r"\b(armenian|georgian)\b", "not built: the Armenian and Georgian counter styles"),
+    (r"decimal-leading-zero", "not built: the decimal-leading-zero counter style"),
 ]
 
 
