@@ -51,6 +51,7 @@ CONTENT = [
                       " depth)"),
     (r"\b(armenian|georgian)\b", "not built: the Armenian and Georgian counter styles"),
     (r"decimal-leading-zero", "not built: the decimal-leading-zero counter style"),
+    (r"(?<![-\w])clip\s*:", "not built: the clip property"),
 ]
 
 
