@@ -635,6 +635,10 @@ void TElement::updatePseudoElement(TStyledHTMLNode*& Slot, TCSSWeightList* List,
   if (List && List->Count() > 0 && givesContent(*List)) {
     if (pe) {
       pe->SetContent(u"");
+      // Its counters come from this pass's declarations alone: one it
+      // started by counting must not be counted on from last pass's value.
+      pe->Counters.clear();
+      pe->ExcludeFlag(efHasCounters);
     } else {
       pe = new TElement();
       pe->SetParent(this);

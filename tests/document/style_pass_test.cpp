@@ -581,6 +581,22 @@ TEST(GeneratedContent, CounterListsAmountsAndImplicitCounters) {
   }
 }
 
+// A counter that a ::before starts by counting it counts from 0 again on
+// every style pass, not on from the last pass's value.
+TEST(GeneratedContent, CountersStartedByPseudoElementsHoldAcrossPasses) {
+  auto doc = load(u"<style>p::before { counter-increment: x 2; content: counter(x) }"
+                  u" p::after { counter-reset: y 4; counter-increment: y; content: counter(y) }</style>"
+                  u"<p id=a>a</p><p id=b>b</p>");
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
+    EXPECT_EQ(static_cast<TElement*>(byId(*doc, u"b")->Before)->Content(), u"2");
+    EXPECT_EQ(static_cast<TElement*>(byId(*doc, u"b")->After)->Content(), u"5");
+    byId(*doc, u"a")->SetSelfStyle(pass % 2 ? u"color: red" : u"color: blue");
+    byId(*doc, u"b")->SetSelfStyle(pass % 2 ? u"color: red" : u"color: blue");
+    doc->RecalcStyles();
+  }
+}
+
 // counters() writes each value in the style it names, and a counter that a
 // ::before starts is in scope for its own content and for the element's
 // children.
