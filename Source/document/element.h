@@ -390,6 +390,11 @@ class TElement : public TStyledHTMLNode {
   // up (M: its top margin in whole pixels), and what comes off the flow's
   // height at its end.
   int CollapseTopMargin(TFlow* Flow, int M);
+  // This block's top margin joined with its first child's, Pos the largest
+  // positive margin of the two and Neg the most negative: the border moves
+  // where the joined margin puts it, or the margin passes on to a container
+  // whose margin meets this block's.
+  void JoinFirstChildMargin(float Pos, float Neg);
   int CollapseBottomMargin(TFlow* Flow);
   // --- Geometry after layout ---------------------------------------------------------
   float GetRealLeft() const override;

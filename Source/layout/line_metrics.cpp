@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "css/element_style.h"
 #include "document/document.h"
 #include "document/element.h"
 #include "layout/flow.h"
@@ -230,6 +231,18 @@ int lineOf(TFlow* Flow, const TElement* E) {
   return l >= 0 && l < Flow->LineCount() ? l : -1;
 }
 
+// The bottom margin of P, a block before another, as the block after it
+// meets it: P's own, else that of its last block when it passes through.
+int bottomMarginAbove(const TElement* P) {
+  int b = roundPx(P->MarginBottom);
+  if (b == 0 && P->SelfFlow && !(P->SizeFlags & (sfHeightFixed | sfHeightDefinite)) && P->SelfFlow->LineCount() > 0) {
+    const THtLineInfo& last = P->SelfFlow->FLines[size_t(P->SelfFlow->Line)];
+    if (last.IsBlock && last.FirstBox && last.FirstBox->E && last.FirstBox->E->HasNonAutoMargin(2))
+      b = roundPx(last.FirstBox->E->MarginBottom);
+  }
+  return b;
+}
+
 }  // namespace
 
 float EmptyBlockMarginAbove(const TFlow& F, int Line) {
@@ -251,46 +264,11 @@ int TElement::CollapseTopMargin(TFlow* Flow, int M) {
   if (!P) return 0;
   if (P == Container) {
     if (P == this || !marginMeetsChildren(P, 0)) return 0;
+    // The margin joins the container's: this block stands at the
+    // container's content top, and the container takes the joined margin,
+    // made from its own so that laying out again gives the same.
     const float own = P->MemosRead().StyleMargins[0];
-    if (M < 0 || own < 0) {
-      // A negative margin on either side joins the other: the parent's
-      // border moves by the joined margin and this block sits at the
-      // parent's content top. The joined margin starts from the parent's
-      // own, so that laying out again gives the same.
-      float joined = collapsedMargin(own, float(M));
-      // A joined margin below 0 goes on up through every parent that is the
-      // first block of a container whose margin meets it: the outermost
-      // takes it, and each one inside stands at its container's top. (A
-      // parent of a positive margin of its own has passed that margin up
-      // already, when its line was placed.)
-      TElement* pc = static_cast<TElement*>(P->Container);
-      if (joined < 0 && own <= 0 && pc && pc != P && pc->SelfFlow && lineOf(pc->SelfFlow.get(), P) == 0 &&
-          LayoutDepthLeft()) {
-        TLayoutDepth depth;
-        const int passed = P->CollapseTopMargin(pc->SelfFlow.get(), roundPx(joined));
-        if (passed != 0) joined = 0;
-      }
-      if (joined != P->MarginTop) {
-        P->OuterRect.Bottom += joined - P->MarginTop;
-        P->MarginTop = joined;
-        P->CalcRects();
-      }
-      return M;
-    }
-    if (P->MarginTop >= float(M)) return M;
-    int r = 0;
-    TElement* pc = static_cast<TElement*>(P->Container);
-    if (pc && pc != P && pc->SelfFlow && LayoutDepthLeft()) {
-      TLayoutDepth depth;
-      r = P->CollapseTopMargin(pc->SelfFlow.get(), M);
-    }
-    if (r >= M) return r;
-    const float grow = std::max(0.0f, float(M - r - roundPx(P->MarginTop)));
-    if (grow > 0) {
-      P->MarginTop += grow;
-      P->OuterRect.Bottom += grow;
-      P->CalcRects();
-    }
+    P->JoinFirstChildMargin(std::max({0.0f, own, float(M)}), std::min({0.0f, own, float(M)}));
     return M;
   }
   if (IsEmptyCollapsible(P)) {
@@ -306,16 +284,62 @@ int TElement::CollapseTopMargin(TFlow* Flow, int M) {
   if (!P->HasNonAutoMargin(2)) return 0;
   if (P->InnerHeight == 0 && M > 0) return roundPx(std::min(MarginTop, P->MarginBottom + P->MarginTop));
   const int a = roundPx(MarginTop);
-  int b = roundPx(P->MarginBottom);
-  if (b == 0 && P->SelfFlow && !(P->SizeFlags & (sfHeightFixed | sfHeightDefinite)) && P->SelfFlow->LineCount() > 0) {
-    const THtLineInfo& last = P->SelfFlow->FLines[size_t(P->SelfFlow->Line)];
-    if (last.IsBlock && last.FirstBox && last.FirstBox->E && last.FirstBox->E->HasNonAutoMargin(2))
-      b = roundPx(last.FirstBox->E->MarginBottom);
-  }
+  const int b = bottomMarginAbove(P);
   // The line before already holds b and this block's line adds a; the two
   // together make the largest positive margin plus the most negative one,
   // so the block moves up by what a + b exceeds that.
   return a + b - int(std::lround(collapsedMargin(float(a), float(b))));
+}
+
+void TElement::JoinFirstChildMargin(float Pos, float Neg) {
+  auto* pc = static_cast<TElement*>(Container);
+  TFlow* pf = pc && pc != this && pc->SelfFlow ? pc->SelfFlow.get() : nullptr;
+  const int line = pf ? lineOf(pf, this) : -1;
+  // Where the border stands below the top of this block's line.
+  float top = Pos + Neg;
+  if (line >= 0 && collapsesAsBlock(this)) {
+    if (line == 0 && marginMeetsChildren(pc, 0)) {
+      // The first block of a container whose margin meets it passes the
+      // joined margin on up and stays at the container's content top, where
+      // its line was put when it was placed: every box of the chain stands
+      // at one place and the outermost takes the margin of them all, the
+      // largest positive one plus the most negative one.
+      if (LayoutDepthLeft()) {
+        TLayoutDepth depth;
+        const float own = pc->MemosRead().StyleMargins[0];
+        pc->JoinFirstChildMargin(std::max(Pos, own), std::min(Neg, own));
+      }
+      return;
+    }
+    const TBaseElementStyle* st = BaseStyleOf(this);
+    const THtLineInfo* before = line > 0 ? &pf->FLines[size_t(line - 1)] : nullptr;
+    TElement* above = before && before->IsBlock && before->FirstBox ? before->FirstBox->E : nullptr;
+    if (st && st->Clear != 0) {
+      // Cleared below floats, the margin joins nothing above and only grows.
+      top = std::max(MarginTop, Pos + Neg);
+    } else if (above) {
+      // Below a block the joined margin collapses with that block's bottom
+      // margin as this block's own did when its line was placed: the border
+      // stands where it would, counted from the end of the line before, had
+      // the block been placed with the joined margin.
+      const float start = before->Y + before->Height + before->BottomMargin;
+      float passed = 0;
+      if (IsEmptyCollapsible(above) || !above->HasNonAutoMargin(2) || above->InnerHeight == 0) {
+        const float own = MarginTop;
+        MarginTop = Pos + Neg;
+        passed = float(CollapseTopMargin(pf, roundPx(MarginTop)));
+        MarginTop = own;
+      } else {
+        const float b = float(bottomMarginAbove(above));
+        passed = Pos + Neg + b - (std::max(Pos, b) + std::min(Neg, b));
+      }
+      top = start - passed + Pos + Neg - pf->FLines[size_t(line)].Y;
+    }
+  }
+  if (!std::isfinite(top) || top == MarginTop) return;
+  OuterRect.Bottom += top - MarginTop;
+  MarginTop = top;
+  CalcRects();
 }
 
 int TElement::CollapseBottomMargin(TFlow* Flow) {
