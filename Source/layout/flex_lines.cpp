@@ -463,8 +463,20 @@ struct TFlexLayout {
       run->SetX(0);
       run->SetY(0);
     }
+    // What the measuring layout reached of the page's width is no reach of
+    // the item's: laid out at its content size, a long pre line that
+    // scrolls in the item's flexed box stood as wide as the line. The
+    // item's own layout, or its measure kept where it stands, reaches the
+    // page again.
+    THtDocument* doc = C->Document;
+    const float savedWidth = doc ? doc->ContentWidth : 0.0f;
+    const TElement::TScrollReach savedReach = doc ? doc->FLayoutReach : TElement::TScrollReach{};
     bool fresh = measure(C);
     if (column && (wraps || !stretchesAcross(C)) && fitToContent(C)) fresh = true;
+    if (doc) {
+      doc->ContentWidth = savedWidth;
+      doc->FLayoutReach.SetBack(savedReach, false);
+    }
     C->SizeFlags &= ~uint32_t(sfWidthFixed);
     const TBaseElementStyle* cs = BaseStyleOf(C);
     TFlexItem it;

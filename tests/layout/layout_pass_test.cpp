@@ -340,6 +340,14 @@ TEST_F(LayoutPassTest, ClippedOverflowLeavesThePageWidth) {
       {u"<div style='width:300px'><pre style='overflow:hidden;margin:0'>" + line + u"</pre></div>", 800},
       {u"<div style='width:300px'><div><pre style='overflow-x:auto;margin:0'>" + line + u"</pre></div></div>", 800},
       {u"<div style='width:300px'><pre style='margin:0'>" + line + u"</pre></div>", 1500},
+      // In a flex item that may shrink below its content the measuring of
+      // the item's content takes nothing to the page either.
+      {u"<div style='display:flex;width:780px'><div style='width:200px;flex:none'>a</div>"
+       u"<div style='flex:1;min-width:0'><pre style='overflow:auto;margin:0'>" + line + u"</pre></div></div>", 800},
+      {u"<div style='display:flex'><div style='width:200px;flex:none'>a</div><div style='flex:1;min-width:0'><div>"
+       u"<pre style='overflow-x:auto;margin:0'>" + line + u"</pre></div></div></div>", 800},
+      {u"<div style='display:flex'><div style='width:200px;flex:none'>a</div>"
+       u"<div style='flex:1;min-width:0'><pre style='margin:0'>" + line + u"</pre></div></div>", 1700},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << StringToUtf8(c.Html.substr(0, 90)));
