@@ -9,7 +9,10 @@ every element and pseudo-element), a root font size in pixels and rem units,
 custom properties read through var() and calc(), then a random mix of what
 sites build from those: a centred container, a header with a flex nav,
 cards in a wrapping flex row, floats beside text, lists, inline-block
-buttons, pseudo-element decorations, relative badges. Text is Ahem, so every
+buttons, pseudo-element decorations, relative badges; and (unless --plain)
+tables whose columns set widths, nested inline blocks in lines of mixed font
+sizes, flex rows whose items overflow, fixed and absolute overlays, controls
+of set sizes in flex items, and top margins joining at depth. Text is Ahem, so every
 glyph is a square of the font size and both engines measure alike. Flex
 items are not aligned by baseline: this engine leaves such items at the
 line's start on purpose, and neither space-around nor a zero flex-basis
@@ -39,8 +42,9 @@ WORDS = ['Xx', 'xxx', 'Xxxx', 'xx', 'xxxxx', 'X', 'xxxxxxx', 'xXx']
 
 
 class Page:
-    def __init__(self, seed):
+    def __init__(self, seed, extra=True):
         self.r = random.Random(seed)
+        self.extra = extra
         self.seed = seed
         self.css = []
         self.next_id = 0
@@ -77,8 +81,64 @@ class Page:
                 parts.append('<em>%s</em> %s' % (self.text(1, 2), self.text(1, 4)))
         return ' '.join(parts)
 
+    def table(self):
+        # A table whose columns set widths: pixel or percentage widths on
+        # the first row's cells, in any place, beside columns of none.
+        cols = self.r.randint(2, 4)
+        widths = [self.pick('', '', 'width="%dpx"' % self.r.choice((30, 60, 120, 200)),
+                            'style="width:%dpx"' % self.r.choice((20, 50, 90)),
+                            'width="%d%%"' % self.r.choice((10, 25, 40)))
+                  for _ in range(cols)]
+        rows = []
+        for i in range(self.r.randint(1, 3)):
+            cells = ''.join('<td %s>%s</td>' % (widths[c] if i == 0 else '', self.text(1, 8))
+                            for c in range(cols))
+            rows.append('<tr>%s</tr>' % cells)
+        return '<table class="grid" %s>%s</table>' % (
+            self.pick('', 'width="100%"', 'width="400"', 'style="width:60%"'), ''.join(rows))
+
+    def mixed_line(self):
+        # Nested inline blocks in a line of mixed font sizes.
+        inner = self.pick('<span class="ib">%s</span>' % self.text(1, 2),
+                          '<span class="ib"><span class="ib">%s</span></span>' % self.text(1, 2),
+                          '<span class="ib"><span class="blk">%s</span></span>' % self.text(1, 2),
+                          '<span class="ib"><span class="ib big">%s</span> %s</span>' % (
+                              self.text(1, 1), self.text(1, 2)))
+        return '<p class="mixed">%s <span class="big">%s</span> %s %s</p>' % (
+            self.text(1, 3), self.text(1, 2), inner, self.text(1, 4))
+
+    def overflow_row(self):
+        # A flex row whose items overflow it, or would without min-width 0.
+        item = self.pick('<div class="wide">%s</div>' % self.text(1, 3),
+                         '<div class="shrink"><pre class="code">%s</pre></div>' % ('x' * self.r.randint(20, 90)),
+                         '<div class="shrink"><div class="long">%s</div></div>' % ('x' * self.r.randint(20, 90)),
+                         '<div class="fixed-w">%s</div>' % self.text(1, 3))
+        return '<div class="narrow"><div class="row">%s<div class="side-item">%s</div></div></div>' % (
+            item, self.text(1, 2))
+
+    def controls_row(self):
+        # Controls of set sizes in flex items: percentages of the flexed width.
+        ctl = self.pick('<input class="ctl" value="xx">', '<textarea class="ctl area"></textarea>',
+                        '<input class="ctl" type="text"> <button class="ctl-btn">Xx</button>')
+        return '<div class="row"><div class="field-label">%s</div><div class="field">%s</div></div>' % (
+            self.text(1, 1), ctl)
+
+    def margins_at_depth(self):
+        # Nested first blocks whose top margins join, positive and negative.
+        depth = self.r.randint(2, 4)
+        s = ''
+        for i in range(depth):
+            m = self.r.choice((0, 10, 30, -10, -20, 5))
+            s += '<div class="nest" style="margin-top:%dpx%s">' % (
+                m, ';padding-top:1px' if self.r.random() < 0.15 else '')
+        s += self.text(1, 3) + '</div>' * depth
+        return '<div class="spacer"></div>' + s
+
     def component(self, depth):
         kind = self.r.randint(0, 8 if depth < 2 else 5)
+        if depth < 2 and self.extra and self.r.random() < 0.4:
+            return self.pick(self.table, self.mixed_line, self.overflow_row, self.controls_row,
+                             self.margins_at_depth)()
         if kind == 0:
             return '<p class="%s">%s</p>' % (self.pick('lead', 'note', 'plain'), self.inline_bits())
         if kind == 1:
@@ -180,12 +240,47 @@ class Page:
             '.footer { margin-top: %s; padding: %s; border-top: 1px solid; text-align: %s }' % (
                 self.length(), self.length(), p('center', 'left', 'right')),
         ]
+        if self.extra:
+            rules += [
+                '.grid { border-collapse: %s; margin-bottom: %s }' % (p('separate', 'collapse'),
+                                                                      self.length()),
+                '.grid td { padding: %s; border: 1px solid; vertical-align: top }' % p('0', '2px', '4px'),
+                '.mixed { font-size: %s; line-height: %s }' % (p('14px', '10px', '12px'),
+                                                               p('20px', '1.5', 'normal')),
+                '.big { font-size: %s }' % p('20px', '1.5em', '24px'),
+                '.ib { display: inline-block; padding: %s; border: 1px solid }' % p('0', '2px', '4px 6px'),
+                '.blk { display: block; padding: 0 %s }' % self.length(),
+                '.narrow { width: %s; margin-bottom: %s }' % (p('300px', '60%', '420px'), self.length()),
+                '.row { display: flex; gap: %s; align-items: %s }' % (
+                    p('0', '8px', '1rem'), p('flex-start', 'center', 'stretch')),
+                '.wide { width: 400px; flex: none }',
+                '.fixed-w { width: %s }' % p('400px', '200px', '120%'),
+                '.shrink { flex: 1 1 auto; min-width: 0 }',
+                '.code { overflow: %s; margin: 0 }' % p('auto', 'hidden', 'auto'),
+                '.long { overflow-x: auto; white-space: nowrap }',
+                '.side-item { flex: none; width: %s }' % p('100px', '60px', 'auto'),
+                '.field-label { flex: 0 0 %s }' % p('100px', '30%', '80px'),
+                '.field { flex: 1 1 auto; min-width: 0 }',
+                '.ctl { width: 100%%; box-sizing: border-box; height: %s; padding: 2px; border: 1px solid;'
+                ' font: 10px/1 Ahem; margin: 0 }' % p('20px', '24px'),
+                '.area { height: 40px; display: block }',
+                '.ctl-btn { width: 40px; height: 20px; padding: 0; border: 1px solid; font: 10px/1 Ahem;'
+                ' margin: 0; box-sizing: border-box }',
+                '.spacer { height: %s; margin-bottom: %s }' % (p('20px', '50px'), p('0', '10px', '-5px')),
+                '.overlay { position: %s; inset: 0; display: flex; align-items: center;'
+                ' justify-content: center }' % p('fixed', 'absolute'),
+                '.dialog { width: %s; padding: %s; border: 1px solid }' % (p('300px', '50%'),
+                                                                         self.length()),
+            ]
         return '\n'.join(rules)
 
     def html(self):
         nav = ''.join('<li><a href="#">%s</a></li>' % self.text(1, 2)
                       for _ in range(self.r.randint(1, 4)))
         body = ''.join(self.component(0) for _ in range(self.r.randint(2, 5)))
+        if self.extra and self.r.random() < 0.25:
+            # A fixed or absolute overlay (the lightbox idiom) over the page.
+            body += '<div class="overlay"><div class="dialog">%s</div></div>' % self.inline_bits()
         return ('<!DOCTYPE html>\n<html><head><meta charset="utf-8"><style>\n%s\n</style></head>\n'
                 '<body><div class="container">\n'
                 '<header class="header"><div class="logo">%s</div><ul class="nav">%s</ul></header>\n'
@@ -227,6 +322,7 @@ def main():
     ap.add_argument('--keep', default='/tmp/idiom-oracle')
     ap.add_argument('--dump', default=os.path.join(ROOT, 'build', 'test', 'tools', 'layout_dump'))
     ap.add_argument('--jobs', type=int, default=3)
+    ap.add_argument('--plain', action='store_true', help='only the first set of idioms')
     args = ap.parse_args()
     if not os.access(args.dump, os.X_OK):
         sys.exit('no layout_dump at %s (build the tools, or give --dump)' % args.dump)
@@ -238,7 +334,7 @@ def main():
     def one(seed):
         path = os.path.join(args.keep, 'page-%d.html' % seed)
         with open(path, 'w', encoding='utf-8') as f:
-            f.write(Page(seed).html())
+            f.write(Page(seed, not args.plain).html())
         ours = browser_layout.box_lines(subprocess.run(
             [args.dump, path], capture_output=True, text=True, check=True).stdout.split('\n'))
         theirs = browser_layout.browser_dump(exe, path, 800, font, window)
