@@ -267,7 +267,8 @@ class Page:
                 '.ctl-btn { width: 40px; height: 20px; padding: 0; border: 1px solid; font: 10px/1 Ahem;'
                 ' margin: 0; box-sizing: border-box }',
                 '.spacer { height: %s; margin-bottom: %s }' % (p('20px', '50px'), p('0', '10px', '-5px')),
-                '.overlay { position: %s; inset: 0; display: flex; align-items: center;'
+                '.overlay { position: %s; top: 0; right: 0; bottom: 0; left: 0; display: flex;'
+                ' align-items: center;'
                 ' justify-content: center }' % p('fixed', 'absolute'),
                 '.dialog { width: %s; padding: %s; border: 1px solid }' % (p('300px', '50%'),
                                                                          self.length()),
