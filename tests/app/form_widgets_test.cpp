@@ -203,6 +203,45 @@ TEST_F(FormWidgetsTest, SelectsDrawInsideTheirBoxes) {
   EXPECT_LE(b.Bottom - b.Top, 16 * 1.5f + 2 + 14);
 }
 
+// A drop-down shows its arrow, a triangle pointing down near its right
+// edge, not a dot: its widest row of ink is several pixels wider than its
+// narrowest, over several rows.
+TEST_F(FormWidgetsTest, SelectsShowADownArrow) {
+  Show({u"<html><body style='margin:8px;font:16px sans-serif;background:#fff'>",
+        u"<select id=s style='width:160px'><option>Small</option><option>Medium</option></select>",
+        u"</body></html>"});
+  auto* e = ById<TSelectElement>(u"s");
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->Control, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(ui::FormControlWidget(*e->Control)); }));
+  Settle();
+  Panel->Repaint();
+  Settle();
+  const std::vector<uint32_t> px = screenPixels(*Panel);
+  const int w = Panel->ClientWidth();
+  ASSERT_EQ(px.size(), size_t(w) * size_t(Panel->ClientHeight()));
+  const GtkAllocation a = allocation(*e->Control);
+  // Dark ink in the right third of the box, away from its frame, row by row.
+  int rows = 0, widest = 0, narrowest = 1 << 20;
+  for (int y = a.y + 3; y < a.y + a.height - 3; ++y) {
+    int first = -1, last = -1;
+    for (int x = a.x + a.width * 2 / 3; x < a.x + a.width - 3; ++x) {
+      const uint32_t c = px[size_t(y) * size_t(w) + size_t(x)];
+      if (((c >> 16) & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    }
+    if (first < 0) continue;
+    ++rows;
+    widest = std::max(widest, last - first + 1);
+    narrowest = std::min(narrowest, last - first + 1);
+  }
+  EXPECT_GE(rows, 3);
+  EXPECT_GE(widest, 6);
+  EXPECT_GE(widest - narrowest, 4);
+}
+
 // A text area without a border of the page's shows its frame and its grey
 // placeholder from the first frame, before any click, however it is sized.
 TEST_F(FormWidgetsTest, TextAreasShowTheirFrameAndPlaceholderBeforeAnyClick) {

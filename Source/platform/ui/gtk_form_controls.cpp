@@ -136,6 +136,10 @@ class TGtkPart {
     if (C.HasColor()) css += "background-color: " + cssColor(C.Color()) + "; background-image: none; ";
     if (C.BorderStyle() == bsNone) css += "border-width: 0; box-shadow: none; padding-top: 0; padding-bottom: 0; margin: 0; ";
     css += "} ";
+    // A drop-down's arrow is an icon as large as its least size, which the
+    // rule above took away: it was drawn as a dot. It is as large as the
+    // text, as a browser's.
+    css += "arrow { min-width: 1em; min-height: 1em; } ";
     // The theme sets an entry's text 8 px and more inside its frame, which
     // cut the start of a value short in a narrow box: a browser leaves 2.
     css += "entry { padding-left: 2px; padding-right: 2px; } ";
