@@ -464,10 +464,16 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
       fact(m, sfHeightFixed | sfHeightDefinite, sfHeightDefinite, cH);
     else if (sameSet(cspMinHeight, u"min-height", cspMaxHeight, u"max-height"))
       fact(m, sfHeightFixed | sfHeightDefinite, sfHeightDefinite, cH);
-    // A fixed box is placed in the viewport, whose height is known whatever
-    // the flags of the box the tree hangs it under say.
-    if ((cH || pos == epFixed) && (pos == epAbsolute || pos == epFixed) && set(cspTop, u"top", m) &&
-        set(cspBottom, u"bottom", m2))
+    // A fixed box is placed in the viewport, and an absolute one with no
+    // placed box above it in the first page-sized box, whose height is known
+    // whatever the flags of the box the tree hangs it under say.
+    auto inFirstBox = [&] {
+      const TStyledHTMLNode* a = StyledParent();
+      while (a && !a->IsAbsoluteContainer()) a = a->StyledParent();
+      return !a || !a->Parent();
+    };
+    if ((cH || pos == epFixed || (pos == epAbsolute && inFirstBox())) && (pos == epAbsolute || pos == epFixed) &&
+        set(cspTop, u"top", m) && set(cspBottom, u"bottom", m2))
       SizeFlags |= sfHeightDefinite;
     if (set(cspMinHeight, u"min-height", m)) fact(m, sfMinHeightFixed | sfMinHeightDefinite, sfMinHeightDefinite, cH);
     if (set(cspMaxHeight, u"max-height", m)) fact(m, sfMaxHeightFixed | sfMaxHeightDefinite, sfMaxHeightDefinite, cH);
