@@ -284,6 +284,7 @@ struct TLineBreaker {
   bool hasContent = false;                 // it holds more than inline start and end markers
   bool ownFlowBox = false;                 // it is a block with a flow of its own
   bool cutBox = false;                     // it ends with an inline box cut at the page end
+  bool pastPageEnd = false;                // placed on an empty page whose end it passes
   bool hasRTL = false;                     // it holds a right-to-left run
   TElement* metricsElement = nullptr;      // the element whose metrics it took last (once per run of them)
 
@@ -409,7 +410,7 @@ struct TLineBreaker {
     l = THtLineInfo{};
     l.Y = y;
     l.Align = a;
-    hasContent = ownFlowBox = hasRTL = cutBox = false;
+    hasContent = ownFlowBox = hasRTL = cutBox = pastPageEnd = false;
     size = THtLineSize{};
     avail = availableWidth(true);
     metricsElement = nullptr;
@@ -906,7 +907,10 @@ struct TLineBreaker {
       const bool placeAnyway =
           !pageHasContent && columns == 1 &&
           (notes > 0 || surfaceTop + contentTop + F.FCurY + lineHeight > doc->PageBottom());
-      if (placeAnyway) return false;
+      if (placeAnyway) {
+        pastPageEnd = surfaceTop + contentTop + F.FCurY + lineHeight > doc->PageBottom();
+        return false;
+      }
       F.LastBlocktoPrint = lineStart;
       distributeColumns();
       return true;
@@ -922,6 +926,21 @@ struct TLineBreaker {
     const float lineSpace = availableWidth(false);
     if (F.CalcCurrentLine(lineStart, cursor, size, lineSpace, 0, Last || done, hasRTL)) result = true;
     F.LastBlocktoPrint = cursor->NextBlock();
+    if (pastPageEnd) liftTextOntoPage();
+  }
+
+  // A line taller than the page, placed on an empty page as no later page
+  // holds it either, would put its text on a baseline below the paper
+  // (beside a tall image, say) where no page prints it: the text that
+  // passes the page end is raised to end there, so it is printed beside
+  // what the page shows of the line's boxes.
+  void liftTextOntoPage() {
+    const float limit = std::floor(doc->PageBottom() - surfaceTop - contentTop);
+    const float top = F.FLines[size_t(F.Line)].Y;
+    for (THtLineBlock* x = lineStart; x; x = x->NextBlock()) {
+      if (x->IsText() && x->Top + x->YSize() > limit) x->Top = std::max(top, limit - x->YSize());
+      if (x == cursor) break;
+    }
   }
 
   // What the finished line leaves on the page: a cut box, footnotes, a

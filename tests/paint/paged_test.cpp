@@ -846,3 +846,45 @@ TEST_F(PagedTest, RandomPagesOnSmallPaperEndPaging) {
 }
 
 }  // namespace ht::testing
+
+namespace ht::testing {
+
+namespace {
+
+// The words of every page a reader sees: runs the page or a clip cuts off
+// are left out.
+std::string shownWords(const THtDocument& D) {
+  std::string out;
+  for (const auto& page : AllPageRuns(*D.Surface)) {
+    for (const auto& r : page)
+      if (!r.Clipped) out += r.Text + " ";
+    out += "| ";
+  }
+  return out;
+}
+
+}  // namespace
+
+// A line taller than the page is placed on an empty page all the same; its
+// text, on a baseline far below the page's end, was drawn off the paper and
+// printed nowhere.
+TEST_F(PagedTest, TextOnALineTallerThanThePageIsPrinted) {
+  const char16_t* cases[] = {
+      u"uu <img width=30 height=400> tt",
+      u"uu <img width=30 height=90> tt",
+      u"<span style=\"float:left\">ff</span>uu <img width=30 height=400> tt",
+      u"<p>aa</p>uu <img width=30 height=400> tt<p>bb</p>",
+      u"uu <img width=30 height=400> tt <img width=30 height=400> vv",
+  };
+  for (const char16_t* body : cases) {
+    auto d = Print(String(u"<style>body{margin:0;font:10px/1 Ahem}</style>") + body);
+    d->OnNewPage = [](THtDocument*, int Page) { return Page < 50; };
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    const std::string words = shownWords(*d);
+    EXPECT_LE(d->Surface->PageCount(), 12) << StringToUtf8(body) << "\n" << words;
+    for (const char* w : {"uu", "tt"})
+      EXPECT_NE(words.find(w), std::string::npos) << StringToUtf8(body) << ": " << w << " missing from " << words;
+  }
+}
+
+}  // namespace ht::testing
