@@ -896,8 +896,11 @@ struct TLineBreaker {
     // The footnotes this line calls go on the same page and take their room
     // from its bottom: the line must fit above them, or it moves on with them.
     const float notes = columns == 1 && !ownerFixed ? pendingFootNotesHeight() : 0;
-    if (!(F.FCurY + lineHeight > pageLimit - notes) || (ownFlowBox && !avoidInside) || cutBox || owner->OutofFlow() ||
-        owner->IsReplacedElement() || owner->InPositionedContainer())
+    // A float's or an absolute box's own lines break at the page end as
+    // the flow's do, and the box goes on on the next page; only fixed and
+    // running boxes show the same on every page.
+    if (!(F.FCurY + lineHeight > pageLimit - notes) || (ownFlowBox && !avoidInside) || cutBox || ownerFixed ||
+        owner->IsReplacedElement())
       return false;
     continuesLater(owner);
     exitValue = result;

@@ -374,8 +374,7 @@ void pagedRunWalk(const TTextWalk& W, bool Merge, TElement& Owner, TFlow& Flow) 
     const TElementStyle* st = ElementStyleOf(b->E);
     // A box with runs left, or one cut at the page end, starts the next page.
     const bool continues = b->E->SelfFlow || (b->E->Document && b->E->Document->FPageSlices.count(b->E));
-    if (!b->E->HasFlag(efCompletelyDrawn) && continues && st && st->fPosition != epAbsolute &&
-        st->fPosition != epRunning)
+    if (!b->E->HasFlag(efCompletelyDrawn) && continues && st && st->fPosition != epRunning)
       unfinished = true;
   }
   if (link)

@@ -888,3 +888,62 @@ TEST_F(PagedTest, TextOnALineTallerThanThePageIsPrinted) {
 }
 
 }  // namespace ht::testing
+
+namespace ht::testing {
+
+// A float or an absolute box whose own lines run past the page end goes on
+// on the next pages, as one holding paragraphs does: its lines were all
+// laid out on the first page, below its end, and only those the page
+// showed were printed.
+TEST_F(PagedTest, OutOfFlowBoxesContinueOnTheNextPages) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "w" + std::to_string(i) + " ";
+  const String words = Utf8ToString(text);
+  struct Case {
+    const char* Name;
+    String Body;
+  };
+  const Case cases[] = {
+      {"float", u"<div style=\"float:left;width:60px\">" + words + u"</div><p>zz</p>"},
+      {"float of paragraphs", u"<div style=\"float:left;width:60px\"><p>" + words + u"</p></div><p>zz</p>"},
+      {"absolute box", u"<div style=\"position:absolute;top:0;width:60px\">" + words + u"</div><p>zz</p>"},
+      {"float in an inline block", u"<span style=\"display:inline-block\"><div style=\"float:left;width:60px\">" +
+                                       words + u"</div></span><p>zz</p>"},
+  };
+  for (const Case& c : cases) {
+    auto d = Print(u"<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body);
+    d->OnNewPage = [](THtDocument*, int Page) { return Page < 2000; };
+    d->GeneratePagesForPrint(0, 0, false, 0);
+    std::vector<std::string> seen;
+    for (const auto& page : AllPageRuns(*d->Surface))
+      for (const auto& r : page)
+        if (!r.Clipped)
+          for (const std::string& w : WordsOf(r.Text)) seen.push_back(w);
+    for (int i = 0; i < 400; ++i) {
+      const std::string w = "w" + std::to_string(i);
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), w), 1) << c.Name << ": " << w;
+      if (std::count(seen.begin(), seen.end(), w) != 1) break;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "zz"), 1) << c.Name;
+    EXPECT_LE(d->Surface->PageCount(), 6) << c.Name;
+  }
+  // On a page 64 pixels tall: a float in an inline block lost its tail.
+  const char16_t* small[] = {
+      u"<span class=f>aa</span><div class=k><div class=f>bb cc dd ee ff gg hh ii jj</div></div>",
+      u"<div class=f>bb cc dd ee ff gg hh ii jj</div>aa",
+      u"<div style=\"position:absolute;width:40px\">bb cc dd ee ff gg hh ii jj</div>aa",
+  };
+  for (const char16_t* body : small) {
+    auto d = Print(String(u"<style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px} "
+                          u".k{display:inline-block}</style>") +
+                   body);
+    d->OnNewPage = [](THtDocument*, int Page) { return Page < 50; };
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    const std::string words = shownWords(*d);
+    EXPECT_LE(d->Surface->PageCount(), 3) << StringToUtf8(body) << "\n" << words;
+    for (const char* w : {"aa", "bb", "cc", "dd", "ee", "ff", "gg", "hh", "ii", "jj"})
+      EXPECT_NE(words.find(w), std::string::npos) << StringToUtf8(body) << ": " << w << " missing from " << words;
+  }
+}
+
+}  // namespace ht::testing
