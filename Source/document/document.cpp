@@ -315,6 +315,7 @@ void THtDocument::ElementDeleted(TElement* E) {
   if (FLowestBox == E) FLowestBox = nullptr, FLowestAt = -1;
   std::erase(FContinuing, E);
   std::erase_if(FDroppedTopEdges, [E](const TDroppedTopEdges& d) { return d.E == E; });
+  std::erase_if(FDroppedBottomEdges, [E](const TDroppedTopEdges& d) { return d.E == E; });
   if (std::any_of(FUncoveredBoxes.begin(), FUncoveredBoxes.end(),
                   [E](const TUncoveredExtent& u) { return u.Box == E; })) {
     FExtentUncovered = true;

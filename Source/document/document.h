@@ -455,6 +455,11 @@ class THtDocument : public TElement {
   bool FPrintedNew = false;  // this page printed something no page before did
   int FBlankPages = 0;       // pages in a row that showed only the rest of cut boxes
   static constexpr int kMaxBlankPages = 50;
+  // A page that printed nothing new is given one more page on which the
+  // first line that does not fit is placed all the same, so content a
+  // layout fault keeps off every page is still printed.
+  bool FPlaceNextLine = false;  // the next line that does not fit is placed
+  bool FPlacingTried = false;   // the page just drawn was such a page
   bool MovedOn();
   // Notes that E (a box: Start -1; a text run: its first unit) is printed
   // on this page.
@@ -476,6 +481,10 @@ class THtDocument : public TElement {
     float Margin, Border, Padding;
   };
   std::vector<TDroppedTopEdges> FDroppedTopEdges;
+  // The bottom margin, border and padding of boxes whose rest paging gave
+  // up showing (a billion pixels tall): they would hold what follows the
+  // box off every page. Given back when paging ends.
+  std::vector<TDroppedTopEdges> FDroppedBottomEdges;
   void DropContinuedTopEdges();
   void RestoreTopEdges();
 

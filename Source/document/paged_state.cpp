@@ -97,6 +97,12 @@ void THtDocument::RestoreTopEdges() {
     it->E->PaddingTop = it->Padding;
   }
   FDroppedTopEdges.clear();
+  for (auto it = FDroppedBottomEdges.rbegin(); it != FDroppedBottomEdges.rend(); ++it) {
+    it->E->MarginBottom = it->Margin;
+    it->E->BorderBottom = it->Border;
+    it->E->PaddingBottom = it->Padding;
+  }
+  FDroppedBottomEdges.clear();
 }
 
 void THtDocument::AddFootNote(TElement* E) {

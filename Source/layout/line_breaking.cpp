@@ -907,12 +907,33 @@ struct TLineBreaker {
     if (!avoidInside) {
       // On an empty page a line that does not fit (with its footnotes) fits
       // on no later page either.
-      const bool placeAnyway =
-          !pageHasContent && columns == 1 &&
-          (notes > 0 || surfaceTop + contentTop + F.FCurY + lineHeight > doc->PageBottom());
+      // A line that starts below the page end is held off by the edges of
+      // the boxes above it (a border taller than the page), which later
+      // pages leave out: it goes on there.
+      const float lineTop = surfaceTop + contentTop + F.FCurY;
+      // After a page that printed nothing new, the first such line is placed
+      // whatever the page holds: a layout that took the page for used
+      // would otherwise keep it off every page.
+      const bool heldOff = lineTop > 0 && lineTop >= doc->PageBottom();
+      const bool forced = doc->FPlaceNextLine && columns == 1 && !heldOff;
+      const bool placeAnyway = forced || (!pageHasContent && columns == 1 && !heldOff &&
+                                          (notes > 0 || lineTop + lineHeight > doc->PageBottom()));
       if (placeAnyway) {
-        pastPageEnd = surfaceTop + contentTop + F.FCurY + lineHeight > doc->PageBottom();
+        doc->FPlaceNextLine = false;
+        pastPageEnd = lineTop + lineHeight > doc->PageBottom();
         return false;
+      }
+      // The edges that fill the page are what it shows; the next page
+      // leaves them out, as it does for any box that goes on there.
+      if (!pageHasContent) {
+        doc->FPagingBreak = true;
+        for (TElement* e = owner; e && e != doc && e->Container != e; e = static_cast<TElement*>(e->Container)) {
+          // Only edges a later page leaves out count as showing more.
+          const TElementPosition pos = e->Style() ? e->Style()->Position() : epStatic;
+          const bool dropped = pos != epAbsolute && pos != epFixed && pos != epRunning && !IsFloated(e);
+          if (dropped && (e->MarginTop > 0 || e->BorderTop > 0 || e->PaddingTop > 0)) doc->FPrintedNew = true;
+          doc->FContinuing.push_back(e);
+        }
       }
       F.LastBlocktoPrint = lineStart;
       distributeColumns();

@@ -312,6 +312,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   FPageSlices.clear();
   FPrintedItems.clear();
   FBlankPages = 0;
+  FPlaceNextLine = FPlacingTried = false;
   RestoreTopEdges();
   // Every box starts undrawn, as in a document never paged. Setting the
   // mark for a page stops at a box that has it already, taking its subtree
@@ -403,13 +404,15 @@ bool THtDocument::NextPage(int TopOffset) {
   CalcRects();
   Container = this;
   DropContinuedTopEdges();
+  // Layout may find the page moves the print on too (it shows the edges
+  // of boxes that hold their content off the page); drawing adds the rest.
+  FPrintedNew = false;
   CalcLayout();
   PlaceOutOfFlowElements();
   Changed = false;
   NeedRecalc = false;
   const TRect viewPort(left, top, RoundHalfEven(PageWidthPixels) - right, RoundHalfEven(PageHeightPixels) - bottom);
   const TRect clip(0, 0, RoundHalfEven(PageWidthPixels * scale), RoundHalfEven(PageHeightPixels * scale));
-  FPrintedNew = false;
   Draw(nullptr, viewPort, clip, 0, 0, 0);
   if (HasFlag(efCompletelyDrawn) || !FPagingBreak) return false;
   if (!MovedOn()) return false;
@@ -420,9 +423,11 @@ bool THtDocument::NextPage(int TopOffset) {
 
 // Whether the page just drawn moved the print on. A page that printed
 // nothing no page before it printed, and showed no more of a box cut at a
-// page end, would be followed by the same page again: paging ends there,
-// so a layout that cannot place what is left costs one page, not pages
-// without end. Pages that only go on showing the empty rest of cut boxes
+// page end, would be followed by the same page again. The first time in a
+// paging, one more page places the first line that does not fit whatever
+// the page holds (a layout that took an empty page for used kept that line
+// off every page); after that paging ends there, so a layout that cannot
+// place what is left costs a page or two, not pages without end. Pages that only go on showing the empty rest of cut boxes
 // (a box a billion pixels tall) are bounded: after kMaxBlankPages of them
 // the rest of those boxes is taken as shown, and what follows them goes on.
 bool THtDocument::MovedOn() {
@@ -432,11 +437,23 @@ bool THtDocument::MovedOn() {
   }
   bool sliceShown = false;
   for (const auto& [e, s] : FPageSlices) sliceShown = sliceShown || (s.Page == Page && s.Full > s.Before);
-  if (!sliceShown) return false;
+  if (!sliceShown) {
+    if (FPlacingTried) return false;
+    FPlacingTried = FPlaceNextLine = true;
+    return true;
+  }
   if (++FBlankPages >= kMaxBlankPages) {
     FBlankPages = 0;
-    for (auto& [e, s] : FPageSlices)
-      if (s.Page == Page) s.Before = std::max(s.Before, s.Full - s.Here);
+    for (auto& [e, s] : FPageSlices) {
+      if (s.Page != Page) continue;
+      s.Before = std::max(s.Before, s.Full - s.Here);
+      // Its bottom edges go with the rest, or a border as tall would still
+      // keep what follows off every page.
+      auto* box = const_cast<TElement*>(e);
+      if (box->MarginBottom == 0 && box->BorderBottom == 0 && box->PaddingBottom == 0) continue;
+      FDroppedBottomEdges.push_back({box, box->MarginBottom, box->BorderBottom, box->PaddingBottom});
+      box->MarginBottom = box->BorderBottom = box->PaddingBottom = 0;
+    }
   }
   return true;
 }

@@ -749,8 +749,10 @@ TEST_F(PagedTest, FloatAheadOfATallInlineBoxEndsPaging) {
 // A page that prints nothing new ends paging, and pages that only show the
 // empty rest of a box are bounded: a box no layout can place, or one a
 // billion pixels tall, costs a bounded number of pages, not the 100,000 of
-// the loop's last guard (and a PDF of 50 MB). What follows a merely tall box
-// is still printed.
+// the loop's last guard (and a PDF of 50 MB). What such a box holds and
+// what follows it is still printed: the line a layout kept off every page
+// is placed on one more page, and a box whose rest is given up takes its
+// bottom edges with it.
 TEST_F(PagedTest, HostileBoxesCostABoundedNumberOfPages) {
   struct Case {
     const char* Name;
@@ -760,9 +762,16 @@ TEST_F(PagedTest, HostileBoxesCostABoundedNumberOfPages) {
   };
   const Case cases[] = {
       {"a float in an inline block holding text taller than the page",
-       u"<i></i><i style=\"display:inline-block\"><b style=\"float:left\"><div style=\"font-size:1200px\">qq", 3, {}},
+       u"<i></i><i style=\"display:inline-block\"><b style=\"float:left\"><div style=\"font-size:1200px\">qq", 5,
+       {"qq"}},
+      // (bb stands a billion pixels right of the paper, past its left border.)
       {"a box a billion pixels tall with a border as wide",
-       u"<p>aa</p><div style=\"height:1e9px;border:1e9px solid\">bb</div><p>cc</p>", 60, {"aa"}},
+       u"<p>aa</p><div style=\"height:1e9px;border:1e9px solid\">bb</div><p>cc</p>", 60, {"aa", "cc"}},
+      {"a box a billion pixels tall with top and bottom borders as tall",
+       u"<p>aa</p><div style=\"height:1e9px;border:solid;border-width:1e9px 0\">bb</div><p>cc</p>", 60,
+       {"aa", "bb", "cc"}},
+      {"a box held off the page by its top border", u"<p>aa</p><div style=\"border-top:2000px solid\">bb</div><p>cc</p>",
+       5, {"aa", "bb", "cc"}},
       {"a gradient box a billion pixels tall",
        u"<p>aa</p><div style=\"height:1e9px;background:linear-gradient(red,blue)\">bb</div><p>cc</p>", 60,
        {"aa", "bb", "cc"}},
