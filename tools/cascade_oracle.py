@@ -23,18 +23,12 @@ into a fixture. Run by hand, never in CI: it needs Chromium and a built
 tools/layout_dump.
 """
 
-import argparse
-import concurrent.futures
 import os
 import random
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import browser_layout  # noqa: E402
-from idiom_oracle import differences  # noqa: E402
-
-ROOT = browser_layout.ROOT
+from idiom_oracle import oracle_arguments, run_oracle  # noqa: E402
 WORDS = ['Xx', 'xxx', 'Xxxx', 'xx', 'xxxxx', 'X', 'xxxxxxx']
 THEMES = ['dark', 'warm', 'js', 'compact']
 
@@ -168,58 +162,14 @@ class Sheet:
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    ap.add_argument('--seed', type=int, default=1)
-    ap.add_argument('--count', type=int, default=20)
-    ap.add_argument('--tolerance', type=float, default=1.0)
-    ap.add_argument('--keep', default='/tmp/cascade-oracle')
-    ap.add_argument('--dump', default=os.path.join(ROOT, 'build', 'test', 'tools', 'layout_dump'))
-    ap.add_argument('--jobs', type=int, default=3)
-    args = ap.parse_args()
-    if not os.access(args.dump, os.X_OK):
-        sys.exit('no layout_dump at %s (build the tools, or give --dump)' % args.dump)
-    os.makedirs(args.keep, exist_ok=True)
-    exe = browser_layout.ensure_chromium()
-    font = browser_layout.ahem_base64()
-    window = browser_layout.window_for(exe, 800, font)
+    args = oracle_arguments(__doc__.split('\n')[0], '/tmp/cascade-oracle').parse_args()
 
-    def one(seed):
+    def page(seed):
         sheet = Sheet(seed)
         text = sheet.page()
-        path = os.path.join(args.keep, 'page-%d.html' % seed)
-        for name, body in sheet.files.items():
-            with open(os.path.join(args.keep, name), 'w', encoding='utf-8') as f:
-                f.write(body)
-        with open(path, 'w', encoding='utf-8') as f:
-            f.write(text)
-        ours = browser_layout.box_lines(subprocess.run(
-            [args.dump, path], capture_output=True, text=True, check=True).stdout.split('\n'))
-        theirs = browser_layout.browser_dump(exe, path, 800, font, window)
-        diff = differences(ours, theirs, args.tolerance)
-        if diff:
-            with open(path[:-5] + '.ours.txt', 'w', encoding='utf-8') as f:
-                f.write('\n'.join(ours) + '\n')
-            with open(path[:-5] + '.browser.txt', 'w', encoding='utf-8') as f:
-                f.write('\n'.join(theirs) + '\n')
-        else:
-            os.remove(path)
-            for name in sheet.files:
-                os.remove(os.path.join(args.keep, name))
-        return seed, len(ours), diff
+        return text, sheet.files
 
-    seeds = range(args.seed, args.seed + args.count)
-    failed = 0
-    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for seed, boxes, diff in pool.map(one, seeds):
-            if not diff:
-                print('seed %d: agrees (%d boxes)' % (seed, boxes))
-                continue
-            failed += 1
-            print('seed %d: %d of %d boxes differ' % (seed, len(diff), boxes))
-            for a, b in diff[:4]:
-                print('    ours:    %s\n    browser: %s' % (a.strip(), b.strip()))
-    print('%d of %d pages differ; kept in %s' % (failed, len(seeds), args.keep))
-    sys.exit(1 if failed else 0)
+    run_oracle(args, page)
 
 
 if __name__ == '__main__':

@@ -315,16 +315,24 @@ def differences(ours, theirs, tolerance):
     return out
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+def oracle_arguments(description, keep):
+    """The command line every seeded box oracle takes."""
+    ap = argparse.ArgumentParser(description=description)
     ap.add_argument('--seed', type=int, default=1)
     ap.add_argument('--count', type=int, default=20)
     ap.add_argument('--tolerance', type=float, default=1.0)
-    ap.add_argument('--keep', default='/tmp/idiom-oracle')
+    ap.add_argument('--keep', default=keep)
     ap.add_argument('--dump', default=os.path.join(ROOT, 'build', 'test', 'tools', 'layout_dump'))
     ap.add_argument('--jobs', type=int, default=3)
-    ap.add_argument('--plain', action='store_true', help='only the first set of idioms')
-    args = ap.parse_args()
+    return ap
+
+
+def run_oracle(args, make_page):
+    """Lays out the page make_page(seed) gives for each seed, here and in the
+    browser, and compares the boxes. make_page returns the page's markup and
+    a dict of the files it links (name to text), written beside it. Pages
+    that agree are deleted; the others are kept with both dumps. Exits 1
+    when any page differs."""
     if not os.access(args.dump, os.X_OK):
         sys.exit('no layout_dump at %s (build the tools, or give --dump)' % args.dump)
     os.makedirs(args.keep, exist_ok=True)
@@ -333,9 +341,13 @@ def main():
     window = browser_layout.window_for(exe, 800, font)
 
     def one(seed):
+        text, files = make_page(seed)
         path = os.path.join(args.keep, 'page-%d.html' % seed)
+        for name, body in files.items():
+            with open(os.path.join(args.keep, name), 'w', encoding='utf-8') as f:
+                f.write(body)
         with open(path, 'w', encoding='utf-8') as f:
-            f.write(Page(seed, not args.plain).html())
+            f.write(text)
         ours = browser_layout.box_lines(subprocess.run(
             [args.dump, path], capture_output=True, text=True, check=True).stdout.split('\n'))
         theirs = browser_layout.browser_dump(exe, path, 800, font, window)
@@ -347,6 +359,8 @@ def main():
                 f.write('\n'.join(theirs) + '\n')
         else:
             os.remove(path)
+            for name in files:
+                os.remove(os.path.join(args.keep, name))
         return seed, len(ours), diff
 
     seeds = range(args.seed, args.seed + args.count)
@@ -362,6 +376,13 @@ def main():
                 print('    ours:    %s\n    browser: %s' % (a.strip(), b.strip()))
     print('%d of %d pages differ; kept in %s' % (failed, len(seeds), args.keep))
     sys.exit(1 if failed else 0)
+
+
+def main():
+    ap = oracle_arguments(__doc__.split('\n')[0], '/tmp/idiom-oracle')
+    ap.add_argument('--plain', action='store_true', help='only the first set of idioms')
+    args = ap.parse_args()
+    run_oracle(args, lambda seed: (Page(seed, not args.plain).html(), {}))
 
 
 if __name__ == '__main__':
