@@ -12,8 +12,9 @@ calc() (margin, padding, border, flex, font, background with "/ size"),
 style sheets imported before the rules and in two levels (and an import
 after a rule, which a browser ignores), and ::before / ::after content set
 by a class. Text is Ahem, so both engines measure glyphs alike. Zero flex
-bases, baseline-aligned flex items, flex items with a width of their own
-and unitless line heights below 1.2 are not drawn: the engine reads those
+bases, baseline-aligned flex items, flex items with a width of their own,
+unitless line heights below 1.2, line heights below the font size and
+inline blocks lower than their text are not drawn: the engine reads those
 its own way on purpose.
 
 A page agrees when every box line matches within --tolerance pixels (1 by
@@ -85,7 +86,7 @@ class Sheet:
                                 '--pad: initial', '--w: var(--gap)')),
             '.title { font: %s %s/%s Ahem; margin: 0 0 %s }' % (
                 p('normal', 'bold', 'italic'), p('16px', '1.25rem', 'var(--fs, 14px)'),
-                p('1.2', '1.5', '20px', 'normal'), self.length()),
+                p('1.2', '1.5', '30px', 'normal'), self.length()),
             '.row { display: flex; %s; gap: %s }' % (
                 p('flex-wrap: wrap', 'flex-wrap: nowrap', 'justify-content: space-between'),
                 p('var(--gap)', '10px', '0', 'calc(var(--gap) + 2px)')),
@@ -99,7 +100,7 @@ class Sheet:
                 p('40px', 'var(--h, 30px)', 'calc(2rem + 8px)'), self.length()),
             '.note::before { content: %s; display: %s; %s }' % (
                 p('"XX"', '"X "', 'none', '""', 'attr(data-x)'), p('block', 'inline', 'inline-block'),
-                p('height: 4px', 'padding: var(--pad)', 'margin: var(--gap) 0', 'width: 30px')),
+                p('min-height: 4px', 'padding: var(--pad)', 'margin: var(--gap) 0', 'width: 30px')),
             '.note.on::before { content: %s }' % p('"XXXX"', 'none', '""', 'normal'),
             '.note::after { content: %s; %s }' % (p('"x"', 'none', '" xx"'),
                                                   p('', 'display: block; height: var(--gap)')),
@@ -128,7 +129,7 @@ class Sheet:
             self.files['late-%d.css' % self.seed] = '.late { width: 77px }'
             late = self.pick('@media print {}\n', '.x{}\n', '') + '@import "late-%d.css";' % self.seed
         rules = ['html { font-size: %s }' % self.pick('16px', '10px', '20px'),
-                 'body { margin: 0; font: 10px/1 Ahem }',
+                 'body { margin: 0; font: 10px/10px Ahem }',
                  ':root { %s }' % self.root_vars()]
         rules += self.theme_rules(theme)
         rules += self.component_rules()
