@@ -380,7 +380,7 @@ int TCSSSelector::Specificity() const {
     result += 16 * s->PseudoCount;
     if (!s->Id.empty()) result += 256;
     if (!s->AttrText.empty()) result += 16;
-    // A :not() weighs as its most specific group, as in browsers: a theme
+    // A :not() weighs as its heaviest group, as in browsers: a theme
     // rule on html:not(.dark) must outweigh a default on :root.
     int group = 0;
     for (const auto& n : s->NotList) {

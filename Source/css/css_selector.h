@@ -174,7 +174,7 @@ class TCSSSelector : public THtObject {
   std::vector<TCSSCondition> Conditions;
   bool Universal = false;
   // In a NotList: the first group of its :not() (the groups of one :not()
-  // weigh as the most specific of them; separate :not()s add up).
+  // weigh as the heaviest of them; separate :not()s add up).
   bool NotStart = false;
   // The classes the compound requires, in records ClassNames holds.
   std::span<TCSSSelectorClass> Classes;

@@ -222,7 +222,7 @@ TEST_F(Selectors, SpecificityAndMatchRoutine) {
       {u"[x]:hover", 32, &TCSSSelector::MatchAttrPseudo},
       {u"[x][y]", 16, &TCSSSelector::MatchAttr},
       {u".a:hover", 32, &TCSSSelector::MatchClassesPseudo},
-      // A :not() weighs as its most specific group; separate ones add up.
+      // A :not() weighs as its heaviest group; separate ones add up.
       {u"p:not(.a)", 17, &TCSSSelector::MatchTag},
       {u"html:not(.a):not(#b)", 273, &TCSSSelector::MatchTag},
       {u":not(.a, #b, p)", 256, &TCSSSelector::MatchAll},
