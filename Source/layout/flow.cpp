@@ -317,7 +317,13 @@ PHtLineInfo TFlow::GetLine(int Index) {
 
 void TFlow::NextLine() {
   const THtLineInfo& cur = FLines[size_t(Line)];
-  FCurY += cur.Height + cur.BottomMargin - EmptyBlockMarginAbove(*this, Line);
+  const float passed = EmptyBlockMarginAbove(*this, Line);
+  FCurY += cur.Height + cur.BottomMargin - passed;
+  // An empty block's line reached down by its bottom margin, which now lies
+  // in the margin it collapsed with above: the content ends no lower than
+  // where the next line starts, plus what that line adds.
+  if (passed > 0 && FHeight <= cur.Y + cur.Height + cur.BottomMargin + 0.01f)
+    FHeight = std::max(cur.Y, std::min(FHeight, FCurY));
   FHeight = std::max(FHeight, FCurY);
   const THAlign align = cur.Align;
   ++Line;
