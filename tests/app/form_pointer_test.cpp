@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -255,13 +256,24 @@ TEST_F(FormPointerTest, TheWholeDropDownAnswersAClick) {
 // shows as a tooltip.
 TEST_F(FormPointerTest, HoverOverEditBoxesAndTitleTooltips) {
   Show();
+  // A motion the server sends while the new window is still being mapped
+  // can reach no one; a hand moving on sends more. The pointer moves by a
+  // pixel now and then until the page has learnt where it is.
+  auto moveUntil = [&](TPoint P, const std::function<bool()>& Reached) {
+    int step = 0;
+    fakeMove(screen(P.X, P.Y));
+    return RunUntil([&] {
+      if (Reached()) return true;
+      if (++step % 250 == 0) fakeMove(screen(P.X + (step / 250) % 2, P.Y));
+      return false;
+    });
+  };
   // From a place outside the box, once the page has settled.
-  fakeMove(screen(590, 690));
-  ASSERT_TRUE(RunUntil([&] { return !gtk_events_pending(); }));
+  ASSERT_TRUE(moveUntil(TPoint{590, 690}, [&] { return !Panel->Hovered.empty(); }));
   const GtkAllocation a = allocation(*control(u"hover"));
-  fakeMove(screen(a.x + 3, a.y + a.height / 2));
   TElement* box = byId(u"box");
-  ASSERT_TRUE(RunUntil([&] { return Panel->IsHovered(box) && Panel->IsHovered(byId(u"hover")); }));
+  ASSERT_TRUE(moveUntil(TPoint{a.x + 3, a.y + a.height / 2},
+                        [&] { return Panel->IsHovered(box) && Panel->IsHovered(byId(u"hover")); }));
 
   TElement* titled = byId(u"titled");
   const int x = titled->GetClientLeft() + 20, y = titled->GetClientTop() + 5;
