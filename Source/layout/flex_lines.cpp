@@ -83,6 +83,7 @@ struct TFlexItem {
   float Grow = 0, Shrink = 0;
   bool Percent = false;  // the basis is a percentage
   bool Clamped = false;  // shrinking stopped at its minimum; its shrink left the sum
+  bool Capped = false;   // growing stopped at its maximum; its grow left the sum
   int Line = 0;
   float Laid = 0;  // the outer main size its measuring layout gave it
   bool Fresh = true;  // its content stands as its measuring layout left it
@@ -310,6 +311,7 @@ struct TFlexLayout {
   float shrinkUnit = 0;     // the main size one unit of flex-shrink gives
   float overflow = 0;       // how far the items pass the line's size (negative: free space)
   float widest = 0;         // columns: the widest item of the column
+  bool capped = false;      // an item stopped growing at its maximum in this round
 
   explicit TFlexLayout(TFlow& AF) : F(AF), owner(AF.Owner), os(BaseStyleOf(AF.Owner)) {}
 
@@ -398,6 +400,17 @@ struct TFlexLayout {
     float setMin = 0;
     const bool ownFloor = scrolls || FixedMinWidthOf(E, setMin);
     return std::max(E->MinWidth(), ownFloor ? 0.0f : E->MinContentWidth()) + E->InnerDeltaX() + E->OuterDeltaX();
+  }
+
+  // The most main size an item grows to: its max-width (max-height in a
+  // column) as an outer size, but never below its min-width, which wins.
+  // Limits hold the border box under border-box, as widths do.
+  float growCeiling(const TElement* E) const {
+    const float max = column ? E->MaxHeight() : E->MaxWidth();
+    if (max >= NoSizeLimit) return NoSizeLimit;
+    const float min = column ? E->MinHeight() : E->MinWidth();
+    const float edges = column ? E->InnerDeltaY() + E->OuterDeltaY() : E->InnerDeltaX() + E->OuterDeltaX();
+    return std::max(0.0f, std::max(max, min) - borderBoxEdges(E, column)) + edges;
   }
 
   // --- Collecting a line --------------------------------------------------------------------
@@ -500,7 +513,9 @@ struct TFlexLayout {
     } else {
       it.Main = std::max(basisFloor(C), basis - borderBoxEdges(C, false)) + C->InnerDeltaX() + C->OuterDeltaX();
     }
-    it.Main = sane(it.Main);
+    // An item starts no larger than its maximum, however wide its basis or
+    // its content.
+    it.Main = sane(std::min(it.Main, growCeiling(C)));
     it.Line = F.Line;
     it.Laid = column ? C->CalcHeight() : C->CalcWidth();
     it.Fresh = fresh;
@@ -636,11 +651,20 @@ struct TFlexLayout {
     // Each round either clamps another item or ends: rounds past one per
     // item only chase float residues.
     for (size_t round = 0; round <= n; ++round) {
+      capped = false;
       for (size_t k = 0; k < n; ++k) {
         TFlexItem& it = items[first + (reverse ? n - 1 - k : k)];
         if (PercentOnly && !it.Percent) continue;
         if (keepsItsSize(it.E)) continue;
         flexItem(it);
+      }
+      if (growUnit != 0) {
+        // What items stopped at their maximum could not take goes to the
+        // others that still grow.
+        if (!capped || growSum <= 0 || overflow > -0.01f) break;
+        growUnit = -overflow / growSum;
+        previous = overflow;
+        continue;
       }
       if (!(overflow < previous)) break;
       previous = overflow;
@@ -660,7 +684,15 @@ struct TFlexLayout {
 
   void flexItem(TFlexItem& it) {
     const float old = it.Main;
-    if (growUnit != 0 && it.Grow != 0) it.Main += it.Grow * growUnit;
+    if (growUnit != 0 && it.Grow != 0 && !it.Capped) {
+      it.Main += it.Grow * growUnit;
+      const float ceiling = growCeiling(it.E);
+      if (it.Main > ceiling) {
+        it.Main = std::max(old, ceiling);
+        it.Capped = capped = true;
+        growSum -= it.Grow;
+      }
+    }
     if (shrinkUnit != 0 && it.Shrink != 0) {
       it.Main -= shrinkUnit * it.Shrink;
       const float floor = shrinkFloor(it.E);
