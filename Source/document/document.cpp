@@ -3,6 +3,7 @@
 #include "document/children_changes.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "canvas/meta_canvas.h"
 #include "canvas/canvas.h"
@@ -314,6 +315,14 @@ void THtDocument::ElementDeleted(TElement* E) {
   if (FWidestBox == E) FWidestBox = nullptr, FWidestAt = -1;
   if (FLowestBox == E) FLowestBox = nullptr, FLowestAt = -1;
   std::erase(FContinuing, E);
+  // Paging keys these by address: an element made later at the same
+  // address would be taken for printed.
+  if (!FPrintedItems.empty() || !FPassedRuns.empty() || !FPageSlices.empty()) {
+    const std::pair<const void*, int> lo{E, INT_MIN}, hi{E, INT_MAX};
+    FPrintedItems.erase(FPrintedItems.lower_bound(lo), FPrintedItems.upper_bound(hi));
+    FPassedRuns.erase(FPassedRuns.lower_bound(lo), FPassedRuns.upper_bound(hi));
+    FPageSlices.erase(E);
+  }
   std::erase_if(FDroppedTopEdges, [E](const TDroppedTopEdges& d) { return d.E == E; });
   std::erase_if(FDroppedBottomEdges, [E](const TDroppedTopEdges& d) { return d.E == E; });
   if (std::any_of(FUncoveredBoxes.begin(), FUncoveredBoxes.end(),

@@ -44,6 +44,7 @@ class TControl;
 class THtDocument;
 class THtScriptAdapter;
 struct THtLineInfo;
+class THtLineBlock;
 class TAbstractAnimation;
 class THtCanvas;
 class THtCanvasClass;
@@ -461,6 +462,18 @@ class THtDocument : public TElement {
   bool FPlaceNextLine = false;  // the next line that does not fit is placed
   bool FPlacingTried = false;   // the page just drawn was such a page
   bool MovedOn();
+  // Paged output: the runs the flows of this paging have moved past, by
+  // element and first unit (doubled, plus one for the run that closes an
+  // inline box). An edit from OnNewPage builds the boxes again, and each
+  // rebuilt flow resumes after the runs earlier pages took: the marks the
+  // flows kept point into chains the edit freed. Emptied when paging
+  // begins; an element's entries go with it.
+  std::set<std::pair<const void*, int>> FPassedRuns;
+  // Notes the runs from From up to To (not included) as passed.
+  void NotePassed(const THtLineBlock* From, const THtLineBlock* To);
+  // After a tree edit during paging: styles and boxes are built again and
+  // every flow resumes after the runs it had passed.
+  void ResumePagingAfterEdit();
   // Notes that E (a box: Start -1; a text run: its first unit) is printed
   // on this page.
   void NotePrinted(const void* E, int Start) {

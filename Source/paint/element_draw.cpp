@@ -365,10 +365,13 @@ void pagedRunWalk(const TTextWalk& W, bool Merge, TElement& Owner, TFlow& Flow) 
     b->E->DrawRun(W.Flow, b, W.ChildDI);
   }
   bool unfinished = false;
+  THtLineBlock* passed = nullptr;  // the run after the last one passed
+  bool movedOn = false;
   for (THtLineBlock* b = first; b && b != end && !unfinished; b = b->NextBlock()) {
     if (!b->E) continue;
     if (!b->Has(trfInlineEnd) && b->E->HasFlag(efCompletelyDrawn)) {
-      Flow.FirstNonPrintedBlock = b->NextBlock();
+      Flow.FirstNonPrintedBlock = passed = b->NextBlock();
+      movedOn = true;
       continue;
     }
     const TElementStyle* st = ElementStyleOf(b->E);
@@ -379,7 +382,12 @@ void pagedRunWalk(const TTextWalk& W, bool Merge, TElement& Owner, TFlow& Flow) 
   }
   if (link)
     if (THtCanvas* G = SurfaceOf(Owner)) G->EndLink();
-  if (!unfinished) Flow.FirstNonPrintedBlock = end;
+  if (!unfinished) {
+    Flow.FirstNonPrintedBlock = passed = end;
+    movedOn = true;
+  }
+  if (movedOn)
+    if (THtDocument* doc = Owner.Document) doc->NotePassed(first, passed);
 }
 
 }  // namespace
@@ -395,7 +403,12 @@ void BaseDraw(TElement& E, TFlow* Flow, const THtDrawInfo& DI) {
   E.IncludeFlag(efDrawn);
   const bool paged = doc && doc->Paged;
   if (S->Visibility != cvVisible || (S->fPosition == epRunning && !paged)) {
-    if (E.SelfFlow) E.SelfFlow->FirstNonPrintedBlock = E.SelfFlow->LastBlocktoPrint;
+    if (TFlow* f = E.SelfFlow.get(); f && paged) {
+      doc->NotePassed(f->FirstNonPrintedBlock, f->LastBlocktoPrint);
+      f->FirstNonPrintedBlock = f->LastBlocktoPrint;
+    } else if (f) {
+      f->FirstNonPrintedBlock = f->LastBlocktoPrint;
+    }
     E.HideControls();
     return;
   }
@@ -542,7 +555,10 @@ void BaseDrawInnerElements(TElement& E, TFlow*, const THtDrawInfo& DI) {
   if (!E.HasFlag(efHasOutOfFlowElements) && !rowOrGroup && content.Right > content.Left &&
       content.Bottom > content.Top &&
       !RectInView(E, Moved(content, DI.CX + E.OuterRect.Left, DI.CY + E.OuterRect.Top))) {
-    if (paged) flow->FirstNonPrintedBlock = flow->LastBlocktoPrint;
+    if (paged) {
+      E.Document->NotePassed(flow->FirstNonPrintedBlock, flow->LastBlocktoPrint);
+      flow->FirstNonPrintedBlock = flow->LastBlocktoPrint;
+    }
     return;
   }
   THtDrawInfo child = DI;

@@ -5,13 +5,17 @@
 // headers, footers and footnotes are drawn before each page's content.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <unordered_set>
 
 #include "canvas/canvas.h"
 #include "css/measure.h"
 #include "document/computed_style.h"
 #include "document/document.h"
 #include "layout/flow.h"
+#include "layout/line_blocks.h"
+#include "markup/node_list.h"
 #include "paint/element_paint.h"
 #include "paint/paged_output.h"
 #include "platform/rtl/numeric.h"
@@ -311,6 +315,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   Page = -1;
   FPageSlices.clear();
   FPrintedItems.clear();
+  FPassedRuns.clear();
   FBlankPages = 0;
   FPlaceNextLine = FPlacingTried = false;
   RestoreTopEdges();
@@ -376,7 +381,11 @@ bool THtDocument::NextPage(int TopOffset) {
   FSavedForcedPage = ForcedPage;
   ++Page;
   // Asked before a surface page is added, so a refused page leaves none.
+  const uint64_t tree = ChildListChangeStamp();
   if (OnNewPage && !OnNewPage(this, Page)) return false;
+  // The handler may have added or freed elements: their boxes are built,
+  // and the flows go on after what earlier pages printed.
+  if (ChildListChangeStamp() != tree) ResumePagingAfterEdit();
   const float scale = surfaceScale(*this);
   if (Page > 0 && Surface) {
     Surface->SetPageWidthMM(PageWidthMM);
@@ -419,6 +428,85 @@ bool THtDocument::NextPage(int TopOffset) {
   if (RoundHalfEven(PageHeightPixels) - PageMargins[2] < 0) return false;
   ForcedPage = FSavedForcedPage;
   return true;
+}
+
+namespace {
+
+std::pair<const void*, int> passedKey(const THtLineBlock* B) {
+  return {B->E, B->Start * 2 + (B->Has(trfInlineEnd) ? 1 : 0)};
+}
+
+}  // namespace
+
+void THtDocument::NotePassed(const THtLineBlock* From, const THtLineBlock* To) {
+  if (!Paged || Page < 0 || From == To) return;
+  // Only a range the chain holds: a mark left before From would otherwise
+  // take the whole rest of the chain for passed.
+  std::vector<const THtLineBlock*> runs;
+  const THtLineBlock* b = From;
+  for (; b && b != To; b = b->NextBlock())
+    if (b->E) runs.push_back(b);
+  if (b != To) return;
+  for (const THtLineBlock* r : runs) FPassedRuns.insert(passedKey(r));
+}
+
+void THtDocument::ResumePagingAfterEdit() {
+  // Box building clears the marks of page breaks already taken, which
+  // would break again before a box that goes on from an earlier page.
+  std::vector<std::pair<TElement*, bool>> breaksTaken;
+  auto each = [this](const std::function<void(TElement&)>& Fn) {
+    std::vector<TElement*> stack{this};
+    while (!stack.empty()) {
+      TElement* e = stack.back();
+      stack.pop_back();
+      Fn(*e);
+      for (TStyledHTMLNode* p : {e->Before, e->After})
+        if (auto* pe = dynamic_cast<TElement*>(p)) stack.push_back(pe);
+      for (int i = 0; i < e->Count(); ++i)
+        if (TElement* c = AsElement(e->GetNodes()->Get(i))) stack.push_back(c);
+    }
+  };
+  each([&](TElement& E) {
+    if (E.HasFlag(efPBBeforeProcessed)) breaksTaken.push_back({&E, false});
+    if (E.HasFlag(efPBAfterProcessed)) breaksTaken.push_back({&E, true});
+  });
+  RecalcStyles();
+  MarkAllForLayout();
+  if (!FDocFlow) FDocFlow = std::make_unique<TFlow>(this);
+  else FDocFlow->Reset();
+  CalcBoxes(FDocFlow.get());
+  BeforeCalcLayout();
+  for (const auto& [e, after] : breaksTaken) e->IncludeFlag(after ? efPBAfterProcessed : efPBBeforeProcessed);
+  // Box building took the edges of continued boxes back from their style.
+  for (const auto* list : {&FDroppedTopEdges, &FDroppedBottomEdges})
+    for (const TDroppedTopEdges& d : *list) {
+      if (list == &FDroppedTopEdges) d.E->MarginTop = d.E->BorderTop = d.E->PaddingTop = 0;
+      else d.E->MarginBottom = d.E->BorderBottom = d.E->PaddingBottom = 0;
+    }
+  // A flow resumes at its first run not passed; a box counts as passed
+  // only when all of its own flow was too, so that content an edit put
+  // into a printed box is printed (descendants come after their ancestors
+  // in the walk's order, and are settled first from its end).
+  std::vector<TElement*> order;
+  each([&](TElement& E) { order.push_back(&E); });
+  std::unordered_set<const TElement*> unfinished;
+  auto resume = [&](TFlow& F) {
+    THtLineBlock* from = F.FirstBlock;
+    bool all = true;
+    for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock()) {
+      if (!b->E || b->Hidden()) continue;
+      if (!FPassedRuns.count(passedKey(b)) || (b->E != F.Owner && unfinished.count(b->E))) {
+        all = false;
+        break;
+      }
+      from = b->NextBlock();
+    }
+    F.FirstNonPrintedBlock = from;
+    return all;
+  };
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if ((*it)->SelfFlow && !resume(*(*it)->SelfFlow)) unfinished.insert(*it);
+  resume(*FDocFlow);
 }
 
 // Whether the page just drawn moved the print on. A page that printed

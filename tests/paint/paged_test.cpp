@@ -956,3 +956,58 @@ TEST_F(PagedTest, OutOfFlowBoxesContinueOnTheNextPages) {
 }
 
 }  // namespace ht::testing
+
+namespace ht::testing {
+
+// Edits made from OnNewPage during a paging apply from the page being made
+// on: what earlier pages printed stays printed, and what no page printed
+// yet (what the edit added among it) is printed, in order. Deleting a
+// printed paragraph ended paging, and content an edit set or appended was
+// never printed. (Content put into a printed part of the document prints
+// with the printed boxes after it in its flow again: nothing is skipped.)
+TEST_F(PagedEditTest, EditsFromOnNewPageLoseNothing) {
+  String paragraphs;
+  for (int i = 0; i < 30; ++i)
+    paragraphs += Utf8ToString("<p id=p" + std::to_string(i) + ">w" + std::to_string(i) + "</p>");
+  // Pages of three paragraphs, words From to To.
+  auto pages = [](int From, int To) {
+    std::string out;
+    for (int i = From; i <= To; ++i) out += "w" + std::to_string(i) + ((i - From) % 3 == 2 || i == To ? " | " : " ");
+    return out;
+  };
+  struct Case {
+    const char* Name;
+    std::function<void(THtDocument&)> Edit;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {"a printed paragraph deleted", [](THtDocument& D) { D.DeleteChild(D.GetElementbyId(u"p0")); }, pages(0, 29)},
+      {"a paragraph not yet printed deleted", [](THtDocument& D) { D.DeleteChild(D.GetElementbyId(u"p7")); },
+       pages(0, 5) + "w6 w8 w9 | " + pages(10, 29)},
+      {"the body's content replaced",
+       [](THtDocument& D) { D.BodyElement->SetInnerHTML(u"<p>n0</p><p>n1</p><p>n2</p>"); },
+       pages(0, 5) + "n0 n1 n2 | "},
+      {"paragraphs appended", [](THtDocument& D) { D.BodyElement->AddHTML(u"<p>n0</p><p>n1</p>"); },
+       pages(0, 29) + "n0 n1 | "},
+      {"a printed paragraph's content replaced",
+       [](THtDocument& D) { D.GetElementbyId(u"p5")->SetInnerHTML(u"n0"); },
+       pages(0, 5) + "n0 w6 w7 | " + pages(8, 29)},
+      {"the paragraphs after the printed ones replaced",
+       [](THtDocument& D) {
+         for (int i = 6; i < 30; ++i) D.DeleteChild(D.GetElementbyId(Utf8ToString("p" + std::to_string(i))));
+         D.BodyElement->AddHTML(u"<p>n0</p>");
+       },
+       pages(0, 5) + "n0 | "},
+  };
+  for (const Case& c : cases) {
+    auto d = Print(u"<style>body{margin:0;font:10px/1 Ahem} p{margin:0 0 10px}</style>" + paragraphs);
+    d->OnNewPage = [&](THtDocument* D, int Page) {
+      if (Page == 2) c.Edit(*D);
+      return Page < 100;
+    };
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    EXPECT_EQ(pageWords(*d), c.Expected) << c.Name;
+  }
+}
+
+}  // namespace ht::testing
