@@ -902,7 +902,6 @@ struct TLineBreaker {
     if (!(F.FCurY + lineHeight > pageLimit - notes) || (ownFlowBox && !avoidInside) || cutBox || ownerFixed ||
         owner->IsReplacedElement())
       return false;
-    continuesLater(owner);
     exitValue = result;
     if (!avoidInside) {
       // On an empty page a line that does not fit (with its footnotes) fits
@@ -918,6 +917,11 @@ struct TLineBreaker {
       const bool forced = doc->FPlaceNextLine && columns == 1 && !heldOff;
       const bool placeAnyway = forced || (!pageHasContent && columns == 1 && !heldOff &&
                                           (notes > 0 || lineTop + lineHeight > doc->PageBottom()));
+      // A line placed on an empty page as no later page holds it either
+      // leaves nothing of its owner for the next page: marking the owner
+      // as going on made a blank page follow it. (A line forced onto a
+      // page after one that printed nothing still goes on.)
+      if (!placeAnyway || forced) continuesLater(owner);
       if (placeAnyway) {
         doc->FPlaceNextLine = false;
         pastPageEnd = lineTop + lineHeight > doc->PageBottom();
@@ -940,6 +944,7 @@ struct TLineBreaker {
       return true;
     }
     if (!pageHasContent) return false;
+    continuesLater(owner);
     F.LastBlocktoPrint = F.FirstNonPrintedBlock;
     return true;
   }

@@ -896,6 +896,28 @@ TEST_F(PagedTest, TextOnALineTallerThanThePageIsPrinted) {
   }
 }
 
+// A line placed on an empty page as no later page holds it either leaves
+// nothing for the next page: it marked its block as going on, and a blank
+// page followed it.
+TEST_F(PagedTest, ALineTallerThanThePageLeavesNoBlankPage) {
+  struct Case {
+    const char16_t* Body;
+    int Pages;
+  };
+  const Case cases[] = {
+      {u"uu <img width=30 height=400> tt", 1},
+      {u"uu <img width=30 height=90> tt", 1},
+      {u"<p>aa</p>uu <img width=30 height=400> tt<p>bb</p>", 3},
+      {u"<span style=\"float:left\">ff</span>uu <img width=30 height=400> tt", 1},
+  };
+  for (const Case& c : cases) {
+    auto d = Print(String(u"<style>body{margin:0;font:10px/1 Ahem}</style>") + c.Body);
+    d->OnNewPage = [](THtDocument*, int Page) { return Page < 50; };
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    EXPECT_EQ(d->Surface->PageCount(), c.Pages) << StringToUtf8(c.Body) << "\n" << shownWords(*d);
+  }
+}
+
 }  // namespace ht::testing
 
 namespace ht::testing {
