@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <random>
 
 #include "document/global.h"
 #include "document/self_styles.h"
@@ -10,6 +11,7 @@
 #include "markup/html_tokenizer.h"
 #include "platform/rtl/code_pages.h"
 #include "platform/rtl/stream.h"
+#include "support/edit_script.h"
 #include "trace_document.h"
 
 namespace ht::testing {
@@ -121,6 +123,37 @@ TEST_F(DocumentTest, BodyMarkupWrittenBackIsUnchanged) {
     EXPECT_EQ(after.find(u"body", after.find(u"body") + 4) == after.rfind(u"body"), true) << StringToUtf8(after);
     EXPECT_EQ(after.find(u"xbody"), String::npos) << StringToUtf8(after);
     EXPECT_EQ(StringToUtf8(parsed(after)->GetOuterHTML()), StringToUtf8(after)) << StringToUtf8(page);
+  }
+}
+
+// Reading any element's inner markup and writing it back leaves the
+// document's markup as it was, on random pages after random edits (tables
+// and drawings among them). 50 seeds from 1, or TARNWICK_SEEDS from
+// TARNWICK_SEED.
+TEST_F(DocumentTest, InnerMarkupWrittenBackLeavesEveryElementUnchanged) {
+  const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(50);
+  for (uint32_t seed = first; seed < first + count; ++seed) {
+    std::mt19937 rng(seed);
+    auto doc = parsed(RandomEditPage(rng));
+    auto other = parsed(u"<p>o</p>");
+    for (const TEditStep& s : RichThenRandomEdits(rng, 4)) ApplyEdit(*doc, *other, s);
+    // The markup as it reads back: edits leave trees (a block in a
+    // paragraph) that no parse makes, and those are no case for this.
+    doc = parsed(doc->GetOuterHTML());
+    const String before = doc->GetOuterHTML();
+    for (size_t i = 0;; ++i) {
+      std::vector<TElement*> elements;
+      for (THtNode* n = doc.get(); n; n = n->NextNode())
+        if (auto* e = AsElement(n); e && !e->IsText() && e != doc.get()) elements.push_back(e);
+      if (i >= elements.size()) break;
+      elements[i]->SetInnerHTML(elements[i]->GetInnerHTML());
+      const String after = doc->GetOuterHTML();
+      if (after != before) {
+        ADD_FAILURE() << "seed " << seed << ", element " << i << " <" << StringToUtf8(elements[i]->Tag())
+                      << ">:\n  before " << StringToUtf8(before) << "\n  after  " << StringToUtf8(after);
+        break;
+      }
+    }
   }
 }
 

@@ -185,6 +185,12 @@ uint32_t FirstSweepSeed() {
   return from ? uint32_t(std::strtoul(from, nullptr, 10)) : 1u;
 }
 
+uint32_t SweepSeedCount(uint32_t Default) {
+  const char* count = std::getenv("TARNWICK_SEEDS");
+  const unsigned long n = count ? std::strtoul(count, nullptr, 10) : 0;
+  return n > 0 ? uint32_t(n) : Default;
+}
+
 TEditSteps EditsFromBytes(const uint8_t* Data, size_t Size) {
   TEditSteps steps;
   for (size_t i = 0; i + 3 < Size; i += 4)

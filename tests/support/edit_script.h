@@ -58,6 +58,9 @@ TEditSteps RandomEdits(std::mt19937& Rng, int Count);
 TEditSteps RichThenRandomEdits(std::mt19937& Rng, int Count);
 // The first seed of a sweep: TARNWICK_SEED when set, else 1.
 uint32_t FirstSweepSeed();
+// How many seeds a sweep runs: TARNWICK_SEEDS when set (for a sweep by
+// hand in an optimised build), else Default.
+uint32_t SweepSeedCount(uint32_t Default);
 // One step from raw bytes (fuzzing): four bytes a step.
 TEditSteps EditsFromBytes(const uint8_t* Data, size_t Size);
 
