@@ -470,10 +470,23 @@ void THtDocument::ResumePagingAfterEdit() {
     if (E.HasFlag(efPBBeforeProcessed)) breaksTaken.push_back({&E, false});
     if (E.HasFlag(efPBAfterProcessed)) breaksTaken.push_back({&E, true});
   });
+  // As paging begins: every box undrawn (the page marks them drawn from
+  // the top down and stops at a box marked already, which would leave the
+  // new content below it out), a whole layout at the page's width settles
+  // what box building reads (table columns, intrinsic widths), then the
+  // boxes.
+  SetFlag(efCompletelyDrawn, false, false, true);
   RecalcStyles();
+  const float width = PageWidthPixels - float(PageMargins[1] + PageMargins[3]);
+  const float height = PageHeightPixels - float(PageMargins[0] + PageMargins[2]);
+  CalcSize(TRect(0, 0, RoundHalfEven(double(DPI()) * std::max(0.0f, width) / 96),
+                 RoundHalfEven(double(DPI()) * std::max(0.0f, height) / 96)));
+  CalcStyle(Styles.get());
   MarkAllForLayout();
   if (!FDocFlow) FDocFlow = std::make_unique<TFlow>(this);
   else FDocFlow->Reset();
+  InnerWidth = width - OuterDeltaX() - InnerDeltaX();
+  InnerHeight = height - OuterDeltaY() - InnerDeltaY();
   CalcBoxes(FDocFlow.get());
   BeforeCalcLayout();
   for (const auto& [e, after] : breaksTaken) e->IncludeFlag(after ? efPBAfterProcessed : efPBBeforeProcessed);
