@@ -60,7 +60,10 @@ printf '\x02\x28\x00\x00\x00\x03\x00\x00\x00\x02\x00\x00\x00\x01\x00\x08\x00\x00
 printf '\0<svg viewBox="x 1e38 -0 nan" width=1e38 height=-5><path d="M0 0L1e38 1e38Q1 2Z9 K3 4 C"/></svg>' | seed svg_render_fuzz garbage
 printf '\1<defs><linearGradient id=g><stop offset=nan stop-color=red/><stop offset=1e38/></linearGradient></defs><rect width=50 height=50 fill="url(#g)"/>' | seed svg_render_fuzz stops
 printf '\1<g id=a><use href="#b"/></g><g id=b><use href="#a"/></g><clipPath id=c><use href="#a"/></clipPath><rect clip-path="url(#c)" width=9 height=9/>' | seed svg_render_fuzz use-cycle
-printf '\1%s<circle r=5 cx=5 cy=5/>' "$(repeat '<g transform="rotate(1)">' 10000)" | seed svg_render_fuzz deep-groups
+# Deep groups at 2,000 levels: each level costs about 2 ms under the
+# sanitizers, so 10,000 of them took 23 s alone and passed the 30 s timeout
+# once the fuzzer's mutations and the other targets ran beside it.
+printf '\1%s<circle r=5 cx=5 cy=5/>' "$(repeat '<g transform="rotate(1)">' 2000)" | seed svg_render_fuzz deep-groups
 printf '\1<text x="1 2 3" dx="1e38 nan" text-anchor=middle>ab<tspan dx=5>c</tspan></text><image href="x.png" width=9 height=9/><foreignObject x=5 y=5 width=20 height=20><p>x</p></foreignObject>' | seed svg_render_fuzz text
 
 # Edit sequences: bytes 0-3 seed the page, then four bytes a step (kind and
@@ -87,7 +90,13 @@ for t in "${targets[@]}"; do
   # A target's own tokens, where it has them (tests/fuzz/TARGET.dict).
   dict=()
   [ -f "$root/tests/fuzz/$t.dict" ] && dict=(-dict="$root/tests/fuzz/$t.dict")
-  (cd "$work/$t" && "$build/$t" corpus seeds "${dict[@]}" -max_len="$maxlen" -max_total_time="$seconds" -timeout=30 \
+  # A unit may take 30 s; the SVG target, which styles, lays out, paints
+  # twice and hit-tests every group of a deep drawing, 120 s: with every
+  # target running at once its deep seeds' mutations took up to 29 s, where a
+  # replay takes a sixth of that.
+  limit=30
+  [ "$t" = svg_render_fuzz ] && limit=120
+  (cd "$work/$t" && "$build/$t" corpus seeds "${dict[@]}" -max_len="$maxlen" -max_total_time="$seconds" -timeout="$limit" \
      -rss_limit_mb=4096 -print_final_stats=1 >log.txt 2>&1; echo "exit $?" >>log.txt) &
   pids+=($!)
 done
