@@ -351,7 +351,10 @@ void TBaseElementStyle::applyFontWeight(PCSSValue Value, TCSSTokenSequence& Seq)
       w = w * 10 + (ch - u'0');
     }
     if (!digits) return;  // not an integer: no change
-    if (w > 600)
+    // A semi-bold 600 takes the bold face, as in browsers, which give a
+    // weight above 500 the nearest heavier face: the bits know no semi-bold,
+    // and a page's 600 headings were drawn regular.
+    if (w >= 600)
       setWeight({hfsBold});
     else if (w >= 400)
       setWeight({});

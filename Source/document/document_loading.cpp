@@ -419,17 +419,46 @@ void THtDocument::LoadCustomFonts() {
   // face is added under a fresh name of its own, written into its data, and
   // the page's family, weight and style are mapped to it.
   auto addBytes = [&](const String& Family, TCSSFontFace& Face, const std::vector<uint8_t>& Data) {
-    if (!FFontCollection || Data.empty()) return;
+    if (!FFontCollection || Data.empty()) return false;
     const auto face = core::TCoreFontFace::FromMemory(Data);
-    if (!face) return;  // no face in the data: the family falls back
+    if (!face) return false;  // no face in the data: the next source, or the family falls back
     const String name = newFontName();
     std::vector<uint8_t> renamed = face->WithFamilyName(name);
     const auto check = renamed.empty() ? nullptr : core::TCoreFontFace::FromMemory(renamed);
-    if (!check || check->FamilyName() != name) return;
+    if (!check || check->FamilyName() != name) return false;
     TMemoryStream stream(renamed.data(), renamed.size());
     FFontCollection->AddFontStream(name, stream);
     Face.FontName = name;
     FWebFonts.push_back({Family, Face.WeightMin, Face.WeightMax, Face.Style, name});
+    return true;
+  };
+  // One source of a face: true when it gave the face.
+  auto addSource = [&](const String& Family, TCSSFontFace& Face, const String& Src) {
+    if (HtGlobalExists() && GetHtGlobal().IsVirtualImage(Src)) {
+      THtBytes data;
+      return GetHtGlobal().GetImage(this, Src, data) &&
+             addBytes(Family, Face, std::vector<uint8_t>(data.begin(), data.end()));
+    }
+    if (Src.starts_with(u"data:")) {
+      const size_t comma = Src.find(u',');
+      if (comma == String::npos || !FFontCollection) return false;
+      try {
+        const TBytes bytes = DecodeBase64ToBytes(StringView(Src).substr(comma + 1));
+        return addBytes(Family, Face, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+      } catch (const Exception&) {
+        return false;  // a font that cannot be added is left out; the page still shows
+      }
+    }
+    // Font files are read from the disk: only a local page may name them.
+    if (!IsLocalBase(CurrentFile)) return false;
+    const String base = CurrentFile.empty() ? ExecutableFolder() : FolderOf(CurrentFile);
+    // A file: URL names its file by its path, as an image's does.
+    const String path = Src.starts_with(u"file://") ? Src.substr(7) : CombineURL(base, Src);
+    if (!FFontCollection || !isFontFile(path)) return false;
+    std::ifstream in(StringToUtf8(path), std::ios::binary);
+    if (!in) return false;
+    return addBytes(Family, Face,
+                    std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
   };
   int32_t position = 0;
   try {
@@ -437,32 +466,7 @@ void THtDocument::LoadCustomFonts() {
       auto* font = static_cast<TCSSCustomFont*>(o);
       for (TCSSFontFace& face : font->Faces) {
         if (face.FontName.empty()) face.FontName = font->Family;
-        if (HtGlobalExists() && GetHtGlobal().IsVirtualImage(face.Src)) {
-          THtBytes data;
-          if (GetHtGlobal().GetImage(this, face.Src, data))
-            addBytes(font->Family, face, std::vector<uint8_t>(data.begin(), data.end()));
-          continue;
-        }
-        if (face.Src.starts_with(u"data:")) {
-          const size_t comma = face.Src.find(u',');
-          if (comma == String::npos || !FFontCollection) continue;
-          try {
-            const TBytes bytes = DecodeBase64ToBytes(StringView(face.Src).substr(comma + 1));
-            addBytes(font->Family, face, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-          } catch (const Exception&) {
-            // A font that cannot be added is left out; the page still shows.
-          }
-          continue;
-        }
-        // Font files are read from the disk: only a local page may name them.
-        if (!IsLocalBase(CurrentFile)) continue;
-        const String base = CurrentFile.empty() ? ExecutableFolder() : FolderOf(CurrentFile);
-        const String path = CombineURL(base, face.Src);
-        if (!FFontCollection || !isFontFile(path)) continue;
-        std::ifstream in(StringToUtf8(path), std::ios::binary);
-        if (!in) continue;
-        addBytes(font->Family, face,
-                 std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        addSource(font->Family, face, face.Src);
       }
     }
   } catch (const Exception&) {

@@ -120,6 +120,8 @@ TEST_F(ElementStyleTest, FontWeightAndStyleBits) {
       {u"font-weight:300", u"font-weight:500", none},  // a heavier weight drops an inherited light
       {u"font-weight:bold", u"font-weight:200", {hfsUltraLight}},
       {u"font-weight:300", u"font-weight:bold", bold},
+      {u"", u"font-weight:600", bold},  // semi-bold takes the bold face
+      {u"font-weight:bold", u"font-weight:500", none},
       {u"font-weight:bold", u"font-weight:inherit", bold},
       {u"font-style:italic", u"font-style:inherit", italic},
       {u"font-style:italic", u"font-style:normal", none},

@@ -368,5 +368,46 @@ TEST_F(LocalFilesTest, WebFontFacesAreKeptByFamilyWeightAndStyle) {
   }
 }
 
+// A face's file: URL names its file by path, as an image's does, and a
+// semi-bold 600 takes a family's bold face, 500 its regular one, as the
+// browser's nearest face.
+TEST_F(LocalFilesTest, WebFontFileUrlsLoadAndSemiBoldTakesTheBoldFace) {
+  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir / "regular.ttf");
+  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", dir / "bold.ttf");
+  const String fileUrl = u"file://" + path("bold.ttf");
+  const String rules = u"@font-face{font-family:Doc;src:url(regular.ttf)}"
+                       u"@font-face{font-family:Doc;src:url(bold.ttf);font-weight:bold}"
+                       u"@font-face{font-family:ByUrl;src:url('" + fileUrl + u"')}";
+  const struct {
+    const char16_t* Family;
+    const char16_t* Weight;
+    bool Bold;  // drawn with the bold file
+  } cases[] = {
+      {u"ByUrl", u"normal", true}, {u"Doc", u"600", true}, {u"Doc", u"500", false},
+  };
+  for (const THtCanvasClass* backEnd : kBackEnds) {
+    THtDocument doc(backEnd);
+    doc.CurrentFile = path("page.html");
+    String body = u"<p id=r style='font:20px \"DejaVu Sans\"'>x</p><p id=b style='font:bold 20px \"DejaVu Sans\"'>x</p>";
+    int index = 0;
+    for (const auto& c : cases)
+      body += Format(u"<p id=c%d style='font-family:%s;font-size:20px;font-weight:%s'>x</p>", index++, c.Family,
+                     c.Weight);
+    doc.Parse(u"<style>" + rules + u"</style>" + body);
+    auto width = [&](const String& Id) {
+      auto* p = dynamic_cast<TElement*>(doc.GetElementbyId(Id));
+      THtFont* font = p ? ElementStyleOf(p)->GetFont() : nullptr;
+      return font ? backEnd->MeasureString(u"Wide words mmm", font, THtTextStyle{}, 1, 1, -1) : 0.0f;
+    };
+    const float regular = width(u"r"), bold = width(u"b");
+    ASSERT_GT(bold - regular, 5) << backEnd->ClassName();
+    index = 0;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(backEnd->ClassName()) + " " + StringToUtf8(c.Family) + " " + StringToUtf8(c.Weight));
+      EXPECT_NEAR(width(Format(u"c%d", index++)), c.Bold ? bold : regular, 0.5f);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht::testing
