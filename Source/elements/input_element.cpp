@@ -223,8 +223,12 @@ void TInputElement::DrawRadio(const TRectF& R) {
 
 void TInputElement::DoMouseDown(int X, int Y, bool Down, bool& Ignore, TShiftState Shift) {
   TBaseInputElement::DoMouseDown(X, Y, Down, Ignore, Shift);
-  if (HasAttribute(u"readonly") || Down) return;
-  if ((InputType == itCheck || InputType == itRadio) && !GetDisabled()) {
+  if (Down) return;
+  // A read-only check box or radio keeps its state; a read-only edit box
+  // still takes the focus, on its frame as on its text, so its value can be
+  // selected and copied.
+  if (InputType == itCheck || InputType == itRadio) {
+    if (HasAttribute(u"readonly") || GetDisabled()) return;
     SetChecked(InputType == itCheck ? !Checked() : true);
     if (Document) {
       Document->Changed = true;

@@ -29,6 +29,9 @@ String childText(THtNode& E) {
   return text;
 }
 
+// A row of text in a text area: the line height of a font of F pixels.
+double rowHeight(int F) { return std::round(double(F) * 1.2); }
+
 // A positive whole number from an attribute, or Default.
 int attributeCount(const TElement& E, StringView Name, int Default) {
   int v = 0;
@@ -89,10 +92,11 @@ void TTextAreaElement::CreateControl() {
   // existed is none, and the memo stood a few pixels wide, unseen.
   if (attributeCount(*this, u"cols", 0) == 0)
     memo->SetWidth(int(std::lround(std::fmin(double(f) * 20 * 0.5, ui::MaxControlExtent))));
-  if (const String& rows = GetAttribute(u"rows"); !rows.empty()) {
-    FRows = TryStrToInt(rows, FRows) ? FRows : 0;
-    if (FRows > 0) memo->SetHeight(int(std::fmin(double(f) * FRows, ui::MaxControlExtent)));
-  }
+  // Rows of the font's usual line height, 2 of them without "rows", as a
+  // browser sizes a text area: the memo's own default height stood three
+  // times as tall as a browser's box.
+  if (const String& rows = GetAttribute(u"rows"); !rows.empty()) FRows = TryStrToInt(rows, FRows) ? FRows : 0;
+  memo->SetHeight(int(std::fmin(rowHeight(f) * (FRows > 0 ? FRows : 2), ui::MaxControlExtent)));
   memo->SetText(childText(*this));
   if (const String& hint = GetAttribute(u"placeholder"); !hint.empty()) memo->SetTextHint(hint);
   if (doc->AfterControlCreated) doc->AfterControlCreated(this, memo);
@@ -107,7 +111,7 @@ bool TTextAreaElement::GetIntrinsicSize(float& W, float& H, bool& KeepAspect) {
     if (Document && Document->Paged) {
       const float f = float(FontSizeInPixels(this));
       W = std::round(f * float(attributeCount(*this, u"cols", 20)) * 0.5f);
-      H = f * float(attributeCount(*this, u"rows", 2)) + 2;
+      H = float(std::lround(rowHeight(int(f)) * attributeCount(*this, u"rows", 2))) + 2;
     }
     return true;
   }
@@ -210,6 +214,12 @@ bool TTextAreaElement::GetDisabled() { return Control && !Control->Enabled(); }
 
 void TTextAreaElement::SetDisabled(bool Value) {
   if (Control) Control->SetEnabled(!Value);
+}
+
+void TTextAreaElement::DoMouseDown(int X, int Y, bool Down, bool& Ignore, TShiftState Shift) {
+  TBaseInputElement::DoMouseDown(X, Y, Down, Ignore, Shift);
+  if (Down || !Control || !Control->Enabled() || !Control->Visible()) return;
+  Control->SetFocus();
 }
 
 void TTextAreaElement::Focus() {

@@ -33,6 +33,9 @@ class TTextAreaElement : public TBaseInputElement {
   // Paged output shows the text, which the memo shows on screen.
   void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
   void Focus() override;
+  // A release on the box about the memo (its frame rows, the page's padding
+  // and border) gives the memo the focus, as one on the memo does.
+  void DoMouseDown(int X, int Y, bool Down, bool& Ignore, TShiftState Shift) override;
   String GetValue() override;
   // Without a memo nothing is stored.
   void SetValue(StringView Value) override;

@@ -450,14 +450,14 @@ TEST_F(FormControlsTest, TextAreaSizesTextAndChange) {
   auto* a = ById<TTextAreaElement>(u"a");
   ASSERT_NE(a->Control, nullptr);
   EXPECT_EQ(a->Control->Width(), 320);
-  EXPECT_EQ(a->Control->Height(), 80);
+  EXPECT_EQ(a->Control->Height(), 95);  // five rows of the 16 px font's 19 px lines
   EXPECT_EQ(a->Control->ScrollBars(), ui::ssVertical);
   EXPECT_EQ(a->GetValue(), u"line 1\nline 2");
   float w = 0, h = 0;
   bool keep = true;
   a->GetIntrinsicSize(w, h, keep);
   EXPECT_EQ(w, 320);
-  EXPECT_EQ(h, 82);
+  EXPECT_EQ(h, 97);
   a->Control->SetText(u"x");
   a->Control->OnChange();
   EXPECT_EQ(Events, std::vector<std::string>{"change:a"});
@@ -489,7 +489,7 @@ TEST_F(FormControlsTest, TextAreaMemoTakesTheLayoutBox) {
   }
   EXPECT_GT(ById<TTextAreaElement>(u"a")->Control->Width(), 480);
   EXPECT_EQ(ById<TTextAreaElement>(u"b")->Control->Width(), 320);
-  EXPECT_EQ(ById<TTextAreaElement>(u"b")->Control->Height(), 80);
+  EXPECT_EQ(ById<TTextAreaElement>(u"b")->Control->Height(), 95);
 }
 
 // A control's percentage width is a share of the box it stands in, also

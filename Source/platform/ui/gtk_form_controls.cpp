@@ -143,6 +143,10 @@ class TGtkPart {
     // The theme sets an entry's text 8 px and more inside its frame, which
     // cut the start of a value short in a narrow box: a browser leaves 2.
     css += "entry { padding-left: 2px; padding-right: 2px; } ";
+    // The theme's button pads a drop-down's text 4 px above and below and
+    // 8 to the sides: a drop-down stood half as tall again as a browser's,
+    // whose text sits a pixel inside its frame.
+    css += "combobox button { padding: 1px 4px; } ";
     // A disabled control shows its text greyed, as the theme would had the
     // page's colour not been given for every state.
     css += "*:disabled { color: alpha(" + cssColor(C.FontColor()) + ", 0.5); }";
@@ -204,9 +208,10 @@ class TGtkControl : public Base {
   GtkWidget* Input() const { return FPart.FInput; }
 
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
-    // An entry is given at least its minimum height whatever is asked:
+    // An entry or a memo is given at least its minimum height whatever is asked:
     // the control's height is the one that shows, which layout gives its box.
-    if (GTK_IS_ENTRY(FPart.FOuter)) AHeight = std::max(AHeight, FPart.MinimumHeight());
+    if (GTK_IS_ENTRY(FPart.FOuter) || GTK_IS_SCROLLED_WINDOW(FPart.FOuter))
+      AHeight = std::max(AHeight, FPart.MinimumHeight());
     if (AHeight != this->Height()) FAutoHeight = false;
     Base::SetBounds(ALeft, ATop, AWidth, AHeight);
     FPart.Place(this->Left(), this->Top(), this->Width(), this->Height());
@@ -705,6 +710,19 @@ class TGtkMemo : public TGtkControl<TMemo> {
   explicit TGtkMemo(TCustomPanel& Panel) : TGtkMemo(Panel, gtk_scrolled_window_new(nullptr, nullptr)) {}
   TGtkMemo(TCustomPanel& Panel, GtkWidget* Scroller) : TGtkControl(Panel, Scroller, makeView(Scroller), false) {
     SetScrollBars(ScrollBars());
+    // The scroll bar takes the control's style too, whose least sizes of 0
+    // let its slider shrink: the theme's slider of 40 px and more held a
+    // text area of two rows at three.
+    gtk_style_context_add_provider(
+        gtk_widget_get_style_context(gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(Scroller))),
+        GTK_STYLE_PROVIDER(FPart.FCss), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    // A press on the scroll bar is a press on the text area, which takes
+    // the focus as a browser's does; the bar still scrolls.
+    onEvent<FALSE, TGtkMemo, GtkWidget*, GdkEvent*>(
+        gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(Scroller)), "button-press-event", this,
+        [](TGtkMemo& c, GtkWidget*, GdkEvent*) {
+          if (c.Enabled() && !c.Focused()) c.SetFocus();
+        });
     // A text area shows its frame as an edit box does (a page's border
     // takes it away through the border style).
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(Scroller), GTK_SHADOW_IN);
@@ -716,7 +734,10 @@ class TGtkMemo : public TGtkControl<TMemo> {
                            }),
                            this);
   }
-  ~TGtkMemo() override { g_signal_handlers_disconnect_by_data(buffer(), this); }
+  ~TGtkMemo() override {
+    g_signal_handlers_disconnect_by_data(buffer(), this);
+    g_signal_handlers_disconnect_by_data(gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(Outer())), this);
+  }
   GtkTextBuffer* buffer() const { return gtk_text_view_get_buffer(GTK_TEXT_VIEW(Input())); }
 
   void SetText(StringView Value) override {
