@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "css/styled_node.h"
 
@@ -94,6 +95,23 @@ float TBlockSide::EdgeAtRow(float Y) const {
   float result = 0;
   for (const TBlockSideRec& r : Bands)
     if (r.Top < Y + 1 - eps && r.Bottom > Y + eps) result = std::max(result, r.Edge);
+  return result;
+}
+
+float TBlockSide::EdgeOver(float Y1, float Y2) const {
+  if (!(Y2 > Y1)) return EdgeAtRow(Y1);
+  constexpr float eps = 0.01f;
+  float result = 0;
+  for (const TBlockSideRec& r : Bands)
+    if (r.Top < Y2 - eps && r.Bottom > Y1 + eps) result = std::max(result, r.Edge);
+  return result;
+}
+
+float TBlockSide::NextBottom(float Y) const {
+  constexpr float eps = 0.01f;
+  float result = std::numeric_limits<float>::infinity();
+  for (const TBlockSideRec& r : Bands)
+    if (r.Bottom > Y + eps) result = std::min(result, r.Bottom);
   return result;
 }
 

@@ -42,6 +42,12 @@ class TBlockSide {
   // little: where a box with its own formatting context starts, a float
   // it overlaps by one pixel still narrows it. 0 when none.
   float EdgeAtRow(float Y) const;
+  // The largest edge among bands overlapping Y1..Y2 by any amount (the row
+  // at Y1 when the span is empty): what a box with its own formatting
+  // context standing there must keep clear of. 0 when none.
+  float EdgeOver(float Y1, float Y2) const;
+  // The first bottom of a band below Y; infinity when none.
+  float NextBottom(float Y) const;
   // The edge and bottom of the widest band (the last on ties); 0, 0 without
   // bands.
   void WidestBand(float& Edge, float& Bottom) const;

@@ -267,6 +267,11 @@ class THtDocument : public TElement {
   // the pass added.
   TElement::TScrollReach FLayoutReach;
   TElement* FReachBox = nullptr;
+  // A box with its own formatting context laid out again beside floats
+  // that reach into it lower down: the floats' room over its whole height,
+  // which its width is then taken from in place of the room at its top.
+  const TElement* FFloatRoomBox = nullptr;
+  float FFloatRoomCut = 0;  // what the floats on both sides take from its container's width
   // What a placed box (or a kept box's content) reaches grows the scroll
   // area's width and height where it passes them.
   void ReachScrollArea(const TElement::TScrollReach& R);

@@ -29,6 +29,14 @@ bool takesMargins(const TElement& E, const IElementStyleFacts* St, TDisplayStyle
 
 }  // namespace
 
+float PastOwnMargin(const TElement* E, int Side, float Edge) {
+  if (Edge <= 0) return 0;
+  TMeasure m;
+  const IElementStyleFacts* st = E->Style();
+  if (st && st->DeclaredMeasure(Side == 3 ? u"margin-left" : u"margin-right", m) && m.GetAuto()) return Edge;
+  return std::max(0.0f, Edge - std::max(0.0f, Side == 3 ? E->MarginLeft : E->MarginRight));
+}
+
 bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWidth) {
   if (!Style()) return false;
   const int userWidth = GetUserWidth();
@@ -70,7 +78,8 @@ bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWi
         // content is laid out, and a height left from an earlier layout would
         // give it another width than the same page loaded fresh.
         const float top = OuterRect.Top + MarginTop;
-        available -= map->Left->EdgeAtRow(top) + map->Right->EdgeAtRow(top);
+        if (Document && Document->FFloatRoomBox == this) available -= Document->FFloatRoomCut;
+        else available -= PastOwnMargin(this, 3, map->Left->EdgeAtRow(top)) + PastOwnMargin(this, 1, map->Right->EdgeAtRow(top));
       }
     }
   }

@@ -36,6 +36,10 @@ TRectF SettleContentRect(TRectF C, const TElement& Owner, float W, float H);
 // A block whose top and bottom margins touch (no height, border or padding
 // between them): margins collapse through it.
 bool IsEmptyCollapsible(const TElement* E);
+// How far floats reaching Edge in on one side (1 right, 3 left) push a box
+// with its own formatting context: its border box keeps clear of them, but
+// a margin of its own on that side may lie beside them.
+float PastOwnMargin(const TElement* E, int Side, float Edge);
 // The part of the bottom margin of line Line's empty block that the space
 // above it already gave (its own top margin, or the bottom margin of the
 // block before it): the margins collapse through the block, so the next

@@ -472,11 +472,30 @@ struct TLineFinisher {
     const TBaseElementStyle* qs = BaseStyleOf(Q);
     placeBlockTop(Q, qs);
     L->Y = F.FCurY;
-    if (Q->IsBlockContainer()) fitBlockBesideFloats(Q, qs);
+    const bool ownContext = Q->IsBlockContainer();
+    if (ownContext) fitBlockBesideFloats(Q, qs);
     else L->LeftOffset = L->RightOffset = 0;
     const int widthBefore =
         CeilPx(HasFlagVertical(Owner) ? Q->ContentHeight : widthHeld(Q) + Q->InnerDeltaX() + Q->OuterDeltaX());
     F.ContentWidth = std::max(F.ContentWidth, widthBefore);
+    layOutPlacedBlock(Q, qs);
+    // The room beside the floats at its top was taken before its height
+    // was known: a float that starts lower down, within that height, can
+    // reach into it. It then takes the narrower room the floats over its
+    // whole height leave, or moves down to where a float ends, until it
+    // stands clear of them all.
+    if (ownContext && !HasFlagVertical(Owner) && Q->Document) {
+      for (int tries = 0; tries < 16 && refitBesideLowerFloats(Q); ++tries) {
+        Q->Document->FFloatRoomBox = Q;
+        Q->Document->FFloatRoomCut = float(L->LeftOffset + L->RightOffset);
+        layOutPlacedBlock(Q, qs);
+        Q->Document->FFloatRoomBox = nullptr;
+      }
+    }
+    takeBlockExtents(Q, widthBefore);
+  }
+
+  void layOutPlacedBlock(TElement* Q, const TBaseElementStyle* qs) {
     alignBlock(Q, qs);
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
       r->SetY(F.FCurY);
@@ -487,7 +506,61 @@ struct TLineFinisher {
       TLayoutDepth depth;
       if (Q->CalcLayout()) result = true;
     }
-    takeBlockExtents(Q, widthBefore);
+  }
+
+  // The width a box with its own formatting context needs beside floats:
+  // its border box and the margins it sets, which an auto margin does not;
+  // one of auto width narrows to any room down to its min-width.
+  static float widthNeeded(const TElement* Q) {
+    const TRectF br = Q->BorderRect();
+    TMeasure w;
+    const bool setWidth = Q->Style() && Q->Style()->DeclaredMeasure(u"width", w) && !w.GetAuto();
+    if (!setWidth) return Q->MinWidth();
+    bool declared = false;
+    const float ml = marginAuto(Q, u"margin-left", declared) ? 0.0f : std::max(0.0f, Q->MarginLeft);
+    const float mr = marginAuto(Q, u"margin-right", declared) ? 0.0f : std::max(0.0f, Q->MarginRight);
+    return br.Right - br.Left + ml + mr;
+  }
+
+  // Whether the laid-out block overlaps a float or stands wider than the
+  // room it was given; if so it is given the next room to try: the room
+  // the floats over its whole height leave at the same top, or, where that
+  // is too narrow, the room at the next height where a float ends.
+  bool refitBesideLowerFloats(TElement* Q) {
+    const TBlockFloats* map = Owner->FloatMapIfAny();
+    if (!map || !map->HasBands()) return false;
+    constexpr float slack = 0.5f;
+    const TRectF br = Q->BorderRect();
+    const float top = br.Top, height = std::max(0.0f, br.Bottom - br.Top);
+    float lo = std::max(float(L->LeftOffset), PastOwnMargin(Q, 3, map->Left->EdgeOver(top, top + height)));
+    float ro = std::max(float(L->RightOffset), PastOwnMargin(Q, 1, map->Right->EdgeOver(top, top + height)));
+    const bool overlaps = lo > float(L->LeftOffset) + slack || ro > float(L->RightOffset) + slack;
+    // A table sizes itself from its columns whatever room it is given, so
+    // only a float reaching into it moves it.
+    const float need = DisplayOf(Q) == dsTable ? 0.0f : widthNeeded(Q);
+    if (!overlaps && need <= LineSpace - float(L->LeftOffset + L->RightOffset) + slack) return false;
+    if (lo + ro == 0) return false;  // no float in its way: it is only wider than the line
+    float newTop = top;
+    if (need > LineSpace - lo - ro + slack) {
+      // Too narrow beside them: the next height where a float ends.
+      const float next = std::min(map->Left->NextBottom(top), map->Right->NextBottom(top));
+      if (!std::isfinite(next)) return false;
+      newTop = next;
+      lo = PastOwnMargin(Q, 3, map->Left->EdgeAtRow(newTop));
+      ro = PastOwnMargin(Q, 1, map->Right->EdgeAtRow(newTop));
+    }
+    L->LeftOffset = int(std::lround(lo));
+    L->RightOffset = int(std::lround(ro));
+    if (newTop > top) {
+      F.FCurY += newTop - top;
+      L->Y = std::max(L->Y, F.FCurY);
+    }
+    const float room = std::max(0.0f, LineSpace - float(L->LeftOffset + L->RightOffset));
+    blockRun->SetXSize(room);
+    F.FCurX = room;
+    Q->OuterRect.Right = Q->OuterRect.Left + room;
+    Q->CalcRects();
+    return true;
   }
 
   void placeBlockTop(TElement* Q, const TBaseElementStyle* qs) {
@@ -523,8 +596,8 @@ struct TLineFinisher {
     // layout does not.
     const float borderTop = F.FCurY + Q->MarginTop;
     if (const TBlockFloats* map = Owner->FloatMapIfAny()) {
-      L->LeftOffset = int(std::lround(map->Left->EdgeAtRow(borderTop)));
-      L->RightOffset = int(std::lround(map->Right->EdgeAtRow(borderTop)));
+      L->LeftOffset = int(std::lround(PastOwnMargin(Q, 3, map->Left->EdgeAtRow(borderTop))));
+      L->RightOffset = int(std::lround(PastOwnMargin(Q, 1, map->Right->EdgeAtRow(borderTop))));
     } else {
       L->LeftOffset = L->RightOffset = 0;
     }
@@ -534,10 +607,14 @@ struct TLineFinisher {
     if (room <= Q->MinWidth()) {
       if (TBlockFloats* fm = Owner->FloatMapIfAny()) {
         float li = 0, ri = 0;
-        F.FCurY = fm->FindLinePosition(float(L->Width), F.FCurY, 0, Q, li, ri, qs && (qs->Clear & 1),
-                                       qs && (qs->Clear & 2));
+        // Its border edge goes down to where the floats leave room; the
+        // margin above it lies beside them.
+        const float y = fm->FindLinePosition(float(L->Width), borderTop, 0, Q, li, ri, qs && (qs->Clear & 1),
+                                             qs && (qs->Clear & 2));
+        F.FCurY = std::max(F.FCurY, y - Q->MarginTop);
+        L->LeftOffset = int(std::lround(PastOwnMargin(Q, 3, fm->Left->EdgeAtRow(F.FCurY + Q->MarginTop))));
+        L->RightOffset = int(std::lround(PastOwnMargin(Q, 1, fm->Right->EdgeAtRow(F.FCurY + Q->MarginTop))));
       }
-      floatEdges(Owner, F.FCurY, F.FCurY + L->Height, L->LeftOffset, L->RightOffset);
       L->Y = std::max(L->Y, F.FCurY);
     } else {
       blockRun->SetXSize(room);

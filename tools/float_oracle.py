@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Seeded random pages of floats and the boxes that flow around them, laid
+out by this engine and by headless Chromium, compared box by box.
+
+    tools/float_oracle.py [--seed S] [--count N] [--keep DIR] [--dump BUILD/tools/layout_dump]
+
+Each page is drawn from a seed: a few containers of a set width, each
+holding left and right floats of whole-pixel sizes (some clearing the
+floats before them), blocks that start a formatting context of their own
+(overflow hidden, of a set width, of auto width, with a min-width, with
+margins), plain blocks of Ahem text that wrap around the floats, and
+clearing blocks. The floats often start below the top of what follows
+them, where a box beside them has to look down its whole height. Text is
+Ahem at 10px with a line height of 1, so both engines measure alike.
+
+A page agrees when every box line matches within --tolerance pixels (1 by
+default). Differing pages are written to --keep (default /tmp/float-oracle)
+with both dumps, to be shrunk by hand into a fixture. Run by hand, never in
+CI: it needs Chromium and a built tools/layout_dump.
+"""
+
+import os
+import random
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from idiom_oracle import oracle_arguments, run_oracle  # noqa: E402
+
+WORDS = ['Xx', 'xxx', 'Xxxx', 'xx', 'xxxxx', 'X', 'xxxxxxx']
+
+
+class Page:
+    def __init__(self, seed):
+        self.r = random.Random(seed)
+
+    def text(self, lo, hi):
+        return ' '.join(self.r.choice(WORDS) for _ in range(self.r.randint(lo, hi)))
+
+    def float_box(self):
+        r = self.r
+        side = r.choice(['left', 'right'])
+        style = 'float: %s; width: %dpx; height: %dpx' % (side, r.choice([30, 50, 100, 150, 250]),
+                                                          r.choice([10, 20, 25, 40, 60, 75]))
+        if r.random() < 0.4:
+            style += '; clear: %s' % r.choice([side, 'both'])
+        return '<div class="f" style="%s"></div>' % style
+
+    def context_box(self):
+        r = self.r
+        style = ['overflow: hidden']
+        kind = r.choice(['width', 'auto', 'min', 'text'])
+        if kind == 'width':
+            style.append('width: %dpx' % r.choice([50, 100, 200, 300, 350]))
+        elif kind == 'min':
+            style.append('min-width: %dpx' % r.choice([100, 200, 300]))
+        if kind != 'text':
+            style.append('height: %dpx' % r.choice([0, 10, 20, 40, 50, 80]))
+        if r.random() < 0.3:
+            style.append('margin-top: %dpx' % r.choice([5, 10, 20]))
+        if r.random() < 0.2:
+            style.append('margin-left: %dpx' % r.choice([5, 10]))
+        body = self.text(1, 12) if kind == 'text' else ''
+        return '<div class="b" style="%s">%s</div>' % ('; '.join(style), body)
+
+    def block(self):
+        r = self.r
+        pick = r.random()
+        if pick < 0.35:
+            return self.float_box()
+        if pick < 0.7:
+            return self.context_box()
+        if pick < 0.9:
+            return '<p>%s</p>' % self.text(1, 20)
+        return '<div style="clear: %s; height: 10px"></div>' % r.choice(['left', 'right', 'both'])
+
+    def page(self):
+        r = self.r
+        parts = []
+        for _ in range(r.randint(1, 3)):
+            items = [self.float_box()] + [self.block() for _ in range(r.randint(2, 6))]
+            parts.append('<div class="c">\n  %s\n</div>' % '\n  '.join(items))
+        return ('<!DOCTYPE html>\n<html><head><style>\n'
+                'html, body { height: 100%% }\n'
+                'body { margin: 0; font: 10px/1 Ahem }\n'
+                'p { margin: 0 }\n'
+                '.c { width: 400px; overflow: hidden; margin-bottom: 10px }\n'
+                '.f { background: silver }\n'
+                '.b { background: aqua }\n'
+                '</style></head>\n<body>\n%s\n</body></html>\n' % '\n'.join(parts))
+
+
+def main():
+    args = oracle_arguments(__doc__.split('\n')[0], '/tmp/float-oracle').parse_args()
+    run_oracle(args, lambda seed: (Page(seed).page(), {}))
+
+
+if __name__ == '__main__':
+    main()
