@@ -245,11 +245,14 @@ float TBlockFloats::FindLinePosition(float W, float Y, float H, const TStyledHTM
   if (!HasBands()) return Y;
   float y = Y;
   const bool tooWide = W > Width;
+  // Clearing goes below every float of the side, also one that starts
+  // lower than Y; a box too wide for any room passes those beside it.
   auto clearLeftSide = [&] {
-    if ((ClearLeft || tooWide) && Left->EdgeAt(y, y + H) != 0) y = std::max(y, Left->LowestBottom());
+    if ((ClearLeft && !Left->Bands.empty()) || (tooWide && Left->EdgeAt(y, y + H) != 0))
+      y = std::max(y, Left->LowestBottom());
   };
   clearLeftSide();
-  if ((ClearRight || tooWide) && Right->EdgeAt(y, y + H) != 0) {
+  if ((ClearRight && !Right->Bands.empty()) || (tooWide && Right->EdgeAt(y, y + H) != 0)) {
     y = std::max(y, Right->LowestBottom());
     clearLeftSide();
   }
