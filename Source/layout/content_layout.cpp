@@ -51,10 +51,18 @@ void retakePercentMargins(TFlow& Flow) {
   }
 }
 
+// Whether a box clips or scrolls what it holds: its lines may lie out of
+// sight, so none of them gives the baseline of a box around it.
+bool clipsContent(const TElement& E) {
+  const auto* s = E.Style();
+  return s && (s->OverflowX() != eoVisible || s->OverflowY() != eoVisible);
+}
+
 // The baseline of the last line box in a box's flow, measured from the top
 // of its content box: a line of text or of atomic inline boxes (images,
 // inline blocks) gives its own; a block in the flow gives the last line box
-// inside it. False when the box holds no line box, nor does any block in it.
+// inside it, or its bottom margin edge when it clips its content. False when
+// the box holds no line box, nor does any block in it.
 bool lastLineBaseline(const TElement& Box, float& Y, int Depth) {
   const TFlow* flow = Box.SelfFlow.get();
   if (Depth > 64 || !flow || flow->LineCount() == 0 || !flow->FirstBlock) return false;
@@ -65,6 +73,11 @@ bool lastLineBaseline(const TElement& Box, float& Y, int Depth) {
       if (r->Has(trfBlock)) {
         const TDisplayStyle d = DisplayOf(q);
         float y = 0;
+        if (q != &Box && !q->IsReplacedElement() && (d == dsBlock || d == dsListItem || d == dsFlex) &&
+            clipsContent(*q)) {
+          Y = q->OuterRect.Bottom;
+          return true;
+        }
         if (q != &Box && !q->IsReplacedElement() && (d == dsBlock || d == dsListItem || d == dsFlex) &&
             lastLineBaseline(*q, y, Depth + 1)) {
           Y = q->OuterRect.Top + q->MarginTop + q->BorderTop + q->PaddingTop + y;
@@ -322,12 +335,19 @@ struct TContentLayout {
     }
   }
 
-  // An inline block's baseline is that of its last line box, or without
-  // one where its font's would be. An inline flex or inline table box takes
-  // that of its last line of text of its own.
+  // An inline block's baseline is that of its last line box. One that holds
+  // no line box, or that clips its content, stands on its bottom margin
+  // edge: an empty icon box or decoration sits on the text's baseline, not
+  // one font ascent below its top. In vertical writing a box without lines
+  // stands across the line's middle as text of its font does. An inline
+  // flex or inline table box takes the baseline of its last line of text
+  // of its own.
   float inlineBlockAscent() const {
     if (d == dsInlineBlock) {
-      if (float y = 0; lastLineBaseline(E, y, 0)) return std::min(run->LogicalHeight, y + E.PaddingTop + E.BorderTop);
+      float y = 0;
+      if (!clipsContent(E) && lastLineBaseline(E, y, 0))
+        return std::min(run->LogicalHeight, y + E.PaddingTop + E.BorderTop);
+      if (!E.HasFlag(efVertical)) return run->LogicalHeight + FiniteOr0(E.MarginBottom);
     } else if (flow && flow->LineCount() > 0 && flow->FirstBlock) {
       for (THtLineBlock* r = flow->LastBlock; r; r = r->PreviousBlock()) {
         if (r->IsText() && !r->Has(trfBlank) && !r->Has(trfBlock) && r->Line >= 0 && r->Line < flow->LineCount()) {

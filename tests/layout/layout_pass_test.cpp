@@ -86,7 +86,7 @@ const TLayoutCase kCases[] = {
      u"<div id=f style='float:left;width:100px;height:30px'></div><div id=t>xx yy</div>"
      u"<span id=ib style='display:inline-block;width:30px;height:30px'></span>"
      u"<div id=c style='clear:left;height:5px'></div>",
-     {{u"f", "0,0 100x30"}, {u"t", "0,0 800x10"}, {u"ib", "100,10 30x30"}, {u"c", "0,40 800x5"}}},
+     {{u"f", "0,0 100x30"}, {u"t", "0,0 800x10"}, {u"ib", "100,10 30x30"}, {u"c", "0,42 800x5"}}},
     {u"RightFloatAndABlockOfItsOwnContextBeside",
      u"<div id=f style='float:right;width:100px;height:30px'></div>"
      u"<div id=o style='overflow:hidden;height:10px'></div>",
