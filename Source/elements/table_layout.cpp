@@ -127,7 +127,9 @@ bool TTableRow::CalcLayout() {
     }
     if (first) result = false;
     first = false;
-    float left = lefts ? lefts->Left(cell->Col, cell->ColSpan) : 0.0f;
+    // The row stands inside the table's outer cell spacing, as a
+    // browser's does; the column positions count from the table's edge.
+    float left = (lefts ? lefts->Left(cell->Col, cell->ColSpan) : 0.0f) - float(t.HCellSpacing);
     float right = left + (cols ? cols->ColSpanWidth(cell->Col, cell->ColSpan) : 0.0f);
     if (collapse) {
       left -= (f + g) / 2;
@@ -173,7 +175,7 @@ bool TTableRow::CalcLayout() {
   h = std::max(MinHeight(), std::min(h, std::max(ContentHeight, MaxHeight())));
   if (GetUserHeight() != 0) h = std::max(h, float(GetUserHeight()));
   InnerHeight = FiniteOr0(h);
-  InnerWidth = t.InnerWidth;
+  InnerWidth = std::max(0.0f, t.InnerWidth - 2 * float(t.HCellSpacing));
   OuterRect.Right = OuterRect.Left + InnerWidth;
   OuterRect.Bottom = OuterRect.Top + InnerHeight;
   CalcRects();
@@ -448,7 +450,7 @@ bool TTableElement::pagedRows(float Caption) {
       TTableRow* r = Row(k);
       if (!r) continue;
       if (fFirstHeaderRow == 0) r->BeforeCalcLayout();
-      moveTo(r, 0, y);
+      moveTo(r, float(HCellSpacing), y);
       // Every row counts as laid out: a cut of its content at the page end
       // shows as the table's loss of efCompletelyDrawn.
       r->CalcLayout();
@@ -493,7 +495,7 @@ bool TTableElement::pagedRows(float Caption) {
         ++fLastBodyRow;
         continue;
       }
-      moveTo(r, 0, y);
+      moveTo(r, float(HCellSpacing), y);
       r->CalcLayout();
       const bool answer = true;
       const float rh = rowHeight(r);
@@ -653,7 +655,7 @@ bool TTableElement::CalcLayout() {
     TTableRow* r = Row(i);
     if (!r) return;
     const float rh = rowHeight(r);
-    moveTo(r, 0, y);
+    moveTo(r, float(HCellSpacing), y);
     r->CalcRects();
     r->UpdateHeight(rh);
     y += rh + float(VCellSpacing);

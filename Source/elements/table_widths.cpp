@@ -278,11 +278,14 @@ void TTableElement::MeasureRowCells(TElement* R) {
     TColumnWidth w;
     float px = 0;
     if (styleColumnWidth(cell, w, px)) {
+      // Under border-box (the usual reset) the width holds the cell's
+      // padding and borders: a cell of width 120 takes 120, not 130.
+      const float outer = BoxSizingOf(cell) == bsBorderbox ? px : px + dx + b;
       if (cell->ColSpan == 1 && c.Auto) {
         c.Auto = false;
-        c.Width = w.Percent ? w : TColumnWidth{true, false, px + dx + b};
+        c.Width = w.Percent ? w : TColumnWidth{true, false, outer};
       } else if (cell->ColSpan > 1 && c.SpanWidth(s) == 0) {
-        c.AddSpanWidth(s, px + dx + b);
+        c.AddSpanWidth(s, outer);
       }
     }
     if (row && cell->GetRowSpan() < 2) {

@@ -348,7 +348,7 @@ TEST_F(TableLayout, RowGroupBorderFramesItsRows) {
   auto& g = static_cast<TTraceCanvas&>(*Doc->Surface);
   PaintFills();
   // One frame from the first row's top left to the last row's bottom.
-  EXPECT_EQ(g.Only("DrawRect"), "DrawRect FF0000FF/1 0,2,14,24\n");
+  EXPECT_EQ(g.Only("DrawRect"), "DrawRect FF0000FF/1 2,2,12,24\n");
 }
 
 }  // namespace
