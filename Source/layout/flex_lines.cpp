@@ -352,7 +352,14 @@ struct TFlexLayout {
     reverse = column ? dir == fdColumnReverse : (dir == fdRowReverse) != rtl;
     wraps = wrap == fwWrap || wrap == fwReverse;
     ownerHeightDefinite = heightDefinite(owner);
-    ownerWidthFixed = owner->SizeFlags & sfWidthFixed;
+    // Only a width of the container's own counts: a row of auto width in a
+    // box of fixed width takes that width, but its items flex in it as in
+    // any row (a 400 px item shrinks in a 300 px row).
+    float ownWidth = 0;
+    bool ownPercent = false;
+    const bool isRoot = !owner->Container || owner->Container == owner;
+    ownerWidthFixed = (owner->SizeFlags & sfWidthFixed) &&
+                      (isRoot || owner->GetUserWidth() != 0 || (SetWidthOf(owner, ownWidth, &ownPercent) && !ownPercent));
     // A row's items are apart by column-gap, a column's by row-gap.
     mainGap = os ? sane(os->FlexGap(column).ToPixels()) : 0.0f;
     crossGap = os ? sane(os->FlexGap(!column).ToPixels()) : 0.0f;
@@ -396,10 +403,12 @@ struct TFlexLayout {
     }
     // A min-width of the item's own is its floor in place of its content's
     // narrowest width: "min-width: 0" lets an item of long lines shrink to
-    // its share of the row, its lines overflowing it.
+    // its share of the row, its lines overflowing it. A width of its own is
+    // no floor: a 400 px box shrinks in a 300 px row as far as what it
+    // holds lets it.
     float setMin = 0;
     const bool ownFloor = scrolls || FixedMinWidthOf(E, setMin);
-    return std::max(E->MinWidth(), ownFloor ? 0.0f : E->MinContentWidth()) + E->InnerDeltaX() + E->OuterDeltaX();
+    return std::max(E->MinWidth(), ownFloor ? 0.0f : basisFloor(E)) + E->InnerDeltaX() + E->OuterDeltaX();
   }
 
   // The most main size an item grows to: its max-width (max-height in a
