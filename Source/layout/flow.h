@@ -4,6 +4,7 @@
 // container's content here in document order and accumulates its min- and
 // max-content widths; line breaking then fills the line table. The flow
 // links runs without owning them: each belongs to its element's LineBlocks.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,6 +45,16 @@ struct THtLineSize {
   float BelowBottom = 0;    // room needed below the line box
   float Inner = 0;          // largest run height, at least the line-height
   float Outer = 0;          // largest outer height of the runs' boxes
+  // Whether a run or the strut has given Ascent and Descent yet: under a
+  // line-height below the font's height either may be negative, and the
+  // first one given is taken as it is rather than raised to 0.
+  bool Taken = false;
+  bool MarginsTaken = false;  // whether a baseline inline block gave MarginAscent and MarginDescent
+  void TakeAscentDescent(float A, float D) {
+    Ascent = Taken ? std::max(Ascent, A) : A;
+    Descent = Taken ? std::max(Descent, D) : D;
+    Taken = true;
+  }
   float InnerHeight() const { return Inner > Ascent + Descent ? Inner : Ascent + Descent; }
   float MarginHeight() const;
 };

@@ -432,8 +432,8 @@ struct TLineFinisher {
   // would: a line of images or inline blocks reaches below the baseline
   // by the font's descent, and a small-font span does not make the line
   // shorter than the owner's. A line-height below the font's takes the
-  // half-leading off both sides (text itself is never shorter than its
-  // font: its runs keep the font's height). Pages without a doctype keep
+  // half-leading off both sides, as it does for the text's runs. Pages
+  // without a doctype keep
   // the older rule, where the owner's font counts only on a line holding
   // text.
   void addStrut() {
@@ -448,8 +448,7 @@ struct TLineFinisher {
     }
     const float ascent = font->Ascent + (height - (font->Ascent + font->Descent)) / 2;
     if (!std::isfinite(height) || !std::isfinite(ascent)) return;
-    LineSize.Ascent = std::max(LineSize.Ascent, ascent);
-    LineSize.Descent = std::max(LineSize.Descent, height - ascent);
+    LineSize.TakeAscentDescent(ascent, height - ascent);
     LineSize.Inner = std::max(LineSize.Inner, height);
   }
 

@@ -57,29 +57,32 @@ bool TFlow::AddToLineSize(PHtLineInfo ALine, THtLineBlock* B, THtLineSize& S) {
     if (!keptBlank) return false;
   }
   const float pull = negativeMarginsOf(B);
-  S.Inner = std::max(S.Inner, B->LogicalHeight + pull);
+  // Text under a line-height below its font's height gives the line only
+  // that line-height: half the difference comes off its ascent, half off
+  // its descent. The run itself keeps its font's height and reaches past
+  // the line.
+  float textLH = 0, cut = 0;
+  const bool shortText = B->IsText() && e && runLineHeightPx(*this, e, textLH) && std::isfinite(textLH) &&
+                         textLH >= 0 && textLH < B->LogicalHeight;
+  if (shortText) cut = (B->LogicalHeight - textLH) / 2;
+  S.Inner = std::max(S.Inner, shortText ? textLH : B->LogicalHeight + pull);
   if (e && !e->IsText()) S.Outer = std::max(S.Outer, e->CalcHeight());
   const bool boxLike = !B->IsText() && e && IsInlineBlockLike(DisplayOf(e));
   switch (B->VAlign) {
     case vaBaseLine:
-      S.Ascent = std::max(S.Ascent, B->Ascent + (pull != 0 ? std::min(0.0f, e->MarginTop) : 0.0f));
-      S.Descent = std::max(S.Descent, B->Descent() + (pull != 0 ? std::min(0.0f, e->MarginBottom) : 0.0f));
+      S.TakeAscentDescent(B->Ascent - cut + (pull != 0 ? std::min(0.0f, e->MarginTop) : 0.0f),
+                          B->Descent() - cut + (pull != 0 ? std::min(0.0f, e->MarginBottom) : 0.0f));
       if (boxLike) {
         S.MarginAscent = std::max(S.MarginAscent, B->Ascent + e->MarginTop);
         S.MarginDescent = std::max(S.MarginDescent, B->Descent() + e->MarginBottom);
+        S.MarginsTaken = true;
       }
       break;
     case vaSub:
-      if (B->IsText()) {
-        S.Ascent = std::max(S.Ascent, B->Ascent);
-        S.Descent = std::max(S.Descent, B->Descent() + B->LogicalHeight / 4);
-      }
+      if (B->IsText()) S.TakeAscentDescent(B->Ascent - cut, B->Descent() - cut + B->LogicalHeight / 4);
       break;
     case vaSuper:
-      if (B->IsText()) {
-        S.Ascent = std::max(S.Ascent, B->Ascent + B->LogicalHeight / 4);
-        S.Descent = std::max(S.Descent, B->Descent());
-      }
+      if (B->IsText()) S.TakeAscentDescent(B->Ascent - cut + B->LogicalHeight / 4, B->Descent() - cut);
       break;
     case vaTextTop:
       if (boxLike) S.AboveTop = std::max(S.AboveTop, e->MarginTop);
@@ -154,8 +157,12 @@ void FinishLineMetrics(TFlow& F, THtLineBlock* FirstBox, THtLineBlock* LastBox, 
     S.Ascent += d / 2;
     S.Descent += d / 2;
   }
-  S.AboveTop = std::max(S.AboveTop, S.MarginAscent - S.Ascent);
-  S.BelowBottom = std::max(S.BelowBottom, S.MarginDescent - S.Descent);
+  // Only inline blocks' margins reach past the line box: a line of text
+  // whose descent a short line-height made negative needs no room below.
+  if (S.MarginsTaken) {
+    S.AboveTop = std::max(S.AboveTop, S.MarginAscent - S.Ascent);
+    S.BelowBottom = std::max(S.BelowBottom, S.MarginDescent - S.Descent);
+  }
   const float g = S.Outer - (S.Ascent + S.Descent + S.AboveTop + S.BelowBottom);
   if (g > 0) {
     S.AboveTop += g / 2;
