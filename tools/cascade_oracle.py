@@ -13,9 +13,9 @@ style sheets imported before the rules and in two levels (and an import
 after a rule, which a browser ignores), and ::before / ::after content set
 by a class. Text is Ahem, so both engines measure glyphs alike. Zero flex
 bases, baseline-aligned flex items, flex items with a width of their own,
-unitless line heights below 1.2, line heights below the font size and
-inline blocks lower than their text are not drawn: the engine reads those
-its own way on purpose.
+unitless line heights below 1.2 and inline blocks of text set lower than
+the text they hold are not drawn: the engine reads those its own way on
+purpose.
 
 A page agrees when every box line matches within --tolerance pixels (1 by
 default). Differing pages are written to --keep (default
@@ -86,7 +86,7 @@ class Sheet:
                                 '--pad: initial', '--w: var(--gap)')),
             '.title { font: %s %s/%s Ahem; margin: 0 0 %s }' % (
                 p('normal', 'bold', 'italic'), p('16px', '1.25rem', 'var(--fs, 14px)'),
-                p('1.2', '1.5', '30px', 'normal'), self.length()),
+                p('1.2', '1.5', '20px', 'normal'), self.length()),
             '.row { display: flex; %s; gap: %s }' % (
                 p('flex-wrap: wrap', 'flex-wrap: nowrap', 'justify-content: space-between'),
                 p('var(--gap)', '10px', '0', 'calc(var(--gap) + 2px)')),
