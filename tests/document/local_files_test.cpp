@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "backends/canvas_dx.h"
 #include "backends/canvas_gdi.h"
@@ -319,6 +320,40 @@ TEST_F(LocalFilesTest, WebFontsAreUsedWhateverTheirInsideName) {
 const THtCanvasClass* const kBackEnds[] = {&THtCanvasGP::ClassType, &THtCanvasGDI::ClassType,
                                            &THtCanvasDX::ClassType};
 
+// A page of the given @font-face rules with one paragraph per case: each
+// draws a sample as wide as the system's regular or bold DejaVu Sans, on
+// every back end.
+struct TFaceCase {
+  const char16_t* Family;
+  const char16_t* Weight;
+  bool Bold;  // drawn with the bold file
+};
+
+void expectFaceWidths(const String& Page, const String& Rules, const std::vector<TFaceCase>& Cases) {
+  for (const THtCanvasClass* backEnd : kBackEnds) {
+    THtDocument doc(backEnd);
+    doc.CurrentFile = Page;
+    String body = u"<p id=r style='font:20px \"DejaVu Sans\"'>x</p><p id=b style='font:bold 20px \"DejaVu Sans\"'>x</p>";
+    int index = 0;
+    for (const auto& c : Cases)
+      body += Format(u"<p id=c%d style='font-family:%s;font-size:20px;font-weight:%s'>x</p>", index++, c.Family,
+                     c.Weight);
+    doc.Parse(u"<style>" + Rules + u"</style>" + body);
+    auto width = [&](const String& Id) {
+      auto* p = dynamic_cast<TElement*>(doc.GetElementbyId(Id));
+      THtFont* font = p ? ElementStyleOf(p)->GetFont() : nullptr;
+      return font ? backEnd->MeasureString(u"Wide words mmm", font, THtTextStyle{}, 1, 1, -1) : 0.0f;
+    };
+    const float regular = width(u"r"), bold = width(u"b");
+    ASSERT_GT(bold - regular, 5) << backEnd->ClassName();
+    index = 0;
+    for (const auto& c : Cases) {
+      SCOPED_TRACE(std::string(backEnd->ClassName()) + " " + StringToUtf8(c.Family) + " " + StringToUtf8(c.Weight));
+      EXPECT_NEAR(width(Format(u"c%d", index++)), c.Bold ? bold : regular, 0.5f);
+    }
+  }
+}
+
 // A family's faces are told apart by the weight and style of their rules,
 // never by the family written inside their files (every DejaVu Sans file
 // calls itself so): a regular and a bold face of one family each draw
@@ -335,37 +370,12 @@ TEST_F(LocalFilesTest, WebFontFacesAreKeptByFamilyWeightAndStyle) {
                        u"@font-face{font-family:Range;src:url(regular.ttf);font-weight:100 500}"
                        u"@font-face{font-family:Later;src:url(regular.ttf)}"
                        u"@font-face{font-family:Later;src:url(bold.ttf)}";  // the same descriptors: replaced
-  const struct {
-    const char16_t* Family;
-    const char16_t* Weight;
-    bool Bold;  // drawn with the bold file
-  } cases[] = {
+  const std::vector<TFaceCase> cases = {
       {u"Doc", u"normal", false},     {u"Doc", u"bold", true},          {u"OnlyRegular", u"normal", false},
       {u"OnlyRegular", u"bold", false}, {u"OnlyBold", u"normal", true},   {u"Range", u"normal", false},
       {u"Range", u"300", false},       {u"Range", u"bold", true},         {u"Later", u"normal", true},
   };
-  for (const THtCanvasClass* backEnd : kBackEnds) {
-    THtDocument doc(backEnd);
-    doc.CurrentFile = path("page.html");
-    String body = u"<p id=r style='font:20px \"DejaVu Sans\"'>x</p><p id=b style='font:bold 20px \"DejaVu Sans\"'>x</p>";
-    int index = 0;
-    for (const auto& c : cases)
-      body += Format(u"<p id=c%d style='font-family:%s;font-size:20px;font-weight:%s'>x</p>", index++, c.Family,
-                     c.Weight);
-    doc.Parse(u"<style>" + rules + u"</style>" + body);
-    auto width = [&](const String& Id) {
-      auto* p = dynamic_cast<TElement*>(doc.GetElementbyId(Id));
-      THtFont* font = p ? ElementStyleOf(p)->GetFont() : nullptr;
-      return font ? backEnd->MeasureString(u"Wide words mmm", font, THtTextStyle{}, 1, 1, -1) : 0.0f;
-    };
-    const float regular = width(u"r"), bold = width(u"b");
-    ASSERT_GT(bold - regular, 5) << backEnd->ClassName();
-    index = 0;
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(backEnd->ClassName()) + " " + StringToUtf8(c.Family) + " " + StringToUtf8(c.Weight));
-      EXPECT_NEAR(width(Format(u"c%d", index++)), c.Bold ? bold : regular, 0.5f);
-    }
-  }
+  expectFaceWidths(path("page.html"), rules, cases);
 }
 
 // A face's file: URL names its file by path, as an image's does, and a
@@ -378,35 +388,10 @@ TEST_F(LocalFilesTest, WebFontFileUrlsLoadAndSemiBoldTakesTheBoldFace) {
   const String rules = u"@font-face{font-family:Doc;src:url(regular.ttf)}"
                        u"@font-face{font-family:Doc;src:url(bold.ttf);font-weight:bold}"
                        u"@font-face{font-family:ByUrl;src:url('" + fileUrl + u"')}";
-  const struct {
-    const char16_t* Family;
-    const char16_t* Weight;
-    bool Bold;  // drawn with the bold file
-  } cases[] = {
+  const std::vector<TFaceCase> cases = {
       {u"ByUrl", u"normal", true}, {u"Doc", u"600", true}, {u"Doc", u"500", false},
   };
-  for (const THtCanvasClass* backEnd : kBackEnds) {
-    THtDocument doc(backEnd);
-    doc.CurrentFile = path("page.html");
-    String body = u"<p id=r style='font:20px \"DejaVu Sans\"'>x</p><p id=b style='font:bold 20px \"DejaVu Sans\"'>x</p>";
-    int index = 0;
-    for (const auto& c : cases)
-      body += Format(u"<p id=c%d style='font-family:%s;font-size:20px;font-weight:%s'>x</p>", index++, c.Family,
-                     c.Weight);
-    doc.Parse(u"<style>" + rules + u"</style>" + body);
-    auto width = [&](const String& Id) {
-      auto* p = dynamic_cast<TElement*>(doc.GetElementbyId(Id));
-      THtFont* font = p ? ElementStyleOf(p)->GetFont() : nullptr;
-      return font ? backEnd->MeasureString(u"Wide words mmm", font, THtTextStyle{}, 1, 1, -1) : 0.0f;
-    };
-    const float regular = width(u"r"), bold = width(u"b");
-    ASSERT_GT(bold - regular, 5) << backEnd->ClassName();
-    index = 0;
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(backEnd->ClassName()) + " " + StringToUtf8(c.Family) + " " + StringToUtf8(c.Weight));
-      EXPECT_NEAR(width(Format(u"c%d", index++)), c.Bold ? bold : regular, 0.5f);
-    }
-  }
+  expectFaceWidths(path("page.html"), rules, cases);
 }
 
 }  // namespace
