@@ -80,6 +80,15 @@ struct TRandomDoc {
     for (int i = 0; i < N; ++i) s += (i ? " w" : "w") + std::to_string(Next++);
     return s;
   }
+  // A paragraph of up to Before words, a footnote of up to Note words and
+  // up to After words more; the footnote's words are noted.
+  void Footnote(int Before, int Note, int After) {
+    Html << "<p>" << Words(Pick(1, Before)) << "<span style=\"float:footnote\">";
+    const int first = Next;
+    Html << Words(Pick(1, Note)) << "</span> ";
+    for (int i = first; i < Next; ++i) Notes.insert(i);
+    Html << Words(Pick(0, After)) << "</p>";
+  }
   void Item() {
     switch (Pick(0, 8)) {
       case 0:  // a block taller than a page, with or without text
@@ -96,14 +105,9 @@ struct TRandomDoc {
         Html << "<p>" << Words(Pick(0, 6)) << "<span style=\"float:left;width:120px\">" << Words(Pick(1, 6))
              << "</span>" << Words(Pick(1, 30)) << "</p>";
         break;
-      case 3: {  // a footnote
-        Html << "<p>" << Words(Pick(1, 20)) << "<span style=\"float:footnote\">";
-        const int first = Next;
-        Html << Words(Pick(1, 5)) << "</span> ";
-        for (int i = first; i < Next; ++i) Notes.insert(i);
-        Html << Words(Pick(0, 20)) << "</p>";
+      case 3:  // a footnote
+        Footnote(20, 5, 20);
         break;
-      }
       case 4:  // a forced break
         Html << "<div style=\"page-break-before:always\">" << Words(Pick(1, 10)) << "</div>";
         break;
@@ -187,14 +191,9 @@ struct TRandomDoc {
         Html << "<p>" << Words(Pick(1, 5)) << " <img width=30 height=" << h << "> " << Words(Pick(1, 5)) << "</p>";
         break;
       }
-      case 4: {
-        Html << "<p>" << Words(Pick(1, 10)) << "<span style=\"float:footnote\">";
-        const int first = Next;
-        Html << Words(Pick(1, 120)) << "</span> ";
-        for (int i = first; i < Next; ++i) Notes.insert(i);
-        Html << Words(Pick(0, 10)) << "</p>";
+      case 4:
+        Footnote(10, 120, 10);
         break;
-      }
       case 5: {
         static const char* hostile[] = {"height:1e9px", "height:1e9px;border:solid;border-width:1e9px 0",
                                         "height:1e9px;background:linear-gradient(red,blue)",
