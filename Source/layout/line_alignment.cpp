@@ -740,9 +740,19 @@ struct TLineFinisher {
       } else if (e && e->Style() && e->Style()->Position() == epAbsolute) {
         // A block-level box met after text would have started the next
         // line: it stands where that line begins.
+        const float laidOutAt = r->Y();
         r->SetY(contentBefore && declaredBlockLevel(e) ? L->Y + L->Height + L->BottomMargin : L->Y);
         if (e->IsBlock()) r->SetX(float(L->LeftOffset));
         moveByAncestors(r);
+        // On paper the box's own lines were cut at the page end for the
+        // place it had before the line's height was known: one moved
+        // lower, below a tall line, would show lines past the page end
+        // and take them for printed. It is laid out again where it stands.
+        if (r->Y() > laidOutAt + 0.5f && r->Has(trfProcessed) && e->Document && e->Document->Paged &&
+            LayoutDepthLeft()) {
+          TLayoutDepth depth;
+          if (e->CalcLayout()) result = true;
+        }
       } else {
         r->SetY(L->Y);
       }

@@ -578,15 +578,11 @@ unsigned envNumber(const char* Name, unsigned Default) {
 // Absolute boxes taller than the page, floats in inline blocks, lines
 // taller than the paper and boxes of hostile sizes lose no word and cost
 // a bounded count of pages. 200 seeds from 1, or TARNWICK_SEEDS from
-// TARNWICK_SEED. Seed 14 (of 1 to 1,000), an absolute box among floats in
-// inline blocks that loses a word, is left open and reported on each run.
+// TARNWICK_SEED.
 TEST_F(PagedContentTest, RandomHostileBoxesLoseNothing) {
   const unsigned first = envNumber("TARNWICK_SEED", 1), count = envNumber("TARNWICK_SEEDS", 200);
   for (unsigned seed = first; seed < first + count; ++seed)
-    if (const std::string f = hostilePageFailure(seed, false); !f.empty()) {
-      if (seed == 14) std::printf("seed 14 still fails (left open)\n");
-      else ADD_FAILURE() << f;
-    }
+    if (const std::string f = hostilePageFailure(seed, false); !f.empty()) ADD_FAILURE() << f;
 }
 
 // The same with floats holding their own lines beside each other over

@@ -969,6 +969,9 @@ TEST_F(PagedTest, OutOfFlowBoxesContinueOnTheNextPages) {
       u"<span class=f>aa</span><div class=k><div class=f>bb cc dd ee ff gg hh ii jj</div></div>",
       u"<div class=f>bb cc dd ee ff gg hh ii jj</div>aa",
       u"<div style=\"position:absolute;width:40px\">bb cc dd ee ff gg hh ii jj</div>aa",
+      // Its lines were cut for the top of the line it sits in, not for
+      // below that line, where the line's tall content moves it.
+      u"aa<div style=\"position:absolute;width:40px\">bb cc dd ee ff gg hh ii jj</div><img width=9 height=40>",
   };
   for (const char16_t* body : small) {
     auto d = Print(String(u"<style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px} "
