@@ -657,7 +657,11 @@ void THtDocument::DrawRunningElements() {
 
 float BasePageBottom(THtDocument& Doc) {
   if (!Doc.Paged) return Doc.InnerRect().Bottom - Doc.FDocOffsetY;
-  const float innerGap = Doc.OuterRect.Bottom - Doc.InnerRect().Bottom;
+  // The root's bottom border and padding stand on every page; its bottom
+  // margin (often the last paragraph's, collapsed through the body) ends
+  // the content only, and taken off every page it left no room on small
+  // paper for a line that fits there.
+  const float innerGap = Doc.OuterRect.Bottom - Doc.InnerRect().Bottom - std::max(0.0f, Doc.MarginBottom);
   return Doc.PageHeightPixels - Doc.FDocOffsetY - float(Doc.PageMargins[2]) - float(Doc.PageMargins[0]) -
          (std::isfinite(innerGap) ? innerGap : 0);
 }

@@ -902,6 +902,29 @@ TEST_F(PagedTest, TextOnALineTallerThanThePageIsPrinted) {
   }
 }
 
+// The root's bottom margin, the last paragraph's collapsed through the
+// body, was taken off every page after the first as though it stood there:
+// on small paper no room was left for a line that fits the page, and the
+// rest of the document was lost (paragraph margins near the page's height,
+// or a running header that takes most of the page).
+TEST_F(PagedTest, CollapsedBottomMarginsLeaveLaterPagesTheirRoom) {
+  const char16_t* cases[] = {
+      u"<style>p{margin:35px 0;font-size:35px}</style><p>aa bb cc</p><p>dd ee</p><p>ff</p>",
+      u"<style>p{margin:30px 0;font-size:30px}</style><p>aa bb cc</p><p>dd ee</p><p>ff</p>",
+      u"<style>p{margin:16px 0}</style><div style=\"position:running(heading);height:100px\">hh</div>"
+      u"<p>aa bb cc</p><p>dd ee</p><p>ff</p>",
+  };
+  for (const char16_t* body : cases) {
+    auto d = Print(String(u"<style>body{margin:0;font:10px/1 Ahem}</style>") + body);
+    d->OnNewPage = [](THtDocument*, int Page) { return Page < 50; };
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    const std::string words = shownWords(*d);
+    EXPECT_LE(d->Surface->PageCount(), 12) << StringToUtf8(body) << "\n" << words;
+    for (const char* w : {"aa", "bb", "cc", "dd", "ee", "ff"})
+      EXPECT_NE(words.find(w), std::string::npos) << StringToUtf8(body) << ": " << w << " missing from " << words;
+  }
+}
+
 // A line placed on an empty page as no later page holds it either leaves
 // nothing for the next page: it marked its block as going on, and a blank
 // page followed it.
