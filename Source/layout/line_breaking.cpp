@@ -965,7 +965,9 @@ struct TLineBreaker {
   // what the page shows of the line's boxes.
   void liftTextOntoPage() {
     const float limit = std::floor(doc->PageBottom() - surfaceTop - contentTop);
-    const float top = F.FLines[size_t(F.Line)].Y;
+    // It may rise into the edges and margins above it down the page's top,
+    // which leave no room for it on small paper.
+    const float top = std::min(F.FLines[size_t(F.Line)].Y, std::ceil(-surfaceTop - contentTop));
     for (THtLineBlock* x = lineStart; x; x = x->NextBlock()) {
       if (x->IsText() && x->Top + x->YSize() > limit) x->Top = std::max(top, limit - x->YSize());
       if (x == cursor) break;

@@ -890,6 +890,9 @@ TEST_F(PagedTest, TextOnALineTallerThanThePageIsPrinted) {
       u"<span style=\"float:left\">ff</span>uu <img width=30 height=400> tt",
       u"<p>aa</p>uu <img width=30 height=400> tt<p>bb</p>",
       u"uu <img width=30 height=400> tt <img width=30 height=400> vv",
+      // A running header takes all but 24 pixels of the page, and the
+      // paragraph's top margin holds its line below the paper.
+      u"<div style=\"position:running(heading);height:2000px\">hh</div><p style=\"margin:20px 0\">uu tt</p>",
   };
   for (const char16_t* body : cases) {
     auto d = Print(String(u"<style>body{margin:0;font:10px/1 Ahem}</style>") + body);
