@@ -3,6 +3,7 @@
 // height. The page loop itself belongs to the painting unit.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "document/computed_style.h"
 #include "document/document.h"
@@ -109,7 +110,12 @@ void THtDocument::AddFootNote(TElement* E) {
   if (!E || std::find(FFootNotes.begin(), FFootNotes.end(), E) != FFootNotes.end()) return;
   FFootNotes.push_back(E);
   const float h = E->OuterRect.Bottom - E->OuterRect.Top;
-  if (std::isfinite(h)) PageMargins[2] += RoundHalfEven(h);
+  if (!std::isfinite(h)) return;
+  // Notes taller than the room left are cut at the page's top: the area
+  // they take reaches no further, or a page whose bottom margin passed its
+  // top would end paging and the text after the call was never printed.
+  const int most = std::max(PageMargins[2], RoundHalfEven(PageHeightPixels) - std::max(0, PageMargins[0]));
+  PageMargins[2] = int(std::min<int64_t>(int64_t(PageMargins[2]) + RoundHalfEven(h), most));
 }
 
 float THtDocument::LastPageHeight() {

@@ -806,6 +806,8 @@ TEST_F(PagedTest, FurnitureTallerThanThePageLeavesTheBodyRoom) {
       u"<style>@page{margin:2000px}</style><p>aa</p><p>bb</p>",
       u"<style>@page{margin-top:1100px}</style><p>aa</p><p>bb</p>",
       u"<style>@page{margin-left:500px;margin-right:500px}</style><p>aa</p><p>bb</p>",
+      u"<p>aa<span style=\"float:footnote\"><span style=\"display:inline-block;height:2000px\">nn</span></span></p>"
+      u"<p>bb</p>",
   };
   for (const char16_t* body : cases) {
     auto d = Print(body);
