@@ -168,11 +168,11 @@ struct TRandomDoc {
   // paper, footnotes of any height, boxes of hostile sizes.
   int Hostile = 0;    // boxes a billion pixels tall
   float TallPx = 0;   // the height of the tall boxes that hold no words
-  // With Open false, the kinds that still lose words (floats holding
-  // their own lines beside each other, footnotes) are left out.
-  void HostileItem(bool Open) {
+  // Floats holding their own lines beside each other (which still lose
+  // words) come only with Floats, footnotes only with Notes.
+  void HostileItem(bool Floats, bool Notes) {
     int k = Pick(0, 7);
-    if (!Open && (k == 0 || k == 4)) k = 6;
+    if ((!Floats && k == 0) || (!Notes && k == 4)) k = 6;
     switch (k) {
       case 0:
         Html << "<div style=\"float:left;width:" << Pick(40, 120) << "px\">" << Words(Pick(20, 200)) << "</div>";
@@ -528,20 +528,20 @@ namespace ht::testing {
 
 namespace {
 
-// What a random page of hostile boxes (with Open, also floats beside each
-// other and footnotes, and a running header of any height) prints on paper
-// from 40 x 25 mm to A4: empty when every word of the flow and of floats
-// and absolute boxes is shown once (footnote text may be cut at the page's
-// end) on no more pages than the content takes, else the failure and the
-// page.
-std::string hostilePageFailure(unsigned Seed, bool Open) {
+// What a random page of hostile boxes (with Furniture, also footnotes and
+// a running header of any height; with Floats, also floats beside each
+// other) prints on paper from 40 x 25 mm to A4: empty when every word of
+// the flow and of floats and absolute boxes is shown once (footnote text
+// may be cut at the page's end) on no more pages than the content takes,
+// else the failure and the page.
+std::string hostilePageFailure(unsigned Seed, bool Furniture, bool Floats = false) {
   static const std::pair<float, float> papers[] = {{40, 25}, {60, 40}, {105, 74}, {148, 210}, {210, 297}};
   TRandomDoc doc(Seed);
   const auto [w, h] = papers[doc.Pick(0, 4)];
   doc.Html << "<style>body{margin:0}</style>";
-  if (Open && doc.Pick(0, 2) == 0)
-    doc.Html << "<div style=\"position:running(heading);height:" << doc.Pick(5, 2000) << "px\">h1 h2</div>";
-  for (int i = doc.Pick(2, 8); i > 0; --i) doc.HostileItem(Open);
+  const bool header = Furniture && doc.Pick(0, 2) == 0;
+  if (header) doc.Html << "<div style=\"position:running(heading);height:" << doc.Pick(5, 2000) << "px\">h1 h2</div>";
+  for (int i = doc.Pick(2, 8); i > 0; --i) doc.HostileItem(Floats, Furniture);
   const std::string html = doc.Html.str();
   auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
   d->Parse(Utf8ToString(html));
@@ -557,7 +557,8 @@ std::string hostilePageFailure(unsigned Seed, bool Open) {
     const int n = seen.count(i) ? seen[i] : 0;
     if (n != 1 && !(doc.Notes.count(i) && n == 0)) failure = "w" + std::to_string(i) + " shown " + std::to_string(n) + " times";
   }
-  const float pagePx = h * 96 / 25.4f;
+  // A header may take all but the quarter of the page the body keeps.
+  const float pagePx = h * 96 / 25.4f / (header ? 4 : 1);
   const size_t bound = size_t(10 + doc.Next + 55 * doc.Hostile + 2 * doc.TallPx / pagePx);
   if (failure.empty() && pages.size() > bound)
     failure = std::to_string(pages.size()) + " pages, more than " + std::to_string(bound);
@@ -585,14 +586,23 @@ TEST_F(PagedContentTest, RandomHostileBoxesLoseNothing) {
     if (const std::string f = hostilePageFailure(seed, false); !f.empty()) ADD_FAILURE() << f;
 }
 
-// The same with floats holding their own lines beside each other over
-// pages, footnotes, and running headers taller than the page: about one
-// page in eight on small paper still loses words or runs past the bound.
-// Left open; run by hand with --gtest_also_run_disabled_tests.
-TEST_F(PagedContentTest, DISABLED_RandomHostileBoxesWithFloatsAndFurnitureLoseNothing) {
+// The same with footnotes and running headers of any height, taller than
+// the page too.
+TEST_F(PagedContentTest, RandomHostileBoxesWithFurnitureLoseNothing) {
   const unsigned first = envNumber("TARNWICK_SEED", 1), count = envNumber("TARNWICK_SEEDS", 200);
   for (unsigned seed = first; seed < first + count; ++seed)
     if (const std::string f = hostilePageFailure(seed, true); !f.empty()) ADD_FAILURE() << f;
+}
+
+// And with floats holding their own lines beside each other over pages:
+// about one page in forty still loses words (a float moved down by
+// a margin that collapses through its container after its lines were cut
+// at the page end, among others). Left open; run by hand with
+// --gtest_also_run_disabled_tests.
+TEST_F(PagedContentTest, DISABLED_RandomHostileBoxesWithFloatsAndFurnitureLoseNothing) {
+  const unsigned first = envNumber("TARNWICK_SEED", 1), count = envNumber("TARNWICK_SEEDS", 200);
+  for (unsigned seed = first; seed < first + count; ++seed)
+    if (const std::string f = hostilePageFailure(seed, true, true); !f.empty()) ADD_FAILURE() << f;
 }
 
 }  // namespace ht::testing
