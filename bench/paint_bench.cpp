@@ -3,8 +3,9 @@
 // painted by the GDI+ back end on cairo (the first paint after a layout
 // pass beside repaints) beside replaying each one's
 // recording on the same back end (the argument is the band: the viewport
-// scrolled down by that many heights), also onto a cleared target, and the
-// stacking passes of a page with thousands of z levels.
+// scrolled down by that many heights), also onto a cleared target, the
+// stacking passes of a page with thousands of z levels, and the first
+// viewport of long generated articles after their layout.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "canvas/meta_canvas.h"
 #include "document/document.h"
 #include "elements/elements_startup.h"
+#include "long_article.h"
 #include "platform/core/core_fonts.h"
 #include "platform/gdi/gdi_canvas.h"
 #include "shared_input.h"
@@ -94,6 +96,26 @@ void BM_FirstViewportPaintAfterLayout(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstViewportPaintAfterLayout)->Iterations(20)->Unit(benchmark::kMicrosecond);
+
+// The same first paint after a layout pass on long generated articles of
+// 1, 5 and 50 MB: what lies below the first screen must cost nothing, so
+// the three sizes take about the same time. Each iteration lays the page
+// out again (a full relayout, untimed), hence the fixed counts.
+void BM_FirstViewportPaintLongArticle(benchmark::State& state) {
+  std::unique_ptr<ht::THtDocument> doc = laidOut(ht::Utf8ToString(bench::LongArticle(size_t(state.range(0)) << 20)));
+  ht::gdi::TBitmap target(kWidth, kHeight);
+  const ht::TRect view(0, 0, kWidth, kHeight);
+  for (auto _ : state) {
+    state.PauseTiming();
+    doc->NeedRecalc = true;
+    doc->CalcSize(kWidth, kHeight);
+    state.ResumeTiming();
+    doc->Draw(&target.Canvas(), view, view, 0, 0, 0);
+  }
+  state.counters["height"] = double(doc->DocumentHeight);
+}
+BENCHMARK(BM_FirstViewportPaintLongArticle)->Arg(1)->Arg(5)->Iterations(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstViewportPaintLongArticle)->Arg(50)->Iterations(3)->Unit(benchmark::kMicrosecond);
 
 // The same viewport recorded once, then played back on the GDI+ canvas: the
 // cost of the drawing calls alone, the floor the walk is measured against.

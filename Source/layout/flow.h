@@ -188,13 +188,19 @@ class TFlow {
 
   // Painting's index of a long chain: consecutive runs in bands, each with
   // how far up and down the paint of its runs may reach (flow coordinates),
-  // so that a band wholly out of view is passed over in one step. Cleared
-  // by every new box building or line pass; painting also checks the tree
-  // and style stamps it was made at.
+  // so that a band wholly out of view is passed over in one step. Made by
+  // the line pass of a long flow as it ends (layout/paint_bands.h), cleared
+  // by every new box building; painting makes them again when the tree or
+  // style stamps they were made at are not the present ones.
   struct TPaintBand {
     THtLineBlock* Last = nullptr;  // the band's last run
     float Top = 0, Bottom = 0;
     bool Cullable = false;  // every run of it may be culled by its reach alone
+    // The same for this band and all after it, so that the walk passes
+    // over the rest of a flow below the view in one step (paint bands
+    // only).
+    float RestTop = 0, RestBottom = 0;
+    bool RestCullable = false;
   };
   // The band lists with the stamps they were made at. Only long flows
   // have bands, and a long page has a flow for every paragraph and cell:

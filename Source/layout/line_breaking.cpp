@@ -18,6 +18,7 @@
 #include "layout/layout_internal.h"
 #include "layout/layout_style.h"
 #include "layout/line_blocks.h"
+#include "layout/paint_bands.h"
 #include "layout/text_element.h"
 
 namespace ht {
@@ -1152,7 +1153,11 @@ bool TFlow::CalcLines() {
   Line = 0;
   if (LaysOutFlexLines()) return CalcFlexLines();
   TLineBreaker pass(*this);
-  return pass.Run();
+  const bool done = pass.Run();
+  // A long flow's paint bands are made while its runs are at hand: the
+  // first paint after a layout then reads only the bands, not every run.
+  if (LineCount() >= kPaintBandedLines && Owner && Owner->Document && !Owner->Document->Paged) MakePaintBands(*this);
+  return done;
 }
 
 bool TFlow::LaysOutFlexLines() const {

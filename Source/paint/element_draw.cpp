@@ -15,6 +15,8 @@
 #include "document/document.h"
 #include "document/table_hooks.h"
 #include "layout/flow.h"
+#include "layout/paint_bands.h"
+#include "markup/node_list.h"
 #include "paint/element_paint.h"
 #include "paint/paged_output.h"
 #include "paint/paint_guards.h"
@@ -37,13 +39,6 @@ struct TTransformScope {
   }
 };
 
-// A box that makes a stacking context paints in the pass of its own level
-// only; any other box is visited in every pass, its content may hold other
-// levels. Text runs are painted in the pass of their own level only.
-bool visitedInPasses(const THtLineBlock& B) {
-  return !B.Hidden() && !B.Has(trfInlineEnd) && B.E && !B.IsText() && B.E->HasFlag(efVisible);
-}
-
 int32_t levelOf(const TElement& E) {
   const TElementStyle* S = ElementStyleOf(&E);
   return S ? S->ZIndex : 0;
@@ -55,10 +50,6 @@ int32_t textLevel(const TTextWalk& W, const THtLineBlock& B) {
   if (B.E->Container == W.Owner && W.Owner->HasFlag(efStackingContext)) return 0;
   return levelOf(*B.E);
 }
-
-// The text of a hidden element (an inline one lays its text out in its
-// container's flow) is walked over like the element itself.
-bool isPaintedText(const THtLineBlock& B) { return B.IsText() && B.E && !B.Hidden() && B.E->HasFlag(efVisible); }
 
 // Merged when the canvas lays out strings and the owner casts no text
 // shadow; answers the last run used.
@@ -90,29 +81,27 @@ class TRunCull {
   // (decorations, glyphs past the line box), lies wholly out of view.
   bool TextOut(const THtLineBlock& B) const {
     if (!TextCullable(B)) return false;
-    const THtLineInfo& L = FFlow->FLines[size_t(B.Line)];
-    const float top = FCY + L.Y - L.TopMargin - L.Height, bottom = FCY + L.Y + L.Height + L.BottomMargin + L.Height;
-    return !FG->DocumentRectInView(TRectF{FCX - kFar, top, FCX + kFar, bottom});
+    float top = 0, bottom = 0;
+    TextPaintReach(FFlow->FLines[size_t(B.Line)], top, bottom);
+    return !FG->DocumentRectInView(TRectF{FCX - kFar, FCY + top, FCX + kFar, FCY + bottom});
   }
   // A box in normal flow, untransformed, without shadow, outline or filter,
   // with nothing positioned inside, whose border box and content rectangle
   // lie wholly out of view.
   bool BoxOut(const THtLineBlock& B) const {
     TRectF r;
-    return BoxCullable(B, r) && !FG->DocumentRectInView(Moved(r, FCX, FCY));
+    return FOn && BoxPaintReach(B, r) && !FG->DocumentRectInView(Moved(r, FCX, FCY));
   }
 
-  // The bands of a long flow, made when missing or stale; null when the
-  // flow is short or bands are off for this paint.
+  // The bands of a long flow, made again when missing or stale (the line
+  // pass makes them as it ends); null when the flow is short or bands are
+  // off for this paint.
   const std::vector<TFlow::TPaintBand>* Bands(TFlow& F) const {
-    if (!FBandsOn || F.LineCount() < kBandedLines) return nullptr;
-    const uint64_t tree = TreeChangeStamp(), style = StyleChangeStamp();
+    if (!FBandsOn || F.LineCount() < kPaintBandedLines) return nullptr;
     TFlow::TBands& bands = F.Bands();
-    if (bands.PaintBands.empty() || bands.PaintBandsTreeStamp != tree || bands.PaintBandsStyleStamp != style) {
-      MakeBands(F);
-      bands.PaintBandsTreeStamp = tree;
-      bands.PaintBandsStyleStamp = style;
-    }
+    if (bands.PaintBands.empty() || bands.PaintBandsTreeStamp != TreeChangeStamp() ||
+        bands.PaintBandsStyleStamp != StyleChangeStamp())
+      MakePaintBands(F);
     return &bands.PaintBands;
   }
   // Whether every run of the band would be culled: its reach, a pixel
@@ -121,11 +110,15 @@ class TRunCull {
     return Band.Cullable &&
            !FG->DocumentRectInView(TRectF{FCX - kFar, FCY + Band.Top - 1, FCX + kFar, FCY + Band.Bottom + 1});
   }
-  static constexpr size_t kBandRuns = 32;
+  // Whether the band and every band after it are out of view.
+  bool RestOut(const TFlow::TPaintBand& Band) const {
+    return Band.RestCullable &&
+           !FG->DocumentRectInView(TRectF{FCX - kFar, FCY + Band.RestTop - 1, FCX + kFar, FCY + Band.RestBottom + 1});
+  }
+  static constexpr size_t kBandRuns = kPaintBandRuns;
 
  private:
   static constexpr float kFar = 1000000;
-  static constexpr int kBandedLines = 64;
 
   bool TextCullable(const THtLineBlock& B) const {
     if (!FOn || B.Line < 0 || B.Line >= FFlow->LineCount() || B.E->HasFlag(efVertical)) return false;
@@ -139,62 +132,6 @@ class TRunCull {
     }
     return FNoShadow;
   }
-  // R: the rectangle tested, in the flow's coordinates. For bands a box
-  // whose own flow holds no runs reaches no further than its border box.
-  bool BoxCullable(const THtLineBlock& B, TRectF& R, bool ForBands = false) const {
-    if (!FOn) return false;
-    const TElement& E = *B.E;
-    const TElementStyle* S = ElementStyleOf(&E);
-    if (!S || S->fDisplay == dsInline || (S->fPosition != epStatic && S->fPosition != epRelative) ||
-        S->Visibility != cvVisible || S->HasTransform() || S->Filter() || S->IsSet(cspBoxShadow) ||
-        S->IsSet(cspOutline) || S->IsSet(cspOutlineStyle) || IsRootLike(E))
-      return false;
-    if (E.HasFlag(efHasOutOfFlowElements) || E.HasFlag(efDragMoved) || E.HasFlag(efDesignerSelected) ||
-        E.HasFlag(efVertical))
-      return false;
-    TRectF r = E.BorderRect();
-    if (const TFlow* f = E.SelfFlow.get(); f && !(ForBands && !f->FirstBlock)) {
-      const TRectF& c = f->ContentRect;
-      // A content rectangle never measured says nothing.
-      if (c.Right <= c.Left || c.Bottom <= c.Top) return false;
-      r = TRectF{std::min(r.Left, c.Left + E.OuterRect.Left), std::min(r.Top, c.Top + E.OuterRect.Top),
-                 std::max(r.Right, c.Right + E.OuterRect.Left), std::max(r.Bottom, c.Bottom + E.OuterRect.Top)};
-    }
-    // A list marker stands beside the box.
-    if (S->fDisplay == dsListItem) r.Left = -kFar, r.Right = kFar;
-    R = r;
-    return true;
-  }
-  // An inline box that draws nothing of its own (no background, border,
-  // outline or transform, not replaced): passing over its first run leaves
-  // only its content, whose lines Top..Bottom cover with a line's height
-  // of room on either side, as for its text runs.
-  bool InlineReach(const TFlow& F, const THtLineBlock& B, float& Top, float& Bottom) const {
-    if (!FOn) return false;
-    const TElement& E = *B.E;
-    const TElementStyle* S = ElementStyleOf(&E);
-    if (!S || S->fDisplay != dsInline || (S->fPosition != epStatic && S->fPosition != epRelative) ||
-        S->Visibility != cvVisible || S->HasTransform() || S->IsSet(cspOutline) || S->IsSet(cspOutlineStyle) ||
-        E.IsReplacedElement())
-      return false;
-    if (E.HasFlag(efHasBackground) || E.HasFlag(efHasBorder) || E.HasFlag(efDragMoved) ||
-        E.HasFlag(efDesignerSelected) || E.HasFlag(efVertical))
-      return false;
-    const int first = E.StartLine(), last = E.EndLine();
-    if (first < 0 || last < first || last >= F.LineCount()) return false;
-    Top = kFar;
-    Bottom = -kFar;
-    for (int l = first; l <= last; ++l) {
-      const THtLineInfo& L = F.FLines[size_t(l)];
-      Top = std::min(Top, L.Y - L.TopMargin - L.Height);
-      Bottom = std::max(Bottom, L.Y + L.Height + L.BottomMargin + L.Height);
-    }
-    return true;
-  }
-  // Runs the walk passes over (hidden, inline ends, invisible boxes) reach
-  // nowhere; any other run the tests above would never cull makes its band
-  // one that is always walked.
-  void MakeBands(TFlow& F) const;
 
   const TFlow* FFlow;
   THtCanvas* FG = nullptr;
@@ -204,52 +141,15 @@ class TRunCull {
   mutable bool FNoShadow = false;              // and whether it casts no text shadow
 };
 
-void TRunCull::MakeBands(TFlow& F) const {
-  std::vector<TFlow::TPaintBand>& bands = F.Bands().PaintBands;
-  bands.clear();
-  TFlow::TPaintBand band;
-  size_t n = 0;
-  for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock(), ++n) {
-    if (n % kBandRuns == 0) {
-      if (n > 0) bands.push_back(band);
-      band = TFlow::TPaintBand{nullptr, kFar, -kFar, true};
-    }
-    band.Last = b;
-    if (!band.Cullable) continue;
-    float top = 0, bottom = 0;
-    if (isPaintedText(*b)) {
-      if (!TextCullable(*b)) {
-        band.Cullable = false;
-        continue;
-      }
-      const THtLineInfo& L = F.FLines[size_t(b->Line)];
-      top = L.Y - L.TopMargin - L.Height;
-      bottom = L.Y + L.Height + L.BottomMargin + L.Height;
-    } else if (visitedInPasses(*b)) {
-      TRectF r;
-      if (BoxCullable(*b, r, true)) {
-        top = r.Top;
-        bottom = r.Bottom;
-      } else if (!InlineReach(F, *b, top, bottom)) {
-        band.Cullable = false;
-        continue;
-      }
-    } else {
-      continue;
-    }
-    band.Top = std::min(band.Top, top);
-    band.Bottom = std::max(band.Bottom, bottom);
-  }
-  if (n > 0) bands.push_back(band);
-}
-
 void zLevelPass(const TTextWalk& W, bool Merge, THtDrawInfo ChildDI, int32_t Z) {
   ChildDI.ZIndex = Z;
   TTextWalk w = W;
   w.ChildDI = ChildDI;
   const TRunCull cull(w);
   // A band wholly out of view is passed over at its first run, with every
-  // band out of view after it: only the last one's run is read, to find
+  // band out of view after it (all the rest of the flow in one step when
+  // its reach is out of view, as below the view of a long page's first
+  // screen): only the last one's run is read, to find
   // where the walk goes on (the runs of a long flow are scattered in
   // memory, reading each skipped band's would cost a cache miss apiece).
   // index counts the runs so far, to know where bands start.
@@ -259,13 +159,14 @@ void zLevelPass(const TTextWalk& W, bool Merge, THtDrawInfo ChildDI, int32_t Z) 
     if (bands && index % TRunCull::kBandRuns == 0 && index / TRunCull::kBandRuns < bands->size()) {
       size_t k = index / TRunCull::kBandRuns;
       if (cull.BandOut((*bands)[k])) {
+        if (cull.RestOut((*bands)[k])) k = bands->size() - 1;
         while (k + 1 < bands->size() && cull.BandOut((*bands)[k + 1])) ++k;
         b = (*bands)[k].Last;
         index = (k + 1) * TRunCull::kBandRuns - 1;
         continue;
       }
     }
-    if (isPaintedText(*b)) {
+    if (IsPaintedText(*b)) {
       if (textLevel(w, *b) == Z && !cull.TextOut(*b)) {
         THtLineBlock* last = drawText(w, Merge, b);
         if (bands)
@@ -274,7 +175,7 @@ void zLevelPass(const TTextWalk& W, bool Merge, THtDrawInfo ChildDI, int32_t Z) 
       }
       continue;
     }
-    if (!visitedInPasses(*b) || cull.BoxOut(*b)) continue;
+    if (!VisitedInPaintPasses(*b) || cull.BoxOut(*b)) continue;
     if (b->E->HasFlag(efStackingContext) && levelOf(*b->E) != Z) continue;
     b->E->DrawRun(W.Flow, b, ChildDI);
   }
@@ -293,8 +194,8 @@ void zLevelPasses(const TTextWalk& W, bool Merge, const THtDrawInfo& ChildDI, co
   std::vector<std::pair<int32_t, size_t>> leveled;
   const TRunCull cull(W);
   for (THtLineBlock* b = W.Flow->FirstBlock; b; b = b->NextBlock()) {
-    const bool text = isPaintedText(*b);
-    if (!text && !visitedInPasses(*b)) continue;
+    const bool text = IsPaintedText(*b);
+    if (!text && !VisitedInPaintPasses(*b)) continue;
     if (text ? cull.TextOut(*b) : cull.BoxOut(*b)) continue;
     const size_t index = runs.size();
     runs.push_back(b);
@@ -325,7 +226,7 @@ void zLevelPasses(const TTextWalk& W, bool Merge, const THtDrawInfo& ChildDI, co
       THtLineBlock* b = runs[index];
       if (std::find(taken.begin(), taken.end(), b) != taken.end()) continue;
       taken.clear();
-      if (!isPaintedText(*b)) {
+      if (!IsPaintedText(*b)) {
         b->E->DrawRun(W.Flow, b, w.ChildDI);
         continue;
       }

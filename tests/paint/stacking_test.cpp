@@ -2,6 +2,8 @@
 // clips, culling and the boxes that paint nothing.
 #include "paint_fixture.h"
 
+#include "layout/paint_bands.h"
+#include "markup/node_list.h"
 #include "platform/rtl/format.h"
 
 namespace ht::testing {
@@ -98,6 +100,89 @@ TEST_F(StackingTest, LongFlowsPassOverBandsOutOfViewExactly) {
   ById(u"d150")->SetAttribute(u"style", u"height:30px;background:#abcdef;transform:translateY(-4400px)");
   const std::string calls = Paint();
   EXPECT_NE(calls.find("FillRect FFABCDEF"), std::string::npos) << calls;
+}
+
+// The line pass makes a long flow's bands as it ends, before the rest of
+// the layout settles: on pages whose boxes move or grow after their line
+// (negative and percentage margins, relative offsets, floats and clearance,
+// content spilling out, table cells, a shrink-to-fit wrapper laying its
+// flow out more than once), every flow's bands, when the tree and styles
+// have not changed since, are those made afresh once the layout is done,
+// and the banded paint equals the walk of every run.
+TEST_F(StackingTest, BandsFromTheLinePassMatchTheFinishedLayout) {
+  struct TCase {
+    const char16_t* Name;
+    const char16_t* Piece;  // repeated to make the flow long
+    bool Wrapped;           // inside an inline block of no set width
+  };
+  const TCase cases[] = {
+      {u"negative margins, relative offsets",
+       u"<div style='height:20px;margin-top:-8px;position:relative;top:5px;background:#000080'>x</div>", false},
+      {u"floats and clearance",
+       u"<div style='float:left;width:50px;height:45px;background:#008000'></div><div style='clear:left;height:10px'>"
+       u"y</div><div style='overflow:hidden;height:12px;background:#800000'>bfc</div>",
+       false},
+      {u"lists and tables",
+       u"<ul><li>one</li><li>two</li></ul><table style='background:#808000'><tr><td style='vertical-align:middle;"
+       u"height:40px'>cell</td><td>a<br>b</td></tr></table>",
+       false},
+      {u"inline content",
+       u"<span style='background:#008080'>word</span> text <b>bold</b> <span style='display:inline-block;height:25px;"
+       u"width:20px;background:#800080'></span> tail <br>",
+       false},
+      {u"spilling content, collapsing margins",
+       u"<div style='height:5px'><div style='height:30px;background:#404040'>spill</div></div><div><p "
+       u"style='margin:15px 0;background:#606060'>last</p></div>",
+       false},
+      {u"percentage margins", u"<div style='margin:2% 3%;background:#202020'>pct</div>", false},
+      {u"shrink-to-fit wrapper", u"<div style='margin-bottom:-3px;background:#000080'>in a wrapper</div>", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Name));
+    String html = u"<body style='margin:0'>";
+    if (c.Wrapped) html += u"<div style='display:inline-block'>";
+    for (int i = 0; i < 120; ++i) html += c.Piece;
+    if (c.Wrapped) html += u"</div>";
+    Load(html + u"</body>");
+    Doc->CalcSize(TRect(0, 0, 800, 600));
+    int checked = 0;
+    for (THtNode* n = Doc.get(); n; n = n->NextNode()) {
+      TElement* e = AsElement(n);
+      TFlow* flow = e ? e->SelfFlow.get() : nullptr;
+      if (!flow || flow->LineCount() < kPaintBandedLines) continue;
+      const TFlow::TBands& held = flow->Bands();
+      if (held.PaintBands.empty() || held.PaintBandsTreeStamp != TreeChangeStamp() ||
+          held.PaintBandsStyleStamp != StyleChangeStamp())
+        continue;
+      const std::vector<TFlow::TPaintBand> made = held.PaintBands;
+      MakePaintBands(*flow);
+      const std::vector<TFlow::TPaintBand>& fresh = flow->Bands().PaintBands;
+      ASSERT_EQ(made.size(), fresh.size());
+      for (size_t k = 0; k < made.size(); ++k) {
+        EXPECT_EQ(made[k].Last, fresh[k].Last) << k;
+        EXPECT_EQ(made[k].Cullable, fresh[k].Cullable) << k;
+        EXPECT_EQ(made[k].RestCullable, fresh[k].RestCullable) << k;
+        if (fresh[k].Cullable) {
+          EXPECT_EQ(made[k].Top, fresh[k].Top) << k;
+          EXPECT_EQ(made[k].Bottom, fresh[k].Bottom) << k;
+        }
+        if (fresh[k].RestCullable) {
+          EXPECT_EQ(made[k].RestTop, fresh[k].RestTop) << k;
+          EXPECT_EQ(made[k].RestBottom, fresh[k].RestBottom) << k;
+        }
+      }
+      ++checked;
+    }
+    EXPECT_GT(checked, 0) << "no flow kept the bands its line pass made";
+    for (float offset : {0.0f, -1500.0f, -3100.0f}) {
+      Paint(offset);
+      const std::string banded = Calls();
+      Doc->DragElement = Doc->BodyElement;
+      Paint(offset);
+      Doc->DragElement = nullptr;
+      EXPECT_EQ(banded, Calls()) << offset;
+    }
+  }
 }
 
 TEST_F(StackingTest, OverflowClipsThePaddingBox) {
