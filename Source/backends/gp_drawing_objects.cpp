@@ -201,10 +201,19 @@ void THtPathGP::AddRectangle(float X, float Y, float w, float h) {
 }
 
 void THtPathGP::AddRoundRect(float X, float Y, float w, float h, float RadiusX, float RadiusY) {
-  THtPath::AddRoundRect(X, Y, w, h, RadiusX, RadiusY);
-  Path.CloseFigure();
+  // A rounded rectangle is an area, as a rectangle is: its GDI+ figure goes
+  // half a unit up and left too, so that on whole coordinates its straight
+  // sides cover whole pixels where GDI+ centres pixels on whole coordinates.
+  // Unshifted, a rounded background or shadow stood half a pixel right of
+  // and below its box, and of the same box drawn square. The records keep
+  // the figure where it was asked.
+  THtPathGP figure(false);
+  figure.THtPath::AddRoundRect(X - 0.5f, Y - 0.5f, w, h, RadiusX, RadiusY);
+  figure.Path.CloseFigure();
+  Path.AddPath(&figure.Path, false);
+  FCustomPath->AddRoundRect(X, Y, w, h, RadiusX, RadiusY);
+  drew();
   InFigure = false;
-  changed();
 }
 
 void THtPathGP::AddBeziers(const TPointFArray& Points) {

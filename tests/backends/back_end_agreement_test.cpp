@@ -228,5 +228,79 @@ TEST(BackEndAgreement, BorderRectanglesUnderANotchedClipAtTwiceTheScale) {
   }
 }
 
+// Rounded fills and the shadows of rounded boxes on whole pixels cover the
+// same pixels on every back end, their edges included: a rounded box's
+// straight sides fill whole pixel columns and rows, as a rectangle's do, and
+// its shadow stands under it where the other canvases draw it. Each case is
+// drawn on every canvas and held against the Direct2D picture with no mask.
+TEST(BackEndAgreement, RoundedFillsAndShadowsMeetWholePixels) {
+  struct TCase {
+    const char* name;
+    std::function<void(THtCanvas&)> draw;
+    int inkX, inkY;  // a pixel the picture covers
+  };
+  const TCase cases[] = {
+      {"round rect", [](THtCanvas& c) { c.FillRoundRect(c.GetBrush(0xFF203040u), TRectF(10, 10, 70, 40), 8, 8); }, 40, 25},
+      {"elliptic corners",
+       [](THtCanvas& c) { c.FillRoundRect(c.GetBrush(0xFF203040u), TRectF(12, 6, 90, 50), 20, 10); }, 50, 25},
+      {"round rect in a path",
+       [](THtCanvas& c) {
+         auto p = c.PathClass()->Create(false);
+         p->AddRoundRect(20, 12, 60, 30, 6, 6);
+         c.FillPath(c.GetBrush(0xFF802010u), p.get());
+       },
+       50, 25},
+      {"sharp shadow of a rounded box",
+       [](THtCanvas& c) {
+         THtShadowProps s;
+         HtShadowProps(s, TRectF(10, 10, 90, 40), 8, true, 4, 6, 0, 0xFF000000u, 255, false);
+         c.DrawShadow(nullptr, s);
+       },
+       50, 43},
+      {"blurred shadow of a wide rounded box",
+       [](THtCanvas& c) {
+         THtShadowProps s;
+         HtShadowProps(s, TRectF(20, 12, 100, 32), 8, true, 0, 6, 10, 0xFF000000u, 255, false);
+         c.DrawShadow(nullptr, s);
+       },
+       60, 36},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    TCanvasProbe reference(&THtCanvasDX::ClassType, 120, 70);
+    k.draw(*reference);
+    const TPixels want = reference.Pixels();
+    ASSERT_NE(want.At(k.inkX, k.inkY), 0xFFFFFFFFu) << "nothing drawn";
+    for (const THtCanvasClass* backEnd : {static_cast<const THtCanvasClass*>(&THtCanvasGP::ClassType)}) {
+      TCanvasProbe probe(backEnd, 120, 70);
+      k.draw(*probe);
+      EXPECT_EQ(ComparePixels(want, probe.Pixels(), 16), "") << BackEndName(backEnd);
+    }
+  }
+}
+
+// A blurred shadow without offset lies evenly around its rounded box on
+// every canvas: as dark k pixels left of the box as k pixels right of it,
+// and above as below. Its shape, filled half a pixel right of and below
+// the box, made the shadow darker on the right and the bottom.
+TEST(BackEndAgreement, BlurredShadowLiesEvenlyAroundItsBox) {
+  constexpr int l = 40, t = 30, r = 100, b = 60;  // the box's pixels are l..r-1, t..b-1
+  for (const THtCanvasClass* c : kBackEnds) {
+    SCOPED_TRACE(BackEndName(c));
+    TCanvasProbe probe(c, 140, 90);
+    THtShadowProps s;
+    HtShadowProps(s, TRectF(l, t, r, b), 8, true, 0, 0, 6, 0xFF000000u, 255, false);
+    probe->DrawShadow(nullptr, s);
+    const TPixels p = probe.Pixels();
+    for (int k = 1; k <= 12; ++k) {
+      const int left = int(p.At(l - k, 45) & 0xFF), right = int(p.At(r - 1 + k, 45) & 0xFF);
+      const int above = int(p.At(70, t - k) & 0xFF), below = int(p.At(70, b - 1 + k) & 0xFF);
+      EXPECT_NEAR(left, right, 3) << k << " pixels out to the left and to the right";
+      EXPECT_NEAR(above, below, 3) << k << " pixels out above and below";
+    }
+    EXPECT_LT(p.At(l - 1, 45) & 0xFF, 0xF0u) << "no shadow beside the box";
+  }
+}
+
 }  // namespace
 }  // namespace ht::testing

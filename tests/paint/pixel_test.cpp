@@ -5,11 +5,13 @@
 
 #include <memory>
 
+#include "backends/canvas_dx.h"
 #include "backends/canvas_gp.h"
 #include "document/computed_style.h"
 #include "document/document.h"
 #include "platform/core/core_fonts.h"
 #include "platform/gdi/gdi_canvas.h"
+#include "support/pixel_compare.h"
 
 namespace ht::testing {
 namespace {
@@ -69,6 +71,38 @@ TEST_F(PixelTest, BackgroundImageKeepsToTheRowsOfItsColour) {
 // fractional edge meet without a light seam between them (five dark cells of
 // 150.4 px showed white columns), and a colour covers the rows an image in
 // the same place covers.
+// Rounded backgrounds and the shadows of rounded boxes, at whole and at
+// fractional places, cover the same pixels on the GDI+ canvas as on the
+// Direct2D one, edges and all: GDI+ filled the rounded shapes half a pixel
+// right of and below where the other canvases fill them.
+TEST(RoundedPixels, SameOnGdiPlusAsOnDirect2D) {
+  core::FontSystem::UseTestFonts();
+  const char16_t* const boxes[] = {
+      u"left:10px;top:10px;width:80px;height:30px;background:#204080;border-radius:8px",
+      u"left:10.4px;top:20.6px;width:90.2px;height:18.4px;background:#802040;border-radius:6px",
+      u"left:12px;top:8px;width:90px;height:50px;background:#802040;border-radius:20px / 10px",
+      u"left:20px;top:10px;width:120px;height:30px;background:#fff;border-radius:8px;box-shadow:4px 6px 0 #000",
+      u"left:20px;top:10px;width:150px;height:40px;background:#fff;border-radius:8px;box-shadow:0 10px 20px #000",
+  };
+  for (const char16_t* box : boxes) {
+    SCOPED_TRACE(StringToUtf8(box));
+    TPixels pictures[2];
+    const THtCanvasClass* canvases[2] = {&THtCanvasDX::ClassType, &THtCanvasGP::ClassType};
+    for (int i = 0; i < 2; ++i) {
+      THtDocument doc(canvases[i]);
+      doc.Parse(u"<body style='margin:0'><div style='position:absolute;" + String(box) + u"'></div></body>");
+      gdi::TBitmap target(200, 100);
+      target.Surface().Fill(0xFFFFFFFFu);
+      doc.Draw(&target.Canvas(), TRect(0, 0, 200, 100), TRect(0, 0, 200, 100), 0, 0, 0);
+      target.Surface().Flush();
+      pictures[i] = TPixels{200, 100, {}};
+      for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) pictures[i].P.push_back(target.Surface().Pixel(x, y));
+    }
+    EXPECT_EQ(ComparePixels(pictures[0], pictures[1], 16), "");
+  }
+}
+
 TEST_F(PixelTest, ColoursMeetOnWholePixels) {
   Doc = std::make_unique<THtDocument>(&THtCanvasGP::ClassType);
   String body = u"<body style='margin:0'>";
