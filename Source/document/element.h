@@ -372,6 +372,14 @@ class TElement : public TStyledHTMLNode {
     KeepAspect = false;
     return false;
   }
+  // A replaced box that shows one line of text of its own (a text field, a
+  // drop-down, a push button) stands in its line on that text's baseline:
+  // Ascent is the baseline's distance below the border box's top. False
+  // for every other box, which stands on its bottom edge.
+  virtual bool TextBaseline(float& Ascent) const {
+    (void)Ascent;
+    return false;
+  }
   // Sizes the box and lays out its content through its own flow; true when
   // something laid out on the way asks the caller to lay out again.
   virtual bool CalcLayout();

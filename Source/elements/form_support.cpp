@@ -62,6 +62,14 @@ TRectF PrintedValueRect(TElement& E, const THtDrawInfo& DI) {
   return r;
 }
 
+bool CentredTextBaseline(const TElement& E, float& Ascent) {
+  THtFont* font = StyleFontOf(&E);
+  if (!font) return false;
+  const float text = font->Ascent + font->Descent;
+  Ascent = E.BorderTop + E.PaddingTop + (E.InnerHeight - text) / 2 + font->Ascent;
+  return std::isfinite(Ascent);
+}
+
 uint32_t ToPlatformColor(uint32_t ARGB) {
   return ((ARGB & 0xFF) << 16) | (ARGB & 0xFF00) | ((ARGB >> 16) & 0xFF);
 }

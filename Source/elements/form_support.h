@@ -31,6 +31,10 @@ bool HasPseudoClass(const TElement* E, TCSSPseudoClass PClass);
 // Where a control's value is printed: its content box at the origin DI
 // draws it at, one pixel in from the frame.
 TRectF PrintedValueRect(TElement& E, const THtDrawInfo& DI);
+// The baseline of a line of the control's font centred in its content box,
+// as a field or a drop-down shows its text: its distance below the border
+// box's top. False when the element has no font.
+bool CentredTextBaseline(const TElement& E, float& Ascent);
 // The platform's RGB colour (red in the low byte) of an ARGB colour.
 uint32_t ToPlatformColor(uint32_t ARGB);
 

@@ -109,6 +109,10 @@ void TInputElement::CalcBoxes(TFlow* Flow) {
   }
 }
 
+bool TInputElement::TextBaseline(float& Ascent) const {
+  return (InputType == itText || InputType == itButton) && CentredTextBaseline(*this, Ascent);
+}
+
 bool TInputElement::GetIntrinsicSize(float& W, float& H, bool& KeepAspect) {
   if (InputType == itCheck || InputType == itRadio) {
     W = H = float(std::lround(14 * ZoomOf(this)));

@@ -44,6 +44,8 @@ class TInputElement : public TBaseInputElement {
   bool ScrollPassEntersChildren() const override { return false; }
   void HideControls() override;
   void CalcBoxes(TFlow* Flow) override;
+  // A text field and a push button stand on their text's baseline.
+  bool TextBaseline(float& Ascent) const override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   bool RestyledEveryPass() const override { return true; }
   bool InlineLaysOutAsBlock() const override { return true; }

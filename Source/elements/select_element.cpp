@@ -234,6 +234,8 @@ void TSelectElement::CalcBoxes(TFlow* Flow) {
   if (THtLineBlock* run = FirstRun()) run->Ascent = (run->LogicalHeight - 4) * 0.7f + 2;
 }
 
+bool TSelectElement::TextBaseline(float& Ascent) const { return FIsCombo && CentredTextBaseline(*this, Ascent); }
+
 void TSelectElement::CreateControl() {
   if (!Control) FIsCombo = GetAttribute(u"size").empty();
   float w = 0;

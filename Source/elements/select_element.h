@@ -73,6 +73,9 @@ class TSelectElement : public TBaseInputElement {
   bool ScrollPassEntersChildren() const override { return false; }
   void HideControls() override;
   void CalcBoxes(TFlow* Flow) override;
+  // A drop-down stands on its chosen text's baseline; a list box on its
+  // bottom edge.
+  bool TextBaseline(float& Ascent) const override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   bool RestyledEveryPass() const override { return true; }
   bool InlineLaysOutAsBlock() const override { return true; }

@@ -326,8 +326,11 @@ struct TContentLayout {
 
   void takeRunSize() {
     if (IsInlineBlockLike(d)) {
-      if (E.IsReplacedElement()) run->Ascent = run->VAlign == vaMiddle ? run->LogicalHeight / 2 : run->LogicalHeight;
-      else run->Ascent = inlineBlockAscent();
+      float text = 0;
+      if (!E.IsReplacedElement()) run->Ascent = inlineBlockAscent();
+      else if (run->VAlign == vaMiddle) run->Ascent = run->LogicalHeight / 2;
+      else if (E.TextBaseline(text)) run->Ascent = std::min(run->LogicalHeight, text);
+      else run->Ascent = run->LogicalHeight;
       run->Ascent = std::max(0.0f, FiniteOr0(run->Ascent));
     } else if (d != dsTableRowGroup) {
       run->SetXSize(E.CalcWidth());

@@ -45,13 +45,13 @@ bool runPending() {
   return v && *v == '1';
 }
 
-// "topic/name" of every fixture page, sorted. The pages of tables/ need the
-// table elements, which this suite does not link; the elements suite runs
-// them.
+// "topic/name" of every fixture page, sorted. The pages of tables/ and
+// controls/ need the table and form elements, which this suite does not
+// link; the elements suite runs them.
 std::vector<std::string> allFixtureNames() {
   std::vector<std::string> names;
   for (std::string& name : LayoutPageNames())
-    if (!name.starts_with("tables/")) names.push_back(std::move(name));
+    if (!name.starts_with("tables/") && !name.starts_with("controls/")) names.push_back(std::move(name));
   return names;
 }
 
