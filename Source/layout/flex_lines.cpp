@@ -7,7 +7,11 @@
 //
 // Where this layout keeps its own rules rather than CSS's: flex-basis auto
 // and 0 both mean the content size; space-around spaces like space-evenly
-// (equal gaps before, between and after); a row's item with a width of its
+// (equal gaps before, between and after); items that overflow their line
+// give it back in equal shares times their flex-shrink, not in shares
+// weighted by their flex bases, each held at its least size (items of 400
+// and 100 px in an empty 300 px row end 300 and 0 wide, where CSS makes
+// them 240 and 60); a row's item with a width of its
 // own in a container of fixed width neither grows nor shrinks; a container
 // with text directly inside is laid out as lines instead (line breaking
 // decides), so that the text shows; order, align-content and baseline
