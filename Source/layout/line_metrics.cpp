@@ -242,7 +242,8 @@ int lineOf(TFlow* Flow, const TElement* E) {
 // meets it: P's own, else that of its last block when it passes through.
 int bottomMarginAbove(const TElement* P) {
   int b = roundPx(P->MarginBottom);
-  if (b == 0 && P->SelfFlow && !(P->SizeFlags & (sfHeightFixed | sfHeightDefinite)) && P->SelfFlow->LineCount() > 0) {
+  if (b == 0 && P->SelfFlow && !(P->SizeFlags & (sfHeightFixed | sfHeightDefinite)) && marginMeetsChildren(P, 2) &&
+      P->SelfFlow->LineCount() > 0) {
     const THtLineInfo& last = P->SelfFlow->FLines[size_t(P->SelfFlow->Line)];
     if (last.IsBlock && last.FirstBox && last.FirstBox->E && last.FirstBox->E->HasNonAutoMargin(2))
       b = roundPx(last.FirstBox->E->MarginBottom);
@@ -288,8 +289,13 @@ int TElement::CollapseTopMargin(TFlow* Flow, int M) {
     const float pb = std::max(0.0f, P->MarginBottom), a = std::max(0.0f, MarginTop);
     return roundPx(pb + a - std::max(0.0f, std::max(pb, a) - k) - EmptyBlockMarginAbove(*Flow, line - 1));
   }
-  if (!P->HasNonAutoMargin(2)) return 0;
-  if (P->InnerHeight == 0 && M > 0) return roundPx(std::min(MarginTop, P->MarginBottom + P->MarginTop));
+  if (!P->HasNonAutoMargin(2)) {
+    // A block with no bottom margin of its own may still carry its last
+    // child's, passed through it; that one collapses with this block's.
+    if (bottomMarginAbove(P) == 0) return 0;
+  } else if (P->InnerHeight == 0 && M > 0) {
+    return roundPx(std::min(MarginTop, P->MarginBottom + P->MarginTop));
+  }
   const int a = roundPx(MarginTop);
   const int b = bottomMarginAbove(P);
   // The line before already holds b and this block's line adds a; the two

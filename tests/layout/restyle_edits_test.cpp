@@ -426,7 +426,7 @@ TEST_F(DocumentEditsTest, InheritedTextIndentFollowsEachParent) {
   // each parent take that parent's indent, not the last one's.
   Load(u"", u"<div style='text-indent:10px'><p>aa</p><p>bb</p></div><div><p>cc</p><p>dd</p></div>");
   const std::string laid = Laid();
-  for (const char* line : {"line 10,10 ", "line 10,30 ", "line 0,60 ", "line 0,80 "})
+  for (const char* line : {"line 10,10 ", "line 10,30 ", "line 0,50 ", "line 0,70 "})
     EXPECT_NE(laid.find(line), std::string::npos) << line << "\n" << laid;
 }
 
