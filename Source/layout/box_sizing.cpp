@@ -402,6 +402,7 @@ bool TElement::BeforeOwnLayout() {
     if (f->LastBlock) f->LastBlock->SetNextBlock(nullptr);
     f->FirstNonPrintedBlock = f->FirstBlock;
     f->Line = 0;
+    f->FLeadCount = 0;
     f->FLines.assign(1, THtLineInfo{});
     // Through the pass's memo: the line pass reads the same value next.
     int lineHeight = 0;

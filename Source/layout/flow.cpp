@@ -317,6 +317,7 @@ PHtLineInfo TFlow::GetLine(int Index) {
 
 void TFlow::NextLine() {
   const THtLineInfo& cur = FLines[size_t(Line)];
+  JoinLeadingEmptyMargins(*this, Line);
   const float passed = EmptyBlockMarginAbove(*this, Line);
   FCurY += cur.Height + cur.BottomMargin - passed;
   // An empty block's line reached down by its bottom margin, which now lies

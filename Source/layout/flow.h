@@ -148,6 +148,11 @@ class TFlow {
   TElement* Owner;  // not owned
   int Line = 0;
   bool FDecimalTab = false;
+  // Lines [0, FLeadCount) hold empty blocks whose margins join the owner's
+  // top margin, FLeadPos and FLeadNeg the largest and most negative of
+  // them: counted once per line pass, as its lines are placed in order.
+  mutable int FLeadCount = 0;
+  mutable float FLeadPos = 0, FLeadNeg = 0;
 
   // The owner's line-height, read once per line pass (it walks the style's
   // ancestors): set (neither auto nor initial), and its pixels and whether

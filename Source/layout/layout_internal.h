@@ -45,6 +45,10 @@ float PastOwnMargin(const TElement* E, int Side, float Edge);
 // block before it): the margins collapse through the block, so the next
 // line starts that much higher. 0 when the line holds no such block.
 float EmptyBlockMarginAbove(const TFlow& F, int Line);
+// When line Line holds an empty block and every line before it does too,
+// at the top of an owner whose top margin meets them, the owner's top
+// margin joins all their margins.
+void JoinLeadingEmptyMargins(TFlow& F, int Line);
 
 // The height a block in vertical writing takes from its container, also
 // in vertical writing, when its own is auto: as a block in horizontal

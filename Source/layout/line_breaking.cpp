@@ -1151,6 +1151,7 @@ bool TFlow::CalcLines() {
   ContentRect.Left = std::min(ContentRect.Left, FCurX);
   if (FLines.empty()) FLines.resize(1);
   Line = 0;
+  FLeadCount = 0;
   if (LaysOutFlexLines()) return CalcFlexLines();
   TLineBreaker pass(*this);
   const bool done = pass.Run();
@@ -1178,14 +1179,49 @@ float TFlow::LastMarginThrough() {
     // margin of the block before them, which its line already reaches.
     float through = last->MarginBottom;
     if (IsEmptyCollapsible(last)) {
-      for (int i = Line; i >= 0; --i) {
+      // The margins of the empty blocks and the one before them make one;
+      // the content ends where what comes before them ends, the border of
+      // a block or the bottom of a line of text.
+      float pos = 0, neg = 0, contentEnd = 0, largest = through;
+      int i = Line;
+      for (; i >= 0; --i) {
         const THtLineInfo& l = FLines[size_t(i)];
         TElement* e = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
-        if (!e) break;
-        through = std::max(through, e->MarginBottom);
-        if (!IsEmptyCollapsible(e)) break;
-        through = std::max(through, e->MarginTop);
+        if (!e) {
+          contentEnd = l.Y + l.Height + l.BottomMargin;
+          break;
+        }
+        pos = std::max(pos, e->MarginBottom);
+        neg = std::min(neg, e->MarginBottom);
+        largest = std::max(largest, e->MarginBottom);
+        if (!IsEmptyCollapsible(e)) {
+          contentEnd = l.Y + l.Height + l.BottomMargin - e->MarginBottom;
+          break;
+        }
+        pos = std::max(pos, e->MarginTop);
+        neg = std::min(neg, e->MarginTop);
+        largest = std::max(largest, e->MarginTop);
       }
+      // An empty block cleared below floats keeps its margins from the
+      // owner's bottom margin, as its line placed it.
+      bool cleared = false;
+      for (int k = i + 1; k <= Line; ++k) {
+        const TBaseElementStyle* st = BaseStyleOf(FLines[size_t(k)].FirstBox->E);
+        if (st && st->Clear != 0) cleared = true;
+      }
+      if (i >= 0 && i < Line && !cleared) {
+        const float own = last->MarginBottom;
+        last->MarginBottom = pos + neg;
+        const float c = float(last->CollapseBottomMargin(this));
+        last->MarginBottom = own;
+        // Through the owner's bottom the joined margin leaves the flow;
+        // else it stays below the content.
+        const float end = contentEnd + (c != 0 || pos + neg == 0 ? 0.0f : pos + neg);
+        const float cut = lastLine.Y + lastLine.Height + lastLine.BottomMargin - end;
+        if (std::isfinite(cut) && cut > 0) return cut;
+        return 0;
+      }
+      through = largest;
     }
     const float own = last->MarginBottom;
     last->MarginBottom = through;

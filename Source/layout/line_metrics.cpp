@@ -238,6 +238,40 @@ int lineOf(TFlow* Flow, const TElement* E) {
   return l >= 0 && l < Flow->LineCount() ? l : -1;
 }
 
+// Whether the lines before line Line of Flow all hold empty blocks whose
+// margins meet the top margin of their container, the flow's owner: those
+// margins then join the container's, and Pos and Neg take the largest and
+// the most negative of them. True for the first line.
+bool emptyBlocksLead(const TFlow& Flow, int Line, float& Pos, float& Neg) {
+  if (Line > 0 && !marginMeetsChildren(Flow.Owner, 0)) return false;
+  // The lines this pass has counted already are not walked again: a flow
+  // of many empty blocks would take time by the square of their number.
+  int i = 0;
+  float pos = 0, neg = 0;
+  if (Flow.FLeadCount > 0 && Flow.FLeadCount <= Line) {
+    i = Flow.FLeadCount;
+    pos = Flow.FLeadPos;
+    neg = Flow.FLeadNeg;
+  }
+  for (; i < Line; ++i) {
+    const THtLineInfo& l = Flow.FLines[size_t(i)];
+    const TElement* e = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
+    const TBaseElementStyle* st = e ? BaseStyleOf(e) : nullptr;
+    if (!e || !IsEmptyCollapsible(e) || !collapsesAsBlock(e) || e->Container != Flow.Owner || (st && st->Clear != 0))
+      return false;
+    pos = std::max({pos, e->MarginTop, e->MarginBottom});
+    neg = std::min({neg, e->MarginTop, e->MarginBottom});
+  }
+  if (Line > Flow.FLeadCount) {
+    Flow.FLeadCount = Line;
+    Flow.FLeadPos = pos;
+    Flow.FLeadNeg = neg;
+  }
+  Pos = std::max(Pos, pos);
+  Neg = std::min(Neg, neg);
+  return true;
+}
+
 // The bottom margin of P, a block before another, as the block after it
 // meets it: P's own, else that of its last block when it passes through.
 int bottomMarginAbove(const TElement* P) {
@@ -257,6 +291,15 @@ float EmptyBlockMarginAbove(const TFlow& F, int Line) {
   if (Line < 0 || size_t(Line) >= F.FLines.size()) return 0;
   const THtLineInfo& l = F.FLines[size_t(Line)];
   if (!l.IsBlock || !l.FirstBox || !IsEmptyCollapsible(l.FirstBox->E)) return 0;
+  // Empty blocks at the top of a container whose top margin meets them
+  // give their margins to the container's: what follows them starts at
+  // the container's content top.
+  if (float pos = 0, neg = 0;
+      F.Owner && emptyBlocksLead(F, Line + 1, pos, neg) && marginMeetsChildren(F.Owner, 0) &&
+      collapsesAsBlock(l.FirstBox->E)) {
+    const float passed = l.Y + l.Height + l.BottomMargin - float(F.StartY);
+    return std::isfinite(passed) ? passed : 0.0f;
+  }
   // A block's line holds its margins in its height.
   return std::clamp(std::min(std::max(0.0f, l.FirstBox->E->MarginBottom), emptyBlockMarginsAbove(F, Line)), 0.0f,
                     std::max(0.0f, l.Height + l.BottomMargin));
@@ -267,7 +310,11 @@ int TElement::CollapseTopMargin(TFlow* Flow, int M) {
   const int line = lineOf(Flow, this) < 0 ? Flow->Line : lineOf(Flow, this);
   if (line > 0 && !Flow->FLines[size_t(line - 1)].IsBlock) return 0;
   TElement* P = nullptr;
-  if (line == 0) P = static_cast<TElement*>(Container);
+  // Empty blocks before this one at the container's top pass their
+  // margins on to the container's, as the first block does.
+  float leadPos = 0, leadNeg = 0;
+  if (line == 0 || (Flow->Owner == Container && emptyBlocksLead(*Flow, line, leadPos, leadNeg)))
+    P = static_cast<TElement*>(Container);
   else if (THtLineBlock* fb = Flow->FLines[size_t(line - 1)].FirstBox) P = fb->E;
   if (!P) return 0;
   if (P == Container) {
@@ -276,7 +323,7 @@ int TElement::CollapseTopMargin(TFlow* Flow, int M) {
     // container's content top, and the container takes the joined margin,
     // made from its own so that laying out again gives the same.
     const float own = P->MemosRead().StyleMargins[0];
-    P->JoinFirstChildMargin(std::max({0.0f, own, float(M)}), std::min({0.0f, own, float(M)}));
+    P->JoinFirstChildMargin(std::max({0.0f, own, float(M), leadPos}), std::min({0.0f, own, float(M), leadNeg}));
     return M;
   }
   if (IsEmptyCollapsible(P)) {
@@ -311,7 +358,8 @@ void TElement::JoinFirstChildMargin(float Pos, float Neg) {
   // Where the border stands below the top of this block's line.
   float top = Pos + Neg;
   if (line >= 0 && collapsesAsBlock(this)) {
-    if (line == 0 && marginMeetsChildren(pc, 0)) {
+    float leadPos = 0, leadNeg = 0;
+    if (marginMeetsChildren(pc, 0) && pf->Owner == pc && emptyBlocksLead(*pf, line, leadPos, leadNeg)) {
       // The first block of a container whose margin meets it passes the
       // joined margin on up and stays at the container's content top, where
       // its line was put when it was placed: every box of the chain stands
@@ -320,7 +368,7 @@ void TElement::JoinFirstChildMargin(float Pos, float Neg) {
       if (LayoutDepthLeft()) {
         TLayoutDepth depth;
         const float own = pc->MemosRead().StyleMargins[0];
-        pc->JoinFirstChildMargin(std::max(Pos, own), std::min(Neg, own));
+        pc->JoinFirstChildMargin(std::max({Pos, own, leadPos}), std::min({Neg, own, leadNeg}));
       }
       return;
     }
@@ -353,6 +401,18 @@ void TElement::JoinFirstChildMargin(float Pos, float Neg) {
   OuterRect.Bottom += top - MarginTop;
   MarginTop = top;
   CalcRects();
+}
+
+void JoinLeadingEmptyMargins(TFlow& F, int Line) {
+  if (Line < 0 || size_t(Line) >= F.FLines.size() || !F.Owner) return;
+  const THtLineInfo& l = F.FLines[size_t(Line)];
+  TElement* e = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
+  float pos = 0, neg = 0;
+  if (!e || e == F.Owner || !IsEmptyCollapsible(e) || !collapsesAsBlock(e) || !emptyBlocksLead(F, Line + 1, pos, neg) ||
+      !marginMeetsChildren(F.Owner, 0))
+    return;
+  const float own = F.Owner->MemosRead().StyleMargins[0];
+  F.Owner->JoinFirstChildMargin(std::max(pos, own), std::min(neg, own));
 }
 
 int TElement::CollapseBottomMargin(TFlow* Flow) {

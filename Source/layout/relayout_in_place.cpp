@@ -429,6 +429,7 @@ struct TInPlace {
     const bool within = withinContainer(*q, *p);
     // The line as line breaking opens it.
     flow->Line = line;
+    flow->FLeadCount = 0;
     flow->FCurY = lineStart(line);
     THtLineInfo& l = flow->FLines[size_t(line)];
     const THAlign openAlign = line > 0 ? flow->FLines[size_t(line - 1)].Align : THtLineInfo{}.Align;

@@ -298,7 +298,12 @@ TEST_F(DocumentEditsTest, FloatsOfAnUnchangedBlockStillNarrowALaterRestyledBlock
       {u"<div><div><div style='float:left;width:40px'>ff</div></div></div><p id=t>kk</p>", 40},
       {u"<div><div style='float:right;width:40px'>ff</div></div><p id=t style='text-align:right'>kk</p>", 740},
       // Below the float the later block keeps its whole width.
-      {u"<div><div style='float:left;width:40px'>ff</div></div><p id=t style='margin-top:20px'>kk</p>", 0},
+      {u"<div style='padding-top:1px'><div style='float:left;width:40px'>ff</div></div>"
+       u"<p id=t style='margin-top:20px'>kk</p>",
+       0},
+      // Through a wrapper holding only the float, the block's margin joins
+      // the body's: the wrapper and its float go down with it.
+      {u"<div><div style='float:left;width:40px'>ff</div></div><p id=t style='margin-top:20px'>kk</p>", 40},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Body, c.Body + String(c.Body).size()));
