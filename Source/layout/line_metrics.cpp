@@ -188,9 +188,11 @@ bool collapsesAsBlock(const TElement* E) {
 }  // namespace
 
 // A block whose top and bottom margins touch: in flow, no height, border or
-// padding between them.
+// padding between them, and no formatting context of its own, which keeps
+// its margins apart even when it is empty.
 bool IsEmptyCollapsible(const TElement* E) {
   if (!E || E->IsText() || !E->IsBlock() || E->OutofFlow() || E->InnerHeight != 0) return false;
+  if (E->IsBlockContainer() && !(E->Document && E->Document->BodyElement == E)) return false;
   if (E->BorderTop != 0 || E->BorderBottom != 0 || E->PaddingTop != 0 || E->PaddingBottom != 0) return false;
   if (E->SelfFlow && E->SelfFlow->FHeight > 0) return false;
   return true;
