@@ -52,6 +52,10 @@ class PagedTest : public ::testing::Test {
     return d;
   }
   static TElement* ById(THtDocument& D, StringView Id) { return D.GetElementbyId(Id); }
+  // Prints Body in ten-pixel Ahem on 40 × 25 mm paper (fifty pages at the
+  // most) and checks that each of Words shows on a page and that no more
+  // than MaxPages pages came out.
+  void ExpectSmallPaperShows(const String& Body, std::initializer_list<const char*> Words, int MaxPages);
   const THtCanvasClass* saved_ = nullptr;
 };
 
@@ -882,6 +886,16 @@ std::string shownWords(const THtDocument& D) {
 
 }  // namespace
 
+void PagedTest::ExpectSmallPaperShows(const String& Body, std::initializer_list<const char*> Words, int MaxPages) {
+  auto d = Print(u"<style>body{margin:0;font:10px/1 Ahem}</style>" + Body);
+  d->OnNewPage = [](THtDocument*, int Page) { return Page < 50; };
+  d->GeneratePagesForPrint(40, 25, false, 0);
+  const std::string words = shownWords(*d);
+  EXPECT_LE(d->Surface->PageCount(), MaxPages) << StringToUtf8(Body) << "\n" << words;
+  for (const char* w : Words)
+    EXPECT_NE(words.find(w), std::string::npos) << StringToUtf8(Body) << ": " << w << " missing from " << words;
+}
+
 // A line taller than the page is placed on an empty page all the same; its
 // text, on a baseline far below the page's end, was drawn off the paper and
 // printed nowhere.
@@ -896,15 +910,7 @@ TEST_F(PagedTest, TextOnALineTallerThanThePageIsPrinted) {
       // paragraph's top margin holds its line below the paper.
       u"<div style=\"position:running(heading);height:2000px\">hh</div><p style=\"margin:20px 0\">uu tt</p>",
   };
-  for (const char16_t* body : cases) {
-    auto d = Print(String(u"<style>body{margin:0;font:10px/1 Ahem}</style>") + body);
-    d->OnNewPage = [](THtDocument*, int Page) { return Page < 50; };
-    d->GeneratePagesForPrint(40, 25, false, 0);
-    const std::string words = shownWords(*d);
-    EXPECT_LE(d->Surface->PageCount(), 12) << StringToUtf8(body) << "\n" << words;
-    for (const char* w : {"uu", "tt"})
-      EXPECT_NE(words.find(w), std::string::npos) << StringToUtf8(body) << ": " << w << " missing from " << words;
-  }
+  for (const char16_t* body : cases) ExpectSmallPaperShows(body, {"uu", "tt"}, 12);
 }
 
 // The root's bottom margin, the last paragraph's collapsed through the
@@ -919,15 +925,7 @@ TEST_F(PagedTest, CollapsedBottomMarginsLeaveLaterPagesTheirRoom) {
       u"<style>p{margin:16px 0}</style><div style=\"position:running(heading);height:100px\">hh</div>"
       u"<p>aa bb cc</p><p>dd ee</p><p>ff</p>",
   };
-  for (const char16_t* body : cases) {
-    auto d = Print(String(u"<style>body{margin:0;font:10px/1 Ahem}</style>") + body);
-    d->OnNewPage = [](THtDocument*, int Page) { return Page < 50; };
-    d->GeneratePagesForPrint(40, 25, false, 0);
-    const std::string words = shownWords(*d);
-    EXPECT_LE(d->Surface->PageCount(), 12) << StringToUtf8(body) << "\n" << words;
-    for (const char* w : {"aa", "bb", "cc", "dd", "ee", "ff"})
-      EXPECT_NE(words.find(w), std::string::npos) << StringToUtf8(body) << ": " << w << " missing from " << words;
-  }
+  for (const char16_t* body : cases) ExpectSmallPaperShows(body, {"aa", "bb", "cc", "dd", "ee", "ff"}, 12);
 }
 
 // A line placed on an empty page as no later page holds it either leaves
@@ -1001,17 +999,9 @@ TEST_F(PagedTest, OutOfFlowBoxesContinueOnTheNextPages) {
       // below that line, where the line's tall content moves it.
       u"aa<div style=\"position:absolute;width:40px\">bb cc dd ee ff gg hh ii jj</div><img width=9 height=40>",
   };
-  for (const char16_t* body : small) {
-    auto d = Print(String(u"<style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px} "
-                          u".k{display:inline-block}</style>") +
-                   body);
-    d->OnNewPage = [](THtDocument*, int Page) { return Page < 50; };
-    d->GeneratePagesForPrint(40, 25, false, 0);
-    const std::string words = shownWords(*d);
-    EXPECT_LE(d->Surface->PageCount(), 3) << StringToUtf8(body) << "\n" << words;
-    for (const char* w : {"aa", "bb", "cc", "dd", "ee", "ff", "gg", "hh", "ii", "jj"})
-      EXPECT_NE(words.find(w), std::string::npos) << StringToUtf8(body) << ": " << w << " missing from " << words;
-  }
+  for (const char16_t* body : small)
+    ExpectSmallPaperShows(String(u"<style>.f{float:left;width:40px} .k{display:inline-block}</style>") + body,
+                          {"aa", "bb", "cc", "dd", "ee", "ff", "gg", "hh", "ii", "jj"}, 3);
 }
 
 }  // namespace ht::testing
