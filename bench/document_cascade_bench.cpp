@@ -68,27 +68,10 @@ void BM_DocumentParseAndStyle(benchmark::State& state) {
 }
 BENCHMARK(BM_DocumentParseAndStyle)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Fonts of a fixed shape and text eight pixels a byte.
-class TQuietContainer : public bench::TQuietLitehtmlContainer {
- public:
-  TQuietContainer() : TQuietLitehtmlContainer(1024, 768, "sans-serif") {}
-  litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int, litehtml::font_style, unsigned int,
-                                 litehtml::font_metrics* fm) override {
-    if (fm) {
-      fm->height = size;
-      fm->ascent = size * 4 / 5;
-      fm->descent = size / 5;
-      fm->x_height = size / 2;
-    }
-    return 1;
-  }
-  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr) override { return int(std::strlen(text)) * 8; }
-};
-
 void BM_LitehtmlParseAndStyle(benchmark::State& state) {
   const Inputs& in = inputs();
   if (!in.ok) return state.SkipWithError(kMissing);
-  TQuietContainer container;
+  bench::TCascadeLitehtmlContainer container;
   litehtml::context context;
   context.load_master_stylesheet(in.css.c_str());
   for (auto _ : state) {

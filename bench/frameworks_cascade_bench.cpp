@@ -116,25 +116,8 @@ struct Tarnwick {
   void free() { page.reset(); }
 };
 
-// Fonts of a fixed shape and text eight pixels a byte.
-class TQuietContainer : public bench::TQuietLitehtmlContainer {
- public:
-  TQuietContainer() : TQuietLitehtmlContainer(1024, 768, "sans-serif") {}
-  litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int, litehtml::font_style, unsigned int,
-                                 litehtml::font_metrics* fm) override {
-    if (fm) {
-      fm->height = size;
-      fm->ascent = size * 4 / 5;
-      fm->descent = size / 5;
-      fm->x_height = size / 2;
-    }
-    return 1;
-  }
-  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr) override { return int(std::strlen(text)) * 8; }
-};
-
 struct Litehtml {
-  TQuietContainer container;
+  bench::TCascadeLitehtmlContainer container;
   std::unique_ptr<litehtml::context> context;
   litehtml::document::ptr doc;
   void run(Inputs& in) {

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <litehtml/litehtml.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -83,6 +84,24 @@ class TAhemLitehtmlContainer : public TQuietLitehtmlContainer {
       if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++chars;
     return chars * int(font);
   }
+};
+
+// litehtml's side of the cascade comparisons: fonts of a fixed shape and
+// text eight pixels a byte, so the style pass, not measuring, is what counts.
+class TCascadeLitehtmlContainer : public TQuietLitehtmlContainer {
+ public:
+  TCascadeLitehtmlContainer() : TQuietLitehtmlContainer(1024, 768, "sans-serif") {}
+  litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int, litehtml::font_style, unsigned int,
+                                 litehtml::font_metrics* fm) override {
+    if (fm) {
+      fm->height = size;
+      fm->ascent = size * 4 / 5;
+      fm->descent = size / 5;
+      fm->x_height = size / 2;
+    }
+    return 1;
+  }
+  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr) override { return int(std::strlen(text)) * 8; }
 };
 
 // litehtml laying out one built document again and again at a width: the
