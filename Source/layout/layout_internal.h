@@ -49,6 +49,10 @@ float EmptyBlockMarginAbove(const TFlow& F, int Line);
 // at the top of an owner whose top margin meets them, the owner's top
 // margin joins all their margins.
 void JoinLeadingEmptyMargins(TFlow& F, int Line);
+// The last line of F that takes room. The lines after it hold only
+// positioned boxes and floats, which take none: the bottom margin of the
+// block on that line is the one that meets its owner's.
+int LastLineTakingRoom(const TFlow& F);
 
 // The height a block in vertical writing takes from its container, also
 // in vertical writing, when its own is auto: as a block in horizontal

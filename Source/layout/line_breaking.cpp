@@ -1169,7 +1169,10 @@ bool TFlow::LaysOutFlexLines() const {
 float TFlow::LastMarginThrough() {
   // The last block's bottom margin collapses into the owner's; only a box
   // whose height follows its content lets the margin through.
-  const THtLineInfo& lastLine = FLines[size_t(Line)];
+  // Positioned boxes and floats after the last block take no room: its
+  // margin passes them.
+  const int lastLineIndex = LastLineTakingRoom(*this);
+  const THtLineInfo& lastLine = FLines[size_t(lastLineIndex)];
   float ownerHeight = 0;
   if (lastLine.IsBlock && lastLine.FirstBox && lastLine.FirstBox->E && Owner &&
       !(Owner->SizeFlags & (sfHeightFixed | sfHeightDefinite)) && !SetHeightOf(Owner, ownerHeight)) {
@@ -1183,7 +1186,7 @@ float TFlow::LastMarginThrough() {
       // the content ends where what comes before them ends, the border of
       // a block or the bottom of a line of text.
       float pos = 0, neg = 0, contentEnd = 0, largest = through;
-      int i = Line;
+      int i = lastLineIndex;
       for (; i >= 0; --i) {
         const THtLineInfo& l = FLines[size_t(i)];
         TElement* e = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
@@ -1205,11 +1208,11 @@ float TFlow::LastMarginThrough() {
       // An empty block cleared below floats keeps its margins from the
       // owner's bottom margin, as its line placed it.
       bool cleared = false;
-      for (int k = i + 1; k <= Line; ++k) {
+      for (int k = i + 1; k <= lastLineIndex; ++k) {
         const TBaseElementStyle* st = BaseStyleOf(FLines[size_t(k)].FirstBox->E);
         if (st && st->Clear != 0) cleared = true;
       }
-      if (i >= 0 && i < Line && !cleared) {
+      if (i >= 0 && i < lastLineIndex && !cleared) {
         const float own = last->MarginBottom;
         last->MarginBottom = pos + neg;
         const float c = float(last->CollapseBottomMargin(this));

@@ -280,7 +280,7 @@ int bottomMarginAbove(const TElement* P) {
   int b = roundPx(P->MarginBottom);
   if (b == 0 && P->SelfFlow && !(P->SizeFlags & (sfHeightFixed | sfHeightDefinite)) && marginMeetsChildren(P, 2) &&
       P->SelfFlow->LineCount() > 0) {
-    const THtLineInfo& last = P->SelfFlow->FLines[size_t(P->SelfFlow->Line)];
+    const THtLineInfo& last = P->SelfFlow->FLines[size_t(LastLineTakingRoom(*P->SelfFlow))];
     if (last.IsBlock && last.FirstBox && last.FirstBox->E && last.FirstBox->E->HasNonAutoMargin(2))
       b = roundPx(last.FirstBox->E->MarginBottom);
   }
@@ -405,6 +405,15 @@ void TElement::JoinFirstChildMargin(float Pos, float Neg) {
   CalcRects();
 }
 
+int LastLineTakingRoom(const TFlow& F) {
+  int i = F.Line;
+  for (; i > 0; --i) {
+    const THtLineInfo& l = F.FLines[size_t(i)];
+    if (l.IsBlock || l.Height != 0 || l.TopMargin != 0 || l.BottomMargin != 0) break;
+  }
+  return i;
+}
+
 void JoinLeadingEmptyMargins(TFlow& F, int Line) {
   if (Line < 0 || size_t(Line) >= F.FLines.size() || !F.Owner) return;
   const THtLineInfo& l = F.FLines[size_t(Line)];
@@ -421,7 +430,7 @@ int TElement::CollapseBottomMargin(TFlow* Flow) {
   if (!Flow || !collapsesAsBlock(this)) return 0;
   const int line = lineOf(Flow, this);
   TElement* P = nullptr;
-  if (line < 0 || line == Flow->Line) {
+  if (line < 0 || line == LastLineTakingRoom(*Flow)) {
     P = static_cast<TElement*>(Container);
   } else if (size_t(line + 1) < Flow->FLines.size() && Flow->FLines[size_t(line + 1)].IsBlock &&
              Flow->FLines[size_t(line + 1)].FirstBox) {
