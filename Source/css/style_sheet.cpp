@@ -271,8 +271,22 @@ void TCSSStyleSheet::ParseValues(const String& S, int64_t SetWeight) {
 
 void TCSSStyleSheet::RegisterSelector(TCSSSelector* S) { registerSelector(S, true); }
 
+namespace {
+
+TCSSPseudoSet namedPseudoClasses(const TCSSSelector* S) {
+  TCSSPseudoSet named = 0;
+  for (const TCSSSelector* c = S; c; c = c->Left.get()) {
+    named |= c->PseudoSet;
+    for (const auto& n : c->NotList) named |= namedPseudoClasses(n.get());
+  }
+  return named;
+}
+
+}  // namespace
+
 void TCSSStyleSheet::registerSelector(TCSSSelector* S, bool Merge) {
   ++SelectorCounter;
+  NamedPseudoClasses |= namedPseudoClasses(S);
   if (S->Order == 0 || S->Order > 9999) {
     // Another sheet's selector (Assign) may be merged into several sheets:
     // its number in this one is kept here, so that a second merge does not

@@ -153,6 +153,10 @@ class TCSSStyleSheet : public THtObject, public ICSSSectionSink {
   // threads (a page and an SVG image) may take the same cached sheet.
   std::atomic<int> RefCounter{0};
   int SelectorCounter = 10000;  // the source order counter
+  // Every pseudo-class some compound of a registered selector names,
+  // those of its :not() groups included; never narrowed while the sheet
+  // lives, so a rule once held may be taken as still there.
+  TCSSPseudoSet NamedPseudoClasses = 0;
   String URL;  // base of the imports and of the rules' values
   // Called with each @import's URL (resolved against URL) as soon as it is
   // read, before the rules after it are taken: an owner that loads the

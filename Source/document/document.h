@@ -351,6 +351,10 @@ class THtDocument : public TElement {
   TElement* FAppended = nullptr;
   TElement* FAppendTo = nullptr;
   bool FAppendNoted = false;
+  // No child list had changed since the last style pass when the fresh
+  // element came: while the append is the only change, the pass walks
+  // only the subtrees marked stale.
+  bool FAppendListsKept = false;
   bool AppendLaysOutAlone() const;
   bool FOrientationResolved = false;
   std::atomic<bool> fCacheReady{false};  // also reset by the animation step

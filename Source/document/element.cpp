@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "canvas/canvas.h"
+#include "css/css_selector.h"
 #include "css/default_style_sheet.h"
+#include "css/style_sheet.h"
 #include "document/document.h"
 #include "document/children_changes.h"
 #include "document/computed_style.h"
@@ -256,13 +258,52 @@ bool within(const TElement* E, const TElement* Root) {
   return false;
 }
 
+// A fresh element E appended last to P changes the places of two of its
+// siblings at most: the child that was last (:last-child, :only-child) and
+// the only one of E's tag (:only-of-type). Selectors read no place counted
+// from the end, and sibling combinators reach E alone, which is unstyled.
+// So those two restyle, with what they hold, instead of P and everything
+// below it; false when P's own style may read the change (it held no
+// element, or its ::after stands after E) or P is of a class whose own
+// note of a change does more (a table part).
+bool restyleForAppend(TElement* P, TElement* E) {
+  if (P->ClassRefOf() != &TElement::ClassType || P->After || E->GetCount() > 0) return false;
+  const THtNodeList* l = P->ChildNodeList();
+  if (!l || l->Count() < 2 || l->List()[l->Count() - 1] != E) return false;
+  TElement* lastBefore = nullptr;
+  TElement* sameTag = nullptr;
+  int sameTags = 0;
+  for (int i = l->Count() - 2; i >= 0 && sameTags < 2; --i) {
+    auto* s = AsElement(static_cast<THtNode*>(l->List()[i]));
+    if (!s || !IsSiblingElement(*s)) continue;
+    if (!lastBefore) lastBefore = s;
+    if (s->Tag() == E->Tag()) sameTag = s, ++sameTags;
+  }
+  // P held no element before: its :empty may change with E.
+  if (!lastBefore) return false;
+  E->ExcludeFlag(efStyleCalculated);
+  for (TElement* a = P; a && !a->FChildNeedsStyle; a = a->Parent()) a->FChildNeedsStyle = true;
+  // A sibling restyles with its whole subtree (a rule may read its place
+  // in a compound left of a descendant's): only where some sheet names
+  // the pseudo-class at all, as the last child is often a page's whole
+  // content.
+  TCSSPseudoSet named = 0;
+  for (const TCSSStyleSheet* sheet : {DefaultStyleSheet(), P->Document->Styles.get()})
+    if (sheet) named |= sheet->NamedPseudoClasses;
+  if (named & (PseudoBit(pcLastChild) | PseudoBit(pcOnlyChild))) lastBefore->SetStyleCalculated(false);
+  if (sameTags == 1 && (named & PseudoBit(pcOnlyOfType))) sameTag->SetStyleCalculated(false);
+  P->Document->Changed = true;
+  return true;
+}
+
 }  // namespace
 
 bool NoteChildrenChanged(TElement* P) {
   // Text the style pass generates for pseudo-elements is no edit.
   if (!P || P->HasFlag(efDestroying) || !P->Document || P->Document->FCalculatingStyle) return false;
-  P->StyleChanged(true);
   THtDocument& doc = *P->Document;
+  const bool firstAppendNote = doc.FAppended && !doc.FFullRecalcRequest && doc.FAppendNoted && P == doc.FAppendTo;
+  if (!firstAppendNote || !restyleForAppend(P, doc.FAppended)) P->StyleChanged(true);
   // The block a fresh element was appended to notes it once; what goes on
   // inside the fresh element is laid out with it. Any other change lays
   // out everything: the runs of children that came or went sit in flows
@@ -336,6 +377,7 @@ TElement* TElement::Add(TElement* E) {
   THtNodeList* list = GetNodes();
   if (E->FParent) HtTableHooks().ElementLeaves(*E, *this);
   E->detach();
+  const uint64_t listsBefore = ChildListChangeStamp();
   list->Add(E);
   // A script's new paragraph at the end of a block: an element never laid
   // out and holding nothing yet, the first child-list change since the
@@ -346,6 +388,7 @@ TElement* TElement::Add(TElement* E) {
     d->FAppended = E;
     d->FAppendTo = this;
     d->FAppendNoted = true;
+    d->FAppendListsKept = d->FStyledChildLists == listsBefore;
   }
   NoteChildrenChanged(this);
   E->SetParent(this);

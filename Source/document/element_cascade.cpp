@@ -72,7 +72,7 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
     // Taken before the pass: nodes the pass itself adds get a full walk
     // next time.
     const uint64_t lists = ChildListChangeStamp();
-    FChildListsKept = FStyledChildLists == lists;
+    FChildListsKept = FStyledChildLists == lists || (FAppended && FAppendListsKept);
     FStyledChildLists = lists;
     result = TElement::CalcStyle(AStyles);
   }

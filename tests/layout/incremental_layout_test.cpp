@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/computed_style.h"
 #include "layout/box_dump.h"
 #include "layout/flow.h"
 #include "layout/line_blocks.h"
@@ -390,6 +391,49 @@ TEST_F(IncrementalLayoutTest, AParagraphAppendedToABlockLaysOutAsAFullLayout) {
     append(c.Parent, c.Style);
     EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
     EXPECT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+  }
+}
+
+TEST_F(IncrementalLayoutTest, AnAppendRestylesWhatItsPlaceChangesAsAFullPassDoes) {
+  // Each row: a page, the parent a paragraph is appended to, and whether
+  // the last child's subtree must keep its style (no sheet reads a place
+  // counted from the end) or take a new one.
+  const struct {
+    const char16_t* Page;
+    const char16_t* Parent;
+    bool Kept;
+  } cases[] = {
+      {u"<style>div:last-child span{font-size:20px}</style><div id=a><div id=l>aa <span id=s>bb</span></div></div>",
+       u"a", false},
+      {u"<style>div:not(:last-child) span{font-size:20px}</style><div id=a><div id=l><span id=s>bb</span></div></div>",
+       u"a", false},
+      {u"<style>p:only-of-type{height:30px}</style><div id=a><p id=l>aa <span id=s>bb</span></p><div>cc</div></div>",
+       u"a", false},
+      {u"<style>:only-child>span{font-size:20px}</style><div id=a><div id=l>aa <span id=s>bb</span></div></div>",
+       u"a", false},
+      {u"<style>li:first-child{height:13px} .x span{font-size:20px}</style>"
+       u"<div id=a class=x><div id=l>aa <span id=s>bb</span></div></div>",
+       u"a", true},
+      {u"<style>p:first-of-type span{font-size:20px}</style><div id=a><p id=l>aa <span id=s>bb</span></p></div>",
+       u"a", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Page));
+    Load((String(u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem}</style>") + c.Page).c_str());
+    // A mark the pass would take off if it restyled the span: a span is
+    // never the root, and layout does not read the mark.
+    TElementStyle* span = ElementStyleOf(byId(*Doc, u"s"));
+    ASSERT_TRUE(span);
+    span->CurrentPC |= PseudoBit(pcRoot);
+    for (THtDocument* d : {Doc.get(), Full.get()}) {
+      TElement* p = d->CreateElement(u"p").release();
+      byId(*d, c.Parent)->Add(p);
+      p->SetInnerText(u"cc dd");
+      if (d == Full.get()) d->RecalcStyles();
+      d->CalcSize(800, 600);
+    }
+    EXPECT_EQ((span->CurrentPC & PseudoBit(pcRoot)) != 0, c.Kept);
+    EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
   }
 }
 
