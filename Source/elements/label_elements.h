@@ -27,8 +27,9 @@ class THtCommentElement : public TElement {
   const THtNodeClass* ClassRefOf() const override { return &ClassType; }
 
   THtCommentElement();
+  // Its display is set again whenever it is styled; a pass that passes
+  // over it leaves the display none it had.
   bool CalcStyle(TCSSStyleSheet* Styles) override;
-  bool RestyledEveryPass() const override { return true; }
 };
 
 // "fieldset": draws its legend first and its border clipped away behind
