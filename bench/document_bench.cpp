@@ -10,14 +10,14 @@
 
 #include "canvas/meta_canvas.h"
 #include "document/document.h"
-#include "layout/layout_startup.h"
+#include "elements/elements_startup.h"
 #include "markup/node.h"
 
 namespace {
 
 const bench::TSharedPage& page() {
   static const bool ready = [] {
-    ht::HtLayoutInitialize();
+    ht::HtElementsInitialize();
     return true;
   }();
   (void)ready;

@@ -16,7 +16,7 @@
 #include "css/default_style_sheet.h"
 #include "css/styled_element_link.h"
 #include "document/document.h"
-#include "layout/layout_startup.h"
+#include "elements/elements_startup.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ struct Book {
     ok = bench::BookPage().ok;
     if (!ok) return;
     HtBackendsInitialize();
-    HtLayoutInitialize();
+    HtElementsInitialize();
     doc = std::make_unique<THtDocument>();
     doc->ParseStyles(kBookCSS);
     doc->Parse(bench::BookPage().text);
@@ -70,7 +70,7 @@ double residentBytes() {
 void BM_StyledBookMemory(benchmark::State& state) {
   if (!bench::BookPage().ok) return state.SkipWithError(bench::TSharedPage::Missing);
   HtBackendsInitialize();
-  HtLayoutInitialize();
+  HtElementsInitialize();
   double added = 0, parsed = 0;
   for (auto _ : state) {
     const double before = residentBytes();
