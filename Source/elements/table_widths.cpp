@@ -381,7 +381,9 @@ void TTableElement::DistributeColumns(float W) {
   cols.Set100Percent();
   const float avail = W - S;
   setInnerWidth(avail, inside);
+  float chosen = avail;  // the columns' width the table settles on below
   if (std::max(m, 100 * p) >= avail) {
+    chosen = std::max(m, avail);
     setInnerWidth(std::max(m, avail), inside);
     if (avail >= cols.TotalMaxWidth()) cols.SetToMaxWidths(cfAuto);
     else cols.SetToMinWidths(cfAuto);
@@ -394,6 +396,7 @@ void TTableElement::DistributeColumns(float W) {
   } else {
     const float n = std::max(cols.TotalMaxWidth(), 100 * p);
     if (avail >= n) {
+      chosen = n;
       setInnerWidth(n, inside);
       cols.SetToMaxWidths(cfAuto);
       cols.GrowColumns(n - cols.TotalPixels(), cfAuto, false);
@@ -403,6 +406,15 @@ void TTableElement::DistributeColumns(float W) {
       cols.ShrinkAutoColumns(n - avail);
       if (cols.TotalPixels() > InnerWidth) cols.ShrinkColumns(cols.TotalPixels() - InnerWidth, kAllColumns);
     }
+  }
+  // Without a column of no set width nothing above takes the rest of the
+  // width chosen, and the table would end as narrow as its set widths, a
+  // percentage column then holding far more than its share of it. The
+  // columns of pixel widths take the rest, so percentages stay the shares
+  // they ask for; percentage columns take it only when every column is one.
+  if (cols.AutoCount() == 0) {
+    const float extra = chosen - cols.TotalPixels();
+    if (extra > 0.5f) cols.GrowColumns(extra, cols.FlagCount(cfFixed) > 0 ? TColumnFlags(cfFixed) : TColumnFlags(cfPercent), false);
   }
   freezePercents();
   setInnerWidth(cols.TotalPixels() + S, S);
