@@ -354,7 +354,7 @@ void TElement::ExtendScrollArea() {
     // The flow's content rectangle is relative to this box's margin corner
     // (in a cell, before vertical alignment moved the content).
     const TRectF& C = SelfFlow->ContentRect;
-    const float ox = OuterRect.Left, oy = OuterRect.Top + (display == dsTableCell ? VDelta : 0.0f);
+    const float ox = OuterRect.Left, oy = OuterRect.Top + (display == dsTableCell || Tag() == u"button" ? VDelta : 0.0f);
     R.Left = std::min(R.Left, C.Left + ox);
     R.Top = std::min(R.Top, C.Top + oy);
     if (style->OverflowX() == eoVisible) R.Right = std::max(R.Right, C.Right + ox);

@@ -24,6 +24,14 @@ bool isTablePart(TDisplayStyle d) {
 
 bool isCell(const TElement* E) { return E->HasFlag(efTableCell) || DisplayOf(E) == dsTableCell; }
 
+// A push button shows its label in the middle of its box, as every
+// platform's buttons do: a button taller than its label (a set height)
+// centres the label's lines rather than holding them at its top.
+bool centresContent(const TElement* E) {
+  const TDisplayStyle d = DisplayOf(E);
+  return E->Tag() == u"button" && (d == dsInlineBlock || d == dsBlock) && !E->IsReplacedElement();
+}
+
 // A percentage margin is a share of its container's width, which the sizing
 // pass before the lines may not know yet: a shrink-to-fit owner (float,
 // inline-block, absolute box, table cell) settles its width only when its
@@ -216,11 +224,21 @@ struct TContentLayout {
     settleOuterBox();
     takeRunSize();
     if (cell) E.UpdateVAlign();
+    else if (centresContent(&E) && flow) centreContent();
     const int barWidth = E.VScrollBarWidth();
     E.UpdateOverflow();
     if (E.VScrollBarWidth() != barWidth) besideScrollBar();
     if (flow) settleContentRect();
     return result;
+  }
+
+  // Before the run takes its baseline, which lies on the moved lines.
+  void centreContent() {
+    const float spare = E.InnerHeight - E.ContentHeight;
+    E.VDelta = std::isfinite(spare) && spare > 0 ? spare / 2 : 0.0f;
+    float y = 0;
+    if (E.VDelta != 0 && d == dsInlineBlock && !clipsContent(E) && lastLineBaseline(E, y, 0))
+      run->Ascent = std::min(run->LogicalHeight, y + E.PaddingTop + E.BorderTop + E.VDelta);
   }
 
   float runHeight() const {

@@ -473,7 +473,9 @@ float TTextElement::GetRealTop() const {
   const TElement* c = static_cast<const TElement*>(Container);
   if (!c || c == this) return 0;
   float t = c->RealTop() + c->OuterRect.Top + c->TopDelta() - scrolled(c, true);
-  if (c->HasFlag(efTableCell) || DisplayOf(c) == dsTableCell) t += c->VDelta;
+  // A cell's or button's lines stand lower by its vertical alignment; every
+  // other box keeps a VDelta of 0.
+  t += c->VDelta;
   return t;
 }
 
