@@ -410,9 +410,21 @@ struct TFlexLayout {
     // its share of the row, its lines overflowing it. A width of its own is
     // no floor: a 400 px box shrinks in a 300 px row as far as what it
     // holds lets it.
+    return rowFloor(E) + E->InnerDeltaX() + E->OuterDeltaX();
+  }
+
+  // A row item's least content width: its min-width when it sets one or
+  // shows its overflow by scrolling or clipping, else also its content's
+  // narrowest width. A flex basis below it is raised to it, as shrinking
+  // stops at it, so a "flex: 0 0 30%; min-width: 0" card of long lines is
+  // 30% wide and lets its lines overflow.
+  static float rowFloor(const TElement* E) {
+    const bool scrolls = E->Style() && (E->Style()->OverflowX() != eoVisible || E->Style()->OverflowY() != eoVisible);
     float setMin = 0;
     const bool ownFloor = scrolls || FixedMinWidthOf(E, setMin);
-    return std::max(E->MinWidth(), ownFloor ? 0.0f : basisFloor(E)) + E->InnerDeltaX() + E->OuterDeltaX();
+    // Under border-box a min-width holds the border box, as a width does.
+    const float setFloor = std::max(0.0f, E->MinWidth() - borderBoxEdges(E, false));
+    return std::max(setFloor, ownFloor ? 0.0f : basisFloor(E));
   }
 
   // The most main size an item grows to: its max-width (max-height in a
@@ -524,7 +536,7 @@ struct TFlexLayout {
     } else if (column) {
       it.Main = std::max(0.0f, basis - borderBoxEdges(C, true)) + C->InnerDeltaY() + C->OuterDeltaY();
     } else {
-      it.Main = std::max(basisFloor(C), basis - borderBoxEdges(C, false)) + C->InnerDeltaX() + C->OuterDeltaX();
+      it.Main = std::max(rowFloor(C), basis - borderBoxEdges(C, false)) + C->InnerDeltaX() + C->OuterDeltaX();
     }
     // An item starts no larger than its maximum, however wide its basis or
     // its content.
