@@ -216,6 +216,18 @@ void THtPathGP::AddRoundRect(float X, float Y, float w, float h, float RadiusX, 
   InFigure = false;
 }
 
+void THtPathGP::AddRoundedBox(const TRectF& R, const float (&Radii)[4]) {
+  // An area as a rounded rectangle is: its GDI+ figure goes half a unit up
+  // and left, so a box of mixed corner radii covers the pixels of the same
+  // box drawn square, not half a pixel right of and below them.
+  THtPathGP figure(false);
+  figure.THtPath::AddRoundedBox(TRectF(R.Left - 0.5f, R.Top - 0.5f, R.Right - 0.5f, R.Bottom - 0.5f), Radii);
+  Path.AddPath(&figure.Path, false);
+  FCustomPath->AddRoundedBox(R, Radii);
+  drew();
+  InFigure = false;
+}
+
 void THtPathGP::AddBeziers(const TPointFArray& Points) {
   if (!Points.empty()) {
     TPointF start = FCustomPath->LastPoint();

@@ -74,6 +74,7 @@ class THtPathGP : public THtPath {
   using THtPath::AddRectangle;
   void AddRoundRect(float X, float Y, float w, float h, float RadiusX, float RadiusY) override;
   using THtPath::AddRoundRect;
+  void AddRoundedBox(const TRectF& R, const float (&Radii)[4]) override;
   void AddBeziers(const TPointFArray& Points) override;
   void AddPath(THtPath* APath) override;
   void GetBounds(TRectF& R, const THtMatrixData* M) override;

@@ -61,6 +61,20 @@ void THtPath::AddRoundRect(float X, float Y, float w, float h, float RadiusX, fl
   corner(X, Y, 180, X, Y);
 }
 
+void THtPath::AddRoundedBox(const TRectF& R, const float (&Radii)[4]) {
+  const float tl = Radii[0], tr = Radii[1], br = Radii[2], bl = Radii[3];
+  MoveTo(R.Left + tl, R.Top);
+  LineTo(R.Right - tr, R.Top);
+  if (tr > 0) AddArc(R.Right - 2 * tr, R.Top, 2 * tr, 2 * tr, 270, 90, 1.0f);
+  LineTo(R.Right, R.Bottom - br);
+  if (br > 0) AddArc(R.Right - 2 * br, R.Bottom - 2 * br, 2 * br, 2 * br, 0, 90, 1.0f);
+  LineTo(R.Left + bl, R.Bottom);
+  if (bl > 0) AddArc(R.Left, R.Bottom - 2 * bl, 2 * bl, 2 * bl, 90, 90, 1.0f);
+  LineTo(R.Left, R.Top + tl);
+  if (tl > 0) AddArc(R.Left, R.Top, 2 * tl, 2 * tl, 180, 90, 1.0f);
+  CloseFigure();
+}
+
 void THtPath::AddBeziers(const TPointFArray&) {}
 
 void THtPath::AddQBeziers(const TPointFArray& Points) { ht::AddQBeziers(*this, Points); }

@@ -67,6 +67,10 @@ class THtPath : public THtObject {
   // Four edges and four 90-degree corner arcs, starting with the top edge;
   // the figure is not closed.
   virtual void AddRoundRect(float X, float Y, float w, float h, float RadiusX, float RadiusY);
+  // A closed figure of R with a corner radius of its own at each corner
+  // (top left, top right, bottom right, bottom left, each at most half
+  // R's smaller side): the top edge, then clockwise edges and arcs.
+  virtual void AddRoundedBox(const TRectF& R, const float (&Radii)[4]);
   // Cubic segments from the current point, three points per segment.
   virtual void AddBeziers(const TPointFArray& Points);
   // Quadratic segments as cubic ones through AddBeziers (see the free

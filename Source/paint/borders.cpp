@@ -436,17 +436,7 @@ std::unique_ptr<THtPath> CreateBorderPath(const TElement& E, const TRectF& R, bo
     cornerRadii(*S, i, r[i], ry);
     r[i] = std::clamp(FiniteOr0(r[i]), 0.0f, c);
   }
-  const float tl = r[0], tr = r[1], br = r[2], bl = r[3];
-  path->MoveTo(R.Left + tl, R.Top);
-  path->LineTo(R.Right - tr, R.Top);
-  if (tr > 0) path->AddArc(R.Right - 2 * tr, R.Top, 2 * tr, 2 * tr, 270, 90, 1.0f);
-  path->LineTo(R.Right, R.Bottom - br);
-  if (br > 0) path->AddArc(R.Right - 2 * br, R.Bottom - 2 * br, 2 * br, 2 * br, 0, 90, 1.0f);
-  path->LineTo(R.Left + bl, R.Bottom);
-  if (bl > 0) path->AddArc(R.Left, R.Bottom - 2 * bl, 2 * bl, 2 * bl, 90, 90, 1.0f);
-  path->LineTo(R.Left, R.Top + tl);
-  if (tl > 0) path->AddArc(R.Left, R.Top, 2 * tl, 2 * tl, 180, 90, 1.0f);
-  path->CloseFigure();
+  path->AddRoundedBox(R, r);
   return path;
 }
 

@@ -250,6 +250,15 @@ TEST(BackEndAgreement, RoundedFillsAndShadowsMeetWholePixels) {
          c.FillPath(c.GetBrush(0xFF802010u), p.get());
        },
        50, 25},
+      {"mixed corner radii",
+       [](THtCanvas& c) {
+         auto p = c.PathClass()->Create(false);
+         p->SetFillModeWinding(true);
+         const float radii[4] = {8, 0, 4, 12};
+         p->AddRoundedBox(TRectF(14, 8, 84, 48), radii);
+         c.FillPath(c.GetBrush(0xFF204080u), p.get());
+       },
+       50, 25},
       {"sharp shadow of a rounded box",
        [](THtCanvas& c) {
          THtShadowProps s;
