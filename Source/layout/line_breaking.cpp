@@ -1220,9 +1220,10 @@ float TFlow::LastMarginThrough() {
         // Through the owner's bottom the joined margin leaves the flow;
         // else it stays below the content.
         const float end = contentEnd + (c != 0 || pos + neg == 0 ? 0.0f : pos + neg);
+        // Negative margins in the run may have pulled its lines above that
+        // end: the content then reaches down to it (a negative cut).
         const float cut = lastLine.Y + lastLine.Height + lastLine.BottomMargin - end;
-        if (std::isfinite(cut) && cut > 0) return cut;
-        return 0;
+        return std::isfinite(cut) ? cut : 0.0f;
       }
       through = largest;
     }

@@ -287,6 +287,41 @@ int bottomMarginAbove(const TElement* P) {
   return b;
 }
 
+// When the lines before line Line end in a run of empty blocks with any
+// negative margin among them, sets Border to where the border of the block
+// on line Line (of top margin Top) stands: below the block before the run
+// by one margin made of all of theirs, the largest positive plus the most
+// negative. The run's first block stands where its own top margin, joined
+// with the one above it, put it. False when every margin is positive (the
+// lines already hold the larger of them) or a block of the run clears
+// floats.
+bool marginsThroughEmptyRun(const TFlow& Flow, int Line, float Top, float& Border) {
+  int first = Line;
+  float pos = std::max(0.0f, Top), neg = std::min(0.0f, Top);
+  while (first > 0) {
+    const THtLineInfo& l = Flow.FLines[size_t(first - 1)];
+    const TElement* e = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
+    if (!e || !IsEmptyCollapsible(e) || !collapsesAsBlock(e)) break;
+    if (const TBaseElementStyle* st = BaseStyleOf(e); st && st->Clear != 0) return false;
+    pos = std::max({pos, e->MarginTop, e->MarginBottom});
+    neg = std::min({neg, e->MarginTop, e->MarginBottom});
+    --first;
+  }
+  if (first == Line || neg == 0) return false;
+  float above = 0;
+  if (first > 0) {
+    const THtLineInfo& l = Flow.FLines[size_t(first - 1)];
+    if (l.IsBlock && l.FirstBox && l.FirstBox->E) above = float(bottomMarginAbove(l.FirstBox->E));
+  }
+  const THtLineInfo& head = Flow.FLines[size_t(first)];
+  const TElement* h = head.FirstBox->E;
+  // Where the margins start: the bottom border edge of the block before the
+  // run, read back from the run's first block.
+  const float start = head.Y + h->MarginTop - collapsedMargin(above, h->MarginTop);
+  Border = start + std::max(pos, above) + std::min(neg, above);
+  return std::isfinite(Border);
+}
+
 }  // namespace
 
 float EmptyBlockMarginAbove(const TFlow& F, int Line) {
@@ -329,6 +364,13 @@ int TElement::CollapseTopMargin(TFlow* Flow, int M) {
     return M;
   }
   if (IsEmptyCollapsible(P)) {
+    float joined = 0;
+    if (marginsThroughEmptyRun(*Flow, line, MarginTop, joined)) {
+      // The line starts where the empty block's line left it.
+      const THtLineInfo& b = Flow->FLines[size_t(line - 1)];
+      const float start = b.Y + b.Height + b.BottomMargin - EmptyBlockMarginAbove(*Flow, line - 1);
+      return roundPx(start + MarginTop - joined);
+    }
     // Margins collapse through an empty block: the space between the block
     // before it and this one is the largest margin of all of them. K is
     // what the empty block's line already gave: the larger of its top
