@@ -514,7 +514,7 @@ struct TLineFinisher {
     const TRectF br = Q->BorderRect();
     TMeasure w;
     const bool setWidth = Q->Style() && Q->Style()->DeclaredMeasure(u"width", w) && !w.GetAuto();
-    if (!setWidth) return Q->MinWidth();
+    if (!setWidth) return leastWidth(Q);
     bool declared = false;
     const float ml = marginAuto(Q, u"margin-left", declared) ? 0.0f : std::max(0.0f, Q->MarginLeft);
     const float mr = marginAuto(Q, u"margin-right", declared) ? 0.0f : std::max(0.0f, Q->MarginRight);
@@ -587,6 +587,16 @@ struct TLineFinisher {
     }
   }
 
+  // The narrowest border box a block of auto width beside floats may take:
+  // its min-width and its own edges. Its content may overflow that, so any
+  // room as wide, even none at all, holds it.
+  static float leastWidth(const TElement* Q) {
+    const float edges = Q->PaddingLeft() + Q->PaddingRight() + Q->BorderLeft + Q->BorderRight;
+    const TBaseElementStyle* st = BaseStyleOf(Q);
+    if (st && st->BoxSizing() == bsBorderbox) return std::max(Q->MinWidth(), edges);
+    return Q->MinWidth() + edges;
+  }
+
   // A block container beside floats takes the room between them, or moves
   // below them when that is narrower than it can be.
   void fitBlockBesideFloats(TElement* Q, const TBaseElementStyle* qs) {
@@ -603,7 +613,7 @@ struct TLineFinisher {
     const float both = float(L->LeftOffset + L->RightOffset);
     if (!(both > 0 && LineSpace <= both + F.FCurX)) return;
     const float room = LineSpace - both;
-    if (room <= Q->MinWidth()) {
+    if (room < leastWidth(Q)) {
       if (TBlockFloats* fm = Owner->FloatMapIfAny()) {
         float li = 0, ri = 0;
         // Its border edge goes down to where the floats leave room; the
