@@ -31,6 +31,7 @@ struct THtLineInfo {
   int RightOffset = 0;     // right float indent
   THAlign Align = thStart;
   bool IsBlock = false;              // the line holds one block-level box
+  bool Cleared = false;              // its block was moved down below floats
   THtLineBlock* FirstBox = nullptr;  // first run of the line
 };
 using PHtLineInfo = THtLineInfo*;

@@ -206,6 +206,7 @@ struct TLineFinisher {
     markSoftHyphen();
     L->FirstBox = FirstBox;
     L->IsBlock = false;
+    L->Cleared = false;
     L->Y = F.FCurY;
     rtl = ownerRtl || firstStrongRunRTL();
     L->Align = chooseAlignment();
@@ -569,13 +570,28 @@ struct TLineFinisher {
     const bool afterEmpty = before && before->IsBlock && before->FirstBox && IsEmptyCollapsible(before->FirstBox->E);
     // Clearance: a block that must go below floats puts its border edge at
     // their bottom, and its top margin then joins nothing above it.
+    const bool clears = qs && qs->Clear != 0 && Owner->FloatMapIfAny();
     float cleared = F.FCurY;
-    if (qs && qs->Clear != 0 && Owner->FloatMapIfAny()) {
+    if (clears) {
       float li = 0, ri = 0;
       cleared =
           Owner->FloatMapIfAny()->FindLinePosition(0, F.FCurY, 0, nullptr, li, ri, qs->Clear & 1, qs->Clear & 2);
     }
-    if (cleared > F.FCurY) {
+    // Below a block with content its top margin would have collapsed with
+    // that block's bottom one: it is cleared when its border would stand
+    // above the floats' bottom even so, and then stands right there.
+    const bool afterBlock = before && before->IsBlock && before->FirstBox && !afterEmpty;
+    if (clears && afterBlock) {
+      const float collapsedTop =
+          F.FCurY - (Q->MarginTop != 0 ? float(Q->CollapseTopMargin(&F, int(std::lround(Q->MarginTop)))) : 0.0f);
+      if (cleared > collapsedTop + Q->MarginTop) {
+        L->Cleared = true;
+        F.FCurY = cleared - Q->MarginTop;
+      } else {
+        F.FCurY = collapsedTop;
+      }
+    } else if (cleared > F.FCurY) {
+      L->Cleared = true;
       F.FCurY = std::max(F.FCurY, cleared - std::max(0.0f, Q->MarginTop));
     } else if (Q->MarginTop != 0 || afterEmpty) {
       F.FCurY -= float(Q->CollapseTopMargin(&F, int(std::lround(Q->MarginTop))));

@@ -1204,6 +1204,13 @@ float TFlow::LastMarginThrough() {
         pos = std::max(pos, e->MarginTop);
         neg = std::min(neg, e->MarginTop);
         largest = std::max(largest, e->MarginTop);
+        if (l.Cleared) {
+          // Moved below floats, its margins and those after it join nothing
+          // above it nor the owner's bottom margin: they end the content, from
+          // its top margin's edge.
+          const float cut = lastLine.Y + lastLine.Height + lastLine.BottomMargin - (l.Y + pos + neg);
+          return std::isfinite(cut) ? cut : 0.0f;
+        }
       }
       // An empty block cleared below floats keeps its margins from the
       // owner's bottom margin, as its line placed it.

@@ -287,33 +287,39 @@ int bottomMarginAbove(const TElement* P) {
   return b;
 }
 
-// When the lines before line Line end in a run of empty blocks with any
-// negative margin among them, sets Border to where the border of the block
-// on line Line (of top margin Top) stands: below the block before the run
-// by one margin made of all of theirs, the largest positive plus the most
-// negative. The run's first block stands where its own top margin, joined
-// with the one above it, put it. False when every margin is positive (the
-// lines already hold the larger of them) or a block of the run clears
-// floats.
+// When the lines before line Line end in a run of empty blocks, sets Border
+// to where the border of the block on line Line (of top margin Top) stands:
+// below the block before the run by one margin made of all of theirs, the
+// largest positive plus the most negative. The run's first block stands
+// where its own top margin, joined with the one above it, put it. A block
+// of the run moved below floats starts the run: its margins join nothing
+// above it, and start at its top margin's edge. False when the run holds
+// no such block and every margin is positive: the lines already hold the
+// larger of them.
 bool marginsThroughEmptyRun(const TFlow& Flow, int Line, float Top, float& Border) {
   int first = Line;
   float pos = std::max(0.0f, Top), neg = std::min(0.0f, Top);
-  while (first > 0) {
+  bool cleared = false;
+  while (first > 0 && !cleared) {
     const THtLineInfo& l = Flow.FLines[size_t(first - 1)];
     const TElement* e = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
     if (!e || !IsEmptyCollapsible(e) || !collapsesAsBlock(e)) break;
-    if (const TBaseElementStyle* st = BaseStyleOf(e); st && st->Clear != 0) return false;
     pos = std::max({pos, e->MarginTop, e->MarginBottom});
     neg = std::min({neg, e->MarginTop, e->MarginBottom});
+    cleared = l.Cleared;
     --first;
   }
-  if (first == Line || neg == 0) return false;
+  if (first == Line || (neg == 0 && !cleared)) return false;
+  const THtLineInfo& head = Flow.FLines[size_t(first)];
+  if (cleared) {
+    Border = head.Y + pos + neg;
+    return std::isfinite(Border);
+  }
   float above = 0;
   if (first > 0) {
     const THtLineInfo& l = Flow.FLines[size_t(first - 1)];
     if (l.IsBlock && l.FirstBox && l.FirstBox->E) above = float(bottomMarginAbove(l.FirstBox->E));
   }
-  const THtLineInfo& head = Flow.FLines[size_t(first)];
   const TElement* h = head.FirstBox->E;
   // Where the margins start: the bottom border edge of the block before the
   // run, read back from the run's first block.
