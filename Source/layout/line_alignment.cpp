@@ -613,6 +613,14 @@ struct TLineFinisher {
     return Q->MinWidth() + edges;
   }
 
+  // The side margins a box of auto width keeps, which a set width's room
+  // already counts.
+  static float sideMargins(const TElement* Q) {
+    TMeasure w;
+    if (Q->Style() && Q->Style()->DeclaredMeasure(u"width", w) && !w.GetAuto()) return 0;
+    return std::max(0.0f, Q->MarginLeft) + std::max(0.0f, Q->MarginRight);
+  }
+
   // A block container beside floats takes the room between them, or moves
   // below them when that is narrower than it can be.
   void fitBlockBesideFloats(TElement* Q, const TBaseElementStyle* qs) {
@@ -629,16 +637,25 @@ struct TLineFinisher {
     const float both = float(L->LeftOffset + L->RightOffset);
     if (!(both > 0 && LineSpace <= both + F.FCurX)) return;
     const float room = LineSpace - both;
-    if (room < leastWidth(Q)) {
+    if (room < leastWidth(Q) + sideMargins(Q)) {
       if (TBlockFloats* fm = Owner->FloatMapIfAny()) {
         float li = 0, ri = 0;
         // Its border edge goes down to where the floats leave room; the
-        // margin above it lies beside them.
-        const float y = fm->FindLinePosition(float(L->Width), borderTop, 0, Q, li, ri, qs && (qs->Clear & 1),
-                                             qs && (qs->Clear & 2));
+        // margin above it lies beside them. It needs no more room than its
+        // least width and its side margins: the first height where the
+        // floats leave that much, not only below them all.
+        const float y = fm->FindLinePosition(widthNeeded(Q) + sideMargins(Q), borderTop, 0, Q, li, ri,
+                                             qs && (qs->Clear & 1), qs && (qs->Clear & 2));
         F.FCurY = std::max(F.FCurY, y - Q->MarginTop);
         L->LeftOffset = int(std::lround(PastOwnMargin(Q, 3, fm->Left->EdgeAtRow(F.FCurY + Q->MarginTop))));
         L->RightOffset = int(std::lround(PastOwnMargin(Q, 1, fm->Right->EdgeAtRow(F.FCurY + Q->MarginTop))));
+        const float there = LineSpace - float(L->LeftOffset + L->RightOffset);
+        if (L->LeftOffset + L->RightOffset > 0 && there < F.FCurX) {
+          blockRun->SetXSize(there);
+          F.FCurX = there;
+          Q->OuterRect.Right = Q->OuterRect.Left + there;
+          Q->CalcRects();
+        }
       }
       L->Y = std::max(L->Y, F.FCurY);
     } else {
