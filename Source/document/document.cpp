@@ -315,6 +315,9 @@ void THtDocument::ElementDeleted(TElement* E) {
   if (FWidestBox == E) FWidestBox = nullptr, FWidestAt = -1;
   if (FLowestBox == E) FLowestBox = nullptr, FLowestAt = -1;
   std::erase(FContinuing, E);
+  // Its container's chain is forgotten and the runs may go with it; the
+  // boxes are built again before paging goes on.
+  FCarriedRuns.clear();
   // Paging keys these by address: an element made later at the same
   // address would be taken for printed.
   if (!FPrintedItems.empty() || !FPassedRuns.empty() || !FPageSlices.empty()) {

@@ -509,6 +509,20 @@ class THtDocument : public TElement {
   std::vector<TDroppedTopEdges> FDroppedBottomEdges;
   void DropContinuedTopEdges();
   void RestoreTopEdges();
+  // Paged output: runs of floats and absolute boxes that go on, moved in
+  // their flow's chain past what a page printed after them, each with the
+  // run it followed; put back in place when paging ends. Forgotten when
+  // the boxes are built again (which chains every run in tree order).
+  struct TCarriedRun {
+    TFlow* F;
+    THtLineBlock* Run;
+    THtLineBlock* After;
+  };
+  std::vector<TCarriedRun> FCarriedRuns;
+  // Moves Run to just before Before in F's chain (the chain's end when
+  // Before is null).
+  void CarryRun(TFlow& F, THtLineBlock* Run, THtLineBlock* Before);
+  void RestoreCarriedRuns();
 
   // --- Locks ------------------------------------------------------------------------
   std::recursive_mutex FLayoutLock;

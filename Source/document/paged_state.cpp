@@ -106,6 +106,42 @@ void THtDocument::RestoreTopEdges() {
   FDroppedBottomEdges.clear();
 }
 
+namespace {
+
+// Takes Run out of F's chain, keeping the chain's ends.
+void unchain(TFlow& F, THtLineBlock* Run) {
+  if (F.FirstBlock == Run) F.FirstBlock = Run->NextBlock();
+  if (F.LastBlock == Run) F.LastBlock = Run->PreviousBlock();
+  Run->RemoveFromFlow();
+}
+
+// Chains Run in F after After (at the chain's start when After is null).
+void chainAfter(TFlow& F, THtLineBlock* Run, THtLineBlock* After) {
+  THtLineBlock* next = After ? After->NextBlock() : F.FirstBlock;
+  if (After) After->SetNextBlock(Run);
+  if (next) Run->SetNextBlock(next);
+  if (!After) F.FirstBlock = Run;
+  if (After == F.LastBlock || !F.LastBlock) F.LastBlock = Run;
+}
+
+}  // namespace
+
+void THtDocument::CarryRun(TFlow& F, THtLineBlock* Run, THtLineBlock* Before) {
+  if (!Run || Run == Before || Run->NextBlock() == Before) return;
+  THtLineBlock* const after = Before ? Before->PreviousBlock() : F.LastBlock;
+  FCarriedRuns.push_back({&F, Run, Run->PreviousBlock()});
+  unchain(F, Run);
+  chainAfter(F, Run, after == Run ? Run->PreviousBlock() : after);
+}
+
+void THtDocument::RestoreCarriedRuns() {
+  for (auto it = FCarriedRuns.rbegin(); it != FCarriedRuns.rend(); ++it) {
+    unchain(*it->F, it->Run);
+    chainAfter(*it->F, it->Run, it->After);
+  }
+  FCarriedRuns.clear();
+}
+
 void THtDocument::AddFootNote(TElement* E) {
   if (!E || std::find(FFootNotes.begin(), FFootNotes.end(), E) != FFootNotes.end()) return;
   FFootNotes.push_back(E);

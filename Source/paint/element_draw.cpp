@@ -15,6 +15,7 @@
 #include "document/document.h"
 #include "document/table_hooks.h"
 #include "layout/flow.h"
+#include "layout/layout_style.h"
 #include "layout/paint_bands.h"
 #include "markup/node_list.h"
 #include "paint/element_paint.h"
@@ -268,22 +269,41 @@ void pagedRunWalk(const TTextWalk& W, bool Merge, TElement& Owner, TFlow& Flow) 
   bool unfinished = false;
   THtLineBlock* passed = nullptr;  // the run after the last one passed
   bool movedOn = false;
+  // Floats and absolute boxes that go on, with what follows them in the
+  // flow printed on this page all the same: the page after resumes with
+  // them, not with what this page printed after them.
+  std::vector<THtLineBlock*> carried;
+  THtLineBlock* stop = end;  // the first run this page did not finish
   for (THtLineBlock* b = first; b && b != end && !unfinished; b = b->NextBlock()) {
     if (!b->E) continue;
     if (!b->Has(trfInlineEnd) && b->E->HasFlag(efCompletelyDrawn)) {
-      Flow.FirstNonPrintedBlock = passed = b->NextBlock();
+      if (carried.empty()) Flow.FirstNonPrintedBlock = passed = b->NextBlock();
       movedOn = true;
       continue;
     }
     const TElementStyle* st = ElementStyleOf(b->E);
     // A box with runs left, or one cut at the page end, starts the next page.
     const bool continues = b->E->SelfFlow || (b->E->Document && b->E->Document->FPageSlices.count(b->E));
-    if (!b->E->HasFlag(efCompletelyDrawn) && continues && st && st->fPosition != epRunning)
+    if (!b->E->HasFlag(efCompletelyDrawn) && continues && st && st->fPosition != epRunning) {
+      if (b->Has(trfOutofFlow) && (st->fPosition == epAbsolute || IsFloated(b->E)) && st->Float() != fFootNote) {
+        carried.push_back(b);
+        continue;
+      }
       unfinished = true;
+      stop = b;
+    }
   }
   if (link)
     if (THtCanvas* G = SurfaceOf(Owner)) G->EndLink();
-  if (!unfinished) {
+  if (!carried.empty()) {
+    THtLineBlock* const before = first->PreviousBlock();
+    // They move in the chain to just before the first run the next page
+    // lays out, so that the runs printed after them are passed.
+    if (THtDocument* doc = Owner.Document)
+      for (THtLineBlock* c : carried) doc->CarryRun(Flow, c, stop);
+    Flow.FirstNonPrintedBlock = passed = carried.front();
+    if (THtDocument* doc = Owner.Document) doc->NotePassed(before ? before->NextBlock() : Flow.FirstBlock, passed);
+  } else if (!unfinished) {
     Flow.FirstNonPrintedBlock = passed = end;
     movedOn = true;
   }

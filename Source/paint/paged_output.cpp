@@ -316,6 +316,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   FPageSlices.clear();
   FPrintedItems.clear();
   FPassedRuns.clear();
+  FCarriedRuns.clear();
   FBlankPages = 0;
   FPlaceNextLine = FPlacingTried = false;
   RestoreTopEdges();
@@ -476,6 +477,7 @@ void THtDocument::ResumePagingAfterEdit() {
   // what box building reads (table columns, intrinsic widths), then the
   // boxes.
   SetFlag(efCompletelyDrawn, false, false, true);
+  FCarriedRuns.clear();
   RecalcStyles();
   const float width = PageWidthPixels - float(PageMargins[1] + PageMargins[3]);
   const float height = PageHeightPixels - float(PageMargins[0] + PageMargins[2]);
@@ -561,6 +563,7 @@ bool THtDocument::MovedOn() {
 
 void THtDocument::EndPaging() {
   FPageSlices.clear();
+  RestoreCarriedRuns();
   RestoreTopEdges();
   if (Surface) Surface->EndPaging();
 }

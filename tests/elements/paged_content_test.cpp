@@ -177,10 +177,12 @@ struct TRandomDoc {
       case 0:
         Html << "<div style=\"float:left;width:" << Pick(40, 120) << "px\">" << Words(Pick(20, 200)) << "</div>";
         break;
-      case 1:
-        Html << "<div style=\"position:absolute;width:" << Pick(40, 120) << "px\">" << Words(Pick(5, 150))
-             << "</div>";
+      case 1: {  // with words beside it on its line now and then
+        const int before = Pick(0, 3), after = Pick(0, 3);
+        Html << ' ' << Words(before) << "<div style=\"position:absolute;width:" << Pick(40, 120) << "px\">"
+             << Words(Pick(5, 150)) << "</div>" << Words(after) << ' ';
         break;
+      }
       case 2:
         Html << "<span style=\"display:inline-block\"><div style=\"float:left;width:" << Pick(40, 90) << "px\">"
              << Words(Pick(5, 80)) << "</div></span>";

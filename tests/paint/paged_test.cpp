@@ -1004,6 +1004,52 @@ TEST_F(PagedTest, OutOfFlowBoxesContinueOnTheNextPages) {
                           {"aa", "bb", "cc", "dd", "ee", "ff", "gg", "hh", "ii", "jj"}, 3);
 }
 
+
+// What follows a float or an absolute box in its flow and fits on the page
+// the box goes on from is printed there, once: the next page went on from
+// the box and printed it again after the box's rest. (On a 64-pixel page
+// of ten-pixel Ahem; each case's words are all the words it holds.)
+TEST_F(PagedTest, TextAfterABoxThatGoesOnIsPrintedOnce) {
+  const String tall = u"a0 a1 a2 a3 a4 a5 a6 a7 a8 a9 b0 b1 b2 b3 b4 b5 b6 b7 b8 b9";
+  struct Case {
+    const char* Name;
+    String Body;
+  };
+  const Case cases[] = {
+      {"absolute box among text", u"w0 w1<div style=\"position:absolute;width:81px\">" + tall + u"</div>w2"},
+      {"float among text", u"w0 w1<div style=\"float:left;width:81px\">" + tall + u"</div>w2"},
+      {"absolute box, then text and paragraphs",
+       u"<div style=\"position:absolute;width:40px\">" + tall + u"</div>w2<p>w3</p><p>w4</p><p>w5</p>"},
+      {"two absolute boxes", u"w0<div style=\"position:absolute;width:40px\">a0 a1 a2 a3 a4 a5 a6 a7 a8 a9</div>w1"
+                             u"<div style=\"position:absolute;left:50px;width:40px\">b0 b1 b2 b3 b4 b5 b6 b7 b8 b9</div>w2"},
+      {"absolute box in a block", u"<div>w0<div style=\"position:absolute;width:40px\">" + tall +
+                                      u"</div>w1</div><p>w2</p>"},
+      {"absolute box in an inline box, a line of text after",
+       u"<span>w0<div style=\"position:absolute;width:40px\">" + tall +
+           u"</div>w1 w2 w3 w4 w5 w6 w7 w8 w9 x0 x1 x2 x3 x4 x5 x6 x7 x8 x9</span>"},
+  };
+  for (const Case& c : cases) {
+    auto d = Print(u"<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body);
+    d->OnNewPage = [](THtDocument*, int Page) { return Page < 50; };
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    std::map<std::string, int> seen;
+    for (const auto& page : AllPageRuns(*d->Surface))
+      for (const auto& r : page)
+        if (!r.Clipped)
+          for (const std::string& w : WordsOf(r.Text)) ++seen[w];
+    std::map<std::string, int> expected;
+    // The words are a letter and a digit between markup or spaces.
+    const std::string body = StringToUtf8(c.Body);
+    for (size_t i = 0; i + 1 < body.size(); ++i) {
+      const bool alone = (i == 0 || body[i - 1] == ' ' || body[i - 1] == '>') &&
+                         (i + 2 == body.size() || body[i + 2] == ' ' || body[i + 2] == '<');
+      if (alone && std::isalpha(static_cast<unsigned char>(body[i])) && std::isdigit(static_cast<unsigned char>(body[i + 1])))
+        expected[body.substr(i, 2)] = 1;
+    }
+    EXPECT_EQ(seen, expected) << c.Name << "\n" << shownWords(*d);
+  }
+}
+
 }  // namespace ht::testing
 
 namespace ht::testing {
