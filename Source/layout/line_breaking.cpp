@@ -329,6 +329,7 @@ struct TLineBreaker {
       if (paged && lineLeavesPage()) return exitValue;
       const bool last = cursor == F.LastBlock || !cursor->NextBlock();
       finishLine(last);
+      if (paged) followOwnerDown();
       if (paged && !keepLineOnPage()) break;
       if (last) break;
       lineStart = cursor->NextBlock();
@@ -361,6 +362,35 @@ struct TLineBreaker {
     ownerFixed = owner->InFixedContainer();
     avoidInside = pageBreakInside(owner) == pbAvoid;
     pageHadContent = pageHasContent = doc->FPagingBreak;
+  }
+
+  // A block's top margin that joins the owner's (through an owner with no
+  // border or padding above) moves the owner, and what it holds, down on
+  // the page after boxes before that block were laid out: the lines of
+  // floats and absolute boxes were cut at the page end for their higher
+  // place, and a cut line then lay below the page end, taken for printed.
+  // They are laid out again where they now stand, and later lines are cut
+  // for the owner's new place.
+  void followOwnerDown() {
+    const float top = finite(owner->SurfaceTop()), content = finite(owner->InnerRect().Top);
+    if (!(top + content > surfaceTop + contentTop + 0.5f)) {
+      surfaceTop = top;
+      contentTop = content;
+      return;
+    }
+    surfaceTop = top;
+    contentTop = content;
+    for (THtLineBlock* x = F.FirstBlocktoPrint; x; x = x->NextBlock()) {
+      if (x == cursor->NextBlock()) break;
+      TElement* e = x->E;
+      if (!e || !x->Has(trfOutofFlow) || !x->Has(trfProcessed) || !e->Style() || ownerFixed) continue;
+      if (!IsFloated(e) && e->Style()->Position() != epAbsolute) continue;
+      if (e->Style()->Float() == fFootNote || !LayoutDepthLeft()) continue;
+      TLayoutDepth depth;
+      // Its first layout took it for going on; this one decides afresh.
+      e->SetFlag(efCompletelyDrawn, true, false, true);
+      if (e->CalcLayout()) result = true;
+    }
   }
 
   // Justified lines stretch their spaces from their natural width.
@@ -542,11 +572,20 @@ struct TLineBreaker {
     const bool contentWhenMet = paged && doc->FPagingBreak;
     r->Top = std::max(F.FCurY, floatTop);
     E->OffsetRects(r->Left - E->OuterRect.Left, r->Top - E->OuterRect.Top);
+    const float laidOutAt = E->OuterRect.Top;
     layOut(E);
     r->Flags.Include(trfProcessed);
     if (E->CalcWidth() > avail - F.FCurX) r->Top = std::max(r->Top, F.FCurY + size.MarginHeight());
     E->OffsetRects(0, r->Top - E->OuterRect.Top);
     E->PlaceBox(&F);
+    // On paper its lines were cut at the page end for the place it was
+    // laid out at: placed lower (below the line, or below the floats that
+    // leave it no room beside them), it would show lines past the page end
+    // and take them for printed. It is laid out again where it stands.
+    if (paged && !ownerFixed && E->OuterRect.Top > laidOutAt + 0.5f) {
+      E->SetFlag(efCompletelyDrawn, true, false, true);
+      layOut(E);
+    }
     // A float that passes the page end moves to the next page, unless it
     // takes half a page or more.
     if (contentWhenMet && !ownerFixed && surfaceTop + E->OuterRect.Bottom > doc->PageBottom() &&

@@ -56,6 +56,10 @@ class PagedTest : public ::testing::Test {
   // most) and checks that each of Words shows on a page and that no more
   // than MaxPages pages came out.
   void ExpectSmallPaperShows(const String& Body, std::initializer_list<const char*> Words, int MaxPages);
+  // Prints Page on 40 × 25 mm paper and checks that each of its numbered
+  // words (a letter and digits, between markup or spaces) shows once,
+  // unclipped.
+  void ExpectSmallPaperPrintsEachWordOnce(const String& Page);
   const THtCanvasClass* saved_ = nullptr;
 };
 
@@ -896,6 +900,33 @@ void PagedTest::ExpectSmallPaperShows(const String& Body, std::initializer_list<
     EXPECT_NE(words.find(w), std::string::npos) << StringToUtf8(Body) << ": " << w << " missing from " << words;
 }
 
+void PagedTest::ExpectSmallPaperPrintsEachWordOnce(const String& Page) {
+  auto d = Print(Page);
+  d->OnNewPage = [](THtDocument*, int P) { return P < 50; };
+  d->GeneratePagesForPrint(40, 25, false, 0);
+  auto numbered = [](const std::string& W) {
+    return W.size() > 1 && std::isalpha(static_cast<unsigned char>(W[0])) &&
+           std::all_of(W.begin() + 1, W.end(), [](char C) { return std::isdigit(static_cast<unsigned char>(C)); });
+  };
+  std::map<std::string, int> seen, expected;
+  for (const auto& page : AllPageRuns(*d->Surface))
+    for (const auto& r : page)
+      if (!r.Clipped)
+        for (const std::string& w : WordsOf(r.Text))
+          if (numbered(w)) ++seen[w];
+  const std::string markup = StringToUtf8(Page);
+  auto digit = [&](size_t I) { return I < markup.size() && std::isdigit(static_cast<unsigned char>(markup[I])); };
+  for (size_t i = 0; i < markup.size(); ++i) {
+    if ((i > 0 && markup[i - 1] != ' ' && markup[i - 1] != '>') || !std::isalpha(static_cast<unsigned char>(markup[i])) ||
+        !digit(i + 1))
+      continue;
+    size_t e = i + 1;
+    while (digit(e)) ++e;
+    if (e == markup.size() || markup[e] == ' ' || markup[e] == '<') expected[markup.substr(i, e - i)] = 1;
+  }
+  EXPECT_EQ(seen, expected) << StringToUtf8(Page) << "\n" << shownWords(*d);
+}
+
 // A line taller than the page is placed on an empty page all the same; its
 // text, on a baseline far below the page's end, was drawn off the paper and
 // printed nowhere.
@@ -1029,25 +1060,33 @@ TEST_F(PagedTest, TextAfterABoxThatGoesOnIsPrintedOnce) {
            u"</div>w1 w2 w3 w4 w5 w6 w7 w8 w9 x0 x1 x2 x3 x4 x5 x6 x7 x8 x9</span>"},
   };
   for (const Case& c : cases) {
-    auto d = Print(u"<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body);
-    d->OnNewPage = [](THtDocument*, int Page) { return Page < 50; };
-    d->GeneratePagesForPrint(40, 25, false, 0);
-    std::map<std::string, int> seen;
-    for (const auto& page : AllPageRuns(*d->Surface))
-      for (const auto& r : page)
-        if (!r.Clipped)
-          for (const std::string& w : WordsOf(r.Text)) ++seen[w];
-    std::map<std::string, int> expected;
-    // The words are a letter and a digit between markup or spaces.
-    const std::string body = StringToUtf8(c.Body);
-    for (size_t i = 0; i + 1 < body.size(); ++i) {
-      const bool alone = (i == 0 || body[i - 1] == ' ' || body[i - 1] == '>') &&
-                         (i + 2 == body.size() || body[i + 2] == ' ' || body[i + 2] == '<');
-      if (alone && std::isalpha(static_cast<unsigned char>(body[i])) && std::isdigit(static_cast<unsigned char>(body[i + 1])))
-        expected[body.substr(i, 2)] = 1;
-    }
-    EXPECT_EQ(seen, expected) << c.Name << "\n" << shownWords(*d);
+    SCOPED_TRACE(c.Name);
+    ExpectSmallPaperPrintsEachWordOnce(u"<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body);
   }
+}
+
+
+// A float's lines are cut at the page end for the place it ends up at:
+// laid out where the line pass met it, then moved lower (below a float
+// that leaves it no room beside it, or with its container when the next
+// block's top margin joins the container's through it), it showed lines
+// past the page end and took them for printed. (The default font on
+// 40 x 25 mm paper, a header taking all but a quarter of the page in the
+// last case.)
+TEST_F(PagedTest, FloatsMovedDownAreCutWhereTheyStand) {
+  const String ten = u"w0 w1 w2 w3 w4 w5 w6 w7 w8 w9";
+  const String fourteen = u"x0 x1 x2 x3 x4 x5 x6 x7 x8 x9 y0 y1 y2 y3";
+  const String cases[] = {
+      // A second float too wide to stand beside the first goes below it.
+      u"<div style=\"float:left;width:50px\">" + ten + u"</div><div style=\"float:left;width:93px\">" + fourteen +
+          u"</div>",
+      u"<div style=\"float:left;width:50px\">" + ten + u"</div>z1 <div style=\"float:left;width:93px\">" + fourteen +
+          u"</div>",
+      // The paragraph's top margin joins the body's and moves the float.
+      u"<div style=\"position:running(heading);height:1562px\">hh</div><div style=\"float:left;width:73px\">" + ten +
+          u"</div><p>z1 z2</p>",
+  };
+  for (const String& body : cases) ExpectSmallPaperPrintsEachWordOnce(u"<style>body{margin:0}</style>" + body);
 }
 
 }  // namespace ht::testing
