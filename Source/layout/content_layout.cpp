@@ -66,6 +66,14 @@ bool clipsContent(const TElement& E) {
   return s && (s->OverflowX() != eoVisible || s->OverflowY() != eoVisible);
 }
 
+// A box that clips its content stands on its bottom margin edge, but a
+// push button keeps its label's baseline: it is a control whose label is
+// its face, and clipping the label to the face changes nothing of where
+// the label stands.
+bool baselineFromBottom(const TElement& E) {
+  return clipsContent(E) && !(E.Tag() == u"button" && !E.IsReplacedElement());
+}
+
 // The baseline of the last line box in a box's flow, measured from the top
 // of its content box: a line of text or of atomic inline boxes (images,
 // inline blocks) gives its own; a block in the flow gives the last line box
@@ -237,7 +245,7 @@ struct TContentLayout {
     const float spare = E.InnerHeight - E.ContentHeight;
     E.VDelta = std::isfinite(spare) && spare > 0 ? spare / 2 : 0.0f;
     float y = 0;
-    if (E.VDelta != 0 && d == dsInlineBlock && !clipsContent(E) && lastLineBaseline(E, y, 0))
+    if (E.VDelta != 0 && d == dsInlineBlock && !baselineFromBottom(E) && lastLineBaseline(E, y, 0))
       run->Ascent = std::min(run->LogicalHeight, y + E.PaddingTop + E.BorderTop + E.VDelta);
   }
 
@@ -366,7 +374,7 @@ struct TContentLayout {
   float inlineBlockAscent() const {
     if (d == dsInlineBlock) {
       float y = 0;
-      if (!clipsContent(E) && lastLineBaseline(E, y, 0))
+      if (!baselineFromBottom(E) && lastLineBaseline(E, y, 0))
         return std::min(run->LogicalHeight, y + E.PaddingTop + E.BorderTop);
       if (!E.HasFlag(efVertical)) return run->LogicalHeight + FiniteOr0(E.MarginBottom);
     } else if (flow && flow->LineCount() > 0 && flow->FirstBlock) {
