@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "elements/table_element.h"
 #include "elements/table_util.h"
+#include "layout/layout_internal.h"
 #include "layout/layout_style.h"
 
 namespace ht {
@@ -302,7 +303,8 @@ void TTableElement::CalcTableColumns() {
   float w = InnerWidth;
   if (!((SizeFlags & sfWidthDefinite) || GetUserWidth() != 0)) {
     const auto* c = static_cast<const TElement*>(Container);
-    w = (c && c != this ? c->InnerWidth : InnerWidth) - OuterDeltaX() - InnerDeltaX();
+    // Beside floats, the room they leave.
+    w = (c && c != this ? c->InnerWidth - FloatRoomCut(this) : InnerWidth) - OuterDeltaX() - InnerDeltaX();
   }
   DistributeColumns(w);
 }

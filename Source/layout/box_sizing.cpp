@@ -72,15 +72,7 @@ bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWi
     if (outOfFlow) {
       available = cbw;
     } else {
-      available = Container->InnerWidth;
-      if (const TBlockFloats* map = Container->FloatMapIfAny(); map && OwnFloatContext() && !IsFloated(this)) {
-        // The floats beside its top edge: its height is not known before its
-        // content is laid out, and a height left from an earlier layout would
-        // give it another width than the same page loaded fresh.
-        const float top = OuterRect.Top + MarginTop;
-        if (Document && Document->FFloatRoomBox == this) available -= Document->FFloatRoomCut;
-        else available -= PastOwnMargin(this, 3, map->Left->EdgeAtRow(top)) + PastOwnMargin(this, 1, map->Right->EdgeAtRow(top));
-      }
+      available = Container->InnerWidth - FloatRoomCut(this);
     }
   }
   const bool containerDefinite =
@@ -200,6 +192,19 @@ bool TElement::ResolveHeight() {
   h = std::max(h, MinHeight());
   InnerHeight = std::max(0.0f, FiniteOr0(h - edges));
   return definite;
+}
+
+// The floats beside its top edge: its height is not known before its
+// content is laid out, and a height left from an earlier layout would give
+// it another width than the same page loaded fresh.
+float FloatRoomCut(const TElement* E) {
+  const auto* c = static_cast<const TElement*>(E->Container);
+  if (!c || c == E) return 0;
+  const TBlockFloats* map = c->FloatMapIfAny();
+  if (!map || !E->OwnFloatContext() || IsFloated(E)) return 0;
+  if (E->Document && E->Document->FFloatRoomBox == E) return E->Document->FFloatRoomCut;
+  const float top = E->OuterRect.Top + E->MarginTop;
+  return PastOwnMargin(E, 3, map->Left->EdgeAtRow(top)) + PastOwnMargin(E, 1, map->Right->EdgeAtRow(top));
 }
 
 void TElement::CalcBoxSize(float HorizontalDelta, float VerticalDelta, float AMinWidth, float AMaxWidth) {

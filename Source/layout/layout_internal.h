@@ -40,6 +40,11 @@ bool IsEmptyCollapsible(const TElement* E);
 // with its own formatting context: its border box keeps clear of them, but
 // a margin of its own on that side may lie beside them.
 float PastOwnMargin(const TElement* E, int Side, float Edge);
+// The width the floats beside the top of E, a box of its own formatting
+// context in its container's flow, take from the room its container gives:
+// the cut its line set while it is laid out again beside them. 0 for a box
+// that floats or has no float map beside it.
+float FloatRoomCut(const TElement* E);
 // The part of the bottom margin of line Line's empty block that the space
 // above it already gave (its own top margin, or the bottom margin of the
 // block before it): the margins collapse through the block, so the next

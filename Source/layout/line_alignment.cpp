@@ -485,7 +485,7 @@ struct TLineFinisher {
     // whole height leave, or moves down to where a float ends, until it
     // stands clear of them all.
     if (ownContext && !HasFlagVertical(Owner) && Q->Document) {
-      for (int tries = 0; tries < 16 && refitBesideLowerFloats(Q); ++tries) {
+      for (int tries = 0; tries < 16 && refitBesideLowerFloats(Q, tries > 0); ++tries) {
         Q->Document->FFloatRoomBox = Q;
         Q->Document->FFloatRoomCut = float(L->LeftOffset + L->RightOffset);
         layOutPlacedBlock(Q, qs);
@@ -522,11 +522,21 @@ struct TLineFinisher {
     return br.Right - br.Left + ml + mr;
   }
 
+  // The room a laid-out table takes: its border box and the margins it
+  // sets, which an auto margin does not.
+  static float tableNeed(const TElement* Q) {
+    const TRectF br = Q->BorderRect();
+    bool declared = false;
+    const float ml = marginAuto(Q, u"margin-left", declared) ? 0.0f : std::max(0.0f, Q->MarginLeft);
+    const float mr = marginAuto(Q, u"margin-right", declared) ? 0.0f : std::max(0.0f, Q->MarginRight);
+    return br.Right - br.Left + ml + mr;
+  }
+
   // Whether the laid-out block overlaps a float or stands wider than the
   // room it was given; if so it is given the next room to try: the room
   // the floats over its whole height leave at the same top, or, where that
   // is too narrow, the room at the next height where a float ends.
-  bool refitBesideLowerFloats(TElement* Q) {
+  bool refitBesideLowerFloats(TElement* Q, bool LaidOutInRoom) {
     const TBlockFloats* map = Owner->FloatMapIfAny();
     if (!map || !map->HasBands()) return false;
     constexpr float slack = 0.5f;
@@ -535,10 +545,16 @@ struct TLineFinisher {
     float lo = std::max(float(L->LeftOffset), PastOwnMargin(Q, 3, map->Left->EdgeOver(top, top + height)));
     float ro = std::max(float(L->RightOffset), PastOwnMargin(Q, 1, map->Right->EdgeOver(top, top + height)));
     const bool overlaps = lo > float(L->LeftOffset) + slack || ro > float(L->RightOffset) + slack;
-    // A table sizes itself from its columns whatever room it is given, so
-    // only a float reaching into it moves it.
-    const float need = DisplayOf(Q) == dsTable ? 0.0f : widthNeeded(Q);
-    if (!overlaps && need <= LineSpace - float(L->LeftOffset + L->RightOffset) + slack) return false;
+    // A table sizes itself from its columns and its own width, and takes
+    // the room beside the floats only when laid out again within it: one
+    // wider than the room is first laid out there, and what it then takes is
+    // what it needs, so one that still does not fit (a table of width 100%
+    // beside a float) goes down.
+    const bool table = DisplayOf(Q) == dsTable;
+    const float room0 = LineSpace - float(L->LeftOffset + L->RightOffset);
+    const bool toRoom = table && !LaidOutInRoom && tableNeed(Q) > room0 + slack;
+    const float need = !table ? widthNeeded(Q) : LaidOutInRoom ? tableNeed(Q) : 0.0f;
+    if (!overlaps && !toRoom && need <= room0 + slack) return false;
     if (lo + ro == 0) return false;  // no float in its way: it is only wider than the line
     float newTop = top;
     if (need > LineSpace - lo - ro + slack) {
