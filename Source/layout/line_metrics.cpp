@@ -390,8 +390,6 @@ int TElement::CollapseTopMargin(TFlow* Flow, int M) {
     // A block with no bottom margin of its own may still carry its last
     // child's, passed through it; that one collapses with this block's.
     if (bottomMarginAbove(P) == 0) return 0;
-  } else if (P->InnerHeight == 0 && M > 0) {
-    return roundPx(std::min(MarginTop, P->MarginBottom + P->MarginTop));
   }
   const int a = roundPx(MarginTop);
   const int b = bottomMarginAbove(P);
