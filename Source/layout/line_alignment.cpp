@@ -732,8 +732,12 @@ struct TLineFinisher {
 
   float alignedStart() const {
     float o = float(L->LeftOffset);
-    if (L->Align == thRight) o = LineSpace - float(L->RightOffset) - float(L->Width);
-    else if (L->Align == thCenter || L->Align == thXCenter)
+    if (L->Align == thRight) {
+      o = LineSpace - float(L->RightOffset) - float(L->Width);
+      // A block wider than its room takes an auto left margin as 0 and
+      // overflows on the right, as it does with no auto margin.
+      if (L->IsBlock && !ownerRtl) o = std::max(o, float(L->LeftOffset));
+    } else if (L->Align == thCenter || L->Align == thXCenter)
       o = float(L->LeftOffset) +
           std::max(0.0f, (LineSpace - float(L->LeftOffset) - float(L->RightOffset) - float(L->Width)) / 2);
     if (Owner->Document && Owner->Document->Surface && Owner->Document->Surface->ScaleFactor() == 1.0f)
