@@ -38,20 +38,6 @@ TRectF viewInCurrentSpace(THtCanvas& G) {
   return inverse.TransformRect(RectToRectF(G.Scene.ViewPort));
 }
 
-// R with its edges on whole device pixels, under a transform that only
-// scales and moves. The colour and the image of a box cover the same pixels
-// this way (a box at y = 70.003, where lines of 18.4 px put boxes, had its
-// image clipped a row below its colour), and boxes that share a fractional
-// edge meet without a seam: both round the edge to the same pixel.
-TRectF onWholePixels(THtCanvas& G, const TRectF& R) {
-  const float* m = G.CurrentMatrix()->Data;
-  const float sx = m[THtMatrixData::m11], sy = m[THtMatrixData::m22];
-  if (!(sx > 0) || !(sy > 0) || m[THtMatrixData::m12] != 0 || m[THtMatrixData::m21] != 0) return R;
-  const float tx = m[THtMatrixData::dx], ty = m[THtMatrixData::dy];
-  auto snap = [](float v, float scale, float shift) { return (std::round(v * scale + shift) - shift) / scale; };
-  return TRectF{snap(R.Left, sx, tx), snap(R.Top, sy, ty), snap(R.Right, sx, tx), snap(R.Bottom, sy, ty)};
-}
-
 void fillGradient(THtCanvas& G, TElement& E, TElementStyle& S, TRectF R, THtPath* BorderPath) {
   TElementBackground& bg = S.Background();
   TGradient& gr = bg.Gradient;
@@ -106,6 +92,20 @@ void fillGradient(THtCanvas& G, TElement& E, TElementStyle& S, TRectF R, THtPath
 
 }  // namespace
 
+// R with its edges on whole device pixels, under a transform that only
+// scales and moves. The colour and the image of a box cover the same pixels
+// this way (a box at y = 70.003, where lines of 18.4 px put boxes, had its
+// image clipped a row below its colour), and boxes that share a fractional
+// edge meet without a seam: both round the edge to the same pixel.
+TRectF OnWholePixels(THtCanvas& G, const TRectF& R) {
+  const float* m = G.CurrentMatrix()->Data;
+  const float sx = m[THtMatrixData::m11], sy = m[THtMatrixData::m22];
+  if (!(sx > 0) || !(sy > 0) || m[THtMatrixData::m12] != 0 || m[THtMatrixData::m21] != 0) return R;
+  const float tx = m[THtMatrixData::dx], ty = m[THtMatrixData::dy];
+  auto snap = [](float v, float scale, float shift) { return (std::round(v * scale + shift) - shift) / scale; };
+  return TRectF{snap(R.Left, sx, tx), snap(R.Top, sy, ty), snap(R.Right, sx, tx), snap(R.Bottom, sy, ty)};
+}
+
 void BaseFillBackground(TElement& E, const THtDrawInfo& DI) {
   THtCanvas* G = SurfaceOf(E);
   TElementStyle* S = ElementStyleOf(&E);
@@ -144,7 +144,7 @@ void BaseFillBackground(TElement& E, const THtDrawInfo& DI) {
           ri.Bottom -= E.BorderBottom / 2;
         }
         if (square) {
-          G->FillRectangle(brush, onWholePixels(*G, ri));
+          G->FillRectangle(brush, OnWholePixels(*G, ri));
         } else {
           std::unique_ptr<THtPath> p = CreateBorderPath(E, ri, false);
           if (p) G->FillPath(brush, p.get());
@@ -155,7 +155,7 @@ void BaseFillBackground(TElement& E, const THtDrawInfo& DI) {
         G->Clear(brush->GetColor());
       } else if (square) {
         G->SetSmoothingMode(false);
-        G->FillRectangle(brush, onWholePixels(*G, r));
+        G->FillRectangle(brush, OnWholePixels(*G, r));
       } else {
         float RX = 0, RY = 0;
         S->MaxBorderRadiusXY(RX, RY);
@@ -240,7 +240,7 @@ void DrawBackgroundImage(TElement& E, TRectF R, TBaseElementStyle& Style, bool P
 
   TSavedState saved(*G);
   b = Moved(b, E.SurfaceLeft(), E.SurfaceTop());
-  b = onWholePixels(*G, b);
+  b = OnWholePixels(*G, b);
   float dx = 0, dy = 0;
   if (bg.Attachment == baFixed) {
     dx = doc->FDocOffsetX;

@@ -385,6 +385,10 @@ void BaseDrawBorder(TElement& E, const THtDrawInfo& DI) {
   }
   TRectF b = E.Rects(0);
   b = Moved(b, DI.CX, DI.CY);
+  // A square box's border stands on the pixels its colour covers: a box at
+  // a fractional height (lines of 18.4 px put boxes there) had its border
+  // a row lower than its colour, which showed a row of it above the border.
+  if (S->BorderOneRadius(0, 0)) b = OnWholePixels(*G, b);
   w.setBox(b);
   w.wt = pixelWidth(E.BorderTop);
   w.wr = pixelWidth(E.BorderRight);

@@ -35,6 +35,9 @@ void BaseDrawInnerElements(TElement& E, TFlow* Flow, const THtDrawInfo& DI);
 
 // --- Backgrounds (backgrounds.cpp) ---------------------------------------------------
 void BaseFillBackground(TElement& E, const THtDrawInfo& DI);
+// R with its edges on whole device pixels under a transform that only
+// scales and moves, as a box's colour and border are painted.
+TRectF OnWholePixels(THtCanvas& G, const TRectF& R);
 
 // The current background image, or with Previous the one shown before a
 // running cross-fade, in R at Opacity.

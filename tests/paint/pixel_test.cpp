@@ -67,6 +67,21 @@ TEST_F(PixelTest, BackgroundImageKeepsToTheRowsOfItsColour) {
   }
 }
 
+// A square box's border covers the rows its colour covers, at whole and at
+// fractional places: at top 10.4 the border was stroked a row lower than
+// the colour was filled, so a row of the colour showed above the border.
+TEST_F(PixelTest, BorderKeepsToTheRowsOfItsColour) {
+  for (const char16_t* top : {u"10px", u"10.4px", u"9.6px"}) {
+    for (const char16_t* border : {u"border-top:8px solid #0000ff", u"border:8px solid #0000ff"}) {
+      SCOPED_TRACE(StringToUtf8(String(top) + u" " + border));
+      Paint(u"left:10px;top:" + String(top) + u";width:40px;height:0;background:#ff0000;" + border);
+      EXPECT_EQ(Px(30, 10), 0xFF0000FFu);  // the first row of the box is the border's
+      EXPECT_EQ(Px(30, 17), 0xFF0000FFu);
+      EXPECT_EQ(Px(30, 9), 0xFFFFFFFFu);   // above the box: nothing
+    }
+  }
+}
+
 // Colours alone are filled on whole pixels too: boxes that share a
 // fractional edge meet without a light seam between them (five dark cells of
 // 150.4 px showed white columns), and a colour covers the rows an image in
