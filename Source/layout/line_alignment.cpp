@@ -637,6 +637,25 @@ struct TLineFinisher {
     return std::max(0.0f, Q->MarginLeft) + std::max(0.0f, Q->MarginRight);
   }
 
+  // The first height from Y where the room beside the floats holds Need, a
+  // box's width with its side margins. A margin may lie over a float, so
+  // the room is taken past the margins, as at the box's top: counted whole
+  // beside the floats as well, a 10 px margin over a 100 px float kept a
+  // box of 300 px min-width out of a 300 px room.
+  float firstRoomFor(const TElement* Q, const TBlockFloats& Map, float Y, float Need) const {
+    float y = Y;
+    for (int step = 0; step < 256; ++step) {
+      const float lo = PastOwnMargin(Q, 3, Map.Left->EdgeAtRow(y)), ro = PastOwnMargin(Q, 1, Map.Right->EdgeAtRow(y));
+      // Where its margins cover the floats no float narrows it: it stands
+      // there as it would below them all, even too wide for the line.
+      if (LineSpace - lo - ro + 0.01f >= Need || (lo == 0 && ro == 0)) return y;
+      const float next = std::min(Map.Left->NextBottom(y), Map.Right->NextBottom(y));
+      if (!std::isfinite(next)) break;
+      y = next;
+    }
+    return std::max({y, Map.Left->LowestBottom(), Map.Right->LowestBottom()});
+  }
+
   // A block container beside floats takes the room between them, or moves
   // below them when that is narrower than it can be.
   void fitBlockBesideFloats(TElement* Q, const TBaseElementStyle* qs) {
@@ -660,8 +679,10 @@ struct TLineFinisher {
         // margin above it lies beside them. It needs no more room than its
         // least width and its side margins: the first height where the
         // floats leave that much, not only below them all.
-        const float y = fm->FindLinePosition(widthNeeded(Q) + sideMargins(Q), borderTop, 0, Q, li, ri,
-                                             qs && (qs->Clear & 1), qs && (qs->Clear & 2));
+        const float y = qs && qs->Clear != 0
+                            ? fm->FindLinePosition(widthNeeded(Q) + sideMargins(Q), borderTop, 0, Q, li, ri,
+                                                   qs->Clear & 1, qs->Clear & 2)
+                            : firstRoomFor(Q, *fm, borderTop, widthNeeded(Q) + sideMargins(Q));
         F.FCurY = std::max(F.FCurY, y - Q->MarginTop);
         L->LeftOffset = int(std::lround(PastOwnMargin(Q, 3, fm->Left->EdgeAtRow(F.FCurY + Q->MarginTop))));
         L->RightOffset = int(std::lround(PastOwnMargin(Q, 1, fm->Right->EdgeAtRow(F.FCurY + Q->MarginTop))));
