@@ -979,7 +979,7 @@ struct TLineBreaker {
           doc->FContinuing.push_back(e);
         }
       }
-      F.LastBlocktoPrint = lineStart;
+      F.LastBlocktoPrint = floatsKeptOnPage();
       distributeColumns();
       return true;
     }
@@ -987,6 +987,25 @@ struct TLineBreaker {
     continuesLater(owner);
     F.LastBlocktoPrint = F.FirstNonPrintedBlock;
     return true;
+  }
+
+  // Floats at the start of a line that moves to the next page were placed
+  // on this one, at the line's first place: the text that found no room
+  // beside them moved down past the page end, not they. They stay printed
+  // here (those that go on carry on from here), or a line of floats too
+  // wide for its text to stand beside them was put off page after page
+  // and nothing of the document was printed. Answers the first run the
+  // page leaves for the next.
+  THtLineBlock* floatsKeptOnPage() {
+    THtLineBlock* x = lineStart;
+    for (; x && x != cursor->NextBlock(); x = x->NextBlock()) {
+      TElement* e = x->E;
+      if (!e || !x->Has(trfOutofFlow) || !x->Has(trfProcessed) || !IsFloated(e) || !e->Style() ||
+          e->Style()->Float() == fFootNote || !(surfaceTop + e->OuterRect.Top < doc->PageBottom()))
+        break;
+    }
+    // A line of floats alone holds no text they pushed down: it moves on whole.
+    return x && x != cursor->NextBlock() ? x : lineStart;
   }
 
   // --- Finishing the line -------------------------------------------------------------------

@@ -599,7 +599,7 @@ TEST_F(PagedContentTest, RandomHostileBoxesWithFurnitureLoseNothing) {
 // And with floats holding their own lines beside each other over pages.
 // Seeds of 1 to 200 that still lose words (all on 40 x 25 mm paper, with
 // absolute boxes, lines taller than the page or footnotes beside the
-// floats) are left open and reported on each run, not hidden; 18 of 1 to
+// floats) are left open and reported on each run, not hidden; 17 of 1 to
 // 1,000 do.
 TEST_F(PagedContentTest, RandomHostileBoxesWithFloatsAndFurnitureLoseNothing) {
   const std::set<unsigned> kLeft = {55, 72, 144, 173};

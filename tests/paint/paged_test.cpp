@@ -754,7 +754,9 @@ TEST_F(PagedTest, FloatAheadOfATallInlineBoxEndsPaging) {
     d->OnNewPage = [](THtDocument*, int Page) { return Page < 50; };
     d->GeneratePagesForPrint(40, 25, false, 0);
     EXPECT_LE(d->Surface->PageCount(), 5) << c.Name;
-    const std::string words = pageWords(*d);
+    // The float's lines may go on over the page end.
+    std::string words = pageWords(*d);
+    for (size_t bar; (bar = words.find("| ")) != std::string::npos;) words.erase(bar, 2);
     for (const char* w : {"rr ss tt", "uu vv ww", " x "})
       EXPECT_NE(words.find(w), std::string::npos) << c.Name << ": " << w << " missing from " << words;
   }
@@ -1066,6 +1068,24 @@ TEST_F(PagedTest, TextAfterABoxThatGoesOnIsPrintedOnce) {
 }
 
 
+// Floats at the start of a line whose text finds no room beside them and
+// moves below them, past the page end, stay on the page they were placed
+// on: the whole line went to the next page, where the same happened again,
+// and not one word of the document was printed. (On a 64-pixel page of
+// ten-pixel Ahem; 40-pixel floats fill the 121-pixel column.)
+TEST_F(PagedTest, FloatsBeforeTextPushedPastThePageEndArePrinted) {
+  const String tall = u"x0 x1 x2 x3 x4 x5 x6 x7 x8 x9";
+  const String cases[] = {
+      u"<p class=f>a0</p><p class=f></p><p class=f>" + tall + u"</p>z0",
+      u"<div class=f>a0</div><div class=f style=\"margin:10px 0\"></div><div class=f style=\"margin:10px 0\">" +
+          tall + u"</div>z0",
+      u"<p class=f>a0 a1 a2 a3 a4 a5 a6 a7 a8 a9</p><p class=f><span></span></p><p class=f>" + tall + u"</p>z0",
+  };
+  for (const String& body : cases)
+    ExpectSmallPaperPrintsEachWordOnce(u"<style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px}</style>" +
+                                       body);
+}
+
 // A float's lines are cut at the page end for the place it ends up at:
 // laid out where the line pass met it, then moved lower (below a float
 // that leaves it no room beside it, or with its container when the next
@@ -1225,6 +1245,43 @@ class PagedOnNewPageEditTest : public PagedEditTest {
   }
 };
 
+// Shrunk pages of the seeded edit oracle below: an edit from OnNewPage
+// among floats that fill a line's width ended paging with pages that
+// printed nothing, the rest of the document lost. Every word a fresh
+// document of the edited markup prints is printed.
+TEST_F(PagedOnNewPageEditTest, EditsBesideFloatsLoseNothing) {
+  struct Case {
+    const char16_t* Body;
+    int EditPage;
+    const char16_t* Html;  // appended to #t
+  };
+  const Case cases[] = {
+      {u"<p class=f>zz uu vv ww xx yy zz uu vv ww xx yy zz uu vv ww xx yy zz </p><p class=f><li id=t></li></p>"
+       u"<p class=f><b data-t=q><li class=x data-t=q>tt </li>ww xx yy zz uu vv ww xx yy zz uu vv ww xx yy zz </b>"
+       u"</p>qq ",
+       3, u"<li></li>"},
+  };
+  for (const Case& c : cases) {
+    const String page = String(u"<!DOCTYPE html><html><head><style>body{margin:0;font:10px/1 Ahem} p{margin:4px 0} "
+                               u".f{float:left;width:40px} .x{display:flex} :last-child{margin-right:2px} "
+                               u"li{counter-increment:n} li::before{content:counter(n) '. '} "
+                               u"[data-t]::after{content:'<' attr(data-t) '>'}</style></head><body>") +
+                        c.Body + u"</body></html>";
+    auto d = Print(page);
+    d->OnNewPage = [&](THtDocument* D, int Page) {
+      if (Page == c.EditPage) D->GetElementbyId(u"t")->AddHTML(c.Html);
+      return Page < 100;
+    };
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    auto fresh = Print(d->GetOuterHTML());
+    fresh->GeneratePagesForPrint(40, 25, false, 0);
+    const auto got = wordCounts(AllPageRuns(*d->Surface), 0, size_t(-1));
+    for (const auto& [w, n] : wordCounts(AllPageRuns(*fresh->Surface), 0, size_t(-1)))
+      EXPECT_GE(got.count(w) ? got.at(w) : 0, n) << StringToUtf8(c.Body) << ": " << w << "\n  got      "
+                                                  << pageWords(*d) << "\n  expected " << pageWords(*fresh);
+  }
+}
+
 // Random pages edited before any paging, or between pagings, on paper of
 // 40 x 25 mm print as a fresh document of their markup. 100 seeds from 1,
 // or TARNWICK_SEEDS from TARNWICK_SEED.
@@ -1248,11 +1305,9 @@ TEST_F(PagedEditTest, RandomEditsOnSmallPaperPrintAsAFreshDocument) {
 // TARNWICK_SEED.
 TEST_F(PagedOnNewPageEditTest, RandomEditsFromOnNewPageLoseNothing) {
   // Seeds a sweep of 1 to 400 found that still lose words (edits that put
-  // content among printed boxes, then move or delete near it; 150, 208 and
-  // 290 since floats and absolute boxes that go on are carried past what
-  // their page printed after them and laid out again where they move to):
-  // left open, reported on each run, not hidden.
-  const std::set<uint32_t> kLeft = {150, 208, 261, 290, 316};
+  // content among printed boxes, then move or delete near it): left open,
+  // reported on each run, not hidden.
+  const std::set<uint32_t> kLeft = {261, 316};
   const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(100);
   for (uint32_t seed = first; seed < first + count; ++seed) {
     std::mt19937 rng(seed);
