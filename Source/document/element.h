@@ -496,7 +496,24 @@ class TElement : public TStyledHTMLNode {
     bool Result = true;
     bool ScrollContributed = false;
     bool ReachKnown = false;
+    // A child's top margin joined this box's and then what stands outside
+    // it: it passed on to the container's margin, or met the bottom margin
+    // of the block above, or floats this box clears. What the margin gives
+    // then changes with what is outside the box, so a pass relaying the
+    // container lays this box out again.
+    bool MarginPassedOn = false;
+    // A block inside an inline: its run as box building left it, before
+    // the block was laid out, with what box building read of its
+    // container. The pen passes the run at that size before the block is
+    // laid out, so a kept block gives it that size again.
+    bool Built = false;
+    float BuiltRunWidth = 0, BuiltRunHeight = 0;
+    float BuiltContainerWidth = 0, BuiltContainerHeight = 0;
+    uint32_t BuiltContainerFlags = 0;
   };
+  // A static, unfloated block inside an inline element (whose closing runs
+  // follow it on its line).
+  bool BlockInsideInline() const;
   // After the box was laid out again on its own, the boxes around it no
   // longer know what their layout reached.
   void ForgetReachAround();

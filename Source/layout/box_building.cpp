@@ -233,6 +233,22 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   } else {
     run->Ascent = run->LogicalHeight;
   }
+  if (!keep) {
+    if (FMemos && FMemos->Layout) FMemos->Layout->Built = false;
+    if (Container && Container != this && BlockInsideInline()) {
+      TLayoutMemo& m = LayoutMemo();
+      m.Built = true;
+      m.BuiltRunWidth = run->LogicalWidth;
+      m.BuiltRunHeight = run->LogicalHeight;
+      m.BuiltContainerWidth = Container->InnerWidth;
+      m.BuiltContainerHeight = Container->InnerHeight;
+      m.BuiltContainerFlags = Container->SizeFlags;
+    }
+  } else if (const TLayoutMemo& m = LayoutMemoRead(); m.Built) {
+    run->LogicalWidth = m.BuiltRunWidth;
+    run->LogicalHeight = m.BuiltRunHeight;
+    run->Ascent = run->LogicalHeight;
+  }
   if (Flow) Flow->AddBlock(run);
 
   if (floated) {

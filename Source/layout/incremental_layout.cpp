@@ -8,6 +8,7 @@
 // kept box finds them changed, the pass is run again in full. What the
 // kept box's content reached of the document's scroll area is added again
 // where the box now stands.
+#include <algorithm>
 #include <atomic>
 
 #include "css/element_style.h"
@@ -112,10 +113,17 @@ bool TElement::canKeepLayout() const {
   if (d != dsBlock && d != dsListItem && d != dsInlineBlock) return false;
   // A block inside an inline is followed on its line by the runs that close
   // the inline, and the pen passes the block's run before the block is laid
-  // out: at the width box building gives a new box, which a kept box's
-  // laid-out width is not (a box that shrinks to fit has none yet).
+  // out: at the size box building gives a new box, which a kept box's
+  // laid-out size is not (a box that shrinks to fit has no width yet). A
+  // kept block gives its run that size again, which holds while what box
+  // building read of its container is the same.
   if (d != dsInlineBlock)
-    if (const TElement* p = Parent(); p && p != Container && !p->IsText() && DisplayOf(p) == dsInline) return false;
+    if (const TElement* p = Parent(); p && p != Container && !p->IsText() && DisplayOf(p) == dsInline) {
+      const TStyledHTMLNode* c = Container;
+      if (!m.Built || !BlockInsideInline() || !c || c->InnerWidth != m.BuiltContainerWidth ||
+          c->InnerHeight != m.BuiltContainerHeight || c->SizeFlags != m.BuiltContainerFlags)
+        return false;
+    }
   // Floats inside a box that shares its container's float context narrow
   // the container's later lines too. Only placing them again hands their
   // bands to the container, whose map its own pass has just emptied, so
@@ -123,11 +131,18 @@ bool TElement::canKeepLayout() const {
   if (!OwnFloatContext())
     if (const TBlockFloats* f = FloatMapIfAny(); f && f->HasBands()) return false;
   // Margins of block children collapse through a box that is no block
-  // container, so its container's pass depends on its content.
-  if (IsBlockContainer() || !SelfFlow) return true;
-  for (int i = 0; i < SelfFlow->LineCount(); ++i)
-    if (SelfFlow->FLines[size_t(i)].IsBlock) return false;
-  return true;
+  // container. What they left on the box's own margins is kept with its
+  // size while it depends on the content alone; a margin that passed on to
+  // the container's or joined one outside the box is not (see
+  // TLayoutMemo::MarginPassedOn).
+  return !m.MarginPassedOn;
+}
+
+bool TElement::BlockInsideInline() const {
+  const TDisplayStyle d = DisplayOf(this);
+  if ((d != dsBlock && d != dsListItem) || !Style() || IsFloated(this) || Style()->Position() != epStatic) return false;
+  const TElement* p = Parent();
+  return p && p != Container && !p->IsText() && DisplayOf(p) == dsInline;
 }
 
 TElement::TLayoutInputs TElement::layoutInputs() const {
@@ -195,8 +210,12 @@ void TElement::restoreKeptSize() {
 bool TElement::keepLayout() {
   // Floats beside a box narrow it or its lines: where they were or are,
   // the box is laid out again.
-  const TLayoutInputs now = layoutInputs();
+  // A box that is no block container holds its children's margins joined
+  // with its own as its last layout left them, which are then its inputs.
   const TLayoutMemo& m = LayoutMemoRead();
+  TLayoutInputs now = layoutInputs();
+  if (now != m.Inputs && std::equal(now.Margins, now.Margins + 4, m.Margins))
+    std::copy(m.Inputs.Margins, m.Inputs.Margins + 4, now.Margins);
   if (now != m.Inputs || now.Floats) {
     Document->FIncrementalFailed = true;
     return true;

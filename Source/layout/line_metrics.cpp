@@ -413,6 +413,7 @@ void TElement::JoinFirstChildMargin(float Pos, float Neg) {
       // its line was put when it was placed: every box of the chain stands
       // at one place and the outermost takes the margin of them all, the
       // largest positive one plus the most negative one.
+      LayoutMemo().MarginPassedOn = true;
       if (LayoutDepthLeft()) {
         TLayoutDepth depth;
         const float own = pc->MemosRead().StyleMargins[0];
@@ -423,6 +424,9 @@ void TElement::JoinFirstChildMargin(float Pos, float Neg) {
     const TBaseElementStyle* st = BaseStyleOf(this);
     const THtLineInfo* before = line > 0 ? &pf->FLines[size_t(line - 1)] : nullptr;
     TElement* above = before && before->IsBlock && before->FirstBox ? before->FirstBox->E : nullptr;
+    // Where the joined margin stands then depends on more than this box's
+    // content: a pass keeping the box would keep it where it was.
+    if ((st && st->Clear != 0) || above) LayoutMemo().MarginPassedOn = true;
     if (st && st->Clear != 0) {
       // Cleared below floats, the margin joins nothing above and only grows.
       top = std::max(MarginTop, Pos + Neg);

@@ -696,4 +696,52 @@ TEST_F(IncrementalLayoutTest, AStyleGivenToABareElementIsLaidOutBesideAnotherCha
   EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
 }
 
+// Wrapper blocks whose children's margins join theirs, and blocks inside
+// an inline element, keep their layout when a later box changes, as the
+// other blocks do; what they leave is what a full layout leaves, also in
+// a box that shrinks to fit (where the block is kept only while box
+// building gives its container the size it gave before). A wrapper whose
+// child's margin joins what stands outside it (its container's margin, or
+// the block above) is laid out again.
+TEST_F(IncrementalLayoutTest, WrappersAndBlocksInsideInlinesKeepTheirLayout) {
+  enum TKept { No, Yes, Either };
+  const struct {
+    const char16_t* Box;  // holds #k, and #t after it
+    TKept Kept;
+  } cases[] = {
+      {u"<div id=k><div><p>aa bb</p><p>cc</p></div></div><p id=t>dd</p>", No},
+      {u"<p>zz</p><div id=k><div><p>aa bb</p><p>cc</p></div></div><p id=t>dd</p>", No},
+      {u"<div><div id=k><p>aa</p></div><p id=t>dd</p></div>", No},
+      {u"<p id=t>dd</p><div id=k><div><p>aa</p></div></div><p>ee</p>", No},
+      {u"<div style='padding-top:1px'><div id=k><p>aa</p><p>bb</p></div><p id=t>dd</p></div>", Yes},
+      {u"<div><span style='padding-right:2px'>ee<div id=k>ff gg</div>hh</span><p id=t>dd</p></div>", Yes},
+      {u"<div style='float:left'><span style='margin-right:2px'>ee<div id=k>ff</div></span><div id=t>uu vv</div></div>",
+       Either},
+      {u"<div style='display:inline-block'><b><i style='border-right:3px solid'>ee<div id=k>f</div></i></b>"
+       u"<p id=t>dd</p></div>",
+       Either},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Box));
+    Load((u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} p{margin:6px 0}</style>" + String(c.Box)).c_str());
+    for (const char16_t* css : {u"height:20px", u"margin-top:9px", u"margin-bottom:15px", u"font-size:20px", u""}) {
+      SCOPED_TRACE(StringToUtf8(css));
+      Change(u"t", css);
+      if (c.Kept != Either) {
+        EXPECT_EQ(byId(*Doc, u"k")->FKeptInPass == Doc->FLayoutPassNumber, c.Kept == Yes);
+      }
+      ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+      ASSERT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+    }
+    for (THtDocument* d : {Doc.get(), Full.get()}) {
+      TElement* p = d->CreateElement(u"p").release();
+      d->BodyElement->Add(p);
+      p->SetInnerText(u"ww");
+      d->CalcSize(800, 600);
+    }
+    EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+    EXPECT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+  }
+}
+
 }  // namespace ht::testing
