@@ -1231,7 +1231,17 @@ class PagedOnNewPageEditTest : public PagedEditTest {
       return std::to_string(pages.size()) + " pages, more than " + std::to_string(bound) + ": " + pageWords(*doc);
     if (editPage < 0) return std::string();
     const auto before = wordCounts(pages, 0, size_t(editPage)), after = wordCounts(pages, size_t(editPage), pages.size());
-    for (const auto& [w, n] : wordCounts(AllPageRuns(*fresh->Surface), 0, size_t(-1))) {
+    // A word is asked for as often as the fresh document prints it, but no
+    // more often than one page of the same width holding the whole
+    // document shows it: what the fresh paging printed twice (a float's
+    // first line on the page it starts on, then again with its rest) is
+    // that paging's fault, not one the edits must repeat.
+    auto whole = Print(markup);
+    whole->GeneratePagesForPrint(W, 5000, false, 0);
+    const auto once = wordCounts(AllPageRuns(*whole->Surface), 0, size_t(-1));
+    for (auto [w, n] : wordCounts(AllPageRuns(*fresh->Surface), 0, size_t(-1))) {
+      const auto shown = once.find(w);
+      n = std::min(n, shown == once.end() ? 0 : shown->second);
       const auto count = [&](const std::map<std::string, int>& M) {
         const auto it = M.find(w);
         return it == M.end() ? 0 : it->second;
