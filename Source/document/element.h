@@ -299,6 +299,18 @@ class TElement : public TStyledHTMLNode {
   // its children's into its own flow or, for an inline, into Flow too.
   virtual void CalcBoxes(TFlow* Flow);
   virtual void CalcChildBoxes(TFlow* Flow);
+  // Box building of a block whose own flow holds content: instead of
+  // building that content again, a box may take back what its last build
+  // left in the flow (runs, chain, content widths) when nothing that build
+  // read has changed and the line pass since left the runs as built; it
+  // answers whether it did. Only table cells keep theirs.
+  virtual bool TakeBackBuiltContent() { return false; }
+  // The content of the own flow has just been built afresh, its widths
+  // folded with AMinWidth and AMaxWidth.
+  virtual void ContentBuilt(float AMinWidth, float AMaxWidth) {
+    (void)AMinWidth;
+    (void)AMaxWidth;
+  }
   // Recursive; an element hosting a platform control hides it.
   virtual void HideControls();
   void CalcBlockBoxes(TFlow* Flow);

@@ -12,9 +12,11 @@
 
 #include "document/element.h"
 #include "elements/table_columns.h"
+#include "layout/flow.h"
 
 namespace ht {
 
+class THtCanvasClass;
 class TTableRow;
 class TTableCell;
 
@@ -363,6 +365,7 @@ class TTableCell : public TElement {
   const THtNodeClass* ClassRefOf() const override { return &ClassType; }
 
   TTableCell();
+  ~TTableCell() override;
 
   uint16_t Col = 0;
   uint16_t ColSpan = 1;
@@ -413,9 +416,32 @@ class TTableCell : public TElement {
   THAlign DefaultTextAlign() const override;
   uint32_t DefaultBorderColor() const override;
   int AbsolutePositionDelta() override { return 1; }
+  // A cell of plain text laid out again at another width keeps the runs
+  // its last box building made: what that building read is the same, and
+  // its one line left the runs as built (see TakeBackBuiltContent).
+  bool TakeBackBuiltContent() override;
+  void ContentBuilt(float AMinWidth, float AMaxWidth) override;
+  bool CalcLayout() override;
 
  private:
   friend class TTableElement;
+  // What the last box building of the content read and left; null for a
+  // cell that holds anything but text.
+  struct TBuiltContent {
+    HT_NODE_POOL_OPERATORS  // one per cell of a long table: no heap call each
+    TFlow::TBuiltState Flow;
+    uint64_t Style = 0, Lists = 0;  // the style and child list stamps
+    const THtCanvasClass* Canvas = nullptr;
+    float Scale = 0, MinWidth = 0, MaxWidth = 0;
+    bool Reusable = false;  // the last line pass left the runs as built
+    // Box building has just built or taken back the content: only the line
+    // pass that follows it may find the runs as built (a pass laying the
+    // content out in place, without box building, may have rebuilt it).
+    bool JustBuilt = false;
+  };
+  std::unique_ptr<TBuiltContent> fBuilt;
+  bool plainTextContent() const;
+  bool laidOutAsBuilt() const;
   TTableRow* parentRow() const;
   // GetRowSpan of a cell that has the attribute.
   int rowSpanOfAttribute() const;

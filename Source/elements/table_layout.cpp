@@ -7,11 +7,15 @@
 #include <cmath>
 #include <optional>
 
+#include "canvas/canvas.h"
 #include "document/computed_style.h"
 #include "document/document.h"
 #include "elements/table_element.h"
 #include "layout/layout_internal.h"
 #include "layout/layout_style.h"
+#include "layout/line_blocks.h"
+#include "layout/text_element.h"
+#include "markup/node_list.h"
 #include "platform/rtl/numeric.h"
 
 namespace ht {
@@ -272,6 +276,96 @@ bool TTableRow::InternalHitTest(float X, float Y, float Left, float Top, bool Se
     if (c && !c->IsText() && c->HitTest(X, Y, false, false)) return true;
   }
   return false;
+}
+
+// --- TTableCell: content kept between layouts ------------------------------------------
+
+// A window resized lays every cell out at a new width, and a cell's text
+// runs do not depend on it: they are built again only when something that
+// building reads has changed (any style or child list in the document, the
+// text, the canvas and its scale, the cell's width limits) or when the line
+// pass left them otherwise than built (a line broken, a run split, spaces
+// stretched, a tab stop or a soft hyphen placed).
+
+TTableCell::~TTableCell() = default;
+
+namespace {
+
+float surfaceScaleOf(const THtDocument* D) { return D && D->Surface ? D->Surface->CurrentScale() : 1.0f; }
+
+}  // namespace
+
+bool TTableCell::plainTextContent() const {
+  // Only a cell its row places: any other is laid out as a block, at a
+  // width its content's widths decide.
+  const TTableRow* row = parentRow();
+  if (ClassRefOf() != &TTableCell::ClassType || DisplayOf(this) != dsTableCell || !row || !row->Table ||
+      DisplayOf(row) != dsTableRow || Before || After || !Document || Document->Paged)
+    return false;
+  const THtNodeList* l = ChildNodeList();
+  if (!l || l->Count() == 0) return false;
+  for (int i = 0; i < l->Count(); ++i) {
+    const THtNode* n = static_cast<const THtNode*>(l->List()[i]);
+    if (n->ClassRefOf() != &TTextElement::ClassType) return false;
+    const auto* t = static_cast<const TTextElement*>(n);
+    if (t->HasFlag(efLineBreak) || t->HasFlag(efDestroying) || !t->HasTextFlag(tfTextPrepared) ||
+        t->HasTextFlag(tfRelativeFont) || t->HasTextFlag(tfFontChanged))
+      return false;
+  }
+  return true;
+}
+
+void TTableCell::ContentBuilt(float AMinWidth, float AMaxWidth) {
+  if (!SelfFlow || !plainTextContent()) {
+    fBuilt.reset();
+    return;
+  }
+  if (!fBuilt) fBuilt = std::make_unique<TBuiltContent>();
+  TBuiltContent& b = *fBuilt;
+  b.Flow = SelfFlow->BuiltState();
+  b.Style = StyleChangeStamp();
+  b.Lists = ChildListChangeStamp();
+  b.Canvas = Document->CanvasClass;
+  b.Scale = surfaceScaleOf(Document);
+  b.MinWidth = AMinWidth;
+  b.MaxWidth = AMaxWidth;
+  b.Reusable = false;
+  b.JustBuilt = true;
+}
+
+bool TTableCell::TakeBackBuiltContent() {
+  if (!fBuilt || !fBuilt->Reusable) return false;
+  TBuiltContent& b = *fBuilt;
+  b.Reusable = false;  // until the line pass over the kept runs shows them so again
+  if (b.Style != StyleChangeStamp() || b.Lists != ChildListChangeStamp() || !plainTextContent() ||
+      b.Canvas != Document->CanvasClass || b.Scale != surfaceScaleOf(Document) || b.MinWidth != MinWidth() ||
+      b.MaxWidth != MaxWidth())
+    return false;
+  b.JustBuilt = SelfFlow->ResetToBuilt(b.Flow);
+  return b.JustBuilt;
+}
+
+bool TTableCell::laidOutAsBuilt() const {
+  const TFlow* f = SelfFlow.get();
+  if (!f || f->IndentIsPercent || f->FOwnerAlign == thJustify || !Document || Document->Paged) return false;
+  for (const THtLineBlock* r = f->FirstBlock; r; r = r->NextBlock()) {
+    if (r->Line != 0 || r->Has(trfTab) || r->Has(trfLineBreak) || r->Has(trfHyphen) || !r->E || !r->E->IsText() ||
+        r->E->Parent() != this)
+      return false;
+    const String& text = static_cast<const TTextElement*>(r->E)->DisplayText;
+    if (r->Start >= 1 && size_t(r->Start) <= text.size() && text[size_t(r->Start - 1)] == 0xAD) return false;
+    if (r == f->LastBlock) break;
+  }
+  return true;
+}
+
+bool TTableCell::CalcLayout() {
+  const bool result = TElement::CalcLayout();
+  if (fBuilt) {
+    fBuilt->Reusable = fBuilt->JustBuilt && laidOutAsBuilt();
+    fBuilt->JustBuilt = false;
+  }
+  return result;
 }
 
 // --- TTableElement ----------------------------------------------------------------

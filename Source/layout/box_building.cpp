@@ -152,7 +152,8 @@ void TElement::CalcBoxes(TFlow* Flow) {
 void TElement::CalcBlockBoxes(TFlow* Flow) {
   // A box keeping its layout keeps its flow, floats and content's runs.
   const bool keep = KeepsLayout();
-  if (!keep) {
+  const bool keepContent = !keep && SelfFlow && TakeBackBuiltContent();
+  if (!keep && !keepContent) {
     // Its top and bottom margins as its style gives them, not as a child's
     // margin collapsing through left them on the last pass: the sizes built
     // here are then those a first layout builds.
@@ -169,6 +170,10 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
     if (hasContent && !SelfFlow) EnsureSelfFlow();
     else if (!hasContent && Parent()) SelfFlow.reset();
     if (SelfFlow) SelfFlow->Reset();
+  } else if (keepContent) {
+    TakeStyleMargins();
+    TakeStyleSideMargins();
+    if (TBlockFloats* floats = FloatMapIfAny()) floats->Reset();
   }
 
   const float hd = InnerDeltaX() + OuterDeltaX(), vd = InnerDeltaY() + OuterDeltaY();
@@ -187,11 +192,16 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
       SizeFlags |= kWidthFixed | kWidthDefinite;
   }
 
-  if (!keep) {
+  if (keepContent) {
+    // Its children are all built as they stand, and ready for the pass.
+    NoteChildrenPrepared(ChildNodeList(), true);
+  } else if (!keep) {
     if (auto* b = elementOf(Before)) b->CalcBoxes(containerFlow(b));
     CalcChildBoxes(SelfFlow.get());
     if (auto* a = elementOf(After)) a->CalcBoxes(containerFlow(a));
-    UpdateMinMaxWidth(MinWidth(), MaxWidth());
+    const float minW = MinWidth(), maxW = MaxWidth();
+    UpdateMinMaxWidth(minW, maxW);
+    ContentBuilt(minW, maxW);
   }
 
   if ((d == dsInlineBlock || d == dsInlineFlex) && !(SizeFlags & kWidthDefinite)) {

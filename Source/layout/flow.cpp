@@ -104,6 +104,51 @@ void TFlow::Reset() {
   ClearBands(false);
 }
 
+TFlow::TBuiltState TFlow::BuiltState() const {
+  TBuiltState s;
+  s.FirstBlock = FirstBlock;
+  s.MinWidth = MinWidth;
+  s.MaxContentWidth = MaxContentWidth;
+  s.ContentMinWidth = ContentMinWidth;
+  s.FMinLineWidth = FMinLineWidth;
+  s.FMaxLineWidth = FMaxLineWidth;
+  s.FFloatWidth = FFloatWidth;
+  s.FFlexRowItems = FFlexRowItems;
+  s.TextIndent = TextIndent;
+  s.ContentWidth = ContentWidth;
+  s.IndentIsPercent = IndentIsPercent;
+  s.HoldsUnkeptBoxes = HoldsUnkeptBoxes;
+  s.HoldsPercentMargins = HoldsPercentMargins;
+  return s;
+}
+
+bool TFlow::ResetToBuilt(const TBuiltState& S) {
+  // The pass before may have dropped hidden runs from the chain's end, but
+  // never its first run.
+  if (FirstBlock != S.FirstBlock || (FirstBlock && !LastBlock)) return false;
+  MinWidth = S.MinWidth;
+  MaxContentWidth = S.MaxContentWidth;
+  ContentMinWidth = S.ContentMinWidth;
+  FMinLineWidth = S.FMinLineWidth;
+  FMaxLineWidth = S.FMaxLineWidth;
+  FFloatWidth = S.FFloatWidth;
+  FFlexRowItems = S.FFlexRowItems;
+  TextIndent = S.TextIndent;
+  ContentWidth = S.ContentWidth;
+  IndentIsPercent = S.IndentIsPercent;
+  HoldsUnkeptBoxes = S.HoldsUnkeptBoxes;
+  HoldsPercentMargins = S.HoldsPercentMargins;
+  // The marks the last line pass left on the runs stay (FRunsMarked): the
+  // next pass takes them off before it breaks the lines.
+  FLastInFlow = FInFlowTail = nullptr;
+  FStyleElement = nullptr;
+  FOwnerWhiteSpace = WhiteSpaceOf(Owner);
+  FStyleCached = true;
+  ContentRect = TRectF();
+  ClearBands(false);
+  return true;
+}
+
 THtLineBlock* TFlow::lastInFlow() {
   if (!LastBlock || FInFlowTail != LastBlock) {
     // The chain changed behind AddBlock's back (runs dropped or split):

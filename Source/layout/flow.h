@@ -81,6 +81,22 @@ class TFlow {
     FirstNonPrintedBlock = FirstBlocktoPrint = LastBlocktoPrint = nullptr;
     FLastInFlow = FInFlowTail = nullptr;
   }
+  // What box building left in the flow: the chain's ends and the widths
+  // and indent it accumulated. A box whose content did not change may take
+  // them back instead of building its content again (a table cell laid out
+  // at another width).
+  struct TBuiltState {
+    THtLineBlock* FirstBlock = nullptr;
+    float MinWidth = 0, MaxContentWidth = 0, ContentMinWidth = 0;
+    float FMinLineWidth = 0, FMaxLineWidth = 0, FFloatWidth = 0;
+    int FFlexRowItems = 0, TextIndent = 0, ContentWidth = 0;
+    bool IndentIsPercent = false, HoldsUnkeptBoxes = false, HoldsPercentMargins = false;
+  };
+  TBuiltState BuiltState() const;
+  // Ready for a new pass as Reset makes it, but with the chain the last
+  // pass laid out and the widths of S. False, changing nothing, when the
+  // chain is no longer the one S was taken from.
+  bool ResetToBuilt(const TBuiltState& S);
   // Appends a run to the chain and accumulates the widths; false when the
   // run was dropped as a collapsible space (it is hidden and not chained).
   bool AddBlock(THtLineBlock* ABlock);

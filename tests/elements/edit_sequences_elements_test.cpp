@@ -337,6 +337,11 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        451457,
        {{TEditKind(12), 4247051949u, 1803294202u, 1174809514u}, {TEditKind(12), 171926521u, 2328453210u, 4006194532u},
         {TEditKind(0), 3802550648u, 3335430272u, 721818292u}, {TEditKind(10), 514113231u, 1216343062u, 972040455u}}},
+      {"a cell moved into another cell, laid out there as a block, took back its text's runs and widths of the "
+       "last layout, and its block was as wide as in no fresh layout",
+       252,
+       {{TEditKind(12), 4216169317u, 1062279565u, 2886996639u}, {TEditKind(1), 1495144991u, 50523006u, 1210490508u},
+        {TEditKind(6), 125340435u, 3124548041u, 1603040903u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);

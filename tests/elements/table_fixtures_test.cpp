@@ -22,6 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+TElement* byIdIn(THtDocument& Doc, StringView Id) {
+  for (THtNode* n = &Doc; n; n = n->NextNode())
+    if (n->GetAttribute(u"id") == Id) return dynamic_cast<TElement*>(n);
+  return nullptr;
+}
+
 void expectDumpOf(const std::string& Topic, const std::string& Name) {
   const fs::path page = LayoutPagesDir(Topic) / (Name + ".html");
   const fs::path expectedFile = LayoutPagesDir(Topic) / (Name + ".txt");
@@ -36,6 +42,83 @@ class TableFixtures : public ::testing::TestWithParam<std::string> {};
 TEST_P(TableFixtures, AhemMetrics) { expectDumpOf("tables", GetParam()); }
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TableFixtures);
 INSTANTIATE_TEST_SUITE_P(Tables, TableFixtures, ::testing::ValuesIn(LayoutPageNames("tables")), PageTestName);
+
+// A table laid out at one width, then at others, lays out as a fresh parse
+// laid out at the last one: cells keep the runs of their text between
+// layouts, and what the line pass did to them at one width must not show
+// at the next.
+constexpr int kWidths[] = {800, 260, 90, 800, 40, 260};
+
+std::string freshDump(const String& Html, int Width) {
+  THtDocument doc(&TAhemCanvas::ClassType);
+  doc.Parse(Html);
+  doc.CalcSize(Width, 600);
+  return LayoutDump(doc);
+}
+
+// The fresh pages are laid out first: parsing and styling another page in
+// between would count as a change that every cell has to build again for.
+void expectWidthsLikeFresh(const String& Html, const std::string& Name) {
+  std::vector<std::string> fresh;
+  for (int w : kWidths) fresh.push_back(freshDump(Html, w));
+  THtDocument doc(&TAhemCanvas::ClassType);
+  doc.Parse(Html);
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    doc.CalcSize(kWidths[i], 600);
+    ASSERT_EQ(LayoutDump(doc), fresh[i]) << Name << " at " << kWidths[i];
+  }
+}
+
+TEST_P(TableFixtures, OtherWidthsLayOutAsFresh) {
+  const std::string html = ReadTextFile(LayoutPagesDir("tables") / (GetParam() + ".html"));
+  expectWidthsLikeFresh(Utf8ToString(html), GetParam());
+}
+
+TEST(TableCellsAtOtherWidths, LayOutAsFresh) {
+  // Cells whose one line breaks, splits or stretches at a narrower width,
+  // tabs, soft hyphens and forced breaks, beside cells of plain words.
+  const char* cases[] = {
+      "<table><tr><td>one two three</td><td>x</td></tr><tr><td>four</td><td>five six</td></tr></table>",
+      "<table style='width:100%'><tr><td style='word-break:break-all'>abcdefghijklmnop</td><td>q</td></tr></table>",
+      "<table><tr><td style='overflow-wrap:anywhere'>abcdefghijklmnopqrstuvwxyz</td></tr></table>",
+      "<table style='width:100%'><tr><td style='text-align:justify'>aa b cc d ee f gg h ii j</td><td>k</td></tr></table>",
+      "<table><tr><td style='white-space:pre'>a\tb\tc</td><td style='tab-size:4;white-space:pre-wrap'>d\te</td></tr></table>",
+      "<table><tr><td>hy&shy;phen&shy;ated&shy;word</td><td>x</td></tr></table>",
+      "<table><tr><td>a<br>b</td><td>c <b>d</b> e</td><td>  spaced   out  </td></tr></table>",
+      "<table><tr><td style='text-indent:50%'>indented text here</td><td style='width:30%'>w</td></tr></table>",
+      "<table><tr><td style='font-size:2vw'>viewport font</td><td style='padding:5%'>pad</td></tr></table>",
+      "<div style='width:50%'><table><tr><td style='min-width:40px;max-width:50%'>limits</td></tr></table></div>",
+  };
+  for (const char* c : cases) expectWidthsLikeFresh(Utf8ToString(std::string("<body>") + c + "</body>"), c);
+}
+
+TEST(TableCellsAtOtherWidths, EditsBetweenLayoutsShow) {
+  const String html = u"<body><table><tr><td id=a>alpha beta</td><td id=b>gamma</td></tr></table></body>";
+  struct TEdit {
+    const char* Name;
+    void (*Apply)(THtDocument&);
+    String After;  // the page the edit leaves
+  } edits[] = {
+      {"a text", [](THtDocument& D) { byIdIn(D, u"a")->ChildNodes(0)->SetContent(u"delta epsilon zeta"); },
+       u"<body><table><tr><td id=a>delta epsilon zeta</td><td id=b>gamma</td></tr></table></body>"},
+      {"a style", [](THtDocument& D) { byIdIn(D, u"b")->SetAttribute(u"style", u"font-size:20px"); },
+       u"<body><table><tr><td id=a>alpha beta</td><td id=b style='font-size:20px'>gamma</td></tr></table></body>"},
+      {"a new child", [](THtDocument& D) { byIdIn(D, u"a")->SetInnerHTML(u"alpha <i>beta</i>"); },
+       u"<body><table><tr><td id=a>alpha <i>beta</i></td><td id=b>gamma</td></tr></table></body>"},
+  };
+  for (const TEdit& e : edits) {
+    const std::string fresh = freshDump(e.After, 800);
+    THtDocument doc(&TAhemCanvas::ClassType);
+    doc.Parse(html);
+    doc.CalcSize(800, 600);
+    doc.CalcSize(300, 600);
+    doc.CalcSize(800, 600);
+    e.Apply(doc);
+    doc.CalcSize(300, 600);
+    doc.CalcSize(800, 600);
+    EXPECT_EQ(LayoutDump(doc), fresh) << e.Name;
+  }
+}
 
 class ControlFixtures : public ::testing::TestWithParam<std::string> {};
 TEST_P(ControlFixtures, AhemMetrics) { expectDumpOf("controls", GetParam()); }
