@@ -356,6 +356,16 @@ class THtDocument : public TElement {
   // only the subtrees marked stale.
   bool FAppendListsKept = false;
   bool AppendLaysOutAlone() const;
+  // During a pass after such an append when nothing outside the fresh
+  // element asked for layout: the block it was appended to, whose flow
+  // goes on from where its last pass ended (see TFlow::TResumePoint),
+  // and the fresh element; else null.
+  TElement* FAppendResume = nullptr;
+  TElement* FAppendResumeChild = nullptr;
+  // Counts the layouts that laid out boxes (a full or incremental pass,
+  // or a box laid out in place): a flow's resume point holds only for the
+  // layout right after the one that left it.
+  uint64_t FLayoutRuns = 0;
   bool FOrientationResolved = false;
   std::atomic<bool> fCacheReady{false};  // also reset by the animation step
   bool FFullRepaint = false;

@@ -540,6 +540,10 @@ class TElement : public TStyledHTMLNode {
   // to where the box now stands and by ContentDy more (content moved in
   // the box since, as a cell's vertical alignment moves it).
   void ReachAgain(float ContentDy = 0);
+  // While the box lays out again with its flow going on from where its
+  // last pass ended: adds what its content reached in its last layout,
+  // as the lines kept from it would add it again one by one.
+  void ReachAgainForKeptLines();
   // Whether B is on this box's chain of containers.
   bool InContainerChain(const TStyledHTMLNode* B) const;
   // Everything the facts are worked out from. The layout pass is not part

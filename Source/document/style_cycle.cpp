@@ -69,6 +69,15 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
     // what contains it, the rest keeping their layout; or everything is.
     if (!FFullRecalcRequest && AppendLaysOutAlone()) {
       for (TStyledHTMLNode* a = FAppendTo; a; a = a->StyledParent()) a->IncludeFlag(efNeedRecalc);
+      // Only the fresh element asked for layout: its block's flow may go
+      // on from where it ended rather than pass its other children again.
+      bool inside = FRelayoutRoots == 0;
+      if (FRelayoutRoots == 1)
+        for (const THtNode* n = FRelayoutRoot; n && !inside; n = n->Parent()) inside = n == FAppended;
+      if (inside) {
+        FAppendResume = FAppendTo;
+        FAppendResumeChild = FAppended;
+      }
     } else {
       NeedRecalc = true;
       FFullRecalcRequest = true;
@@ -84,6 +93,7 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   // Only the boxes a restyle marked are laid out again when nothing else
   // asked for layout and the viewport is the one of the last layout.
   FIncrementalLayout = sameViewport && NeedRecalc && !NeedRecalc.Full() && !FFullRecalcRequest;
+  if (!FIncrementalLayout) FAppendResume = FAppendResumeChild = nullptr;
   if (!FIncrementalLayout && !keepLayout) MarkAllForLayout();
   FIncrementalFailed = false;
   NeedRecalc = false;
@@ -92,6 +102,7 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   NeedRepaint = true;
   if (!keepLayout) {
     std::lock_guard<std::recursive_mutex> guard(FLayoutLock);
+    ++FLayoutRuns;
     if (!Paged) {
       PageWidthPixels = float(ClientWidth);
       PageHeightPixels = float(ClientHeight);
@@ -120,11 +131,13 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
       if (FIncrementalLayout && FIncrementalFailed) {
         // A kept box's inputs changed: everything is laid out again.
         FIncrementalLayout = false;
+        FAppendResume = FAppendResumeChild = nullptr;
         MarkAllForLayout();
         pass();
       }
     }
     FIncrementalLayout = false;
+    FAppendResume = FAppendResumeChild = nullptr;
     FRelayoutRoot = nullptr;
     FRelayoutRoots = 0;
     FLaidOutChildLists = ChildListChangeStamp();
@@ -132,6 +145,7 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
     FLaidOutWidth = ClientWidth;
     FLaidOutHeight = ClientHeight;
   }
+  FAppendResume = FAppendResumeChild = nullptr;
   ResetCache();
   const bool sizeChanged = std::fabs(ContentHeight - oldHeight) > 1.0f || std::fabs(ContentWidth - oldWidth) > 1.0f;
   if (sizeChanged && !Painting && OnSizeChanged) OnSizeChanged(this);

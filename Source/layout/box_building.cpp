@@ -105,6 +105,34 @@ void replacedInlineBoxes(TElement& E, TFlow* Flow) {
   if (auto* a = elementOf(E.After)) a->CalcBoxes(containerFlow(a));
 }
 
+// Whether E's flow may go on from where its last line pass ended: E is
+// the block a fresh block was appended to, last, with nothing else marked
+// since the last layout, and its chain, lines and the content's reach are
+// those that layout left, ending in a block alone on its line.
+bool resumesAppend(TElement& E) {
+  THtDocument* d = E.Document;
+  if (!d || d->FAppendResume != &E || !d->BoxPrepareEpoch || !E.SelfFlow || E.Before || E.After) return false;
+  const TFlow& f = *E.SelfFlow;
+  if (!f.FResume) return false;
+  const TFlow::TResumePoint& r = *f.FResume;
+  if (!r.Valid || r.Run + 1 != d->FLayoutRuns || !r.Last || f.LastBlock != r.Last || r.Last->NextBlock() ||
+      r.Last->Hidden() || !r.Last->Has(trfBlock) || r.Last->Has(trfOutofFlow) || f.HoldsPercentMargins ||
+      f.IndentIsPercent || r.Line < 0 || size_t(r.Line) >= f.FLines.size())
+    return false;
+  TElement* c = d->FAppendResumeChild;
+  const THtNodeList* l = E.ChildNodeList();
+  if (!c || c->Parent() != &E || !l || l->Count() < 2 || l->List()[l->Count() - 1] != c || c->LineBlocks.Count() > 0)
+    return false;
+  if (!r.Last->E || r.Last->E->Parent() != &E) return false;
+  if (const TBlockFloats* fm = E.FloatMapIfAny(); fm && fm->HasBands()) return false;
+  const IElementStyleFacts* st = E.Style();
+  if (!st || st->OverflowX() != eoVisible || st->OverflowY() != eoVisible) return false;
+  // The content's reach is added again as it was: a listed box would be
+  // missing from the pass's list.
+  const TElement::TLayoutMemo& m = E.LayoutMemoRead();
+  return m.Valid && m.ReachKnown && !m.Reach.Listed;
+}
+
 }  // namespace
 
 void TElement::HideControls() {
@@ -153,6 +181,8 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   // A box keeping its layout keeps its flow, floats and content's runs.
   const bool keep = KeepsLayout();
   const bool keepContent = !keep && SelfFlow && TakeBackBuiltContent();
+  // After an append, a flow may keep its chain and go on from its end.
+  bool resume = !keep && !keepContent && resumesAppend(*this);
   if (!keep && !keepContent) {
     // Its top and bottom margins as its style gives them, not as a child's
     // margin collapsing through left them on the last pass: the sizes built
@@ -169,7 +199,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
     const bool hasContent = HasContentNodes(*this) || Before || After;
     if (hasContent && !SelfFlow) EnsureSelfFlow();
     else if (!hasContent && Parent()) SelfFlow.reset();
-    if (SelfFlow) SelfFlow->Reset();
+    if (SelfFlow && !resume) SelfFlow->Reset();
   } else if (keepContent) {
     TakeStyleMargins();
     TakeStyleSideMargins();
@@ -196,8 +226,33 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
     // Its children are all built as they stand, and ready for the pass.
     NoteChildrenPrepared(ChildNodeList(), true);
   } else if (!keep) {
+    if (TFlow* f = SelfFlow.get()) {
+      // The children's runs were built against the box's size as it was:
+      // when it changed, the chain is built again from the first child.
+      const uint32_t heights = sfHeightFixed | sfHeightDefinite;
+      if (resume && (f->FBuiltWidth != InnerWidth || f->FBuiltFlags != SizeFlags ||
+                     ((SizeFlags & heights) && f->FBuiltHeight != InnerHeight))) {
+        resume = false;
+        f->Reset();
+      }
+      f->FBuiltWidth = InnerWidth;
+      f->FBuiltHeight = InnerHeight;
+      f->FBuiltFlags = SizeFlags;
+    }
     if (auto* b = elementOf(Before)) b->CalcBoxes(containerFlow(b));
-    CalcChildBoxes(SelfFlow.get());
+    if (resume) {
+      // Only the fresh last child is built, into the chain as it was.
+      SelfFlow->ReopenForAppend();
+      const THtNodeList* l = ChildNodeList();
+      TElement* c = Document->FAppendResumeChild;
+      c->CalcBoxes(SelfFlow.get());
+      // The kept children are ready as they stand; the fresh one is made
+      // ready now, as the walk after box building would.
+      if (!c->PrepareBuiltBox()) c->BeforeLayoutPass(Document->BoxPrepareEpoch);
+      NoteChildrenPrepared(l, true);
+    } else {
+      CalcChildBoxes(SelfFlow.get());
+    }
     if (auto* a = elementOf(After)) a->CalcBoxes(containerFlow(a));
     const float minW = MinWidth(), maxW = MaxWidth();
     UpdateMinMaxWidth(minW, maxW);

@@ -396,7 +396,8 @@ bool TElement::BeforeOwnLayout() {
   }
 
   TakeStyleMargins();
-  if (TFlow* f = SelfFlow.get()) {
+  // A flow going on from where its last pass ended keeps its lines.
+  if (TFlow* f = SelfFlow.get(); f && !f->FResuming) {
     // Runs hidden at the end of the chain take no part in the new pass.
     while (f->LastBlock && f->LastBlock->Hidden()) {
       THtLineBlock* prev = f->LastBlock->PreviousBlock();

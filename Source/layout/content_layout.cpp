@@ -223,7 +223,9 @@ struct TContentLayout {
         cell(isCell(&AE)) {}
 
   bool Run(bool ResetFloats) {
-    if (flow && flow->FRunsMarked) unmarkRuns();
+    // A flow going on from where it ended keeps its earlier lines as
+    // they are, hanging spaces and all.
+    if (flow && flow->FRunsMarked && !flow->FResuming) unmarkRuns();
     run->SetXSize(E.CalcWidth());
     run->SetYSize(runHeight());
     widenToFlow();

@@ -102,6 +102,8 @@ void TFlow::Reset() {
   ContentWidth = TextIndent;
   ContentRect = TRectF();
   ClearBands(false);
+  if (FResume) FResume->Valid = false;
+  FResuming = false;
 }
 
 TFlow::TBuiltState TFlow::BuiltState() const {

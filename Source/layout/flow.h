@@ -181,6 +181,41 @@ class TFlow {
   float FOwnerLH = 0;
   THAlign FOwnerAlign = thStart;  // the owner's text-align, read with its line-height
 
+  // Where the last line pass ended, when a block alone on the last line
+  // ended it: after an append that only added runs behind that block, the
+  // next pass goes on from that line instead of placing every line again
+  // (the lines before it, and what they left, are the same). Entry is the
+  // last line before the block's bottom margin joined the owner's.
+  struct TResumePoint {
+    bool Valid = false;
+    uint64_t Run = 0;              // the document's layout run that left it
+    THtLineBlock* Last = nullptr;  // the block run on the last line
+    int Line = 0;
+    THtLineInfo Entry;
+    float CurY = 0, Height = 0;
+    int ContentWidth = 0;
+    TRectF ContentRect;
+    int LeadCount = 0;
+    float LeadPos = 0, LeadNeg = 0;
+    bool Result = false;
+  };
+  // Only long flows keep one: going on from the end saves little in a
+  // short one, and most flows are short.
+  static constexpr int kResumedLines = 16;
+  std::unique_ptr<TResumePoint> FResume;
+  // The owner's size as its last box building took it, which its
+  // children's runs were built against.
+  float FBuiltWidth = 0, FBuiltHeight = 0;
+  uint32_t FBuiltFlags = 0;
+  // Box building appended runs after FResume.Last and kept the chain: the
+  // coming line pass goes on from there.
+  bool FResuming = false;
+  // Box building goes on appending to the chain it left, without Reset.
+  void ReopenForAppend() {
+    FStyleCached = false;
+    FResuming = true;
+  }
+
   // The chain holds a box that no incremental pass keeps (a table part,
   // a flex container): passes over this flow lay it out again.
   bool HoldsUnkeptBoxes = false;

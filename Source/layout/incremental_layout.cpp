@@ -262,4 +262,15 @@ void TElement::ReachAgain(float ContentDy) {
   Document->ReachScrollArea(r);
 }
 
+void TElement::ReachAgainForKeptLines() {
+  const TLayoutMemo& m = LayoutMemoRead();
+  if (!Document) return;
+  TScrollReach r = m.Reach;
+  if (r.RightBy || r.BottomBy) {
+    r.Right += RealLeft() + OuterRect.Left - Document->LeftDelta() - m.ReachX;
+    r.Bottom += RealTop() + OuterRect.Top - Document->TopDelta() - m.ReachY;
+  }
+  Document->ReachScrollArea(r);
+}
+
 }  // namespace ht

@@ -321,6 +321,21 @@ struct TLineBreaker {
     // The pass scope read the owner's alignment already: reading it again
     // walks the style's ancestors a second time for every flow.
     if (F.FOwnerAlign == thJustify) measureJustifiedSpaces();
+    return lines();
+  }
+
+  // Goes on after the block that ended the last pass, whose lines and
+  // what they left (restored by the caller) stand.
+  bool Resume(const TFlow::TResumePoint& P) {
+    result = P.Result;
+    lineStart = P.Last->NextBlock();
+    F.FCurX = 0;
+    F.NextLine();
+    openLine();
+    return lines();
+  }
+
+  bool lines() {
     for (;;) {
       if (fillLine() == TRunStep::Leave) return exitValue;
       chooseLineEnd();
@@ -331,13 +346,43 @@ struct TLineBreaker {
       finishLine(last);
       if (paged) followOwnerDown();
       if (paged && !keepLineOnPage()) break;
-      if (last) break;
+      if (last) {
+        noteResumePoint();
+        break;
+      }
       lineStart = cursor->NextBlock();
       F.FCurX = 0;
       F.NextLine();
       openLine();
     }
     return finishPass();
+  }
+
+  // A pass whose last line is a block alone, on one screen column without
+  // floats, may be gone on with after an append: what it stands at before
+  // the block's bottom margin joins the owner's is kept.
+  void noteResumePoint() {
+    const THtLineInfo& l = F.FLines[size_t(F.Line)];
+    if (F.Line < TFlow::kResumedLines || paged || vertical || columns > 1 || (floats && floats->HasBands()) || !doc ||
+        lineStart != cursor ||
+        cursor != F.LastBlock || !cursor->Has(trfBlock) || cursor->Has(trfOutofFlow) || !l.IsBlock ||
+        l.FirstBox != cursor)
+      return;
+    if (!F.FResume) F.FResume = std::make_unique<TFlow::TResumePoint>();
+    TFlow::TResumePoint& p = *F.FResume;
+    p.Valid = true;
+    p.Run = doc->FLayoutRuns;
+    p.Last = cursor;
+    p.Line = F.Line;
+    p.Entry = l;
+    p.CurY = F.FCurY;
+    p.Height = F.FHeight;
+    p.ContentWidth = F.ContentWidth;
+    p.ContentRect = F.ContentRect;
+    p.LeadCount = F.FLeadCount;
+    p.LeadPos = F.FLeadPos;
+    p.LeadNeg = F.FLeadNeg;
+    p.Result = result;
   }
 
   // --- Setting up ---------------------------------------------------------------------------
@@ -1210,9 +1255,33 @@ bool TFlow::CalcLines() {
   if (FLines.empty()) FLines.resize(1);
   Line = 0;
   FLeadCount = 0;
+  const bool resume = FResuming && FResume && FResume->Valid;
+  FResuming = false;
+  if (!resume && FResume) FResume->Valid = false;
   if (LaysOutFlexLines()) return CalcFlexLines();
   TLineBreaker pass(*this);
-  const bool done = pass.Run();
+  bool done = false;
+  if (resume) {
+    // Box building appended runs after the block that ended the last
+    // pass: its lines stand, and the pass goes on from there with what
+    // they left, and what their content reached of the scroll area.
+    const TResumePoint& r = *FResume;
+    FResume->Valid = false;
+    Line = r.Line;
+    FLines[size_t(Line)] = r.Entry;
+    FCurY = r.CurY;
+    FHeight = r.Height;
+    ContentWidth = r.ContentWidth;
+    ContentRect = r.ContentRect;
+    FLeadCount = r.LeadCount;
+    FLeadPos = r.LeadPos;
+    FLeadNeg = r.LeadNeg;
+    if (Owner) Owner->ReachAgainForKeptLines();
+    // Painting makes the bands again when it first asks for them.
+    done = pass.Resume(r);
+    return done;
+  }
+  done = pass.Run();
   // A long flow's paint bands are made while its runs are at hand: the
   // first paint after a layout then reads only the bands, not every run.
   if (LineCount() >= kPaintBandedLines && Owner && Owner->Document && !Owner->Document->Paged) MakePaintBands(*this);

@@ -394,6 +394,63 @@ TEST_F(IncrementalLayoutTest, AParagraphAppendedToABlockLaysOutAsAFullLayout) {
   }
 }
 
+TEST_F(IncrementalLayoutTest, ParagraphsAppendedOneByOneGoOnFromTheLastLine) {
+  // Each row: a page and the block paragraphs are appended to, one after
+  // another with a layout after each; margins join through the block's
+  // bottom (or stop at its padding), negative and empty ones join the
+  // margins before them, and a box of a set height keeps its own. (Only
+  // long flows go on from their end: each block starts with 20 children.)
+  String many;
+  for (int i = 0; i < 20; ++i) many += u"<p>aa bb</p>";
+  const String lis = [] {
+    String l;
+    for (int i = 0; i < 20; ++i) l += u"<li>aa</li>";
+    return l;
+  }();
+  const struct {
+    String Page;
+    const char16_t* Parent;
+  } pages[] = {
+      {u"<body id=body>" + many + u"<p style='margin-bottom:30px'>cc</p></body>", u"body"},
+      {u"<div id=a>" + many + u"<div style='margin:9px 0'>bb</div></div><p>after</p>", u"a"},
+      {u"<div id=a style='padding:3px 0'>" + many + u"</div><p>after</p>", u"a"},
+      {u"<div id=a style='height:90px'>" + many + u"</div><p>after</p>", u"a"},
+      {u"<ul id=a>" + lis + u"</ul><p>after</p>", u"a"},
+  };
+  const char16_t* const styles[] = {u"",      u"margin:20px 0",      u"margin-top:-6px", u"height:0;margin:7px 0",
+                                    u"empty", u"display:list-item", u"padding:4px",     u"margin-bottom:-3px"};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(StringToUtf8(page.Page));
+    Load((String(u"<!DOCTYPE html><style>body{margin:8px;font:10px/1 Ahem} p{margin:5px 0}</style>") + page.Page)
+             .c_str());
+    int n = 0;
+    for (const char16_t* style : styles) {
+      SCOPED_TRACE(StringToUtf8(style));
+      // The run of the block before the fresh one, set off by a fraction
+      // the next pass would take back if it placed the block again.
+      TElement* parent = byId(*Doc, page.Parent);
+      ASSERT_TRUE(parent && parent->SelfFlow && parent->SelfFlow->LastBlock);
+      THtLineBlock* before = parent->SelfFlow->LastBlock;
+      const float left = before->Left;
+      const bool resumes = n++ > 0;
+      if (resumes) before->Left = left + 0.25f;
+      for (THtDocument* d : {Doc.get(), Full.get()}) {
+        TElement* p = d->CreateElement(u"p").release();
+        if (String(style) != u"empty" && *style) p->SetAttribute(u"style", style);
+        byId(*d, page.Parent)->Add(p);
+        if (String(style) != u"empty") p->SetInnerText(u"dd ee");
+        d->CalcSize(800, 600);
+      }
+      if (resumes) {
+        EXPECT_EQ(before->Left, left + 0.25f);
+        before->Left = left;
+      }
+      EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+      EXPECT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+    }
+  }
+}
+
 TEST_F(IncrementalLayoutTest, AnAppendRestylesWhatItsPlaceChangesAsAFullPassDoes) {
   // Each row: a page, the parent a paragraph is appended to, and whether
   // the last child's subtree must keep its style (no sheet reads a place
