@@ -356,6 +356,10 @@ class THtDocument : public TElement {
   // only the subtrees marked stale.
   bool FAppendListsKept = false;
   bool AppendLaysOutAlone() const;
+  // Set when the append marked its block's children for the style pass
+  // while none of them was marked, and cleared by any other mark: the pass
+  // then visits only the fresh child among the block's children.
+  bool FAppendStyleAlone = false;
   // During a pass after such an append when nothing outside the fresh
   // element asked for layout: the block it was appended to, whose flow
   // goes on from where its last pass ended (see TFlow::TResumePoint),

@@ -282,7 +282,10 @@ bool restyleForAppend(TElement* P, TElement* E) {
   // P held no element before: its :empty may change with E.
   if (!lastBefore) return false;
   E->ExcludeFlag(efStyleCalculated);
+  const bool alone = !P->FChildNeedsStyle;
   for (TElement* a = P; a && !a->FChildNeedsStyle; a = a->Parent()) a->FChildNeedsStyle = true;
+  // Sibling restyles below are marks of their own and end this.
+  P->Document->FAppendStyleAlone = alone;
   // A sibling restyles with its whole subtree (a rule may read its place
   // in a compound left of a descendant's): only where some sheet names
   // the pseudo-class at all, as the last child is often a page's whole
@@ -724,6 +727,7 @@ void TElement::NoteStyleStale() {
   // so), so the walk ends at the first one: building a deep chain, each
   // node of which goes stale as it is added, stays linear.
   for (TElement* p = Parent(); p && !p->FChildNeedsStyle; p = p->Parent()) p->FChildNeedsStyle = true;
+  if (THtDocument* d = Document; d && d->FAppendStyleAlone && !within(this, d->FAppended)) d->FAppendStyleAlone = false;
 }
 
 void TElement::StyleChanged(bool ForceRecalc) {

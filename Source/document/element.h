@@ -484,6 +484,12 @@ class TElement : public TStyledHTMLNode {
     // Made with a box's first full layout: from the pool, as the boxes
     // themselves.
     HT_NODE_POOL_OPERATORS
+    // The children the last style pass that walked them all found
+    // restyling below on every pass (at most two; -1: more, or one that
+    // resets counters), which a pass after an append visits beside the
+    // fresh child.
+    TElement* EveryPassChildren[2] = {nullptr, nullptr};
+    int EveryPassCount = -1;
     // What the box's layout added to the scroll area, with the position
     // of the box's corner then, from the document's content edge (ReachX,
     // ReachY): a pass keeping the box adds it again where the box now

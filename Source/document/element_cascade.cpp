@@ -75,6 +75,7 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
     FChildListsKept = FStyledChildLists == lists || (FAppended && FAppendListsKept);
     FStyledChildLists = lists;
     result = TElement::CalcStyle(AStyles);
+    FAppendStyleAlone = false;
   }
   Changed = false;
   return result;
@@ -98,7 +99,42 @@ void TElement::InsertZLevel(int32_t Level) {
 
 bool TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   bool changed = false, restyledBelow = false, markedBelow = false;
+  // A kept block whose only marked child is the one appended last: the
+  // others would each find their style kept, but for those that restyle
+  // below on every pass (no child list changed since the pass that
+  // listed them).
+  TLayoutMemo* memo = FMemos ? FMemos->Layout.get() : nullptr;
+  if (THtDocument* d = Document; d && d->FAppendStyleAlone && d->FAppendTo == this && d->FAppended &&
+                                 d->FChildListsKept && StyleCalculated() && Count() > 0 &&
+                                 GetNode(Count() - 1) == d->FAppended &&
+                                 (!FRestyledBelow || (memo && memo->EveryPassCount >= 0))) {
+    FChildNeedsStyle = false;
+    TElement* visit[3] = {};
+    int n = 0;
+    if (FRestyledBelow)
+      for (int i = 0; i < memo->EveryPassCount; ++i) visit[n++] = memo->EveryPassChildren[i];
+    visit[n++] = d->FAppended;
+    int everyPass = 0;
+    for (int i = 0; i < n; ++i) {
+      TElement* e = visit[i];
+      changed |= e->CalcStyle(Styles);
+      const bool below = e->FRestyledBelow || e->RestyledEveryPass();
+      restyledBelow |= below || e->HasFlag(efHasCounters);
+      markedBelow |= e->FChildNeedsStyle;
+      // The list as the walk over all children would leave it: the others
+      // kept what they were.
+      if (memo && everyPass >= 0 && (below || e->HasFlag(efHasCounters))) {
+        if (everyPass < 2 && !e->HasFlag(efHasCounters)) memo->EveryPassChildren[everyPass++] = e;
+        else everyPass = -1;
+      }
+    }
+    if (memo) memo->EveryPassCount = everyPass;
+    FRestyledBelow = restyledBelow;
+    if (markedBelow) FChildNeedsStyle = true;
+    return changed;
+  }
   FChildNeedsStyle = false;
+  int everyPass = 0;
   // Siblings after one that resets counters count again on every pass,
   // with everything below them: the reset starts its counters afresh.
   bool afterCounters = false;
@@ -107,9 +143,15 @@ bool TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
       if (afterCounters) e->SetFlag(efStyleCalculated, false, false, true);
       changed |= e->CalcStyle(Styles);
       afterCounters |= e->HasFlag(efHasCounters);
-      restyledBelow |= e->FRestyledBelow || e->RestyledEveryPass() || e->HasFlag(efHasCounters);
+      const bool below = e->FRestyledBelow || e->RestyledEveryPass();
+      restyledBelow |= below || e->HasFlag(efHasCounters);
       markedBelow |= e->FChildNeedsStyle;
+      if (memo && everyPass >= 0 && (below || e->HasFlag(efHasCounters))) {
+        if (everyPass < 2 && !e->HasFlag(efHasCounters)) memo->EveryPassChildren[everyPass++] = e;
+        else everyPass = -1;
+      }
     }
+  if (memo) memo->EveryPassCount = everyPass;
   FRestyledBelow = restyledBelow;
   // A child whose pass did not go into its children keeps its mark, and
   // so this element keeps its own: marks never stand below an unmarked

@@ -451,6 +451,33 @@ TEST_F(IncrementalLayoutTest, ParagraphsAppendedOneByOneGoOnFromTheLastLine) {
   }
 }
 
+TEST_F(IncrementalLayoutTest, ASiblingRestyledBesideAnAppendTakesItsNewStyle) {
+  // A sibling of the fresh paragraph given a style before or after the
+  // append, and a text of another block changed: the style pass must not
+  // pass over them for visiting the fresh child alone.
+  String page = u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} .big{font-size:20px}</style><div id=a>";
+  for (int i = 0; i < 20; ++i) page += u"<p id=p" + Utf8ToString(std::to_string(i)) + u">aa bb</p>";
+  page += u"</div><div id=z>cc</div>";
+  for (int order = 0; order < 3; ++order) {
+    SCOPED_TRACE(order);
+    Load(page.c_str());
+    for (THtDocument* d : {Doc.get(), Full.get()}) {
+      auto sibling = [&] {
+        if (order < 2) byId(*d, u"p3")->SetAttribute(u"class", u"big");
+        else byId(*d, u"z")->SetInnerText(u"dd ee ff");
+      };
+      if (order == 0) sibling();
+      TElement* p = d->CreateElement(u"p").release();
+      byId(*d, u"a")->Add(p);
+      p->SetInnerText(u"gg hh");
+      if (order != 0) sibling();
+      d->CalcSize(800, 600);
+    }
+    EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+    EXPECT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+  }
+}
+
 TEST_F(IncrementalLayoutTest, AnAppendRestylesWhatItsPlaceChangesAsAFullPassDoes) {
   // Each row: a page, the parent a paragraph is appended to, and whether
   // the last child's subtree must keep its style (no sheet reads a place
