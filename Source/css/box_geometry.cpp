@@ -127,6 +127,11 @@ void TStyledHTMLNode::OffsetRects(float dx, float dy) {
   OuterRect = {OuterRect.Left + dx, OuterRect.Top + dy, OuterRect.Right + dx, OuterRect.Bottom + dy};
 }
 
+void TStyledHTMLNode::MoveRectsTo(float X, float Y) {
+  const float w = OuterRect.Right - OuterRect.Left, h = OuterRect.Bottom - OuterRect.Top;
+  OuterRect = {X, Y, X + w, Y + h};
+}
+
 // --- Rectangles -------------------------------------------------------------------------
 
 TRectF TStyledHTMLNode::BorderRect() const {

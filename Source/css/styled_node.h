@@ -422,6 +422,11 @@ class TStyledHTMLNode : public THtmlNode {
   virtual void CalcRects();
   void GrowtoContainer();
   void OffsetRects(float dx, float dy);
+  // Puts the outer rectangle's top-left corner at (X, Y), keeping its size.
+  // Set outright, not by an offset from where the box stood: far from its
+  // target (below a box a billion pixels tall) a float offset misses it by
+  // up to a hundred pixels.
+  void MoveRectsTo(float X, float Y);
   TRectF BorderRect() const;
   TRectF PaddingRect() const;
   virtual TRectF InnerRect() const;

@@ -30,7 +30,7 @@ bool hasBorders(const TStyledHTMLNode* E) {
 
 float rowHeight(const TElement* R) { return R->OuterRect.Bottom - R->OuterRect.Top; }
 
-void moveTo(TElement* E, float X, float Y) { E->OffsetRects(X - E->OuterRect.Left, Y - E->OuterRect.Top); }
+void moveTo(TElement* E, float X, float Y) { E->MoveRectsTo(X, Y); }
 
 void syncRun(TElement* E) {
   if (THtLineBlock* run = E->LineBlocks.First()) {

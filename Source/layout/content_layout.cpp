@@ -180,7 +180,7 @@ bool TElement::CalcLayout() {
     float h = 0;
     if (d == dsTableCell && SetHeightOf(this, h)) InnerHeight = std::max(InnerHeight, FiniteOr0(h));
   } else {
-    if (THtLineBlock* run = FirstRun()) OffsetRects(run->X() - OuterRect.Left, run->Y() - OuterRect.Top);
+    if (THtLineBlock* run = FirstRun()) MoveRectsTo(run->X(), run->Y());
     CalcBoxSize(hd, vd, MinWidth(), MaxWidth());
   }
   const bool result = CalcContentLayout(true, true);
@@ -230,7 +230,7 @@ struct TContentLayout {
     run->SetYSize(runHeight());
     widenToFlow();
     if (E.IsBlock() && !E.IsBlockContainer())
-      E.OffsetRects(run->X() - E.OuterRect.Left, run->Y() - E.OuterRect.Top);
+      E.MoveRectsTo(run->X(), run->Y());
     if (flow && d != dsTableRow && d != dsTableRowGroup && d != dsTable) layOutLines(ResetFloats);
     settleOuterBox();
     takeRunSize();

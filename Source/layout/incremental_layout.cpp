@@ -221,7 +221,7 @@ bool TElement::keepLayout() {
     return true;
   }
   THtLineBlock* run = LineBlocks.Count() > 0 ? LineBlocks.Get(0) : nullptr;
-  if (run) OffsetRects(run->X() - OuterRect.Left, run->Y() - OuterRect.Top);
+  if (run) MoveRectsTo(run->X(), run->Y());
   MarginTop = m.Margins[0];
   MarginRight = m.Margins[1];
   MarginBottom = m.Margins[2];

@@ -501,7 +501,7 @@ struct TLineFinisher {
       r->SetY(F.FCurY);
       if (r == LastBox) break;
     }
-    Q->OffsetRects(blockRun->Left - Q->OuterRect.Left, F.FCurY - Q->OuterRect.Top);
+    Q->MoveRectsTo(blockRun->Left, F.FCurY);
     if (LayoutDepthLeft()) {
       TLayoutDepth depth;
       if (Q->CalcLayout()) result = true;

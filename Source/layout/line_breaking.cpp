@@ -616,12 +616,12 @@ struct TLineBreaker {
   TRunStep placeFloat(TElement* E) {
     const bool contentWhenMet = paged && doc->FPagingBreak;
     r->Top = std::max(F.FCurY, floatTop);
-    E->OffsetRects(r->Left - E->OuterRect.Left, r->Top - E->OuterRect.Top);
+    E->MoveRectsTo(r->Left, r->Top);
     const float laidOutAt = E->OuterRect.Top;
     layOut(E);
     r->Flags.Include(trfProcessed);
     if (E->CalcWidth() > avail - F.FCurX) r->Top = std::max(r->Top, F.FCurY + size.MarginHeight());
-    E->OffsetRects(0, r->Top - E->OuterRect.Top);
+    E->MoveRectsTo(E->OuterRect.Left, r->Top);
     E->PlaceBox(&F);
     // On paper its lines were cut at the page end for the place it was
     // laid out at: placed lower (below the line, or below the floats that
@@ -754,7 +754,7 @@ struct TLineBreaker {
     }
     r->Left = F.FCurX;
     r->Top = F.FCurY;
-    E->OffsetRects(r->Left - E->OuterRect.Left, r->Top - E->OuterRect.Top);
+    E->MoveRectsTo(r->Left, r->Top);
     const float savedWidth = E->Document ? E->Document->ContentWidth : 0.0f;
     const TElement::TScrollReach savedReach = E->Document ? E->Document->FLayoutReach : TElement::TScrollReach{};
     layOut(E);

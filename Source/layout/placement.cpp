@@ -61,7 +61,7 @@ void TElement::PlaceBox(TFlow* Flow) {
   if (Flow && run) {
     float top = run->Y();
     if (IsInlineBlockLike(d)) top -= MarginTop;
-    OffsetRects(run->X() - OuterRect.Left, top - OuterRect.Top);
+    MoveRectsTo(run->X(), top);
   }
   // A flex item that floats stands where its flex line puts it: placing it
   // as a float would move it off its slot and leave it in the container's
@@ -138,7 +138,7 @@ void TElement::PlaceFloat(TFlow* Flow) {
     y = std::max(y, l->Y + l->Height);
   }
   const float x = left ? li : c->InnerWidth - ri - w;
-  if (x != OuterRect.Left || y != OuterRect.Top) OffsetRects(x - OuterRect.Left, y - OuterRect.Top);
+  if (x != OuterRect.Left || y != OuterRect.Top) MoveRectsTo(x, y);
   map->AddFloat(this, Document && Document->Paged);
   if (THtLineBlock* run = LineBlocks.First()) run->SetY(y);
 }
@@ -225,7 +225,7 @@ void TElement::PlaceAbsoluteBox() {
     // its line, which takes no room from the box.
     top = run->Y();
   }
-  OffsetRects(left - OuterRect.Left, top - OuterRect.Top);
+  MoveRectsTo(left, top);
 }
 
 void TElement::PlaceOutOfFlowElements() {

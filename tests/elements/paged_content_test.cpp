@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -570,6 +571,30 @@ std::string hostilePageFailure(unsigned Seed, bool Furniture, bool Floats = fals
   return out.str();
 }
 
+// Prints Html on W x H mm paper and answers what goes wrong with its
+// numbered words (a letter and digits standing alone in the markup): each
+// should be shown once, unclipped. Empty when nothing does.
+std::string numberedWordsNotPrintedOnce(const std::string& Html, float W = 40, float H = 25) {
+  auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
+  d->Parse(Utf8ToString(Html));
+  d->OnNewPage = [](THtDocument*, int Page) { return Page < 500; };
+  d->GeneratePagesForPrint(W, H, false, 0);
+  auto numbered = [](const std::string& Word) {
+    return Word.size() > 1 && std::isalpha(static_cast<unsigned char>(Word[0])) &&
+           std::all_of(Word.begin() + 1, Word.end(), [](char C) { return std::isdigit(static_cast<unsigned char>(C)); });
+  };
+  const auto pages = pageWords(*d->Surface);
+  std::map<std::string, int> seen;
+  for (const auto& p : pages)
+    for (const std::string& w : p)
+      if (numbered(w)) ++seen[w];
+  std::string wrong;
+  std::istringstream words(std::regex_replace(Html, std::regex("<[^>]*>"), " "));
+  for (std::string w; words >> w;)
+    if (numbered(w) && seen[w] != 1) wrong += " " + w + " shown " + std::to_string(seen[w]) + " times;";
+  return wrong.empty() ? wrong : wrong + "\n" + describe(pages);
+}
+
 unsigned envNumber(const char* Name, unsigned Default) {
   const char* text = std::getenv(Name);
   const unsigned long n = text ? std::strtoul(text, nullptr, 10) : 0;
@@ -577,6 +602,30 @@ unsigned envNumber(const char* Name, unsigned Default) {
 }
 
 }  // namespace
+
+// Pages the seeded oracles below once lost words on, shrunk (ten-pixel
+// Ahem on 40 x 25 mm paper).
+TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
+  const struct {
+    const char* Name;
+    std::string Body;
+  } cases[] = {
+      // A box put at its run's place by an offset from where an earlier
+      // layout left it, below a border a billion pixels tall, missed that
+      // place by tens of pixels: its lines were cut at the page end for the
+      // wrong height, and the last one fell off the paper.
+      {"absolute box after a billion-pixel border",
+       "<style>body{line-height:2}</style><div style=\"border:solid;border-width:1e9px 0\"></div>w10 w11 w12"
+       "<div style=\"position:absolute\">a10 a11 a12 a13 a14 a15 a16</div>z10"},
+      {"narrow absolute box after a billion-pixel border",
+       "<style>body{line-height:2}</style><div style=\"border:solid;border-width:1e9px 0\"></div>w10 w11 w12"
+       "<div style=\"position:absolute;width:40px\">a10 a11 a12 a13 a14 a15 a16</div>z10"},
+  };
+  for (const auto& c : cases) {
+    const std::string html = "<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
+    EXPECT_EQ(numberedWordsNotPrintedOnce(html), "") << c.Name << "\n" << html;
+  }
+}
 
 // Absolute boxes taller than the page, floats in inline blocks, lines
 // taller than the paper and boxes of hostile sizes lose no word and cost
