@@ -408,6 +408,10 @@ bool THtDocument::NextPage(int TopOffset) {
   ClientHeight = std::max(0, RoundHalfEven(PageHeightPixels));
   SetFlag(efCompletelyDrawn, true, false, true);
   FPagingBreak = false;
+  // A first block's top margin joined the document's on an earlier page;
+  // on a page the block goes on on, its margin is left out, and the joined
+  // one would take its height off every page after.
+  TakeStyleMargins();
   InnerWidth = PageWidthPixels - float(right + left) - OuterDeltaX() - InnerDeltaX();
   InnerHeight = PageHeightPixels - float(top + bottom) - OuterDeltaY() - InnerDeltaY();
   OuterRect = TRectF{0, 0, PageWidthPixels - float(right + left), PageHeightPixels - float(top + bottom)};

@@ -571,10 +571,11 @@ std::string hostilePageFailure(unsigned Seed, bool Furniture, bool Floats = fals
   return out.str();
 }
 
-// Prints Html on W x H mm paper and answers what goes wrong with its
-// numbered words (a letter and digits standing alone in the markup): each
-// should be shown once, unclipped. Empty when nothing does.
-std::string numberedWordsNotPrintedOnce(const std::string& Html, float W = 40, float H = 25) {
+// Prints Html on W x H mm paper and answers what goes wrong: each of its
+// numbered words (a letter and digits standing alone in the markup) should
+// be shown once, unclipped, on no more than MaxPages pages. Empty when
+// nothing does.
+std::string numberedWordsNotPrintedOnce(const std::string& Html, size_t MaxPages = 500, float W = 40, float H = 25) {
   auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
   d->Parse(Utf8ToString(Html));
   d->OnNewPage = [](THtDocument*, int Page) { return Page < 500; };
@@ -592,6 +593,7 @@ std::string numberedWordsNotPrintedOnce(const std::string& Html, float W = 40, f
   std::istringstream words(std::regex_replace(Html, std::regex("<[^>]*>"), " "));
   for (std::string w; words >> w;)
     if (numbered(w) && seen[w] != 1) wrong += " " + w + " shown " + std::to_string(seen[w]) + " times;";
+  if (pages.size() > MaxPages) wrong += " " + std::to_string(pages.size()) + " pages;";
   return wrong.empty() ? wrong : wrong + "\n" + describe(pages);
 }
 
@@ -609,6 +611,7 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
   const struct {
     const char* Name;
     std::string Body;
+    size_t MaxPages = 500;
   } cases[] = {
       // A box put at its run's place by an offset from where an earlier
       // layout left it, below a border a billion pixels tall, missed that
@@ -620,10 +623,19 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       {"narrow absolute box after a billion-pixel border",
        "<style>body{line-height:2}</style><div style=\"border:solid;border-width:1e9px 0\"></div>w10 w11 w12"
        "<div style=\"position:absolute;width:40px\">a10 a11 a12 a13 a14 a15 a16</div>z10"},
+      // A first block's top margin joins the document's; on the pages the
+      // block goes on on it is left out, but the joined margin stayed and
+      // took its height off every page: 16 of 24 pixels of room, so the
+      // block took three times the pages it fills and, past the bound on
+      // blank pages, what followed it was never printed.
+      {"tall block with a top margin in 24 pixels of room",
+       "<style>@page{margin:69px 15px 1px}</style><div style=\"height:515px;margin-top:16px\"></div>w0", 23},
+      {"tall image in a paragraph in 24 pixels of room",
+       "<style>@page{margin:69px 15px 1px}</style><p style=\"margin:10px 0\"><img width=30 height=515></p>w0", 24},
   };
   for (const auto& c : cases) {
     const std::string html = "<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
-    EXPECT_EQ(numberedWordsNotPrintedOnce(html), "") << c.Name << "\n" << html;
+    EXPECT_EQ(numberedWordsNotPrintedOnce(html, c.MaxPages), "") << c.Name << "\n" << html;
   }
 }
 
