@@ -774,6 +774,21 @@ struct TLineBreaker {
     return TRunStep::Next;
   }
 
+  // Whether a flow shows anything on this page. A float or an absolute box
+  // among its printed runs shows only what its own flow does: one whose
+  // first line went on to the next page shows nothing, and an inline box
+  // holding only such a box kept the line it sat on on the page, past the
+  // page end, text and all.
+  static bool showsOnPage(const TFlow& Flow, int Depth = 0) {
+    for (const THtLineBlock* x = Flow.FirstBlocktoPrint; x && x != Flow.LastBlocktoPrint; x = x->NextBlock()) {
+      const TElement* e = x->E;
+      const bool goesOn = x->Has(trfOutofFlow) && e && e->SelfFlow && !e->HasFlag(efCompletelyDrawn) && e->Style() &&
+                          (IsFloated(e) || e->Style()->Position() == epAbsolute) && e->Style()->Float() != fFootNote;
+      if (!goesOn || Depth > 64 || showsOnPage(*e->SelfFlow, Depth + 1)) return true;
+    }
+    return false;
+  }
+
   // An inline box whose lines reach past the page end breaks them there as
   // a block does: the line holding it stays on this page and ends with it,
   // the rest of the box goes on at the top of the next. A box that shows
@@ -784,8 +799,7 @@ struct TLineBreaker {
   // content again, page after page: it stays, shows nothing here, and goes
   // on at the top of the next page.
   TRunStep cutAtPageEnd(TElement* E) {
-    const TFlow& own = *E->SelfFlow;
-    if (own.FirstBlocktoPrint != own.LastBlocktoPrint || (!pageHasContent && !prev)) {
+    if (showsOnPage(*E->SelfFlow) || (!pageHasContent && !prev)) {
       cutBox = true;
       return TRunStep::Next;
     }

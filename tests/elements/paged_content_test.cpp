@@ -632,6 +632,12 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<style>@page{margin:69px 15px 1px}</style><div style=\"height:515px;margin-top:16px\"></div>w0", 23},
       {"tall image in a paragraph in 24 pixels of room",
        "<style>@page{margin:69px 15px 1px}</style><p style=\"margin:10px 0\"><img width=30 height=515></p>w0", 24},
+      // An inline block holding only a float whose first line goes on to
+      // the next page shows nothing on this one: the line it sits on moves
+      // on with it, or its text stood past the page end.
+      {"text beside an inline block whose float goes on",
+       "<div style=\"height:60px\"></div><span style=\"line-height:4\">w0</span> "
+       "<span style=\"display:inline-block\"><div style=\"float:left\">a0</div></span>"},
   };
   for (const auto& c : cases) {
     const std::string html = "<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
