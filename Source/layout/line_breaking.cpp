@@ -759,8 +759,20 @@ struct TLineBreaker {
     const TElement::TScrollReach savedReach = E->Document ? E->Document->FLayoutReach : TElement::TScrollReach{};
     layOut(E);
     r->Flags.Include(trfProcessed);
-    if (F.FCurX + r->LogicalWidth - 0.5f > avail && !breakPoint && !wordBreakPoint)
+    if (F.FCurX + r->LogicalWidth - 0.5f > avail && !breakPoint && !wordBreakPoint) {
+      const float laidOutAt = F.FCurY;
       lowerBesideFloats(F.FCurX + r->LogicalWidth, r->YSize());
+      // On paper its lines were cut at the page end for the place it was
+      // laid out at: moved down below the floats, it would show lines past
+      // the page end and take them for printed. It is laid out again where
+      // it now stands.
+      if (paged && !ownerFixed && F.FCurY > laidOutAt + 0.5f) {
+        r->Top = F.FCurY;
+        E->MoveRectsTo(r->Left, r->Top);
+        E->SetFlag(efCompletelyDrawn, true, false, true);
+        layOut(E);
+      }
+    }
     if (F.FCurX + r->LogicalWidth - 0.5f > avail && wrapAllowed && (breakPoint || wordBreakPoint) && prev) {
       if (E->Document) {
         E->Document->ContentWidth = savedWidth;

@@ -638,6 +638,13 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       {"text beside an inline block whose float goes on",
        "<div style=\"height:60px\"></div><span style=\"line-height:4\">w0</span> "
        "<span style=\"display:inline-block\"><div style=\"float:left\">a0</div></span>"},
+      // An inline block laid out beside a float, too wide for the room
+      // there and moved down below it, kept the cut at the page end made
+      // for its first place: its lines past the page end were taken for
+      // printed.
+      {"inline block moved below a float",
+       "<div style=\"float:left;width:95px\">a0 a1 a2 a3 a4 a5 a6 a7 a8 a9</div>"
+       "<span style=\"display:inline-block\">w10 w11 w12 w13 w14 w15 w16 w17</span>"},
   };
   for (const auto& c : cases) {
     const std::string html = "<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
