@@ -550,7 +550,19 @@ std::string hostilePageFailure(unsigned Seed, bool Furniture, bool Floats = fals
   d->Parse(Utf8ToString(html));
   d->OnNewPage = [](THtDocument*, int Page) { return Page < 3000; };
   d->GeneratePagesForPrint(w, h, false, 0);
-  const auto pages = pageWords(*d->Surface);
+  // A word counts as shown when its run's middle lies on the paper, or off
+  // it at a side only: an absolute box with both insets auto stands at its
+  // run's left, beside a float, and takes its content's width up to its
+  // containing block's, so it may reach past the paper's right edge. That
+  // cuts nothing at a page end.
+  const float paperHeight = float(d->Surface->PageHeightPixels());
+  std::vector<std::vector<std::string>> pages;
+  for (const auto& runs : AllPageRuns(*d->Surface)) {
+    pages.emplace_back();
+    for (const TPageRun& r : runs)
+      if (const float middle = (r.R.Top + r.R.Bottom) / 2; !r.Clipped || (middle >= 0 && middle < paperHeight))
+        for (const std::string& word : WordsOf(r.Text)) pages.back().push_back(word);
+  }
   std::map<int, int> seen;
   for (const auto& p : pages)
     for (const std::string& word : p)
