@@ -683,18 +683,10 @@ TEST_F(PagedContentTest, RandomHostileBoxesWithFurnitureLoseNothing) {
 }
 
 // And with floats holding their own lines beside each other over pages.
-// Seeds of 1 to 200 that still lose words (all on 40 x 25 mm paper, with
-// absolute boxes, lines taller than the page or footnotes beside the
-// floats) are left open and reported on each run, not hidden; 17 of 1 to
-// 1,000 do.
 TEST_F(PagedContentTest, RandomHostileBoxesWithFloatsAndFurnitureLoseNothing) {
-  const std::set<unsigned> kLeft = {55, 72, 144, 173};
   const unsigned first = envNumber("TARNWICK_SEED", 1), count = envNumber("TARNWICK_SEEDS", 200);
   for (unsigned seed = first; seed < first + count; ++seed)
-    if (const std::string f = hostilePageFailure(seed, true, true); !f.empty()) {
-      if (kLeft.count(seed)) std::printf("seed %u still fails (left open)\n", seed);
-      else ADD_FAILURE() << f;
-    }
+    if (const std::string f = hostilePageFailure(seed, true, true); !f.empty()) ADD_FAILURE() << f;
 }
 
 }  // namespace ht::testing
