@@ -14,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -602,7 +601,12 @@ std::string numberedWordsNotPrintedOnce(const std::string& Html, size_t MaxPages
     for (const std::string& w : p)
       if (numbered(w)) ++seen[w];
   std::string wrong;
-  std::istringstream words(std::regex_replace(Html, std::regex("<[^>]*>"), " "));
+  std::string text = Html;  // the markup with its tags blanked out
+  for (size_t open = text.find('<'); open != std::string::npos; open = text.find('<', open)) {
+    const size_t close = std::min(text.find('>', open), text.size() - 1);
+    std::fill(text.begin() + std::ptrdiff_t(open), text.begin() + std::ptrdiff_t(close) + 1, ' ');
+  }
+  std::istringstream words(text);
   for (std::string w; words >> w;)
     if (numbered(w) && seen[w] != 1) wrong += " " + w + " shown " + std::to_string(seen[w]) + " times;";
   if (pages.size() > MaxPages) wrong += " " + std::to_string(pages.size()) + " pages;";
