@@ -104,6 +104,20 @@ bool TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   // below on every pass (no child list changed since the pass that
   // listed them).
   TLayoutMemo* memo = FMemos ? FMemos->Layout.get() : nullptr;
+  int everyPass = 0;
+  // Styles one child and notes what its pass left below it, listing the
+  // (at most two) children that restyle below on every pass.
+  auto styleChild = [&](TElement* e) {
+    changed |= e->CalcStyle(Styles);
+    const bool below = e->FRestyledBelow || e->RestyledEveryPass();
+    const bool counters = e->HasFlag(efHasCounters);
+    restyledBelow |= below || counters;
+    markedBelow |= e->FChildNeedsStyle;
+    if (memo && everyPass >= 0 && (below || counters)) {
+      if (everyPass < 2 && !counters) memo->EveryPassChildren[everyPass++] = e;
+      else everyPass = -1;
+    }
+  };
   if (THtDocument* d = Document; d && d->FAppendStyleAlone && d->FAppendTo == this && d->FAppended &&
                                  d->FChildListsKept && StyleCalculated() && Count() > 0 &&
                                  GetNode(Count() - 1) == d->FAppended &&
@@ -114,43 +128,21 @@ bool TElement::CalcChildStyles(TCSSStyleSheet* Styles) {
     if (FRestyledBelow)
       for (int i = 0; i < memo->EveryPassCount; ++i) visit[n++] = memo->EveryPassChildren[i];
     visit[n++] = d->FAppended;
-    int everyPass = 0;
-    for (int i = 0; i < n; ++i) {
-      TElement* e = visit[i];
-      changed |= e->CalcStyle(Styles);
-      const bool below = e->FRestyledBelow || e->RestyledEveryPass();
-      restyledBelow |= below || e->HasFlag(efHasCounters);
-      markedBelow |= e->FChildNeedsStyle;
-      // The list as the walk over all children would leave it: the others
-      // kept what they were.
-      if (memo && everyPass >= 0 && (below || e->HasFlag(efHasCounters))) {
-        if (everyPass < 2 && !e->HasFlag(efHasCounters)) memo->EveryPassChildren[everyPass++] = e;
-        else everyPass = -1;
+    // The list comes out as the walk over all children would leave it: the
+    // others kept what they were.
+    for (int i = 0; i < n; ++i) styleChild(visit[i]);
+  } else {
+    FChildNeedsStyle = false;
+    // Siblings after one that resets counters count again on every pass,
+    // with everything below them: the reset starts its counters afresh.
+    bool afterCounters = false;
+    for (int i = 0; i < Count(); ++i)
+      if (auto* e = AsElement(GetNode(i))) {
+        if (afterCounters) e->SetFlag(efStyleCalculated, false, false, true);
+        styleChild(e);
+        afterCounters |= e->HasFlag(efHasCounters);
       }
-    }
-    if (memo) memo->EveryPassCount = everyPass;
-    FRestyledBelow = restyledBelow;
-    if (markedBelow) FChildNeedsStyle = true;
-    return changed;
   }
-  FChildNeedsStyle = false;
-  int everyPass = 0;
-  // Siblings after one that resets counters count again on every pass,
-  // with everything below them: the reset starts its counters afresh.
-  bool afterCounters = false;
-  for (int i = 0; i < Count(); ++i)
-    if (auto* e = AsElement(GetNode(i))) {
-      if (afterCounters) e->SetFlag(efStyleCalculated, false, false, true);
-      changed |= e->CalcStyle(Styles);
-      afterCounters |= e->HasFlag(efHasCounters);
-      const bool below = e->FRestyledBelow || e->RestyledEveryPass();
-      restyledBelow |= below || e->HasFlag(efHasCounters);
-      markedBelow |= e->FChildNeedsStyle;
-      if (memo && everyPass >= 0 && (below || e->HasFlag(efHasCounters))) {
-        if (everyPass < 2 && !e->HasFlag(efHasCounters)) memo->EveryPassChildren[everyPass++] = e;
-        else everyPass = -1;
-      }
-    }
   if (memo) memo->EveryPassCount = everyPass;
   FRestyledBelow = restyledBelow;
   // A child whose pass did not go into its children keeps its mark, and
