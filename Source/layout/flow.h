@@ -198,6 +198,10 @@ class TFlow {
     int LeadCount = 0;
     float LeadPos = 0, LeadNeg = 0;
     bool Result = false;
+    // The margin the first lines gave the owner's top margin to join
+    // (see FJoinedFirst), given again when the pass goes on.
+    bool Joined = false;
+    float JoinedPos = 0, JoinedNeg = 0;
   };
   // Only long flows keep one: going on from the end saves little in a
   // short one, and most flows are short.
@@ -210,6 +214,12 @@ class TFlow {
   // Box building appended runs after FResume.Last and kept the chain: the
   // coming line pass goes on from there.
   bool FResuming = false;
+  // The last margin the pass's first lines made the owner's top margin
+  // join (a first child's, passed up through it): a pass that goes on from
+  // its end places no first line, and the owner takes its margin from its
+  // style again before the pass.
+  bool FJoinedFirst = false;
+  float FJoinedPos = 0, FJoinedNeg = 0;
   // Box building goes on appending to the chain it left, without Reset.
   void ReopenForAppend() {
     FStyleCached = false;

@@ -383,6 +383,9 @@ struct TLineBreaker {
     p.LeadPos = F.FLeadPos;
     p.LeadNeg = F.FLeadNeg;
     p.Result = result;
+    p.Joined = F.FJoinedFirst;
+    p.JoinedPos = F.FJoinedPos;
+    p.JoinedNeg = F.FJoinedNeg;
   }
 
   // --- Setting up ---------------------------------------------------------------------------
@@ -1303,10 +1306,13 @@ bool TFlow::CalcLines() {
     FLeadPos = r.LeadPos;
     FLeadNeg = r.LeadNeg;
     if (Owner) Owner->ReachAgainForKeptLines();
+    FJoinedFirst = false;
+    if (Owner && r.Joined) Owner->JoinFirstChildMargin(r.JoinedPos, r.JoinedNeg);
     // Painting makes the bands again when it first asks for them.
     done = pass.Resume(r);
     return done;
   }
+  FJoinedFirst = false;
   done = pass.Run();
   // A long flow's paint bands are made while its runs are at hand: the
   // first paint after a layout then reads only the bands, not every run.

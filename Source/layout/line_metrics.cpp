@@ -400,6 +400,11 @@ int TElement::CollapseTopMargin(TFlow* Flow, int M) {
 }
 
 void TElement::JoinFirstChildMargin(float Pos, float Neg) {
+  if (TFlow* own = SelfFlow.get()) {
+    own->FJoinedFirst = true;
+    own->FJoinedPos = Pos;
+    own->FJoinedNeg = Neg;
+  }
   auto* pc = static_cast<TElement*>(Container);
   TFlow* pf = pc && pc != this && pc->SelfFlow ? pc->SelfFlow.get() : nullptr;
   const int line = pf ? lineOf(pf, this) : -1;

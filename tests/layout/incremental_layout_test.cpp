@@ -416,6 +416,10 @@ TEST_F(IncrementalLayoutTest, ParagraphsAppendedOneByOneGoOnFromTheLastLine) {
       {u"<div id=a style='padding:3px 0'>" + many + u"</div><p>after</p>", u"a"},
       {u"<div id=a style='height:90px'>" + many + u"</div><p>after</p>", u"a"},
       {u"<ul id=a>" + lis + u"</ul><p>after</p>", u"a"},
+      // The first child's margin passes up through the block to the body's
+      // and beyond: larger than the body's, and a negative one.
+      {u"<div id=a><p style='margin-top:20px'>aa</p>" + many + u"</div>", u"a"},
+      {u"<div id=a style='margin-top:12px'><div style='margin-top:-5px'></div>" + many + u"</div>", u"a"},
   };
   const char16_t* const styles[] = {u"",      u"margin:20px 0",      u"margin-top:-6px", u"height:0;margin:7px 0",
                                     u"empty", u"display:list-item", u"padding:4px",     u"margin-bottom:-3px"};
