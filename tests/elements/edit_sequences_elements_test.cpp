@@ -349,10 +349,11 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
   }
 }
 
-// 150 seeds from 1, or from TARNWICK_SEED (1 to 30,000 ran clean).
+// 150 seeds from 1, or TARNWICK_SEEDS from TARNWICK_SEED (1 to 30,000
+// ran clean).
 TEST_F(EditSequencesWithElements, RandomEditsLayOutAsAFreshParse) {
-  const uint32_t first = FirstSweepSeed();
-  for (uint32_t seed = first; seed < first + 150; ++seed) {
+  const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(150);
+  for (uint32_t seed = first; seed < first + count; ++seed) {
     std::mt19937 rng(seed);
     const String page = RandomEditPage(rng);
     const TEditSteps steps = RichThenRandomEdits(rng, 6);

@@ -18,8 +18,10 @@ String pageOfSeed(uint32_t Seed) {
 
 }  // namespace
 
+// 150 seeds from 1, or TARNWICK_SEEDS from TARNWICK_SEED.
 TEST(EditSequences, RandomEditsLayOutAsAFreshParse) {
-  for (uint32_t seed = 1; seed <= 150; ++seed) {
+  const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(150);
+  for (uint32_t seed = first; seed < first + count; ++seed) {
     std::mt19937 rng(seed);
     const String page = RandomEditPage(rng);
     const std::string failure =

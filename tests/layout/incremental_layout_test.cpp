@@ -13,6 +13,7 @@
 #include "layout/flow.h"
 #include "layout/line_blocks.h"
 #include "layout_fixture.h"
+#include "platform/rtl/number_text.h"
 #include "support/edit_script.h"
 
 namespace ht::testing {
@@ -830,6 +831,284 @@ TEST_F(IncrementalLayoutTest, WrappersAndBlocksInsideInlinesKeepTheirLayout) {
     EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
     EXPECT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
   }
+}
+
+namespace {
+
+// Appends into long blocks, as an application adding to a page piece by
+// piece runs them, with a layout after most: a block holding at least
+// kResumedLines lines goes on from its last line instead of placing its
+// children again, which only the conditions it checks make sound.
+const char16_t* const kAppendSheet =
+    u"body{margin:8px;font:10px/1 Ahem} p{margin:5px 0} .m{margin:9px 0} .n{margin:-4px 0 6px} .pd{padding:3px 0}"
+    u" .bd{border:2px solid} .ib{display:inline-block;width:30px} .fl{float:left;width:20px} .cl{clear:both}"
+    u" li{margin:2px 0} ol{counter-reset:c} ol>li{counter-increment:c} ol>li::before{content:counter(c) '.'}"
+    u" .af::after{content:'!'} .bf::before{content:'>'} .pc{margin:2% 0} .ti{text-indent:5px} .h{height:200px}"
+    u" .ov{overflow:hidden} .e:empty{height:4px} .lc>p:last-child{margin-bottom:12px} .big{font-size:20px}"
+    u" .ab{position:absolute;left:3px} .w{width:50%} .il{display:inline}";
+
+const char16_t* const kLongTags[] = {u"div", u"ul", u"ol", u"section", u"div"};
+const char16_t* const kLongClasses[] = {u"",   u"",   u"",   u"",   u"pd", u"bd",  u"m", u"n", u"h",
+                                        u"ov", u"ti", u"af", u"bf", u"pc", u"big", u"w", u"cl", u"lc"};
+// Children as markup: blocks with and without margins, empty ones,
+// inline text and boxes, nested blocks, list items; on some pages the
+// last two, a float and an absolute box, too.
+const char16_t* const kChildren[] = {u"<p>aa bb</p>",
+                                     u"<p>aa bb</p>",
+                                     u"<div class=m>cc</div>",
+                                     u"<div class=n></div>",
+                                     u"dd ee ",
+                                     u"<span>ff</span>",
+                                     u"<div class='pd bd'><p>gg</p></div>",
+                                     u"<li>hh</li>",
+                                     u"<div class=e></div>",
+                                     u"<div class=ib>jj</div>",
+                                     u"<p class=m>kk ll mm nn oo pp qq rr ss tt uu vv ww</p>",
+                                     u"<div><div class=m>xx</div></div>",
+                                     u"<div class=cl>zz</div>",
+                                     u"<p class=fl>ii</p>",
+                                     u"<p class=ab>yy</p>"};
+// What an append adds: a tag, a class and a text or inner markup.
+const char16_t* const kAppendTags[] = {u"p", u"div", u"li", u"p", u"div", u"section", u"p", u"span"};
+const char16_t* const kAppendClasses[] = {u"",  u"",   u"",   u"",    u"",   u"",   u"m",  u"n",
+                                          u"m", u"pd", u"bd", u"e",   u"ib", u"fl", u"ab", u"cl",
+                                          u"n", u"big", u"af", u"il", u"pc", u"bd", u"pd", u"e"};
+const char16_t* const kAppendTexts[] = {u"", u"aa", u"bb cc dd", u"ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt"};
+const char16_t* const kAppendMarkup[] = {u"<p>aa</p><p class=m>bb</p>", u"cc <b>dd</b>", u"<div class=n></div>",
+                                         u"<li>ee</li>"};
+
+enum class TAppendKind : uint8_t {
+  akElement,   // an element with text, appended to a long block
+  akElement2,  // the same, more often
+  akElement3,
+  akMarkup,    // an element appended, then given inner markup
+  akText,      // a text node appended
+  akNested,    // an element appended to the last child of a long block
+  akTextEdit,  // the content of a text already there
+  akClass,     // the class of a child of a long block
+  akDelete,    // a child of a long block
+  akWidth,     // the viewport's width
+  akCount
+};
+
+struct TAppendStep {
+  TAppendKind Kind;
+  uint32_t A, B, C;
+  bool Layout;  // a layout after the step
+};
+
+std::string describe(const std::vector<TAppendStep>& Steps) {
+  std::ostringstream out;
+  out << "{";
+  for (const TAppendStep& s : Steps)
+    out << "{TAppendKind(" << int(s.Kind) << ")," << s.A << "u," << s.B << "u," << s.C << "u,"
+        << (s.Layout ? "true" : "false") << "},";
+  return out.str() + "}";
+}
+
+template <size_t N>
+const char16_t* pickOf(const char16_t* const (&Table)[N], uint32_t I) {
+  return Table[I % N];
+}
+
+String appendPage(uint32_t Seed) {
+  std::mt19937 rng(Seed);
+  String body;
+  const uint32_t kinds = uint32_t(std::size(kChildren)) - (rng() % 4 ? 2 : 0);
+  const int blocks = 1 + int(rng() % 3);
+  for (int b = 0; b < blocks; ++b) {
+    const char16_t* tag = pickOf(kLongTags, rng());
+    body += u"<" + String(tag) + u" id=c" + Utf8ToString(std::to_string(b)) + u" class='" +
+            String(pickOf(kLongClasses, rng())) + u"'>";
+    const int n = 14 + int(rng() % 20);
+    for (int i = 0; i < n; ++i) body += kChildren[rng() % kinds];
+    // Mostly a block last, as the pass that may go on from it needs.
+    if (rng() % 4) body += u"<p>end</p>";
+    body += u"</" + String(tag) + u">";
+    if (rng() % 2) body += u"<p>after</p>";
+  }
+  for (int i = 0; i < int(rng() % 20); ++i) body += kChildren[rng() % kinds];
+  return u"<!DOCTYPE html><style>" + String(kAppendSheet) + u"</style><body id=body>" + body + u"</body>";
+}
+
+std::vector<TAppendStep> appendSteps(std::mt19937& Rng, int Count) {
+  std::vector<TAppendStep> steps;
+  for (int i = 0; i < Count; ++i) {
+    // Appends most of the time; the other edits now and then.
+    const uint32_t k = Rng() % 16;
+    const TAppendKind kind = k < 10 ? TAppendKind(k % 6) : TAppendKind(6 + (k - 10) % 4);
+    const uint32_t a = uint32_t(Rng()), b = uint32_t(Rng()), c = uint32_t(Rng());
+    steps.push_back({kind, a, b, c, Rng() % 5 != 0});
+  }
+  return steps;
+}
+
+// The long blocks of a page (the body among them), in document order.
+std::vector<TElement*> longBlocks(THtDocument& Doc) {
+  std::vector<TElement*> out;
+  for (const char16_t* id : {u"c0", u"c1", u"c2", u"body"})
+    if (TElement* e = byId(Doc, id)) out.push_back(e);
+  return out;
+}
+
+std::vector<TElement*> childElements(TElement& E) {
+  std::vector<TElement*> out;
+  for (int i = 0; i < E.Count(); ++i)
+    if (auto* c = AsElement(E.GetNode(i))) out.push_back(c);
+  return out;
+}
+
+void applyAppend(THtDocument& Doc, const TAppendStep& S, int& Width) {
+  std::vector<TElement*> blocks = longBlocks(Doc);
+  TElement* block = blocks[S.A % blocks.size()];
+  // Mostly the block the last append went to, as a script adding to one
+  // list at a time does.
+  if (S.A % 8 != 0) block = blocks.front();
+  std::vector<TElement*> kids = childElements(*block);
+  auto fresh = [&](TElement* Parent) {
+    TElement* e = Doc.CreateElement(pickOf(kAppendTags, S.B)).release();
+    if (const char16_t* c = pickOf(kAppendClasses, S.B / 8); *c) e->SetAttribute(u"class", c);
+    Parent->Add(e);
+    return e;
+  };
+  switch (S.Kind) {
+    case TAppendKind::akElement:
+    case TAppendKind::akElement2:
+    case TAppendKind::akElement3:
+      if (const char16_t* t = pickOf(kAppendTexts, S.C); *t) fresh(block)->SetInnerText(t);
+      else fresh(block);
+      break;
+    case TAppendKind::akMarkup: fresh(block)->SetInnerHTML(pickOf(kAppendMarkup, S.C)); break;
+    case TAppendKind::akText: block->Add(Doc.CreateTextNode(pickOf(kAppendTexts, S.C + 1)).release()); break;
+    case TAppendKind::akNested:
+      if (!kids.empty() && !kids.back()->IsText()) fresh(kids.back())->SetInnerText(pickOf(kAppendTexts, S.C));
+      break;
+    case TAppendKind::akTextEdit:
+      if (!kids.empty()) {
+        TElement* k = kids[S.B % kids.size()];
+        if (k->IsText()) k->SetContent(pickOf(kAppendTexts, S.C));
+        else k->SetInnerText(pickOf(kAppendTexts, S.C));
+      }
+      break;
+    case TAppendKind::akClass:
+      if (!kids.empty() && !kids[S.B % kids.size()]->IsText())
+        kids[S.B % kids.size()]->SetAttribute(u"class", pickOf(kAppendClasses, S.C));
+      break;
+    case TAppendKind::akDelete:
+      // The last child more often than any other: it is the one a resumed
+      // pass goes on after.
+      if (!kids.empty()) block->DeleteChild(S.B % 2 ? kids.back() : kids[S.C % kids.size()]);
+      break;
+    case TAppendKind::akWidth: Width = Width == 800 ? 500 + int(S.C % 200) : 800; break;
+    case TAppendKind::akCount: break;
+  }
+}
+
+// Dump with every number to 1/100, as the box dump writes them: sums
+// taken in another order (what a pass that goes on from the end adds to
+// what it kept) differ in the last bits.
+std::string roundedNumbers(const std::string& Dump) {
+  std::string out;
+  for (size_t i = 0; i < Dump.size();) {
+    const char c = Dump[i];
+    const bool starts = (c >= '0' && c <= '9') || (c == '-' && i + 1 < Dump.size() && Dump[i + 1] >= '0' &&
+                                                   Dump[i + 1] <= '9');
+    if (!starts) {
+      out += c;
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    const double v = std::stod(Dump.substr(i), &end);
+    out += StringToUtf8(FastFloatToStr(float(v), 2));
+    i += end;
+  }
+  return out;
+}
+
+// Empty when every layout of the edited page left what a full layout of
+// the same tree leaves, and the end laid out as a fresh parse; else the
+// first difference. Resumed counts the layouts in which a long block went
+// on from its last line.
+std::string checkAppends(const THtCanvasClass* Canvas, const String& Page, const std::vector<TAppendStep>& Steps,
+                         int* Resumed = nullptr) {
+  THtDocument doc(Canvas, false), full(Canvas, false);
+  full.EnableIncrementalLayout = false;
+  int width = 800;
+  for (THtDocument* d : {&doc, &full}) {
+    d->Parse(Page);
+    d->CalcSize(width, 600);
+  }
+  for (size_t i = 0; i < Steps.size(); ++i) {
+    const TAppendStep& s = Steps[i];
+    int w = width;
+    for (THtDocument* d : {&doc, &full}) {
+      w = width;
+      applyAppend(*d, s, w);
+    }
+    width = w;
+    if (!s.Layout) continue;
+    // The last run of the block appended to, as the last layout left it,
+    // set off by a fraction a pass placing it again would take back: what
+    // stays shows the pass went on after it.
+    THtLineBlock* last = nullptr;
+    float left = 0;
+    if (s.Kind <= TAppendKind::akText) {
+      std::vector<TElement*> blocks = longBlocks(doc);
+      TElement* block = s.A % 8 != 0 ? blocks.front() : blocks[s.A % blocks.size()];
+      if (block->SelfFlow && block->SelfFlow->LastBlock) {
+        last = block->SelfFlow->LastBlock;
+        left = last->Left;
+        last->Left = left + 0.25f;
+      }
+    }
+    for (THtDocument* d : {&doc, &full}) d->CalcSize(width, 600);
+    if (last && last->Left == left + 0.25f) {
+      last->Left = left;
+      if (Resumed) ++*Resumed;
+    }
+    const std::string step = "after step " + std::to_string(i + 1);
+    if (std::string got = LayoutDump(doc), want = LayoutDump(full); got != want)
+      return DumpDifference(step + ", the boxes differ from a full layout's", got, want);
+    if (std::string got = roundedNumbers(ExtentDump(doc)), want = roundedNumbers(ExtentDump(full)); got != want)
+      return DumpDifference(step + ", the extents differ from a full layout's", got, want);
+  }
+  doc.CalcSize(width, 600);
+  return FreshParseDifference(Canvas, doc, width, 600);
+}
+
+}  // namespace
+
+// Seeded pages of long blocks, each given appends of paragraphs, inline
+// text, blocks with margins and nested content, with other edits between
+// now and then. 60 seeds from 1, or TARNWICK_SEEDS from TARNWICK_SEED.
+TEST_F(IncrementalLayoutTest, RandomAppendsToLongBlocksLayOutAsAFullLayout) {
+  const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(60);
+  int resumed = 0;
+  for (uint32_t seed = first; seed < first + count; ++seed) {
+    std::mt19937 rng(seed);
+    const String page = appendPage(seed);
+    std::vector<TAppendStep> steps = appendSteps(rng, 24);
+    auto fails = [&](const std::vector<TAppendStep>& s) { return !checkAppends(Doc->CanvasClass, page, s).empty(); };
+    const std::string failure = checkAppends(Doc->CanvasClass, page, steps, &resumed);
+    if (failure.empty()) continue;
+    for (bool cut = true; cut;) {
+      cut = false;
+      for (size_t i = 0; i < steps.size(); ++i) {
+        std::vector<TAppendStep> fewer = steps;
+        fewer.erase(fewer.begin() + long(i));
+        if (fails(fewer)) {
+          steps = std::move(fewer);
+          cut = true;
+          --i;
+        }
+      }
+    }
+    ADD_FAILURE() << "seed " << seed << ": " << failure << "\n  fewest steps: " << describe(steps);
+  }
+  // The sweep is no oracle of the pass that goes on from a block's end
+  // unless that pass ran.
+  EXPECT_GT(resumed, int(count / 2));
 }
 
 }  // namespace ht::testing

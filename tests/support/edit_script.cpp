@@ -357,29 +357,34 @@ std::string CheckEdits(const THtCanvasClass* Canvas, const String& Page, const T
   const std::string once = LayoutDump(*doc);
   doc->CalcSize(800, 600);
   const std::string twice = LayoutDump(*doc);
-  auto diff = [](const std::string& What, const std::string& A, const std::string& B) {
-    size_t i = 0;
-    while (i < A.size() && i < B.size() && A[i] == B[i]) ++i;
-    const size_t from = A.rfind('\n', i) == std::string::npos ? 0 : A.rfind('\n', i) + 1;
-    return What + ":\n  got:      " + A.substr(from, A.find('\n', i) - from) + "\n  expected: " +
-           B.substr(from, B.find('\n', i) - from);
-  };
-  if (once != twice) return diff("a second layout differs", twice, once);
+  if (once != twice) return DumpDifference("a second layout differs", twice, once);
   // The other document goes first: what moved across must not need it.
   other.reset();
   doc->RecalcStyles();
   doc->CalcSize(800, 600);
-  const String markup = doc->GetOuterHTML();
+  return FreshParseDifference(Canvas, *doc, 800, 600);
+}
+
+std::string DumpDifference(const std::string& What, const std::string& Got, const std::string& Expected) {
+  size_t i = 0;
+  while (i < Got.size() && i < Expected.size() && Got[i] == Expected[i]) ++i;
+  const size_t from = Got.rfind('\n', i) == std::string::npos ? 0 : Got.rfind('\n', i) + 1;
+  return What + ":\n  got:      " + Got.substr(from, Got.find('\n', i) - from) +
+         "\n  expected: " + Expected.substr(from, Expected.find('\n', i) - from);
+}
+
+std::string FreshParseDifference(const THtCanvasClass* Canvas, THtDocument& Doc, int Width, int Height) {
+  const String markup = Doc.GetOuterHTML();
   THtDocument fresh(Canvas, false);
   fresh.Parse(markup);
-  fresh.CalcSize(800, 600);
+  fresh.CalcSize(Width, Height);
   // Edits can build trees that markup cannot say: a list inside a
   // paragraph, an item inside an item. The parser closes the open element
   // there, so the fresh tree is another tree and no oracle for this one.
   if (fresh.GetOuterHTML() != markup) return std::string();
   const std::string expected = joinNeighbourTexts(LayoutDump(fresh));
-  const std::string after = joinNeighbourTexts(LayoutDump(*doc));
-  if (after != expected) return diff("the edited document differs from a fresh parse", after, expected);
+  const std::string after = joinNeighbourTexts(LayoutDump(Doc));
+  if (after != expected) return DumpDifference("the edited document differs from a fresh parse", after, expected);
   return std::string();
 }
 

@@ -79,6 +79,15 @@ std::string DescribeEdits(const TEditSteps& Steps);
 // else the first difference.
 std::string CheckEdits(const THtCanvasClass* Canvas, const String& Page, const TEditSteps& Steps);
 
+// Where two layout dumps first differ, as an oracle reports it: the line
+// of each at the first differing character.
+std::string DumpDifference(const std::string& What, const std::string& Got, const std::string& Expected);
+
+// Empty when Doc, laid out at Width x Height, lays out box by box as a
+// fresh parse of the markup it writes (or when that markup reads back as
+// another tree); else the first difference.
+std::string FreshParseDifference(const THtCanvasClass* Canvas, THtDocument& Doc, int Width, int Height);
+
 // The fewest steps (greedy, one step at a time) for which Fails still holds.
 TEditSteps ShrinkEdits(TEditSteps Steps, const std::function<bool(const TEditSteps&)>& Fails);
 
