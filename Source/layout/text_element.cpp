@@ -178,10 +178,14 @@ void TTextElement::prepareText() {
   NoteDisplayTextChange();
   SetOwnTextFlag(tfTextPrepared, true);
   SplitIntoRuns();
-  if (Font) measureRuns();
+  // Measured by ApplyFont, which box building runs next: the font held
+  // now is often not the one it resolves, and a text measured here was
+  // measured again there.
+  fRunsUnmeasured = true;
 }
 
 void TTextElement::measureRuns() {
+  fRunsUnmeasured = false;
   if (!Runs.Split()) return;
   const THtCanvasClass* cc = canvasClass();
   const float scale = surfaceScale();
@@ -222,7 +226,7 @@ void TTextElement::ApplyFont(float COpacity, bool ApplyColor) {
       SetOwnTextFlag(tfRelativeFont, RelativeFontOf(this));
     }
   }
-  if (Font != old || remeasure) measureRuns();
+  if (Font != old || remeasure || fRunsUnmeasured) measureRuns();
   if (!ApplyColor) return;
   TextStyle.Opacity = COpacity;
   if (const TElementStyle* s = ElementStyleOf(this)) {

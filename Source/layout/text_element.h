@@ -195,6 +195,8 @@ class TTextElement : public TElement {
   // to the content.
   String selectedPart() const;
   void measureRuns();
+  // The runs were split since they were last measured.
+  bool fRunsUnmeasured = false;
   // Sizes the white-space runs; answers the first and the last run that
   // take part in lines (Last < First: none), blanks next to a block left
   // out under a collapsing white-space mode.

@@ -4,6 +4,7 @@
 
 #include "layout/flow.h"
 #include "layout_fixture.h"
+#include "support/ahem_canvas.h"
 
 namespace ht::testing {
 
@@ -108,6 +109,48 @@ TEST_F(TextRunsTest, ARebuildReusesItsLineBlocks) {
   EXPECT_EQ(t[0]->LineBlocks.Get(0), first);
   t[0]->SetContent(u"x");
   EXPECT_EQ(Build(t[0]), (Strings{"x:16"}));
+}
+
+// Counts the strings measured.
+class TCountingAhemClass : public TAhemCanvasClass {
+ public:
+  using TAhemCanvasClass::TAhemCanvasClass;
+  float MeasureString(StringView s, THtFont* Font, const THtTextStyle& TextStyle, float Scale, int AFirstChar,
+                      int ALength) const override {
+    ++Measured;
+    return TAhemCanvasClass::MeasureString(s, Font, TextStyle, Scale, AFirstChar, ALength);
+  }
+  mutable int Measured = 0;
+};
+
+TEST(TextMeasuring, EachWordIsMeasuredOncePerBuild) {
+  // Each row: what changes before the next layout of a paragraph of three
+  // words that changes its text to four; with it, its font (the split then
+  // held one font and the font step took another).
+  const struct {
+    const char16_t* Style;
+    int Measured;
+  } cases[] = {{u"", 4}, {u"font-size:20px", 4}, {u"font-family:other", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Style));
+    const TCountingAhemClass counting{"TCountingAhem", &TAhemCanvas::ClassType,
+                                      &CreateInstance<TAhemCanvas, THtCanvas>};
+    THtDocument doc(&counting, false);
+    doc.Parse(u"<!DOCTYPE html><style>body{font:10px Ahem}</style><p id=p>aa bb cc</p>");
+    doc.CalcSize(800, 600);
+    EXPECT_EQ(counting.Measured, 3);
+    TElement* p = nullptr;
+    for (THtNode* n = &doc; n && !p; n = n->NextNode())
+      if (n->Tag() == u"p") p = AsElement(n);
+    ASSERT_TRUE(p);
+    auto* text = dynamic_cast<TTextElement*>(p->GetNode(0));
+    ASSERT_TRUE(text);
+    counting.Measured = 0;
+    if (*c.Style) p->SetAttribute(u"style", c.Style);
+    text->SetContent(u"dd ee ff gg");
+    doc.CalcSize(800, 600);
+    EXPECT_EQ(counting.Measured, c.Measured);
+  }
 }
 
 TEST_F(TextRunsTest, HostileTextGivesFiniteRuns) {
