@@ -1072,14 +1072,36 @@ struct TLineBreaker {
   // page leaves for the next.
   THtLineBlock* floatsKeptOnPage() {
     THtLineBlock* x = lineStart;
+    std::vector<THtLineBlock*> absolutes;  // absolute boxes among those floats
+    bool kept = false;
     for (; x && x != cursor->NextBlock(); x = x->NextBlock()) {
       TElement* e = x->E;
-      if (!e || !x->Has(trfOutofFlow) || !x->Has(trfProcessed) || !IsFloated(e) || !e->Style() ||
-          e->Style()->Float() == fFootNote || !(surfaceTop + e->OuterRect.Top < doc->PageBottom()))
+      if (!e || !e->Style()) break;
+      // Running and fixed boxes take no place in the flow and show on
+      // every page: they hold no float back.
+      const TElementPosition pos = e->Style()->Position();
+      if (x->Has(trfOutofFlow) && e->Style()->Float() != fFootNote && (pos == epRunning || pos == epFixed)) continue;
+      if (x->Has(trfOutofFlow) && e->Style()->Float() != fFootNote && pos == epAbsolute) {
+        absolutes.push_back(x);
+        continue;
+      }
+      if (!x->Has(trfOutofFlow) || !x->Has(trfProcessed) || !IsFloated(e) || e->Style()->Float() == fFootNote ||
+          !(surfaceTop + e->OuterRect.Top < doc->PageBottom()))
         break;
+      kept = true;
     }
     // A line of floats alone holds no text they pushed down: it moves on whole.
-    return x && x != cursor->NextBlock() ? x : lineStart;
+    if (!kept || !x || x == cursor->NextBlock()) return lineStart;
+    // Absolute boxes stand where the line stands: they move on with it,
+    // after the floats the page keeps.
+    while (!absolutes.empty() && absolutes.back()->NextBlock() == x) x = absolutes.back(), absolutes.pop_back();
+    for (THtLineBlock* a : absolutes) {
+      // The page's first run moves away with it: the page starts after it.
+      if (F.FirstBlocktoPrint == a) F.FirstBlocktoPrint = a->NextBlock();
+      if (F.FirstNonPrintedBlock == a) F.FirstNonPrintedBlock = a->NextBlock();
+      doc->CarryRun(F, a, x);
+    }
+    return absolutes.empty() ? x : absolutes.front();
   }
 
   // --- Finishing the line -------------------------------------------------------------------

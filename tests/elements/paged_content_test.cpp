@@ -661,6 +661,23 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       {"inline block moved below a float",
        "<div style=\"float:left;width:95px\">a0 a1 a2 a3 a4 a5 a6 a7 a8 a9</div>"
        "<span style=\"display:inline-block\">w10 w11 w12 w13 w14 w15 w16 w17</span>"},
+      // Floats at the start of a line whose text moves below them past the
+      // page end stay on the page they were placed on. A running header's
+      // run, or an absolute box, before them on that line held them back:
+      // the whole line went on page after page, printing nothing.
+      {"floats after a running header's run",
+       "<div style=\"position:running(heading);height:262px\"> </div><div style=\"float:left;width:93px\">w130</div>"
+       "<div style=\"float:left\">w418 w419 w420 w421</div> w422",
+       2},
+      {"floats after a running header's run and an absolute box",
+       "<div style=\"position:running(heading);height:48px\"> </div> <div style=\"position:absolute;width:0\">w2 w5</div> "
+       "<div style=\"float:left;width:93px\">w58 w366 w367 w368 w369</div> <div style=\"float:left;width:88px\">w399</div> "
+       "w535",
+       2},
+      {"floats after an absolute box, one going on",
+       "<div style=\"position:absolute;width:0\"></div><div style=\"float:left;width:90px\">w0</div>"
+       "<div style=\"float:left;width:93px\">w1 w2 w3 w4 w5 w6 w7 w9 w10 w11 w12 w13 w14 w15 w16</div>w8888",
+       2},
   };
   for (const auto& c : cases) {
     const std::string html = "<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
