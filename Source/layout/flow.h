@@ -6,6 +6,7 @@
 // links runs without owning them: each belongs to its element's LineBlocks.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -161,6 +162,10 @@ class TFlow {
   float FMinLineWidth = 0, FMaxLineWidth = 0, FFloatWidth = 0;
   int FFlexRowItems = 0;  // items of a flex row counted into the line widths so far
   float FCurX = 0, FCurY = 0, FHeight = 0;
+  // The top of the highest float placed below the line being laid out (it
+  // found no room beside the line so far); infinity when none. The line
+  // keeps its room beside such floats whatever height it ends with.
+  float FFloatBelowLine = std::numeric_limits<float>::infinity();
   const TCSSValue* FTabStops = nullptr;  // not owned
   TElement* Owner;  // not owned
   int Line = 0;

@@ -458,7 +458,11 @@ struct TLineFinisher {
   void takeInlineExtents() {
     // Paged output: the page now holds content.
     if (Owner->Document && Owner->Document->Paged && !Owner->InFixedContainer()) Owner->Document->FPagingBreak = true;
-    floatEdges(Owner, F.FCurY, F.FCurY + L->Height - 0.1f, L->LeftOffset, L->RightOffset);
+    // A float that found no room beside the line stands below it, though
+    // the line grew taller after it was placed.
+    float bottom = F.FCurY + L->Height - 0.1f;
+    if (F.FFloatBelowLine > F.FCurY) bottom = std::min(bottom, F.FFloatBelowLine - 0.1f);
+    floatEdges(Owner, F.FCurY, bottom, L->LeftOffset, L->RightOffset);
     if (F.Line == 0) L->LeftOffset += F.TextIndent;
     F.ContentWidth = std::max(F.ContentWidth, L->Width);
     if (F.Line == 0) F.ContentWidth = std::max(F.ContentWidth, L->Width + F.TextIndent);

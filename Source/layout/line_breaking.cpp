@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "canvas/font.h"
@@ -493,6 +494,7 @@ struct TLineBreaker {
     size = THtLineSize{};
     avail = availableWidth(true);
     metricsElement = nullptr;
+    F.FFloatBelowLine = std::numeric_limits<float>::infinity();
   }
 
   void addMetrics(TElement* E) {
@@ -624,6 +626,7 @@ struct TLineBreaker {
     layOut(E);
     r->Flags.Include(trfProcessed);
     if (E->CalcWidth() > avail - F.FCurX) r->Top = std::max(r->Top, F.FCurY + size.MarginHeight());
+    if (r->Top > F.FCurY + 0.5f) F.FFloatBelowLine = std::min(F.FFloatBelowLine, r->Top);
     E->MoveRectsTo(E->OuterRect.Left, r->Top);
     E->PlaceBox(&F);
     // On paper its lines were cut at the page end for the place it was
@@ -1109,6 +1112,7 @@ struct TLineBreaker {
   void finishLine(bool Last) {
     const float lineSpace = availableWidth(false);
     if (F.CalcCurrentLine(lineStart, cursor, size, lineSpace, 0, Last || done, hasRTL)) result = true;
+    F.FFloatBelowLine = std::numeric_limits<float>::infinity();
     F.LastBlocktoPrint = cursor->NextBlock();
     if (pastPageEnd) liftTextOntoPage();
   }

@@ -678,6 +678,14 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<div style=\"position:absolute;width:0\"></div><div style=\"float:left;width:90px\">w0</div>"
        "<div style=\"float:left;width:93px\">w1 w2 w3 w4 w5 w6 w7 w9 w10 w11 w12 w13 w14 w15 w16</div>w8888",
        2},
+      // A float that finds no room beside what its line holds so far stands
+      // below the line; the line, grown taller after it, took the float for
+      // one beside it and moved past the paper's right edge, where its last
+      // inline block was never printed.
+      {"line grown past a float placed below it",
+       "<span style=\"display:inline-block\"><div style=\"float:left;width:0\">w43</div></span> "
+       "<div style=\"float:left;width:116px\">w150</div>"
+       "<span style=\"display:inline-block\"><div style=\"float:left;width:0\">w331</div></span>"},
   };
   for (const auto& c : cases) {
     const std::string html = "<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
