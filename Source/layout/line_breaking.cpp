@@ -639,8 +639,10 @@ struct TLineBreaker {
     }
     // A float that passes the page end moves to the next page, unless it
     // takes half a page or more.
+    // One that began on an earlier page goes on from there: moved, it would
+    // start over and print its first lines twice.
     if (contentWhenMet && !ownerFixed && surfaceTop + E->OuterRect.Bottom > doc->PageBottom() &&
-        E->CalcHeight() < doc->PageHeightPixels / 2) {
+        E->CalcHeight() < doc->PageHeightPixels / 2 && !printedBefore(E)) {
       r->Flags.Exclude(trfProcessed);
       E->BeforeCalcLayout();
       continuesLater(owner);
@@ -665,6 +667,19 @@ struct TLineBreaker {
       return TRunStep::EndLine;
     }
     return TRunStep::Next;
+  }
+
+  // Whether an earlier page printed the first text of E.
+  bool printedBefore(TElement* E) const {
+    for (int depth = 0; E && E->SelfFlow && depth < 64; ++depth) {
+      THtLineBlock* b = E->SelfFlow->FirstBlock;
+      while (b && (b->Hidden() || !b->E || (!b->IsText() && !b->Has(trfBlock)) || b->Has(trfOutofFlow)))
+        b = b->NextBlock();
+      if (!b) return false;
+      if (b->IsText()) return doc->FPrintedItems.count({b->E, b->Start}) > 0;
+      E = b->E;
+    }
+    return false;
   }
 
   void layOut(TElement* E) {

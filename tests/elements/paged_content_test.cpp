@@ -686,6 +686,13 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<span style=\"display:inline-block\"><div style=\"float:left;width:0\">w43</div></span> "
        "<div style=\"float:left;width:116px\">w150</div>"
        "<span style=\"display:inline-block\"><div style=\"float:left;width:0\">w331</div></span>"},
+      // A float that began on an earlier page and passes the end of this
+      // one goes on there: moved whole to the next page as one that has not
+      // begun, it started over and printed its first lines twice.
+      {"float going on from an earlier page",
+       "<style>.f{float:left;width:40px}</style><i class=f>w2 w3 w4 w5 w6 w7 w8</i>"
+       "<i class=f>w10 w11 w12 w13 w14 w15 w16</i><i class=f>w17 w18 w19 w20 <ul class=f>w21</ul></i>"
+       "<i class=f>w22 w23 w24 w25 <ul class=f>w26</ul></i>"},
   };
   for (const auto& c : cases) {
     const std::string html = "<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
