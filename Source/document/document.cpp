@@ -320,10 +320,11 @@ void THtDocument::ElementDeleted(TElement* E) {
   FCarriedRuns.clear();
   // Paging keys these by address: an element made later at the same
   // address would be taken for printed.
-  if (!FPrintedItems.empty() || !FPassedRuns.empty() || !FPageSlices.empty()) {
+  if (!FPrintedItems.empty() || !FPassedRuns.empty() || !FCarriedKeys.empty() || !FPageSlices.empty()) {
     const std::pair<const void*, int> lo{E, INT_MIN}, hi{E, INT_MAX};
     FPrintedItems.erase(FPrintedItems.lower_bound(lo), FPrintedItems.upper_bound(hi));
     FPassedRuns.erase(FPassedRuns.lower_bound(lo), FPassedRuns.upper_bound(hi));
+    FCarriedKeys.erase(FCarriedKeys.lower_bound(lo), FCarriedKeys.upper_bound(hi));
     FPageSlices.erase(E);
   }
   std::erase_if(FDroppedTopEdges, [E](const TDroppedTopEdges& d) { return d.E == E; });

@@ -492,6 +492,15 @@ class THtDocument : public TElement {
   // flows kept point into chains the edit freed. Emptied when paging
   // begins; an element's entries go with it.
   std::set<std::pair<const void*, int>> FPassedRuns;
+  // Paged output: the runs pages carried past what they printed after them
+  // (see FCarriedRuns), by the same keys, so that the chains an edit from
+  // OnNewPage builds again, every run in tree order, carry them again.
+  // Resumed in tree order, the page after the edit laid such a float out
+  // ahead of the text printed after it, and what the float held was lost.
+  // Emptied when paging begins; an element's entries go with it.
+  std::set<std::pair<const void*, int>> FCarriedKeys;
+  // A run's key in FPassedRuns and FCarriedKeys.
+  static std::pair<const void*, int> PagedRunKey(const THtLineBlock* B);
   // Notes the runs from From up to To (not included) as passed.
   void NotePassed(const THtLineBlock* From, const THtLineBlock* To);
   // After a tree edit during paging: styles and boxes are built again and
@@ -526,7 +535,7 @@ class THtDocument : public TElement {
   // Paged output: runs of floats and absolute boxes that go on, moved in
   // their flow's chain past what a page printed after them, each with the
   // run it followed; put back in place when paging ends. Forgotten when
-  // the boxes are built again (which chains every run in tree order).
+  // the boxes are built again, which carries them anew (FCarriedKeys).
   struct TCarriedRun {
     TFlow* F;
     THtLineBlock* Run;

@@ -130,8 +130,13 @@ void THtDocument::CarryRun(TFlow& F, THtLineBlock* Run, THtLineBlock* Before) {
   if (!Run || Run == Before || Run->NextBlock() == Before) return;
   THtLineBlock* const after = Before ? Before->PreviousBlock() : F.LastBlock;
   FCarriedRuns.push_back({&F, Run, Run->PreviousBlock()});
+  if (Run->E) FCarriedKeys.insert(PagedRunKey(Run));
   unchain(F, Run);
   chainAfter(F, Run, after == Run ? Run->PreviousBlock() : after);
+}
+
+std::pair<const void*, int> THtDocument::PagedRunKey(const THtLineBlock* B) {
+  return {B->E, B->Start * 2 + (B->Has(trfInlineEnd) ? 1 : 0)};
 }
 
 void THtDocument::RestoreCarriedRuns() {

@@ -316,6 +316,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   FPageSlices.clear();
   FPrintedItems.clear();
   FPassedRuns.clear();
+  FCarriedKeys.clear();
   FCarriedRuns.clear();
   FBlankPages = 0;
   FPlaceNextLine = FPlacingTried = false;
@@ -435,14 +436,6 @@ bool THtDocument::NextPage(int TopOffset) {
   return true;
 }
 
-namespace {
-
-std::pair<const void*, int> passedKey(const THtLineBlock* B) {
-  return {B->E, B->Start * 2 + (B->Has(trfInlineEnd) ? 1 : 0)};
-}
-
-}  // namespace
-
 void THtDocument::NotePassed(const THtLineBlock* From, const THtLineBlock* To) {
   if (!Paged || Page < 0 || From == To) return;
   // Only a range the chain holds: a mark left before From would otherwise
@@ -452,7 +445,7 @@ void THtDocument::NotePassed(const THtLineBlock* From, const THtLineBlock* To) {
   for (; b && b != To; b = b->NextBlock())
     if (b->E) runs.push_back(b);
   if (b != To) return;
-  for (const THtLineBlock* r : runs) FPassedRuns.insert(passedKey(r));
+  for (const THtLineBlock* r : runs) FPassedRuns.insert(PagedRunKey(r));
 }
 
 void THtDocument::ResumePagingAfterEdit() {
@@ -505,21 +498,35 @@ void THtDocument::ResumePagingAfterEdit() {
   // A flow resumes at its first run not passed; a box counts as passed
   // only when all of its own flow was too, so that content an edit put
   // into a printed box is printed (descendants come after their ancestors
-  // in the walk's order, and are settled first from its end).
+  // in the walk's order, and are settled first from its end). Runs a page
+  // carried past those it printed, and not finished since, are carried
+  // again to just before that first run, in their order, and the flow
+  // resumes with them, as it would have without the edit.
   std::vector<TElement*> order;
   each([&](TElement& E) { order.push_back(&E); });
   std::unordered_set<const TElement*> unfinished;
   auto resume = [&](TFlow& F) {
     THtLineBlock* from = F.FirstBlock;
+    THtLineBlock* stop = nullptr;
+    std::vector<THtLineBlock*> carried;
     bool all = true;
     for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock()) {
       if (!b->E || b->Hidden()) continue;
-      if (!FPassedRuns.count(passedKey(b)) || (b->E != F.Owner && unfinished.count(b->E))) {
+      const auto key = PagedRunKey(b);
+      if (!FPassedRuns.count(key) && FCarriedKeys.count(key)) {
+        carried.push_back(b);
         all = false;
+        continue;
+      }
+      if (!FPassedRuns.count(key) || (b->E != F.Owner && unfinished.count(b->E))) {
+        all = false;
+        stop = b;
         break;
       }
       from = b->NextBlock();
     }
+    for (THtLineBlock* c : carried) CarryRun(F, c, stop);
+    if (!carried.empty()) from = carried.front();
     F.FirstNonPrintedBlock = from;
     return all;
   };

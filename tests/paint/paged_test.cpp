@@ -1292,6 +1292,28 @@ TEST_F(PagedOnNewPageEditTest, EditsBesideFloatsLoseNothing) {
   }
 }
 
+// A float or absolute box that goes on past a page end is carried past
+// the text the page printed after it. An edit from OnNewPage builds the
+// boxes again in tree order: the carried box stood before that text once
+// more, and the page after laid it out there, the float showing nothing
+// and what it held lost. Deleting content a page printed changes no page.
+TEST_F(PagedOnNewPageEditTest, CarriedBoxesGoOnAfterAnEdit) {
+  const String page = u"<style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px} .a{position:absolute} "
+                      u".k{display:inline-block} li::before{content:'1. '}</style>"
+                      u"<li class=f><div class=a></div><li class=f><ol>uu vv ww</ol></li>"
+                      u"<span class=k style='height:40px'>xx</span></li><div style='margin-top:16px'><b id=t>ss</b>rr</div>";
+  auto unedited = Print(page);
+  unedited->GeneratePagesForPrint(40, 25, false, 0);
+  ASSERT_EQ(pageWords(*unedited), "1.  ss rr | 1. uu vv ww | xx | ");
+  auto d = Print(page);
+  d->OnNewPage = [](THtDocument* D, int Page) {
+    if (Page == 1) D->GetElementbyId(u"t")->Parent()->DeleteChild(D->GetElementbyId(u"t"));
+    return Page < 100;
+  };
+  d->GeneratePagesForPrint(40, 25, false, 0);
+  EXPECT_EQ(pageWords(*d), pageWords(*unedited));
+}
+
 // Random pages edited before any paging, or between pagings, on paper of
 // 40 x 25 mm print as a fresh document of their markup. 100 seeds from 1,
 // or TARNWICK_SEEDS from TARNWICK_SEED.
