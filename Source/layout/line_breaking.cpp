@@ -1171,7 +1171,11 @@ struct TLineBreaker {
       TElement* q = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
       if (avoidInside && pageHadContent && (pageHasContent || doc->FPagingBreak))
         F.LastBlocktoPrint = F.FirstNonPrintedBlock;
-      else if (q && q->SelfFlow && q->SelfFlow->FirstBlocktoPrint == q->SelfFlow->LastBlocktoPrint && !sliced)
+      // A block with nothing left to print (earlier pages printed all of
+      // it, and an edit made the flow lay it out again) moves nothing on by
+      // moving: it would be moved page after page.
+      else if (q && q->SelfFlow && q->SelfFlow->FirstBlocktoPrint == q->SelfFlow->LastBlocktoPrint && !sliced &&
+               (q->SelfFlow->FirstBlocktoPrint || !q->HasFlag(efCompletelyDrawn)))
         F.LastBlocktoPrint = l.FirstBox;
       return false;
     }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "backends/canvas_gdi.h"
@@ -1206,6 +1207,24 @@ class PagedOnNewPageEditTest : public PagedEditTest {
   // page 1 to 3 on: empty when every word a fresh print document of the
   // final markup prints stands on the pages before the edits or on those
   // after them, and paging took a bounded count of pages; else what differs.
+  // The page, paper and edits of a seed of the random oracle: four random
+  // bodies in a row, so that most papers take a few pages.
+  struct TSeeded {
+    String Page;
+    float W, H;
+    TEditSteps Steps;
+  };
+  static TSeeded Seeded(uint32_t Seed) {
+    std::mt19937 rng(Seed);
+    TSeeded s;
+    s.Page = RandomEditPage(rng);
+    const size_t open = s.Page.find(u"<body>") + 6, close = s.Page.rfind(u"</body>");
+    const String body = s.Page.substr(open, close - open);
+    s.Page.insert(close, body + body + body);
+    std::tie(s.W, s.H) = paperOf(rng());
+    s.Steps = treeEdits(rng, 4);
+    return s;
+  }
   std::string Check(const String& Page, const TEditSteps& Steps, float W, float H) {
     auto doc = Print(Page);
     auto other = Print(Page);
@@ -1342,19 +1361,44 @@ TEST_F(PagedOnNewPageEditTest, RandomEditsFromOnNewPageLoseNothing) {
   const std::set<uint32_t> kLeft = {261, 316};
   const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(100);
   for (uint32_t seed = first; seed < first + count; ++seed) {
-    std::mt19937 rng(seed);
-    // Four random bodies in a row, so that most papers take a few pages.
-    String page = RandomEditPage(rng);
-    const size_t open = page.find(u"<body>") + 6, close = page.rfind(u"</body>");
-    const String body = page.substr(open, close - open);
-    page.insert(close, body + body + body);
-    const auto [w, h] = paperOf(rng());
-    const TEditSteps steps = treeEdits(rng, 4);
+    const TSeeded s = Seeded(seed);
     const std::string failure = FailureWithFewestSteps(
-        page, steps, [&, w = w, h = h](const String& p, const TEditSteps& s) { return Check(p, s, w, h); });
+        s.Page, s.Steps, [&](const String& p, const TEditSteps& steps) { return Check(p, steps, s.W, s.H); });
     if (failure.empty()) continue;
     if (kLeft.count(seed)) std::printf("seed %u still fails (left open)\n", unsigned(seed));
-    else ADD_FAILURE() << "seed " << seed << " on " << w << " x " << h << " mm: " << failure;
+    else ADD_FAILURE() << "seed " << seed << " on " << s.W << " x " << s.H << " mm: " << failure;
+  }
+}
+
+// Each row: a seed of the oracle above and the fewest steps that once lost
+// words. A box all of whose content earlier pages printed, laid out again
+// after an edit, shows nothing; as a block that shows nothing on its page
+// it was moved to the next page, page after page, and what followed it
+// was never printed.
+TEST_F(PagedOnNewPageEditTest, SequencesThatOnceLostWords) {
+  struct Case {
+    uint32_t Seed;
+    TEditSteps Steps;
+  };
+  const Case cases[] = {
+      {9205,
+       {{TEditKind(1), 3509298414u, 498635712u, 399163713u},
+        {TEditKind(2), 2512129460u, 579607499u, 852315497u},
+        {TEditKind(3), 1050581777u, 2999092442u, 2994681499u},
+        {TEditKind(1), 494426735u, 269178008u, 3985774474u}}},
+      {49766,
+       {{TEditKind(1), 862353727u, 3962077526u, 853481254u},
+        {TEditKind(2), 966947935u, 167296292u, 1768250066u},
+        {TEditKind(1), 3556995077u, 2773820050u, 1182534283u}}},
+      {89610,
+       {{TEditKind(8), 4034748145u, 871961704u, 1616612147u},
+        {TEditKind(3), 2718133948u, 2678231496u, 1867415505u},
+        {TEditKind(3), 4022514897u, 1027957682u, 3269036402u},
+        {TEditKind(0), 1716146490u, 2674218421u, 160199800u}}},
+  };
+  for (const Case& c : cases) {
+    const TSeeded s = Seeded(c.Seed);
+    EXPECT_EQ(Check(s.Page, c.Steps, s.W, s.H), "") << "seed " << c.Seed;
   }
 }
 
