@@ -14,6 +14,7 @@
 #include "document/computed_style.h"
 #include "document/document.h"
 #include "layout/flow.h"
+#include "layout/layout_style.h"
 #include "layout/line_blocks.h"
 #include "markup/node_list.h"
 #include "paint/element_paint.h"
@@ -436,6 +437,17 @@ bool THtDocument::NextPage(int TopOffset) {
   return true;
 }
 
+namespace {
+
+// A box a page end may carry past what follows it in its flow: a float or
+// an absolute box, not a footnote.
+bool carriable(const TElement& E) {
+  const TElementStyle* st = ElementStyleOf(&E);
+  return st && (st->fPosition == epAbsolute || IsFloated(&E)) && st->Float() != fFootNote;
+}
+
+}  // namespace
+
 void THtDocument::NotePassed(const THtLineBlock* From, const THtLineBlock* To) {
   if (!Paged || Page < 0 || From == To) return;
   // Only a range the chain holds: a mark left before From would otherwise
@@ -527,6 +539,17 @@ void THtDocument::ResumePagingAfterEdit() {
     }
     for (THtLineBlock* c : carried) CarryRun(F, c, stop);
     if (!carried.empty()) from = carried.front();
+    // Floats and absolute boxes after that run that earlier pages printed
+    // whole go before where the flow resumes: laid out again, they would
+    // show nothing and still take their room beside what follows them.
+    if (stop) {
+      std::vector<THtLineBlock*> printed;
+      for (THtLineBlock* b = stop->NextBlock(); b; b = b->NextBlock())
+        if (b->E && b->E != F.Owner && b->Has(trfOutofFlow) && carriable(*b->E) &&
+            FPassedRuns.count(PagedRunKey(b)) && !unfinished.count(b->E))
+          printed.push_back(b);
+      for (THtLineBlock* p : printed) CarryRun(F, p, from);
+    }
     F.FirstNonPrintedBlock = from;
     return all;
   };

@@ -1311,26 +1311,50 @@ TEST_F(PagedOnNewPageEditTest, EditsBesideFloatsLoseNothing) {
   }
 }
 
-// A float or absolute box that goes on past a page end is carried past
-// the text the page printed after it. An edit from OnNewPage builds the
-// boxes again in tree order: the carried box stood before that text once
-// more, and the page after laid it out there, the float showing nothing
-// and what it held lost. Deleting content a page printed changes no page.
-TEST_F(PagedOnNewPageEditTest, CarriedBoxesGoOnAfterAnEdit) {
-  const String page = u"<style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px} .a{position:absolute} "
-                      u".k{display:inline-block} li::before{content:'1. '}</style>"
-                      u"<li class=f><div class=a></div><li class=f><ol>uu vv ww</ol></li>"
-                      u"<span class=k style='height:40px'>xx</span></li><div style='margin-top:16px'><b id=t>ss</b>rr</div>";
-  auto unedited = Print(page);
-  unedited->GeneratePagesForPrint(40, 25, false, 0);
-  ASSERT_EQ(pageWords(*unedited), "1.  ss rr | 1. uu vv ww | xx | ");
-  auto d = Print(page);
-  d->OnNewPage = [](THtDocument* D, int Page) {
-    if (Page == 1) D->GetElementbyId(u"t")->Parent()->DeleteChild(D->GetElementbyId(u"t"));
-    return Page < 100;
+// Edits from OnNewPage of content earlier pages printed change the words
+// of no page: the boxes are built again in tree order, and the flows
+// resume where the pages had left them. A float or absolute box that goes on past a page
+// end is carried past the text the page printed after it: rebuilt ahead of
+// that text, it was laid out there again on the page after the edit,
+// showing nothing, and what it held was lost. A float earlier pages
+// printed whole, after content an edit made its flow lay out again, was
+// laid out again too: showing nothing, it still took its room, and the
+// text beside it moved right, past the paper's edge.
+TEST_F(PagedOnNewPageEditTest, EditsOfPrintedContentChangeNoPage) {
+  struct Case {
+    const char* Name;
+    const char16_t* Css;
+    const char16_t* Body;
+    int EditPage;
+    std::function<void(TElement& T)> Edit;
   };
-  d->GeneratePagesForPrint(40, 25, false, 0);
-  EXPECT_EQ(pageWords(*d), pageWords(*unedited));
+  const Case cases[] = {
+      {"a float carried past printed text", u".a{position:absolute} .k{display:inline-block} li::before{content:'1. '}",
+       u"<li class=f><div class=a></div><li class=f><ol>uu vv ww</ol></li>"
+       u"<span class=k style='height:40px'>xx</span></li><div style='margin-top:16px'><b id=t>ss</b>rr</div>",
+       1, [](TElement& T) { T.Parent()->DeleteChild(&T); }},
+      {"a float printed whole after an edited box",
+       u".x{display:flex} :last-child{margin-right:2px} div:empty{height:6px;border:1px solid} "
+       u"li::before{content:counter(n) '. '} [data-t]::after{content:'<' attr(data-t) '>'}",
+       u"<li class=f data-t=q></li><li class=f data-t=q><li></li></li><div><span id=t><div></div><span></span>"
+       u"</span><div></div></div><li class=f data-t=q><ul></ul><div><li></li><ol></ol><i></i></div></li><div></div>"
+       u"<li data-t=q><span><ul data-t=q></ul>qq </span><div class=x><li data-t=q>rr ss tt </li></div></li>",
+       3, [](TElement& T) { T.AddHTML(u"<span></span>"); }},
+  };
+  for (const Case& c : cases) {
+    const String page =
+        String(u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px} ") + c.Css +
+        u"</style>" + c.Body;
+    auto unedited = Print(page);
+    unedited->GeneratePagesForPrint(40, 25, false, 0);
+    auto d = Print(page);
+    d->OnNewPage = [&](THtDocument* D, int Page) {
+      if (Page == c.EditPage) c.Edit(*D->GetElementbyId(u"t"));
+      return Page < 100;
+    };
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    EXPECT_EQ(pageWords(*d), pageWords(*unedited)) << c.Name;
+  }
 }
 
 // Random pages edited before any paging, or between pagings, on paper of
