@@ -1382,7 +1382,7 @@ TEST_F(PagedOnNewPageEditTest, RandomEditsFromOnNewPageLoseNothing) {
   // Seeds a sweep of 1 to 400 found that still lose words (edits that put
   // content among printed boxes, then move or delete near it): left open,
   // reported on each run, not hidden.
-  const std::set<uint32_t> kLeft = {261, 316};
+  const std::set<uint32_t> kLeft = {261};
   const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(100);
   for (uint32_t seed = first; seed < first + count; ++seed) {
     const TSeeded s = Seeded(seed);
