@@ -319,15 +319,16 @@ void TTableElement::DistributeColumns(float W) {
   const float inside = float(ColCount) * h;  // spacing the percentage base leaves out
   if (RowCount == 1 && (SizeFlags & sfHeightDefinite))
     if (TTableRow* r = Row(0)) r->SizeFlags |= sfHeightDefinite;
+  // Percentages refer to the width offered from the start: widths measured
+  // against an older base would pass for pixels in the span rules, and a
+  // base left by the last layout would make a relayout differ from a first.
+  setInnerWidth(W - S, inside);
   for (TTableColumn& c : cols.Cols) {
     if (c.Auto) continue;
     c.DefaultPixels = c.Pixels(fWidthBase);
     if (c.ColDesc) c.DefaultPercent = containsPercent(c.ColDesc->GetAttribute(u"width"));
     else c.DefaultPercent = c.Width.Percent;
   }
-  // Percentages refer to the width offered from the start: widths measured
-  // against an older base would pass for pixels in the span rules.
-  setInnerWidth(W - S, inside);
   cols.SetToMaxWidths(cfAuto);
   const bool fixed = FixedLayout();
   const TElementStyle* st = ElementStyleOf(this);
