@@ -265,6 +265,20 @@ std::string asRow(const TTable& T) {
   return s.str();
 }
 
+// Tables the seeds once found laying out otherwise than fresh, cut down.
+struct TFound {
+  const char* Html;
+  std::vector<int> Widths;
+} const kFound[] = {
+    // The percentage column's default width came from the last layout's base.
+    {"<table><tr><td colspan=3>bbbbb eeeeeeeeeee u ddddd<span style='white-space:nowrap'>kkkk aaa llll rrrrrrrrrr"
+     " oooooooooooo</span></td></tr><tr><td style='width:25%'></td><td></td></tr></table>", {1200, 400}},
+};
+
+TEST(RandomTablesAtOtherWidths, FoundTablesLayOutAsAFreshParse) {
+  for (const TFound& f : kFound) EXPECT_EQ(check(f.Html, f.Widths), "") << f.Html;
+}
+
 TEST(RandomTablesAtOtherWidths, LayOutAsAFreshParse) {
   // 150 seeds from 1, or TARNWICK_SEEDS from TARNWICK_SEED.
   const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(150);
