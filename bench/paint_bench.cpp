@@ -79,6 +79,16 @@ void BM_PaintViewportOnCairo(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintViewportOnCairo)->Apply(bands)->Unit(benchmark::kMicrosecond);
 
+// The first time a process draws with a face and size it opens the face for
+// drawing and renders its glyphs, once (16-360 ms on this machine, most of
+// it outside the instructions, for the long article's faces): the whole
+// process's start-up, not the paint of a page laid out again. One untimed
+// paint takes it out of the counts below, which the fixed iteration counts
+// would otherwise average in.
+void warmFonts(ht::THtDocument& Doc, ht::gdi::TBitmap& Target, const ht::TRect& View) {
+  Doc.Draw(&Target.Canvas(), View, View, 0, 0, 0);
+}
+
 // The first paint after a layout pass, as a window shows a page once laid
 // out (or again after a resize): the work before the drawing must not grow
 // with the page, so this stays near the repaint of band 0 above. Each
@@ -88,6 +98,7 @@ void BM_FirstViewportPaintAfterLayout(benchmark::State& state) {
   if (!doc) return state.SkipWithError("shared input missing");
   ht::gdi::TBitmap target(kWidth, kHeight);
   const ht::TRect view(0, 0, kWidth, kHeight);
+  warmFonts(*doc, target, view);
   for (auto _ : state) {
     state.PauseTiming();
     doc->CalcSize(kWidth, kHeight);
@@ -105,6 +116,7 @@ void BM_FirstViewportPaintLongArticle(benchmark::State& state) {
   std::unique_ptr<ht::THtDocument> doc = laidOut(ht::Utf8ToString(bench::LongArticle(size_t(state.range(0)) << 20)));
   ht::gdi::TBitmap target(kWidth, kHeight);
   const ht::TRect view(0, 0, kWidth, kHeight);
+  warmFonts(*doc, target, view);
   for (auto _ : state) {
     state.PauseTiming();
     doc->NeedRecalc = true;
