@@ -624,10 +624,14 @@ class TElement : public TStyledHTMLNode {
   }
   const TLayoutMemo& LayoutMemoRead() const { return FMemos && FMemos->Layout ? *FMemos->Layout : kNoLayoutMemo; }
 
+ protected:
+  // What the box's layout takes from outside it: its container's width,
+  // facts and definite height, its margins, floats beside it.
+  TLayoutInputs layoutInputs() const;
+
  private:
   // What the box's layout depends on besides its own style and content.
   bool canKeepLayout() const;
-  TLayoutInputs layoutInputs() const;
   static const TLayoutMemos kNoMemos;
   static const TLayoutMemo kNoLayoutMemo;
   mutable std::unique_ptr<TLayoutMemos> FMemos;

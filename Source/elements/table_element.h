@@ -438,10 +438,41 @@ class TTableCell : public TElement {
     // pass that follows it may find the runs as built (a pass laying the
     // content out in place, without box building, may have rebuilt it).
     bool JustBuilt = false;
+    // The runs were taken back rather than built: a first layout, building
+    // every cell, keeps no record of its line pass (a relayout does).
+    bool TakenBack = false;
+    // What the last line pass over the runs as built was given and left,
+    // when it left nothing outside the cell (Valid): a pass giving the
+    // taken-back runs the same keeps its lines.
+    struct TLaidOut {
+      bool Valid = false;
+      TLayoutInputs Inputs;  // the row's width, facts and height, the margins
+      float InnerWidth = 0, InnerHeight = 0, Width = 0, Height = 0, DeltaX = 0, DeltaY = 0;
+      uint32_t SizeFlags = 0;
+      // What it left.
+      bool Result = true;
+      uint32_t FlagsAfter = 0;
+      float HeightAfter = 0, InnerHeightAfter = 0, ContentWidth = 0, ContentHeight = 0, VDelta = 0;
+      float RunWidth = 0, RunHeight = 0, Ascent = 0;
+      // The flow's lines (the runs stand on one) and where its pass ended;
+      // the next pass's preparation clears them.
+      THtLineInfo Lines[2];
+      int LineCount = 0, Line = 0, LeadCount = 0;
+      float LeadPos = 0, LeadNeg = 0, CurX = 0, CurY = 0, FlowHeight = 0;
+      int FlowContentWidth = 0;
+      THtLineBlock* FirstToPrint = nullptr;
+      THtLineBlock* LastToPrint = nullptr;
+      THtLineBlock* FirstNonPrinted = nullptr;
+      TRectF ContentRect;
+    } LaidOut;
   };
   std::unique_ptr<TBuiltContent> fBuilt;
   bool plainTextContent() const;
   bool laidOutAsBuilt() const;
+  // The inputs of a line pass as the row hands the cell over.
+  void takeLayoutInputs(TBuiltContent::TLaidOut& L) const;
+  // Leaves the lines of the last pass when its inputs are those now.
+  bool keepLaidOutLines();
   TTableRow* parentRow() const;
   // GetRowSpan of a cell that has the attribute.
   int rowSpanOfAttribute() const;

@@ -331,6 +331,8 @@ void TTableCell::ContentBuilt(float AMinWidth, float AMaxWidth) {
   b.MaxWidth = AMaxWidth;
   b.Reusable = false;
   b.JustBuilt = true;
+  b.LaidOut.Valid = false;  // fresh runs: no line pass has laid them out
+  b.TakenBack = false;
 }
 
 bool TTableCell::TakeBackBuiltContent() {
@@ -341,7 +343,7 @@ bool TTableCell::TakeBackBuiltContent() {
       b.Canvas != Document->CanvasClass || b.Scale != surfaceScaleOf(Document) || b.MinWidth != MinWidth() ||
       b.MaxWidth != MaxWidth())
     return false;
-  b.JustBuilt = SelfFlow->ResetToBuilt(b.Flow);
+  b.JustBuilt = b.TakenBack = SelfFlow->ResetToBuilt(b.Flow);
   return b.JustBuilt;
 }
 
@@ -359,11 +361,120 @@ bool TTableCell::laidOutAsBuilt() const {
   return true;
 }
 
+void TTableCell::takeLayoutInputs(TBuiltContent::TLaidOut& L) const {
+  L.Inputs = layoutInputs();
+  // A cell's container is the table's: its width is no input of the
+  // cell's lines, which the cell's own width, edges and limits are.
+  L.Inputs.ContainerWidth = 0;
+  L.InnerWidth = InnerWidth;
+  L.InnerHeight = InnerHeight;
+  L.Width = OuterRect.Right - OuterRect.Left;
+  L.Height = OuterRect.Bottom - OuterRect.Top;
+  L.DeltaX = InnerDeltaX();
+  L.DeltaY = InnerDeltaY();
+  L.SizeFlags = SizeFlags;
+}
+
+bool TTableCell::keepLaidOutLines() {
+  TBuiltContent& b = *fBuilt;
+  TBuiltContent::TLaidOut now;
+  takeLayoutInputs(now);
+  const TBuiltContent::TLaidOut& was = b.LaidOut;
+  if (!was.Valid || !(now.Inputs == was.Inputs) || now.InnerWidth != was.InnerWidth ||
+      now.InnerHeight != was.InnerHeight || now.Width != was.Width || now.Height != was.Height ||
+      now.DeltaX != was.DeltaX || now.DeltaY != was.DeltaY || now.SizeFlags != was.SizeFlags)
+    return false;
+  // The runs stand where that pass put them (taking them back left them
+  // untouched); the cell and its flow take back what it left.
+  ExcludeFlag(efVMProcessed);
+  SizeFlags = was.FlagsAfter;
+  InnerHeight = was.InnerHeightAfter;
+  ContentWidth = was.ContentWidth;
+  ContentHeight = was.ContentHeight;
+  OuterRect.Bottom = OuterRect.Top + was.HeightAfter;
+  CalcRects();
+  VDelta = was.VDelta;
+  TFlow& f = *SelfFlow;
+  f.FLines.assign(was.Lines, was.Lines + was.LineCount);
+  f.Line = was.Line;
+  f.FLeadCount = was.LeadCount;
+  f.FLeadPos = was.LeadPos;
+  f.FLeadNeg = was.LeadNeg;
+  f.FCurX = was.CurX;
+  f.FCurY = was.CurY;
+  f.FHeight = was.FlowHeight;
+  f.ContentWidth = was.FlowContentWidth;
+  f.FirstBlocktoPrint = was.FirstToPrint;
+  f.LastBlocktoPrint = was.LastToPrint;
+  f.FirstNonPrintedBlock = was.FirstNonPrinted;
+  f.ContentRect = was.ContentRect;
+  if (THtLineBlock* run = LineBlocks.First()) {
+    run->LogicalWidth = was.RunWidth;
+    run->LogicalHeight = was.RunHeight;
+    run->Ascent = was.Ascent;
+  }
+  // The layout memo still holds what the content reached, which the table
+  // adds again where the cell stands once its rows are placed.
+  ClearLayoutMark();
+  return true;
+}
+
 bool TTableCell::CalcLayout() {
+  // Taken back this pass, unchanged since a pass that left the runs as
+  // built, and given what that pass was given: a relayout of a table at a
+  // new width whose columns keep their widths.
+  if (fBuilt && fBuilt->JustBuilt && fBuilt->LaidOut.Valid && keepLaidOutLines()) {
+    fBuilt->JustBuilt = false;
+    fBuilt->Reusable = true;
+    return fBuilt->LaidOut.Result;
+  }
+  const bool record = fBuilt && fBuilt->JustBuilt && fBuilt->TakenBack;
+  TBuiltContent::TLaidOut in;
+  if (record) takeLayoutInputs(in);
   const bool result = TElement::CalcLayout();
   if (fBuilt) {
     fBuilt->Reusable = fBuilt->JustBuilt && laidOutAsBuilt();
     fBuilt->JustBuilt = false;
+    TBuiltContent::TLaidOut& l = fBuilt->LaidOut;
+    l.Valid = false;
+    if (!record) return result;
+    l = in;
+    const TElementStyle* st = ElementStyleOf(this);
+    // Only a pass that left nothing outside the cell: no scroll bars, no
+    // content below its box, which the pass would list.
+    l.Valid = fBuilt->Reusable && SelfFlow && st && st->OverflowX() == eoVisible && st->OverflowY() == eoVisible &&
+              VDelta >= 0 && SelfFlow->ContentRect.Bottom <= CalcHeight();
+    l.Result = result;
+    l.FlagsAfter = SizeFlags;
+    l.HeightAfter = OuterRect.Bottom - OuterRect.Top;
+    l.InnerHeightAfter = InnerHeight;
+    l.ContentWidth = ContentWidth;
+    l.ContentHeight = ContentHeight;
+    l.VDelta = VDelta;
+    if (const THtLineBlock* run = LineBlocks.First()) {
+      l.RunWidth = run->LogicalWidth;
+      l.RunHeight = run->LogicalHeight;
+      l.Ascent = run->Ascent;
+    }
+    if (const TFlow* f = SelfFlow.get()) {
+      // The next pass's preparation drops hidden runs from the chain's end,
+      // which the lines kept may name: only a chain ending in a shown run.
+      if (f->FLines.size() > std::size(l.Lines) || (f->LastBlock && f->LastBlock->Hidden())) l.Valid = false;
+      l.LineCount = int(std::min(f->FLines.size(), std::size(l.Lines)));
+      std::copy(f->FLines.begin(), f->FLines.begin() + l.LineCount, l.Lines);
+      l.Line = f->Line;
+      l.LeadCount = f->FLeadCount;
+      l.LeadPos = f->FLeadPos;
+      l.LeadNeg = f->FLeadNeg;
+      l.CurX = f->FCurX;
+      l.CurY = f->FCurY;
+      l.FlowHeight = f->FHeight;
+      l.FlowContentWidth = f->ContentWidth;
+      l.FirstToPrint = f->FirstBlocktoPrint;
+      l.LastToPrint = f->LastBlocktoPrint;
+      l.FirstNonPrinted = f->FirstNonPrintedBlock;
+      l.ContentRect = f->ContentRect;
+    }
   }
   return result;
 }

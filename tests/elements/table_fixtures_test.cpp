@@ -14,6 +14,7 @@
 
 #include "document/document.h"
 #include "layout/box_dump.h"
+#include "layout/layout_internal.h"
 #include "support/ahem_canvas.h"
 #include "support/layout_pages.h"
 
@@ -88,8 +89,29 @@ TEST(TableCellsAtOtherWidths, LayOutAsFresh) {
       "<table><tr><td style='text-indent:50%'>indented text here</td><td style='width:30%'>w</td></tr></table>",
       "<table><tr><td style='font-size:2vw'>viewport font</td><td style='padding:5%'>pad</td></tr></table>",
       "<div style='width:50%'><table><tr><td style='min-width:40px;max-width:50%'>limits</td></tr></table></div>",
+      // A column of set width moved by its neighbour's share, cells aligned
+      // to a row another cell makes taller, a cell whose padding is a share
+      // of the table's width.
+      "<table style='width:100%'><tr><td style='width:30%'>grows</td><td style='width:60px'>kept here</td>"
+      "<td style='vertical-align:bottom'>low</td><td style='vertical-align:middle'>mid</td></tr>"
+      "<tr><td>a b c d e f g h i j</td><td style='padding:0 2%'>pad</td><td>x</td><td>y</td></tr></table>",
   };
   for (const char* c : cases) expectWidthsLikeFresh(Utf8ToString(std::string("<body>") + c + "</body>"), c);
+}
+
+// A window resized around a table whose columns keep their widths lays no
+// cell's lines out again: the cells take back the lines they had.
+TEST(TableCellsAtOtherWidths, ColumnsKeptKeepTheCellsLines) {
+  std::string html = "<body><table>";
+  for (int r = 0; r < 20; ++r) html += "<tr><td>one two</td><td>three</td></tr>";
+  THtDocument doc(&TAhemCanvas::ClassType);
+  doc.Parse(Utf8ToString(html + "</table></body>"));
+  doc.CalcSize(800, 600);
+  doc.CalcSize(700, 600);
+  const uint64_t before = ContentLayoutCount();
+  doc.CalcSize(600, 600);
+  EXPECT_LT(ContentLayoutCount() - before, 40u);  // 40 cells, laid out again each
+  EXPECT_EQ(LayoutDump(doc), freshDump(Utf8ToString(html + "</table></body>"), 600));
 }
 
 TEST(TableCellsAtOtherWidths, EditsBetweenLayoutsShow) {
