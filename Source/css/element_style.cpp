@@ -608,6 +608,8 @@ void TBaseElementStyle::SaveLastProps() {
           m.Parent = GetPropParent(*v->PropRec);
           r.Number.AsFloat = m.GetAuto() ? 0 : m.ToPixels();
           r.Length = v->Measure.FValue;
+          r.Unit = v->Measure.FMUnit;
+          r.Auto = v->Measure.GetAuto();
           if (v->Measure.Calc) r.Checksum = tokensChecksum(*v);
         }
         break;
@@ -688,8 +690,11 @@ bool TBaseElementStyle::StyleChanged(bool& NeedRecalc, bool& NeedRepaint) const 
         case cptLength:
           // A calc() value is compared by its text: its pixels depend on
           // the layout being redone.
+          // Otherwise by value, unit and auto: the same number in another
+          // unit (2px, 2%, 2em) is another length.
           differs = v->Measure.Calc ? tokensChecksum(*v) != saved->Checksum
-                                    : !SameSingle(v->Measure.FValue, saved->Length);
+                                    : !SameSingle(v->Measure.FValue, saved->Length) ||
+                                          v->Measure.FMUnit != saved->Unit || v->Measure.GetAuto() != saved->Auto;
           break;
         case cptNumber: differs = !SameSingle(first, saved->Number.AsFloat); break;
         case cptColor:
@@ -714,6 +719,8 @@ void TBaseElementStyle::SetLastPropValue(StringView PropName, double AValue) {
     if (p->Kind == cptLength) {
       r.Number.AsFloat = float(AValue);
       r.Length = float(AValue);
+      r.Unit = muPX;
+      r.Auto = false;
     } else {
       r.Number.AsCardinal = uint32_t(int64_t(std::llround(AValue)));
     }

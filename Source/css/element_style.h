@@ -84,6 +84,8 @@ struct TCSSPropValueRec {
   } Number;
   float Length = 0;          // a length's own value before conversion
   uint32_t Checksum = 0;     // of the tokens of a string or a calc() length
+  TMeasureUnit Unit = muNone;  // ... and its unit: 2px and 2% differ
+  bool Auto = false;           // ... or auto
   TCSSPropRec* PropRec = nullptr;
 };
 

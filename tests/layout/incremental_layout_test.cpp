@@ -329,6 +329,35 @@ TEST_F(IncrementalLayoutTest, ARestyleThatNeedsNoLayoutKeepsEveryBox) {
   EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
 }
 
+// A length given the same number in another unit, or auto in place of
+// zero, is another length: the box is laid out again (2% of the
+// container's width is no 2px).
+TEST_F(IncrementalLayoutTest, TheSameNumberInAnotherUnitIsLaidOutAgain) {
+  Load(u"<!DOCTYPE html><style>body{margin:8px;font:10px/1 Ahem} p,li{margin:2px 0}"
+       u" .a{margin:2% 0} .b{margin:2em 0} .wp{width:20px} .w{width:20%}"
+       u" .z{width:100px;margin-left:0} .za{width:100px;margin-left:auto}"
+       u"</style><ul><li>aa</li><li id=q>bb</li><li>cc</li></ul><div><p>dd</p><p id=r>ee</p><p>ff</p></div>");
+  const struct {
+    const char16_t *Id, *From, *To;
+  } cases[] = {
+      {u"q", u"", u"a"},  // list items' 2px margins
+      {u"r", u"", u"a"},
+      {u"r", u"", u"b"},
+      {u"r", u"wp", u"w"},
+      {u"r", u"z", u"za"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Id) + ": '" + StringToUtf8(c.From) + "' to '" + StringToUtf8(c.To) + "'");
+    for (const char16_t* cls : {c.From, c.To}) {
+      for (THtDocument* d : {Doc.get(), Full.get()}) {
+        byId(*d, c.Id)->SetAttribute(u"class", cls);
+        d->CalcSize(800, 600);
+      }
+      EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+    }
+  }
+}
+
 // What a layout reads though a change of it asks for no layout of its own
 // (visibility for the scroll extent, a filter for the scroll's repaint
 // list) is laid out again: alone in a restyle, such a change must not keep
