@@ -125,6 +125,8 @@ inline void TimeLitehtmlRenderAlternating(benchmark::State& state, const std::st
   context.load_master_stylesheet(master);
   litehtml::document::ptr doc = litehtml::document::createFromString(html.c_str(), &container, &context);
   doc->render(Width);
+  doc->render(Other);  // once at each width before timing, as ours does
+  doc->render(Width);
   bool other = false;
   for (auto _ : state) {
     other = !other;

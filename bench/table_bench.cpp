@@ -128,6 +128,13 @@ constexpr int kOtherWidth = 1000;
 void BM_TableRelayoutNewWidth(benchmark::State& state) {
   Grid g(int(state.range(0)));
   if (!g.table) return state.SkipWithError("no table");
+  // Once at each width before timing: what a resize keeps from the last
+  // layout is there from the first timed one on, so one iteration (as
+  // bench/callgrind.sh counts) costs what every later one does.
+  for (int w : {kOtherWidth, 1280}) {
+    g.doc->NeedRecalc = true;
+    g.doc->CalcSize(w, 800);
+  }
   bool narrow = false;
   for (auto _ : state) {
     narrow = !narrow;

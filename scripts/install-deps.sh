@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev valgrind
   zlib1g-dev libicu-dev
   libgif-dev poppler-utils librsvg2-bin librsvg2-dev
   libgumbo-dev liblitehtml-dev
