@@ -475,7 +475,12 @@ class THtDocument : public TElement {
   // a text run by its element and first unit), so that a page printing
   // nothing new is known: it ends paging, and pages that only go on
   // showing the rest of tall boxes are bounded. Emptied when paging begins.
-  std::set<std::pair<const void*, int>> FPrintedItems;
+  // Each with the count of edits from OnNewPage made before the page that
+  // last printed it: content an edit moved prints again where it went,
+  // and that is new, or a page holding only such content ended paging with
+  // all after it unprinted.
+  std::map<std::pair<const void*, int>, int> FPrintedItems;
+  int FPagingEdits = 0;  // edits from OnNewPage in this paging
   bool FPrintedNew = false;  // this page printed something no page before did
   int FBlankPages = 0;       // pages in a row that showed only the rest of cut boxes
   static constexpr int kMaxBlankPages = 50;
@@ -509,7 +514,10 @@ class THtDocument : public TElement {
   // Notes that E (a box: Start -1; a text run: its first unit) is printed
   // on this page.
   void NotePrinted(const void* E, int Start) {
-    if (FPrintedItems.emplace(E, Start).second) FPrintedNew = true;
+    const auto [it, first] = FPrintedItems.try_emplace({E, Start}, FPagingEdits);
+    if (!first && it->second == FPagingEdits) return;
+    it->second = FPagingEdits;
+    FPrintedNew = true;
   }
   // The content height E has on this page: Height for a box never cut, the
   // rest after what earlier pages showed for one that was.

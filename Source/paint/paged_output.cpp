@@ -316,6 +316,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   Page = -1;
   FPageSlices.clear();
   FPrintedItems.clear();
+  FPagingEdits = 0;
   FPassedRuns.clear();
   FCarriedKeys.clear();
   FCarriedRuns.clear();
@@ -461,6 +462,7 @@ void THtDocument::NotePassed(const THtLineBlock* From, const THtLineBlock* To) {
 }
 
 void THtDocument::ResumePagingAfterEdit() {
+  ++FPagingEdits;
   // Box building clears the marks of page breaks already taken, which
   // would break again before a box that goes on from an earlier page.
   std::vector<std::pair<TElement*, bool>> breaksTaken;

@@ -1398,7 +1398,10 @@ TEST_F(PagedOnNewPageEditTest, RandomEditsFromOnNewPageLoseNothing) {
 // words. A box all of whose content earlier pages printed, laid out again
 // after an edit, shows nothing; as a block that shows nothing on its page
 // it was moved to the next page, page after page, and what followed it
-// was never printed.
+// was never printed. Content an edit moved on from printed pages prints
+// again where it went: two pages holding only that counted as pages that
+// print nothing new and ended paging, the rest of the document unprinted
+// (56960).
 TEST_F(PagedOnNewPageEditTest, SequencesThatOnceLostWords) {
   struct Case {
     uint32_t Seed;
@@ -1419,6 +1422,7 @@ TEST_F(PagedOnNewPageEditTest, SequencesThatOnceLostWords) {
         {TEditKind(3), 2718133948u, 2678231496u, 1867415505u},
         {TEditKind(3), 4022514897u, 1027957682u, 3269036402u},
         {TEditKind(0), 1716146490u, 2674218421u, 160199800u}}},
+      {56960, {{TEditKind(1), 1358731560u, 3108318543u, 3689800172u}}},
   };
   for (const Case& c : cases) {
     const TSeeded s = Seeded(c.Seed);
