@@ -82,7 +82,18 @@ bool baselineFromBottom(const TElement& E) {
 bool lastLineBaseline(const TElement& Box, float& Y, int Depth) {
   const TFlow* flow = Box.SelfFlow.get();
   if (Depth > 64 || !flow || flow->LineCount() == 0 || !flow->FirstBlock) return false;
-  for (const THtLineBlock* r = flow->LastBlock; r; r = r->PreviousBlock()) {
+  // On a page, only the lines this page laid out: the runs after its end
+  // keep the lines and places of an earlier layout, which differ from one
+  // paging to the next.
+  const THtLineBlock* last = flow->LastBlock;
+  const THtLineBlock* first = flow->FirstBlock;
+  if (Box.Document && Box.Document->Paged) {
+    if (!flow->FirstBlocktoPrint) return false;
+    first = flow->FirstBlocktoPrint;
+    if (flow->LastBlocktoPrint) last = flow->LastBlocktoPrint->PreviousBlock();
+    if (!last || flow->LastBlocktoPrint == first) return false;
+  }
+  for (const THtLineBlock* r = last; r; r = r->PreviousBlock()) {
     const TElement* q = r->E;
     if (r->InFlow() && q && r->Line >= 0 && r->Line < flow->LineCount()) {
       const THtLineInfo& l = flow->FLines[size_t(r->Line)];
@@ -106,7 +117,7 @@ bool lastLineBaseline(const TElement& Box, float& Y, int Depth) {
         return true;
       }
     }
-    if (r == flow->FirstBlock) break;
+    if (r == first) break;
   }
   return false;
 }

@@ -1430,4 +1430,41 @@ TEST_F(PagedOnNewPageEditTest, SequencesThatOnceLostWords) {
   }
 }
 
+// Each row: the seed of a page of the small-paper oracle below and the
+// fewest steps that once printed other pages than a fresh document's, on
+// paper of 40 x 25 mm, paged before the edits. Boxes an edit leaves alone
+// keep their layout from the last paging, where the fresh document lays
+// them out anew: whatever that layout left past the page's end (places of
+// lines the page did not print) differed between the two. An inline block
+// cut at the page end took its baseline from its last line of all, past
+// that end, and the line holding it grew by another height in each.
+TEST_F(PagedEditTest, SmallPaperSequencesThatOnceFailed) {
+  struct Case {
+    uint32_t Seed;
+    TEditSteps Steps;
+  };
+  const Case cases[] = {
+      {5105,
+       {{TEditKind(12), 2922694819u, 1916315961u, 1078716719u},
+        {TEditKind(12), 2205630878u, 2284476880u, 3913082256u},
+        {TEditKind(9), 383011502u, 1424936148u, 3878318679u},
+        {TEditKind(12), 3814013882u, 3653385100u, 1066794721u},
+        {TEditKind(2), 3394867491u, 1225035401u, 1354877590u},
+        {TEditKind(7), 1710302510u, 1022670890u, 3711289296u}}},
+      {8754,
+       {{TEditKind(12), 3705262835u, 2047872935u, 4158022507u},
+        {TEditKind(12), 4279669174u, 649600780u, 1409125138u},
+        {TEditKind(3), 3668601244u, 647524107u, 1838655344u},
+        {TEditKind(13), 3188928810u, 380526373u, 2324855928u}}},
+      {16985,
+       {{TEditKind(12), 874511519u, 2359942903u, 602280998u},
+        {TEditKind(12), 1847261515u, 505058999u, 2323212828u},
+        {TEditKind(8), 645957149u, 2282285118u, 4160439516u}}},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 rng(c.Seed);
+    EXPECT_EQ(CheckPagedEdits(RandomEditPage(rng), c.Steps, 40, 25, true), "") << "seed " << c.Seed;
+  }
+}
+
 }  // namespace ht::testing
