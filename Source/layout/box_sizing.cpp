@@ -93,6 +93,12 @@ bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWi
     const TCSSFlexDirection fd = FlexDirectionOf(Container);
     if (widthSet) w = styleWidth;
     else if (fd == fdColumn || fd == fdColumnReverse) w = available - HorizontalDelta;
+    // Printed, a flex container is laid out as lines and no flex pass
+    // shrinks its items: an item of its content's widest width would stand
+    // on one line past the paper's edge. It takes the room there is, no
+    // less than its narrowest content, as a lone item shrinks in a row.
+    else if (Document && Document->Paged)
+      w = std::max(MinContentWidth(), std::min(MaxContentWidth(), available - boxDelta));
     else if (InnerWidth == 0 && SelfFlow) w = SelfFlow->MaxContentWidth;
     else w = InnerWidth;
   } else if (d == dsInlineBlock || d == dsTableCell || d == dsInlineFlex || d == dsInlineTable ||

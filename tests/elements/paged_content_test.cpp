@@ -693,6 +693,13 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<style>.f{float:left;width:40px}</style><i class=f>w2 w3 w4 w5 w6 w7 w8</i>"
        "<i class=f>w10 w11 w12 w13 w14 w15 w16</i><i class=f>w17 w18 w19 w20 <ul class=f>w21</ul></i>"
        "<i class=f>w22 w23 w24 w25 <ul class=f>w26</ul></i>"},
+      // Printed, a flex container is laid out as lines: its item took its
+      // content's widest width, one line past the paper's right edge.
+      {"flex item wider than the paper",
+       "<div style=\"display:flex\"><div><i>q1 q2 q3 q4 q5 q6 q7 q8 </i>r1 r2 r3 "
+       "<p style=\"float:left;width:40px\">u1 u2</p></div></div>"},
+      {"flex item of one long line",
+       "<div style=\"display:flex\"><span style=\"display:inline-block\">u1 v1 w1 x1 y1 z1 u2 v2 w2 x2</span></div>"},
   };
   for (const auto& c : cases) {
     const std::string html = "<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
