@@ -457,13 +457,11 @@ class TTableCell : public TElement {
       // The flow's lines (the runs stand on one) and where its pass ended;
       // the next pass's preparation clears them.
       THtLineInfo Lines[2];
-      int LineCount = 0, Line = 0, LeadCount = 0;
-      float LeadPos = 0, LeadNeg = 0, CurX = 0, CurY = 0, FlowHeight = 0;
-      int FlowContentWidth = 0;
+      int LineCount = 0;
+      TFlow::TPassEnd End;
       THtLineBlock* FirstToPrint = nullptr;
       THtLineBlock* LastToPrint = nullptr;
       THtLineBlock* FirstNonPrinted = nullptr;
-      TRectF ContentRect;
     } LaidOut;
   };
   std::unique_ptr<TBuiltContent> fBuilt;

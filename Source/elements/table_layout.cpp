@@ -396,18 +396,10 @@ bool TTableCell::keepLaidOutLines() {
   VDelta = was.VDelta;
   TFlow& f = *SelfFlow;
   f.FLines.assign(was.Lines, was.Lines + was.LineCount);
-  f.Line = was.Line;
-  f.FLeadCount = was.LeadCount;
-  f.FLeadPos = was.LeadPos;
-  f.FLeadNeg = was.LeadNeg;
-  f.FCurX = was.CurX;
-  f.FCurY = was.CurY;
-  f.FHeight = was.FlowHeight;
-  f.ContentWidth = was.FlowContentWidth;
+  f.PutPassEnd(was.End);
   f.FirstBlocktoPrint = was.FirstToPrint;
   f.LastBlocktoPrint = was.LastToPrint;
   f.FirstNonPrintedBlock = was.FirstNonPrinted;
-  f.ContentRect = was.ContentRect;
   if (THtLineBlock* run = LineBlocks.First()) {
     run->LogicalWidth = was.RunWidth;
     run->LogicalHeight = was.RunHeight;
@@ -462,18 +454,10 @@ bool TTableCell::CalcLayout() {
       if (f->FLines.size() > std::size(l.Lines) || (f->LastBlock && f->LastBlock->Hidden())) l.Valid = false;
       l.LineCount = int(std::min(f->FLines.size(), std::size(l.Lines)));
       std::copy(f->FLines.begin(), f->FLines.begin() + l.LineCount, l.Lines);
-      l.Line = f->Line;
-      l.LeadCount = f->FLeadCount;
-      l.LeadPos = f->FLeadPos;
-      l.LeadNeg = f->FLeadNeg;
-      l.CurX = f->FCurX;
-      l.CurY = f->FCurY;
-      l.FlowHeight = f->FHeight;
-      l.FlowContentWidth = f->ContentWidth;
+      l.End = f->TakePassEnd();
       l.FirstToPrint = f->FirstBlocktoPrint;
       l.LastToPrint = f->LastBlocktoPrint;
       l.FirstNonPrinted = f->FirstNonPrintedBlock;
-      l.ContentRect = f->ContentRect;
     }
   }
   return result;

@@ -117,7 +117,7 @@ bool resumesAppend(TElement& E) {
   const TFlow::TResumePoint& r = *f.FResume;
   if (!r.Valid || r.Run + 1 != d->FLayoutRuns || !r.Last || f.LastBlock != r.Last || r.Last->NextBlock() ||
       r.Last->Hidden() || !r.Last->Has(trfBlock) || r.Last->Has(trfOutofFlow) || f.HoldsPercentMargins ||
-      f.IndentIsPercent || r.Line < 0 || size_t(r.Line) >= f.FLines.size())
+      f.IndentIsPercent || r.End.Line < 0 || size_t(r.End.Line) >= f.FLines.size())
     return false;
   TElement* c = d->FAppendResumeChild;
   const THtNodeList* l = E.ChildNodeList();
@@ -131,6 +131,18 @@ bool resumesAppend(TElement& E) {
   // missing from the pass's list.
   const TElement::TLayoutMemo& m = E.LayoutMemoRead();
   return m.Valid && m.ReachKnown && !m.Reach.Listed;
+}
+
+// How box building treats a block: builds it afresh, keeps its last
+// layout whole, takes back the content its last build left in its flow, or
+// builds only a child appended behind the chain it left.
+enum class TBuildMode { bmBuild, bmKeep, bmTakeBack, bmResume };
+
+TBuildMode buildModeOf(TElement& E) {
+  if (E.KeepsLayout()) return TBuildMode::bmKeep;
+  if (E.SelfFlow && E.TakeBackBuiltContent()) return TBuildMode::bmTakeBack;
+  if (resumesAppend(E)) return TBuildMode::bmResume;
+  return TBuildMode::bmBuild;
 }
 
 }  // namespace
@@ -178,12 +190,9 @@ void TElement::CalcBoxes(TFlow* Flow) {
 }
 
 void TElement::CalcBlockBoxes(TFlow* Flow) {
-  // A box keeping its layout keeps its flow, floats and content's runs.
-  const bool keep = KeepsLayout();
-  const bool keepContent = !keep && SelfFlow && TakeBackBuiltContent();
-  // After an append, a flow may keep its chain and go on from its end.
-  bool resume = !keep && !keepContent && resumesAppend(*this);
-  if (!keep && !keepContent) {
+  TBuildMode mode = buildModeOf(*this);
+  const bool keep = mode == TBuildMode::bmKeep;
+  if (!keep) {
     // Its top and bottom margins as its style gives them, not as a child's
     // margin collapsing through left them on the last pass: the sizes built
     // here are then those a first layout builds.
@@ -192,6 +201,8 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
     // max-content widths all count its side margins.
     TakeStyleSideMargins();
     if (TBlockFloats* floats = FloatMapIfAny()) floats->Reset();
+  }
+  if (mode == TBuildMode::bmBuild || mode == TBuildMode::bmResume) {
     // A box emptied by an edit lets its flow go: a box that never held
     // content has none, and the two must size alike (an empty flow answers
     // other intrinsic widths than the box itself does). Empty text is no
@@ -199,11 +210,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
     const bool hasContent = HasContentNodes(*this) || Before || After;
     if (hasContent && !SelfFlow) EnsureSelfFlow();
     else if (!hasContent && Parent()) SelfFlow.reset();
-    if (SelfFlow && !resume) SelfFlow->Reset();
-  } else if (keepContent) {
-    TakeStyleMargins();
-    TakeStyleSideMargins();
-    if (TBlockFloats* floats = FloatMapIfAny()) floats->Reset();
+    if (SelfFlow && mode == TBuildMode::bmBuild) SelfFlow->Reset();
   }
 
   const float hd = InnerDeltaX() + OuterDeltaX(), vd = InnerDeltaY() + OuterDeltaY();
@@ -222,7 +229,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
       SizeFlags |= kWidthFixed | kWidthDefinite;
   }
 
-  if (keepContent) {
+  if (mode == TBuildMode::bmTakeBack) {
     // Its children are all built as they stand, and ready for the pass.
     NoteChildrenPrepared(ChildNodeList(), true);
   } else if (!keep) {
@@ -230,9 +237,10 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
       // The children's runs were built against the box's size as it was:
       // when it changed, the chain is built again from the first child.
       const uint32_t heights = sfHeightFixed | sfHeightDefinite;
-      if (resume && (f->FBuiltWidth != InnerWidth || f->FBuiltFlags != SizeFlags ||
-                     ((SizeFlags & heights) && f->FBuiltHeight != InnerHeight))) {
-        resume = false;
+      if (mode == TBuildMode::bmResume &&
+          (f->FBuiltWidth != InnerWidth || f->FBuiltFlags != SizeFlags ||
+           ((SizeFlags & heights) && f->FBuiltHeight != InnerHeight))) {
+        mode = TBuildMode::bmBuild;
         f->Reset();
       }
       f->FBuiltWidth = InnerWidth;
@@ -240,7 +248,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
       f->FBuiltFlags = SizeFlags;
     }
     if (auto* b = elementOf(Before)) b->CalcBoxes(containerFlow(b));
-    if (resume) {
+    if (mode == TBuildMode::bmResume) {
       // Only the fresh last child is built, into the chain as it was.
       SelfFlow->ReopenForAppend();
       const THtNodeList* l = ChildNodeList();

@@ -151,6 +151,35 @@ bool TFlow::ResetToBuilt(const TBuiltState& S) {
   return true;
 }
 
+TFlow::TPassEnd TFlow::TakePassEnd() const {
+  TPassEnd s;
+  s.Line = Line;
+  if (Line >= 0 && size_t(Line) < FLines.size()) s.Entry = FLines[size_t(Line)];
+  s.CurX = FCurX;
+  s.CurY = FCurY;
+  s.Height = FHeight;
+  s.ContentWidth = ContentWidth;
+  s.ContentRect = ContentRect;
+  s.LeadCount = FLeadCount;
+  s.LeadPos = FLeadPos;
+  s.LeadNeg = FLeadNeg;
+  return s;
+}
+
+void TFlow::PutPassEnd(const TPassEnd& S) {
+  Line = std::max(0, S.Line);
+  if (size_t(Line) >= FLines.size()) FLines.resize(size_t(Line) + 1);
+  FLines[size_t(Line)] = S.Entry;
+  FCurX = S.CurX;
+  FCurY = S.CurY;
+  FHeight = S.Height;
+  ContentWidth = S.ContentWidth;
+  ContentRect = S.ContentRect;
+  FLeadCount = S.LeadCount;
+  FLeadPos = S.LeadPos;
+  FLeadNeg = S.LeadNeg;
+}
+
 THtLineBlock* TFlow::lastInFlow() {
   if (!LastBlock || FInFlowTail != LastBlock) {
     // The chain changed behind AddBlock's back (runs dropped or split):

@@ -186,22 +186,33 @@ class TFlow {
   float FOwnerLH = 0;
   THAlign FOwnerAlign = thStart;  // the owner's text-align, read with its line-height
 
-  // Where the last line pass ended, when a block alone on the last line
-  // ended it: after an append that only added runs behind that block, the
-  // next pass goes on from that line instead of placing every line again
-  // (the lines before it, and what they left, are the same). Entry is the
-  // last line before the block's bottom margin joined the owner's.
-  struct TResumePoint {
-    bool Valid = false;
-    uint64_t Run = 0;              // the document's layout run that left it
-    THtLineBlock* Last = nullptr;  // the block run on the last line
+  // Where a line pass ended and what it left in the flow beside its
+  // lines: the current line and its entry, the pen and the content's
+  // extent, and the leading empty blocks counted. A later pass that keeps
+  // those lines takes it back instead of placing them again.
+  struct TPassEnd {
     int Line = 0;
-    THtLineInfo Entry;
-    float CurY = 0, Height = 0;
+    THtLineInfo Entry;  // the entry at Line
+    float CurX = 0, CurY = 0, Height = 0;
     int ContentWidth = 0;
     TRectF ContentRect;
     int LeadCount = 0;
     float LeadPos = 0, LeadNeg = 0;
+  };
+  TPassEnd TakePassEnd() const;
+  // Puts back what TakePassEnd took; the line table holds the entry's line.
+  void PutPassEnd(const TPassEnd& S);
+
+  // Where the last line pass ended, when a block alone on the last line
+  // ended it: after an append that only added runs behind that block, the
+  // next pass goes on from that line instead of placing every line again
+  // (the lines before it, and what they left, are the same). End is taken
+  // before the block's bottom margin joined the owner's.
+  struct TResumePoint {
+    bool Valid = false;
+    uint64_t Run = 0;              // the document's layout run that left it
+    THtLineBlock* Last = nullptr;  // the block run on the last line
+    TPassEnd End;
     bool Result = false;
     // The margin the first lines gave the owner's top margin to join
     // (see FJoinedFirst), given again when the pass goes on.

@@ -27,6 +27,18 @@ namespace {
 // (a mark the box never saw may count, which only lays it out again).
 std::atomic<uint64_t> gLayoutMarkClock{0};
 
+// E's parent is an inline box within E's container.
+bool parentIsInline(const TElement& E) {
+  const TElement* p = E.Parent();
+  return p && p != E.Container && !p->IsText() && DisplayOf(p) == dsInline;
+}
+
+// E is a block or list item in the normal flow.
+bool inFlowBlock(const TElement& E) {
+  const TDisplayStyle d = DisplayOf(&E);
+  return (d == dsBlock || d == dsListItem) && E.Style() && !IsFloated(&E) && E.Style()->Position() == epStatic;
+}
+
 }  // namespace
 
 bool THtDocument::AppendLaysOutAlone() const {
@@ -117,13 +129,12 @@ bool TElement::canKeepLayout() const {
   // laid-out size is not (a box that shrinks to fit has no width yet). A
   // kept block gives its run that size again, which holds while what box
   // building read of its container is the same.
-  if (d != dsInlineBlock)
-    if (const TElement* p = Parent(); p && p != Container && !p->IsText() && DisplayOf(p) == dsInline) {
-      const TStyledHTMLNode* c = Container;
-      if (!m.Built || !BlockInsideInline() || !c || c->InnerWidth != m.BuiltContainerWidth ||
-          c->InnerHeight != m.BuiltContainerHeight || c->SizeFlags != m.BuiltContainerFlags)
-        return false;
-    }
+  if (d != dsInlineBlock && parentIsInline(*this)) {
+    const TStyledHTMLNode* c = Container;
+    if (!m.Built || !inFlowBlock(*this) || !c || c->InnerWidth != m.BuiltContainerWidth ||
+        c->InnerHeight != m.BuiltContainerHeight || c->SizeFlags != m.BuiltContainerFlags)
+      return false;
+  }
   // Floats inside a box that shares its container's float context narrow
   // the container's later lines too. Only placing them again hands their
   // bands to the container, whose map its own pass has just emptied, so
@@ -138,12 +149,7 @@ bool TElement::canKeepLayout() const {
   return !m.MarginPassedOn;
 }
 
-bool TElement::BlockInsideInline() const {
-  const TDisplayStyle d = DisplayOf(this);
-  if ((d != dsBlock && d != dsListItem) || !Style() || IsFloated(this) || Style()->Position() != epStatic) return false;
-  const TElement* p = Parent();
-  return p && p != Container && !p->IsText() && DisplayOf(p) == dsInline;
-}
+bool TElement::BlockInsideInline() const { return inFlowBlock(*this) && parentIsInline(*this); }
 
 TElement::TLayoutInputs TElement::layoutInputs() const {
   TLayoutInputs in;

@@ -374,15 +374,7 @@ struct TLineBreaker {
     p.Valid = true;
     p.Run = doc->FLayoutRuns;
     p.Last = cursor;
-    p.Line = F.Line;
-    p.Entry = l;
-    p.CurY = F.FCurY;
-    p.Height = F.FHeight;
-    p.ContentWidth = F.ContentWidth;
-    p.ContentRect = F.ContentRect;
-    p.LeadCount = F.FLeadCount;
-    p.LeadPos = F.FLeadPos;
-    p.LeadNeg = F.FLeadNeg;
+    p.End = F.TakePassEnd();
     p.Result = result;
     p.Joined = F.FJoinedFirst;
     p.JoinedPos = F.FJoinedPos;
@@ -1341,15 +1333,7 @@ bool TFlow::CalcLines() {
     // they left, and what their content reached of the scroll area.
     const TResumePoint& r = *FResume;
     FResume->Valid = false;
-    Line = r.Line;
-    FLines[size_t(Line)] = r.Entry;
-    FCurY = r.CurY;
-    FHeight = r.Height;
-    ContentWidth = r.ContentWidth;
-    ContentRect = r.ContentRect;
-    FLeadCount = r.LeadCount;
-    FLeadPos = r.LeadPos;
-    FLeadNeg = r.LeadNeg;
+    PutPassEnd(r.End);
     if (Owner) Owner->ReachAgainForKeptLines();
     FJoinedFirst = false;
     if (Owner && r.Joined) Owner->JoinFirstChildMargin(r.JoinedPos, r.JoinedNeg);
