@@ -509,6 +509,10 @@ class TElement : public TStyledHTMLNode {
     float FlowMin = 0, FlowMax = 0;
     int FlowContentWidth = 0;
     TRectF ScrollRect;
+    // The own flow's content rectangle as the box's layout left it: boxes
+    // placed after the box (out-of-flow ones inside it) grow it later, and
+    // a full pass places the box before they do.
+    TRectF FlowRect;
     float ReachX = 0, ReachY = 0;
     bool Valid = false;
     bool Result = true;

@@ -190,6 +190,7 @@ void TElement::rememberLayout(const TLayoutInputs& Inputs, bool Result) {
     m.RunHeight = run->LogicalHeight;
     m.Ascent = run->Ascent;
   }
+  if (SelfFlow) m.FlowRect = SelfFlow->ContentRect;
   m.Reach = Document ? Document->FLayoutReach : TScrollReach{};
   m.ReachKnown = true;
   // Reaches are measured from the document's content edge, which margins
@@ -235,6 +236,10 @@ bool TElement::keepLayout() {
   restoreKeptSize();
   CalcRects();
   restoreKeptSize();
+  // What the box adds to its container's content rectangle when placed is
+  // what its own layout left, not what out-of-flow boxes inside it added
+  // since; placed again, they add it again.
+  if (SelfFlow) SelfFlow->ContentRect = m.FlowRect;
   if (run) {
     run->LogicalWidth = m.RunWidth;
     run->LogicalHeight = m.RunHeight;

@@ -821,6 +821,29 @@ TEST_F(IncrementalLayoutTest, AStyleGivenToABareElementIsLaidOutBesideAnotherCha
 // building gives its container the size it gave before). A wrapper whose
 // child's margin joins what stands outside it (its container's margin, or
 // the block above) is laid out again.
+// A kept box holding an absolute box whose content reaches below it: the
+// absolute box is placed after the kept one, as in a full layout, and what
+// it reaches joins the kept box's container's content rectangle no sooner.
+TEST_F(IncrementalLayoutTest, AKeptBoxAddsWhatItsLayoutLeftNotWhatAbsoluteBoxesAddedSince) {
+  const char16_t* const pages[] = {
+      // The absolute box inside an empty block.
+      u"<div id=k><p style='position:absolute'>aa</p></div>",
+      // An absolute box kept, itself holding one placed lower.
+      u"<p id=k style='position:absolute'>aa<span style='position:absolute;top:100px'>bb</span></p>",
+  };
+  for (const char16_t* page : pages) {
+    SCOPED_TRACE(StringToUtf8(page));
+    Load((u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} p{margin:5px 0}</style>"
+          u"<div id=c><div id=a style='height:4px'></div>" +
+          String(page) + u"</div>")
+             .c_str());
+    Change(u"a", u"height:0");
+    EXPECT_EQ(byId(*Doc, u"k")->FKeptInPass, Doc->FLayoutPassNumber);
+    EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+    EXPECT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+  }
+}
+
 TEST_F(IncrementalLayoutTest, WrappersAndBlocksInsideInlinesKeepTheirLayout) {
   enum TKept { No, Yes, Either };
   const struct {
@@ -1106,7 +1129,33 @@ std::string checkAppends(const THtCanvasClass* Canvas, const String& Page, const
   return FreshParseDifference(Canvas, doc, width, 600);
 }
 
+// Appends the seeds once found laying out otherwise than a full layout,
+// cut to their fewest steps.
+struct TFoundAppends {
+  uint32_t Seed;
+  std::vector<TAppendStep> Steps;
+};
+const TFoundAppends kFoundAppends[] = {
+    // Absolute boxes, one inside another, appended; the pass after the
+    // next append went on from the end and placed the outer one again.
+    {1232,
+     {{TAppendKind::akElement2, 2868791538u, 1526079862u, 166949721u, false},
+      {TAppendKind::akNested, 2288567029u, 3201321905u, 1226924015u, false},
+      {TAppendKind::akElement, 505511268u, 1440484290u, 3472009644u, true},
+      {TAppendKind::akElement2, 1889257979u, 2568239108u, 2798116069u, true}}},
+    // An absolute box appended into the last, empty child; then an empty
+    // block above it loses its height.
+    {1804,
+     {{TAppendKind::akNested, 2433989402u, 686248627u, 388434875u, true},
+      {TAppendKind::akClass, 2282983245u, 2143616027u, 3524973116u, true}}},
+};
+
 }  // namespace
+
+TEST_F(IncrementalLayoutTest, FoundAppendsLayOutAsAFullLayout) {
+  for (const TFoundAppends& f : kFoundAppends)
+    EXPECT_EQ(checkAppends(Doc->CanvasClass, appendPage(f.Seed), f.Steps), "") << "seed " << f.Seed;
+}
 
 // Seeded pages of long blocks, each given appends of paragraphs, inline
 // text, blocks with margins and nested content, with other edits between
