@@ -57,6 +57,17 @@ bool plainBlock(const TElement* E) {
   return E->Style()->Position() == epStatic;
 }
 
+// Q's parents up to its container P are static inline boxes, which only
+// add their edges' runs around Q's on P's lines.
+bool inlinesBetween(const TElement* Q, const TElement* P) {
+  for (const TElement* a = Q->Parent(); a != P; a = a->Parent()) {
+    if (!a || a->IsText() || a->ClassRefOf() != &TElement::ClassType || !a->Style() || DisplayOf(a) != dsInline ||
+        a->Style()->Position() != epStatic || IsFloated(a))
+      return false;
+  }
+  return true;
+}
+
 // The margins of a subtree's boxes. Box building reads them as the last
 // layout left them, so a block given back to the usual pass takes them
 // back first.
@@ -295,7 +306,7 @@ struct TInPlace {
         !q->LayoutMemoRead().Valid)
       return false;
     p = dynamic_cast<TElement*>(q->Container);
-    if (!p || p == q || p == &D || q->Parent() != p || !plainBlock(p) || p->IsReplacedElement()) return false;
+    if (!p || p == q || p == &D || !inlinesBetween(q, p) || !plainBlock(p) || p->IsReplacedElement()) return false;
     const TDisplayStyle pd = DisplayOf(p);
     flow = p->SelfFlow.get();
     if ((pd != dsBlock && pd != dsListItem) || !flow || p->HasFlag(efDestroying)) return false;

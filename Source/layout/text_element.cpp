@@ -85,8 +85,17 @@ void TTextElement::noteOwnTextChanged() {
   p->SetFlag(efNeedRecalc, true, true, true);
   doc.NeedRecalc.RequestMarked();
   doc.NeedRepaint = true;
-  if (doc.FRelayoutRoots == 0 || (doc.FRelayoutRoots == 1 && doc.FRelayoutRoot == p)) {
-    doc.FRelayoutRoot = p;
+  // Inside an inline the runs lie in the flow of the block that contains
+  // it: that block is what is laid out again, and may be alone.
+  TElement* root = p;
+  if (DisplayOf(p) == dsInline)
+    for (TElement* a = p->Parent(); a; a = a->Parent())
+      if (a == p->Container) {
+        root = a;
+        break;
+      }
+  if (doc.FRelayoutRoots == 0 || (doc.FRelayoutRoots == 1 && doc.FRelayoutRoot == root)) {
+    doc.FRelayoutRoot = root;
     doc.FRelayoutRoots = 1;
   } else {
     doc.FRelayoutRoots = 2;

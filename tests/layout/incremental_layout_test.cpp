@@ -844,6 +844,39 @@ TEST_F(IncrementalLayoutTest, AKeptBoxAddsWhatItsLayoutLeftNotWhatAbsoluteBoxesA
   }
 }
 
+// A text inside an inline takes other content: the block whose lines hold
+// it is laid out again, also when that block stands inside an inline, and
+// what follows moves when its height changed.
+TEST_F(IncrementalLayoutTest, TextChangedInsideAnInlineLaysOutAsAFullLayout) {
+  const struct {
+    const char16_t *Page, *Text;
+  } cases[] = {
+      {u"<p>aa <span><b id=t>bb</b></span> cc<br>dddddddddd</p>", u"b"},
+      {u"<b><pre>aa <span id=t>bb</span>\neeeeeeeeee</pre>zz</b>", u"bb dd"},
+      {u"<b><pre>aa <span id=t>bb</span>\neeeeeeeeee</pre>zz</b>", u"bb\ndd"},
+      {u"<i style='border-bottom:3px solid'>xx<div>aa <span id=t>bb</span> cc</div>yy</i>", u"bb dd ee ff gg hh ii"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Page) + " <- " + StringToUtf8(c.Text));
+    Load((u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} p{margin:4px 0} div{width:100px}</style>"
+          u"<div id=c><p>before</p>" +
+          String(c.Page) + u"<p>after</p></div><p id=end>end</p>")
+             .c_str());
+    // The child lists as the last layout saw them (another document's
+    // parse moves the stamp on).
+    Doc->NeedRecalc = true;
+    Doc->CalcSize(800, 600);
+    for (THtDocument* d : {Doc.get(), Full.get()}) {
+      byId(*d, u"t")->NextNode()->SetContent(c.Text);
+      d->CalcSize(800, 600);
+    }
+    // Laid out in place: the pass neither laid out nor kept the boxes after.
+    EXPECT_NE(byId(*Doc, u"end")->FKeptInPass, Doc->FLayoutPassNumber);
+    EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+    EXPECT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
+  }
+}
+
 TEST_F(IncrementalLayoutTest, WrappersAndBlocksInsideInlinesKeepTheirLayout) {
   enum TKept { No, Yes, Either };
   const struct {
