@@ -32,8 +32,12 @@ constexpr size_t kClasses = kLargest / kGrain + 1;
 // A class's chunks start small and double up to kChunk: every class in use
 // keeps one chunk partly carved, and on huge pages that rest is resident
 // too, so a class that serves a few hundred blocks must not hold 256 KB.
+// A page uses some fifty classes, arrays of runs and pointers most of them:
+// chunks of 256 KB left 3.4 MB carved for nothing after a 1 MB page's first
+// screen, 64 KB leaves under 1 MB; taking a chunk four times as often
+// costs nothing that shows.
 constexpr size_t kFirstChunk = 16 * 1024;
-constexpr size_t kChunk = 256 * 1024;
+constexpr size_t kChunk = 64 * 1024;
 // Chunks are cut from slabs of one huge page, which the kernel is asked to
 // back as such: building a large tree then takes one page fault per 2 MB
 // instead of one per 4 KB page, and faults were most of its cost.

@@ -6,7 +6,7 @@
 // Ownership is unchanged: owners create and delete these objects as
 // always; the classes only route their operator new and delete here.
 // Blocks are carved from chunks (16 KB for a size class's first, doubling up
-// to 256 KB for a class in heavy use) into size classes 8 bytes apart (up
+// to 64 KB for a class in heavy use) into size classes 8 bytes apart (up
 // to just over 1 KB, a text node; larger objects use the general heap),
 // the chunks from 2 MB slabs backed by huge pages where the system lets
 // it, and blocks return to a per-thread
