@@ -171,6 +171,13 @@ class TTextElement : public TElement {
   // The small fields first, so that they pack together.
   uint16_t TextFlags = 0;  // one bit per text flag 0 to 15
   bool Empty = true;
+
+ private:
+  // The runs were split since they were last measured. Here, it fills the
+  // byte after Empty instead of a word of its own at the end of the text.
+  bool fRunsUnmeasured = false;
+
+ public:
   int SelStart = 0, SelEnd = 0;
   THtTextStyleValues TextStyle;
   // The content as shown (text-transform applied); runs and line blocks
@@ -195,8 +202,6 @@ class TTextElement : public TElement {
   // to the content.
   String selectedPart() const;
   void measureRuns();
-  // The runs were split since they were last measured.
-  bool fRunsUnmeasured = false;
   // Sizes the white-space runs; answers the first and the last run that
   // take part in lines (Last < First: none), blanks next to a block left
   // out under a collapsing white-space mode.
