@@ -277,6 +277,9 @@ struct TLineBreaker {
   const THtLanguage* language = nullptr;   // the hyphenation rules under word-break: hyphens
   float floatTop = 0;                      // a later float goes no higher than an earlier one
   float lastTabEnd = -1;                   // where the last tab run ended
+  // On paper: the floats this pass placed on a page that held no content
+  // yet when they were met (see followOwnerDown).
+  std::vector<const TElement*> floatsOnEmptyPage;
 
   // --- The line being filled.
   THtLineBlock* lineStart = nullptr;       // its first run
@@ -430,7 +433,16 @@ struct TLineBreaker {
       TLayoutDepth depth;
       // Its first layout took it for going on; this one decides afresh.
       e->SetFlag(efCompletelyDrawn, true, false, true);
+      // A float met on a page still empty is laid out as it was then: what
+      // the page placed after it is no content before it, and taken for
+      // such, its own first block that did not fit beside it moved to the
+      // next page, where the same happened again, and it showed nothing on
+      // any page.
+      const bool hadContent = doc->FPagingBreak;
+      if (std::find(floatsOnEmptyPage.begin(), floatsOnEmptyPage.end(), e) != floatsOnEmptyPage.end())
+        doc->FPagingBreak = false;
       if (e->CalcLayout()) result = true;
+      doc->FPagingBreak = doc->FPagingBreak || hadContent;
     }
   }
 
@@ -616,6 +628,7 @@ struct TLineBreaker {
     E->MoveRectsTo(r->Left, r->Top);
     const float laidOutAt = E->OuterRect.Top;
     layOut(E);
+    if (paged && !contentWhenMet) floatsOnEmptyPage.push_back(E);
     r->Flags.Include(trfProcessed);
     if (E->CalcWidth() > avail - F.FCurX) r->Top = std::max(r->Top, F.FCurY + size.MarginHeight());
     if (r->Top > F.FCurY + 0.5f) F.FFloatBelowLine = std::min(F.FFloatBelowLine, r->Top);

@@ -1276,29 +1276,59 @@ class PagedOnNewPageEditTest : public PagedEditTest {
 
 // Shrunk pages of the seeded edit oracle below: an edit from OnNewPage
 // among floats that fill a line's width ended paging with pages that
-// printed nothing, the rest of the document lost. Every word a fresh
-// document of the edited markup prints is printed.
+// printed nothing, the rest of the document lost. A float an edit left
+// going on from an earlier page, at the top of a page whose content after
+// it moved the body down, was laid out again there as though that content
+// stood before it: its first block, with no room beside the float it
+// began with, moved to the next page, and so on every page, the float
+// showing nothing and paging ending before the copies after it. Every
+// word a fresh document of the edited markup prints is printed.
 TEST_F(PagedOnNewPageEditTest, EditsBesideFloatsLoseNothing) {
+  // Four copies of Body: the element marked " T1" is #t1 in the third,
+  // the one marked " T4" #t4 in the first.
+  const auto copies = [](const std::string& Body) {
+    std::string out;
+    for (int n = 1; n <= 4; ++n) {
+      std::string copy = Body;
+      using TMark = std::tuple<std::string, std::string, int>;
+      for (const auto& [mark, id, in] : {TMark{" T1", " id=t1", 3}, TMark{" T4", " id=t4", 1}})
+        if (const size_t at = copy.find(mark); at != std::string::npos)
+          copy.replace(at, mark.size(), n == in ? id : "");
+      out += copy;
+    }
+    return Utf8ToString(out);
+  };
   struct Case {
-    const char16_t* Body;
+    String Body;
     int EditPage;
-    const char16_t* Html;  // appended to #t
+    std::function<void(THtDocument&)> Edit;
   };
   const Case cases[] = {
       {u"<p class=f>zz uu vv ww xx yy zz uu vv ww xx yy zz uu vv ww xx yy zz </p><p class=f><li id=t></li></p>"
        u"<p class=f><b data-t=q><li class=x data-t=q>tt </li>ww xx yy zz uu vv ww xx yy zz uu vv ww xx yy zz </b>"
        u"</p>qq ",
-       3, u"<li></li>"},
+       3, [](THtDocument& D) { D.GetElementbyId(u"t")->AddHTML(u"<li></li>"); }},
+      {copies("<ul class=w><p T1>rr ss tt </p><ol class='k w'>rr ss tt </ol><ul class=w>rr ss tt </ul>"
+              "<ul class=w T4><ul class=a>qq rr ss tt </ul></ul></ul><i class=f data-t=q><li class=b>"
+              "<b class=f>uu vv ww xx yy zz rr ss tt </b><div class='k w' data-t=q>qq uu vv ww xx yy zz </div>"
+              "</li>uu vv ww xx yy zz </i>"),
+       2,
+       [](THtDocument& D) {
+         TElement* t1 = D.GetElementbyId(u"t1");
+         t1->Parent()->DeleteChild(t1);
+         D.GetElementbyId(u"t4")->SetOuterHTML(u"<b>nn</b>");
+       }},
   };
   for (const Case& c : cases) {
     const String page = String(u"<!DOCTYPE html><html><head><style>body{margin:0;font:10px/1 Ahem} p{margin:4px 0} "
                                u".f{float:left;width:40px} .x{display:flex} :last-child{margin-right:2px} "
+                               u".k{display:inline-block} .b{display:block;padding:2px} .a{position:absolute;left:5px} "
                                u"li{counter-increment:n} li::before{content:counter(n) '. '} "
                                u"[data-t]::after{content:'<' attr(data-t) '>'}</style></head><body>") +
                         c.Body + u"</body></html>";
     auto d = Print(page);
     d->OnNewPage = [&](THtDocument* D, int Page) {
-      if (Page == c.EditPage) D->GetElementbyId(u"t")->AddHTML(c.Html);
+      if (Page == c.EditPage) c.Edit(*D);
       return Page < 100;
     };
     d->GeneratePagesForPrint(40, 25, false, 0);
