@@ -8,8 +8,10 @@
 
 namespace ht::testing {
 
+// 400 seeds from 1, or TARNWICK_SEEDS from TARNWICK_SEED.
 TEST(TextEditLayout, TextChangesLayOutAsAFreshParse) {
-  for (uint32_t seed = 1; seed <= 400; ++seed) {
+  const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(400);
+  for (uint32_t seed = first; seed < first + count; ++seed) {
     std::mt19937 rng(seed);
     const String page = RandomEditPage(rng);
     TEditSteps steps = RandomEdits(rng, 8);
