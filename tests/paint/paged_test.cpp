@@ -715,10 +715,11 @@ TEST_F(PagedEditTest, SequencesThatOnceFailed) {
   }
 }
 
-// 100 seeds from 1, or from TARNWICK_SEED (1 to 3,000 ran clean).
+// 100 seeds from 1, or TARNWICK_SEEDS from TARNWICK_SEED (1 to 3,000 ran
+// clean).
 TEST_F(PagedEditTest, RandomEditsBetweenPagingsPrintAsAFreshDocument) {
-  const uint32_t first = FirstSweepSeed();
-  for (uint32_t seed = first; seed < first + 100; ++seed) {
+  const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(100);
+  for (uint32_t seed = first; seed < first + count; ++seed) {
     std::mt19937 rng(seed);
     const String page = RandomEditPage(rng);
     const TEditSteps steps = RichThenRandomEdits(rng, 6);
