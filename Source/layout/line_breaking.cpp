@@ -1113,8 +1113,9 @@ struct TLineBreaker {
         break;
       kept = true;
     }
+    if (!kept) return floatsAboveLineKeptOnPage();
     // A line of floats alone holds no text they pushed down: it moves on whole.
-    if (!kept || !x || x == cursor->NextBlock()) return lineStart;
+    if (!x || x == cursor->NextBlock()) return lineStart;
     // Absolute boxes stand where the line stands: they move on with it,
     // after the floats the page keeps.
     while (!absolutes.empty() && absolutes.back()->NextBlock() == x) x = absolutes.back(), absolutes.pop_back();
@@ -1125,6 +1126,31 @@ struct TLineBreaker {
       doc->CarryRun(F, a, x);
     }
     return absolutes.empty() ? x : absolutes.front();
+  }
+
+  // Floats met inside a line that moves to the next page, placed on this
+  // one at the line's first place when the text before them still left
+  // them room, and the line then moved down below them past the page end
+  // (a word that goes on after them did not fit beside them): those that
+  // end on this page are printed here, and stay here, ahead of the line.
+  // Moved on with it, they were placed the same way on the next page, and
+  // the next, and the line was never printed. (One that goes on past the
+  // page end moves the print on as it is.) Answers the first run the page
+  // leaves for the next.
+  THtLineBlock* floatsAboveLineKeptOnPage() {
+    std::vector<THtLineBlock*> kept;
+    for (THtLineBlock* x = lineStart; x && x != cursor->NextBlock(); x = x->NextBlock()) {
+      TElement* e = x->E;
+      if (e && e->Style() && x->Has(trfOutofFlow) && x->Has(trfProcessed) && IsFloated(e) &&
+          e->Style()->Float() != fFootNote && e->HasFlag(efCompletelyDrawn) &&
+          surfaceTop + e->OuterRect.Top < doc->PageBottom() && e->OuterRect.Bottom <= F.FCurY + 0.5f)
+        kept.push_back(x);
+    }
+    if (kept.empty() || kept.front() == lineStart) return lineStart;
+    for (THtLineBlock* k : kept) doc->CarryRun(F, k, lineStart);
+    if (F.FirstBlocktoPrint == lineStart) F.FirstBlocktoPrint = kept.front();
+    if (F.FirstNonPrintedBlock == lineStart) F.FirstNonPrintedBlock = kept.front();
+    return lineStart;
   }
 
   // --- Finishing the line -------------------------------------------------------------------

@@ -1432,7 +1432,11 @@ TEST_F(PagedOnNewPageEditTest, RandomEditsFromOnNewPageLoseNothing) {
 // was never printed. Content an edit moved on from printed pages prints
 // again where it went: two pages holding only that counted as pages that
 // print nothing new and ended paging, the rest of the document unprinted
-// (56960).
+// (56960). A float met inside a word an edit joined to the text before it
+// was placed beside that text at the top of the page, the word's rest then
+// found no room beside it and the line went below it, past the page end:
+// moved on with the line, the float took the top of every page after, and
+// the line was never printed (17438).
 TEST_F(PagedOnNewPageEditTest, SequencesThatOnceLostWords) {
   struct Case {
     uint32_t Seed;
@@ -1454,6 +1458,9 @@ TEST_F(PagedOnNewPageEditTest, SequencesThatOnceLostWords) {
         {TEditKind(3), 4022514897u, 1027957682u, 3269036402u},
         {TEditKind(0), 1716146490u, 2674218421u, 160199800u}}},
       {56960, {{TEditKind(1), 1358731560u, 3108318543u, 3689800172u}}},
+      {17438,
+       {{TEditKind(12), 586451234u, 2522815511u, 3530562860u},
+        {TEditKind(8), 2262767447u, 1506706738u, 656595711u}}},
   };
   for (const Case& c : cases) {
     const TSeeded s = Seeded(c.Seed);
