@@ -1189,6 +1189,17 @@ std::map<std::string, int> wordCounts(const std::vector<std::vector<TPageRun>>& 
   return n;
 }
 
+// How often each word stands past the right edge of the paper, on any page.
+std::map<std::string, int> wordsPastRightEdge(const THtDocument& D) {
+  std::map<std::string, int> n;
+  const float edge = float(D.Surface->PageWidthPixels()) + 0.5f;
+  for (const auto& page : AllPageRuns(*D.Surface))
+    for (const TPageRun& r : page)
+      if (r.R.Right > edge)
+        for (const std::string& w : WordsOf(r.Text)) ++n[w];
+  return n;
+}
+
 // Tree edits only: a text or style edit of something printed applies from
 // the next page on and leaves the printed words as they were.
 TEditSteps treeEdits(std::mt19937& Rng, int Count) {
@@ -1465,6 +1476,40 @@ TEST_F(PagedOnNewPageEditTest, SequencesThatOnceLostWords) {
   for (const Case& c : cases) {
     const TSeeded s = Seeded(c.Seed);
     EXPECT_EQ(Check(s.Page, c.Steps, s.W, s.H), "") << "seed " << c.Seed;
+  }
+}
+
+// A word printed past the paper's right edge is lost to the reader. Text
+// may run past it for reasons of its own (list padding that pushes a
+// narrow float's text out, a word wider than its box), but those hold on
+// one page of the same width holding the whole document too, and paging
+// moves such boxes about (floats that stood beside others start a page).
+// A document that one such page shows whole within the paper's width
+// prints every word within it on paper too: a word past the edge there was
+// laid out where the document does not put it (a box going on from an
+// earlier page laid out at another width, say). Each seed's page, and the
+// page its edits make, on the seed's paper. 100 seeds from 1, or
+// TARNWICK_SEEDS from TARNWICK_SEED.
+TEST_F(PagedOnNewPageEditTest, PagesThatFitThePaperWidthPrintNoWordPastItsEdge) {
+  const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(100);
+  for (uint32_t seed = first; seed < first + count; ++seed) {
+    const TSeeded s = Seeded(seed);
+    auto edited = Print(s.Page);
+    {
+      auto other = Print(s.Page);
+      for (const TEditStep& step : s.Steps) ApplyEdit(*edited, *other, step);
+    }
+    for (const String& page : {s.Page, edited->GetOuterHTML()}) {
+      auto tall = Print(page);
+      tall->GeneratePagesForPrint(s.W, 5000, false, 0);
+      if (!wordsPastRightEdge(*tall).empty()) continue;
+      auto paper = Print(page);
+      paper->GeneratePagesForPrint(s.W, s.H, false, 0);
+      const auto past = wordsPastRightEdge(*paper);
+      if (!past.empty())
+        ADD_FAILURE() << "seed " << seed << (page == s.Page ? "" : " edited") << " on " << s.W << " x " << s.H
+                      << " mm: \"" << past.begin()->first << "\" past the right edge\n  " << pageWords(*paper);
+    }
   }
 }
 
