@@ -301,6 +301,29 @@ class TTableElement : public TElement {
   // Frees a row the table already took out of its lists.
   void freeRow(TElement* R);
   bool fPlainRows = false;  // a listed row is not of the row class
+
+  // What the last measure of the cells found, kept for a box building
+  // after which every cell it measured answers as it did then: no style
+  // or child list changed since, and each cell took back its content and
+  // its box (see TTableCell::CalcBoxes), which leaves its widths, edges
+  // and spans as measured.
+  struct TKeptMeasure {
+    bool Valid = false;
+    uint64_t Style = 0, Lists = 0;
+    const TTableColumns* Columns = nullptr;
+    bool FixedWithWidth = false;
+    int Cells = 0;  // the cells measured: every displayed cell of every row
+    struct TColumn {
+      bool Auto = true;
+      TColumnWidth Width;
+    };
+    std::vector<TColumn> Cols;  // what the cells' widths made of each column
+  } fKeptMeasure;
+  bool fBuildingBoxes = false;  // inside the table's own box building
+  int fCellsAsBuilt = 0;        // cells of this build that count for the kept measure
+  int fMeasured = 0;            // cells the running measure visited
+  bool fMeasureTouchedRows = false;  // the running measure raised a row's height
+  bool keptMeasure(bool FixedWithWidth);
   void addColDesc(TElement* Col);
 };
 
@@ -421,6 +444,9 @@ class TTableCell : public TElement {
   // its one line left the runs as built (see TakeBackBuiltContent).
   bool TakeBackBuiltContent() override;
   void ContentBuilt(float AMinWidth, float AMaxWidth) override;
+  // A cell whose content is taken back builds its own box as the last
+  // build did when what that build read is the same (see TBuiltBox).
+  void CalcBoxes(TFlow* Flow) override;
   bool CalcLayout() override;
 
  private:
@@ -463,6 +489,25 @@ class TTableCell : public TElement {
       THtLineBlock* LastToPrint = nullptr;
       THtLineBlock* FirstNonPrinted = nullptr;
     } LaidOut;
+    // What the last box building of the cell itself read and left, when
+    // that is all it read (Valid): the row's size facts and height, its
+    // own edges, limits and content widths. The width the row offered
+    // does not count when the cell's shrink-to-fit width did not depend
+    // on it: its content's min- and max-content widths are one, or the
+    // room exceeded both then and does now.
+    struct TBuiltBox {
+      bool Valid = false;
+      bool Saturated = false;  // the room offered then did not decide the width
+      const TStyledHTMLNode* Container = nullptr;
+      uint32_t ContainerFlags = 0;
+      float ContainerHeight = 0;
+      float DeltaX = 0, DeltaY = 0, PaddingsX = 0, PaddingsY = 0, MinContent = 0, MaxContent = 0, MinHeight = 0, MaxHeight = 0;
+      // What it left.
+      uint32_t SizeFlags = 0;
+      float InnerWidth = 0, InnerHeight = 0;
+      float RunWidth = 0, RunHeight = 0;
+      TVAlign VAlign{};
+    } Box;
   };
   std::unique_ptr<TBuiltContent> fBuilt;
   bool plainTextContent() const;
@@ -471,6 +516,12 @@ class TTableCell : public TElement {
   void takeLayoutInputs(TBuiltContent::TLaidOut& L) const;
   // Leaves the lines of the last pass when its inputs are those now.
   bool keepLaidOutLines();
+  // The room the row offers the cell's shrink-to-fit width, less its edges.
+  float offeredWidth() const;
+  // Whether the box just built may be built again as it was; false also
+  // for a cell whose width or height its own style sets.
+  bool recordBuiltBox();
+  bool rebuildBoxAsBuilt(TFlow* Flow);
   TTableRow* parentRow() const;
   // GetRowSpan of a cell that has the attribute.
   int rowSpanOfAttribute() const;

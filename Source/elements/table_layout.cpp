@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "canvas/canvas.h"
+#include "css/float_bands.h"
 #include "document/computed_style.h"
 #include "document/document.h"
 #include "elements/table_element.h"
@@ -345,6 +346,122 @@ bool TTableCell::TakeBackBuiltContent() {
     return false;
   b.JustBuilt = b.TakenBack = SelfFlow->ResetToBuilt(b.Flow);
   return b.JustBuilt;
+}
+
+float TTableCell::offeredWidth() const {
+  // As the shrink-to-fit width of a cell without a width of its own takes
+  // it: its row's width, less the floats' room and its own edges.
+  return Container->InnerWidth - FloatRoomCut(this) - (InnerDeltaX() + OuterDeltaX());
+}
+
+bool TTableCell::recordBuiltBox() {
+  if (!fBuilt) return false;
+  TBuiltContent::TBuiltBox& r = fBuilt->Box;
+  r.Valid = false;
+  // Only a build that took the content back, so that the sizes worked out
+  // before the content was there saw its widths, as the next one will; and
+  // only a box built as a placed cell, whose width and height its own
+  // limits, edges and content and its row's size facts and height decide:
+  // no width, position, float, writing mode or scroll bars of its own, no
+  // edge taken as a share of another box.
+  const IElementStyleFacts* st = Style();
+  const TElementStyle* es = ElementStyleOf(this);
+  const TStyledHTMLNode* c = Container;
+  if (!fBuilt->JustBuilt || !fBuilt->TakenBack || !st || !es || !c || c == this || !SelfFlow || KeepsLayout() || Before || After ||
+      LineBlocks.Count() == 0 || DisplayOf(this) != dsTableCell || HasFlag(efVertical) || IsFloated(this) ||
+      IsFlexItem() || GetUserWidth() != 0 || GetUserHeight() != 0 || es->IsSet(cspWidth) ||
+      (st->Position() != epStatic && st->Position() != epRelative) || st->OverflowX() != eoVisible ||
+      st->OverflowY() != eoVisible || st->RelativeGroupInline(IElementStyleFacts::TEdgeGroup::Padding) ||
+      st->RelativeGroupInline(IElementStyleFacts::TEdgeGroup::Border) ||
+      st->RelativeGroupInline(IElementStyleFacts::TEdgeGroup::Margin) || es->IsSet(cspHeight) ||
+      es->IsSet(cspMinHeight))
+    return false;
+  r.Container = c;
+  r.ContainerFlags = c->SizeFlags;
+  r.ContainerHeight = c->InnerHeight;
+  r.DeltaX = InnerDeltaX() + OuterDeltaX();
+  r.DeltaY = InnerDeltaY() + OuterDeltaY();
+  r.PaddingsX = FPaddingLeft + FPaddingRight;
+  r.PaddingsY = PaddingTop + PaddingBottom;
+  r.MinContent = MinContentWidth();
+  r.MaxContent = MaxContentWidth();
+  r.MinHeight = MinHeight();
+  r.MaxHeight = MaxHeight();
+  r.Saturated = r.MinContent == r.MaxContent || offeredWidth() >= std::max(r.MinContent, r.MaxContent);
+  r.SizeFlags = SizeFlags;
+  r.InnerWidth = InnerWidth;
+  r.InnerHeight = InnerHeight;
+  const THtLineBlock* run = LineBlocks.First();
+  r.RunWidth = run->LogicalWidth;
+  r.RunHeight = run->LogicalHeight;
+  r.VAlign = run->VAlign;
+  r.Valid = r.Saturated;
+  return true;
+}
+
+bool TTableCell::rebuildBoxAsBuilt(TFlow* Flow) {
+  if (!fBuilt || !fBuilt->Box.Valid || HasFlag(efDestroying) || !Document) return false;
+  TBuiltContent::TBuiltBox& r = fBuilt->Box;
+  r.Valid = false;  // recorded again after a build that does not come here
+  const TStyledHTMLNode* c = Container;
+  if (c != r.Container || c->SizeFlags != r.ContainerFlags || c->InnerHeight != r.ContainerHeight ||
+      DisplayOf(this) != dsTableCell || GetUserWidth() != 0 || GetUserHeight() != 0 || !LayoutDepthLeft())
+    return false;
+  // A cell takes no margins; a build takes them (none) before it reads
+  // its edges.
+  TakeStyleMargins();
+  const float idx = InnerDeltaX(), odx = OuterDeltaX(), idy = InnerDeltaY(), ody = OuterDeltaY();
+  const float hd = idx + odx, vd = idy + ody;
+  if (hd != r.DeltaX || vd != r.DeltaY || FPaddingLeft + FPaddingRight != r.PaddingsX ||
+      PaddingTop + PaddingBottom != r.PaddingsY || MinHeight() != r.MinHeight || MaxHeight() != r.MaxHeight ||
+      (r.MinContent != r.MaxContent && offeredWidth() < std::max(r.MinContent, r.MaxContent)))
+    return false;
+  // Cells never keep their layout whole; the decision is made as a build
+  // makes it.
+  DecideKeepLayout();
+  if (KeepsLayout() || !TakeBackBuiltContent()) return false;
+  // The content taken back answers the widths it answered then (else the
+  // build that follows builds it afresh).
+  if (MinContentWidth() != r.MinContent || MaxContentWidth() != r.MaxContent) return false;
+  // What box building leaves, step by step, with the sizes it worked out
+  // from the same inputs.
+  SizeFlags = r.SizeFlags;
+  ContentWidth = 0;
+  ContentHeight = 0;
+  TLayoutDepth depth;
+  if (TBlockFloats* floats = FloatMapIfAny()) floats->Reset();
+  InnerWidth = r.InnerWidth;
+  InnerHeight = r.InnerHeight;
+  OuterRect.Bottom = OuterRect.Top + InnerHeight + vd;
+  NoteChildrenPrepared(ChildNodeList(), true);
+  OuterRect.Right = OuterRect.Left + InnerWidth + hd;
+  THtLineBlock* run = LineBlocks.First();
+  run->E = this;
+  run->UpdateFlags();
+  run->Flags.Exclude(trfProcessed);
+  run->Line = 0;
+  run->LogicalWidth = CalcWidth();
+  run->LogicalHeight = CalcHeight();
+  run->VAlign = r.VAlign;
+  if (SizeFlags & sfHeightFixed) run->LogicalHeight = InnerHeight + idy + ody;
+  run->Ascent = run->LogicalHeight;
+  if (LayoutMemoRead().Built) LayoutMemo().Built = false;
+  if (Flow) Flow->AddBlock(run);
+  ExcludeFlag(efSpellChecked);
+  // The room offered now exceeds the content's widths as it did then.
+  r.Valid = true;
+  return true;
+}
+
+void TTableCell::CalcBoxes(TFlow* Flow) {
+  bool asBuilt = rebuildBoxAsBuilt(Flow);
+  if (!asBuilt) {
+    TElement::CalcBoxes(Flow);
+    asBuilt = recordBuiltBox();
+  }
+  // The table keeps its measure of the cells while each answers as then.
+  if (asBuilt)
+    if (TTableRow* row = parentRow(); row && row->Table && row->Table->fBuildingBoxes) ++row->Table->fCellsAsBuilt;
 }
 
 bool TTableCell::laidOutAsBuilt() const {

@@ -126,7 +126,15 @@ bool TTableElement::CalcChildStyles(TCSSStyleSheet* Styles) {
 }
 
 void TTableElement::CalcBoxes(TFlow* Flow) {
-  TElement::CalcBoxes(Flow);
+  fCellsAsBuilt = 0;
+  fBuildingBoxes = true;
+  try {
+    TElement::CalcBoxes(Flow);
+  } catch (...) {
+    fBuildingBoxes = false;
+    throw;
+  }
+  fBuildingBoxes = false;
   // Column elements give the grid widths; no pass places a floated one.
   // Their boxes start where a new one does, not where an earlier style (an
   // absolute place, say) left them. So do sections: one without rows keeps
@@ -213,9 +221,6 @@ void TTableElement::PrepareColumns() {
     TTableColumn& c = Columns->Cols[size_t(i)];
     c.Auto = true;
     c.Width = TColumnWidth{};
-    c.fSpanContentWidths.clear();
-    c.fSpanMinWidths.clear();
-    c.fSpanWidths.clear();
     c.ColDesc = i < ColDescCount && size_t(i) < ColDesc.size() ? ColDesc[size_t(i)] : nullptr;
     TColumnWidth w;
     float px = 0;
@@ -226,17 +231,52 @@ void TTableElement::PrepareColumns() {
   }
   if (Columns->Count() > 0) {
     const bool fixed = FixedLayout();
-    for (int i = 0; i < HeaderCount(); ++i) {
-      auto* r = static_cast<TElement*>(Header->Get(i));
-      if (r->Visible()) MeasureRowCells(r);
-    }
-    if (!(fixed && HeaderCount() > 0))
-      for (int i = 0; i < BodyCount(); ++i) {
-        auto* r = static_cast<TElement*>(Body->Get(i));
-        if (!r->Visible()) continue;
-        MeasureRowCells(r);
-        if (fixed && Columns->AllWidthsSet()) break;
+    const bool fixedWithWidth = fixed && StyleInnerWidth() > 0;
+    if (keptMeasure(fixedWithWidth)) {
+      for (int i = 0; i < Columns->Count(); ++i) {
+        TTableColumn& c = Columns->Cols[size_t(i)];
+        c.Auto = fKeptMeasure.Cols[size_t(i)].Auto;
+        c.Width = fKeptMeasure.Cols[size_t(i)].Width;
       }
+    } else {
+      for (TTableColumn& c : Columns->Cols) c.fSpanContentWidths.clear(), c.fSpanMinWidths.clear(), c.fSpanWidths.clear();
+      fMeasured = 0;
+      fMeasureTouchedRows = false;
+      bool whole = true;  // every displayed cell of every row measured
+      for (int i = 0; i < HeaderCount(); ++i) {
+        auto* r = static_cast<TElement*>(Header->Get(i));
+        if (r->Visible()) MeasureRowCells(r);
+        else whole = false;
+      }
+      if (!(fixed && HeaderCount() > 0)) {
+        for (int i = 0; i < BodyCount(); ++i) {
+          auto* r = static_cast<TElement*>(Body->Get(i));
+          if (!r->Visible()) {
+            whole = false;
+            continue;
+          }
+          MeasureRowCells(r);
+          if (fixed && Columns->AllWidthsSet()) {
+            whole = whole && i + 1 == BodyCount();
+            break;
+          }
+        }
+      } else if (BodyCount() > 0) {
+        whole = false;
+      }
+      TKeptMeasure& k = fKeptMeasure;
+      k.Valid = whole && !fMeasureTouchedRows && Document;
+      k.Style = StyleChangeStamp();
+      k.Lists = ChildListChangeStamp();
+      k.Columns = Columns.get();
+      k.FixedWithWidth = fixedWithWidth;
+      k.Cells = fMeasured;
+      k.Cols.resize(size_t(Columns->Count()));
+      for (int i = 0; i < Columns->Count(); ++i) {
+        k.Cols[size_t(i)].Auto = Columns->Cols[size_t(i)].Auto;
+        k.Cols[size_t(i)].Width = Columns->Cols[size_t(i)].Width;
+      }
+    }
   }
   Columns->fPercentCount = 0;
   Columns->fPercentSum = 0;
@@ -259,6 +299,15 @@ void TTableElement::PrepareColumns() {
   Columns->UpdateFlags();
 }
 
+bool TTableElement::keptMeasure(bool FixedWithWidth) {
+  // Only right after the cells' own box building, which counted those
+  // that answer as they did when measured.
+  const TKeptMeasure& k = fKeptMeasure;
+  return fBuildingBoxes && k.Valid && k.Columns == Columns.get() && k.Style == StyleChangeStamp() &&
+         k.Lists == ChildListChangeStamp() && k.FixedWithWidth == FixedWithWidth &&
+         k.Cols.size() == size_t(Columns->Count()) && k.Cells == fCellsAsBuilt;
+}
+
 void TTableElement::MeasureRowCells(TElement* R) {
   auto* row = dynamic_cast<TTableRow*>(R);
   const bool fixedWithWidth = FixedLayout() && StyleInnerWidth() > 0;
@@ -267,6 +316,7 @@ void TTableElement::MeasureRowCells(TElement* R) {
     if (!exactCell(n)) continue;
     auto* cell = static_cast<TTableCell*>(n);
     if (DisplayOf(cell) == dsNone || cell->Col >= Columns->Count()) continue;
+    ++fMeasured;
     const bool borders = cell->Style() && cell->Style()->HasGroupInline(IElementStyleFacts::TEdgeGroup::Border);
     float b = borders ? cell->BorderLeft + cell->BorderRight : 0.0f;
     if (fBorderCollapse) b /= 2;
@@ -290,10 +340,12 @@ void TTableElement::MeasureRowCells(TElement* R) {
       }
     }
     if (row && cell->GetRowSpan() < 2) {
+      const float was = row->ContentHeight;
       row->ContentHeight = std::max(row->ContentHeight, finite(cell->MinHeight()));
       float h = 0;
       if ((cell->SizeFlags & sfHeightFixed) && SetHeightOf(cell, h))
         row->ContentHeight = std::nearbyint(std::max(row->ContentHeight, finite(h)));
+      if (row->ContentHeight != was) fMeasureTouchedRows = true;
     }
   }
 }
