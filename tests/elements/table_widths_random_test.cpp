@@ -294,3 +294,61 @@ TEST(RandomTablesAtOtherWidths, LayOutAsAFreshParse) {
 
 }  // namespace
 }  // namespace ht::testing
+
+namespace ht::testing {
+namespace {
+
+// A table laid out at two widths keeps what its cells built and measured;
+// an edit inside it and a layout at a third width must lay out as a fresh
+// parse of the edited markup.
+struct TEditedTable {
+  const char* What;
+  const char* Html;  // the element to edit has id=e
+  std::function<void(TElement& E)> Edit;
+};
+
+TElement* byId(THtDocument& Doc, StringView Id) {
+  for (THtNode* n = &Doc; n; n = n->NextNode())
+    if (n->GetAttribute(u"id") == Id) return dynamic_cast<TElement*>(n);
+  return nullptr;
+}
+
+TEST(EditedTablesAtOtherWidths, LayOutAsAFreshParse) {
+  const TEditedTable cases[] = {
+      {"a one-word cell's text grows to words", "<table><tr><td id=e>aaa</td><td>bb cc</td></tr></table>",
+       [](TElement& e) { e.SetInnerText(u"aaaaaaaaaaaa bbbbbbbbbbbbbbbb cc"); }},
+      {"a cell's text node changes alone", "<table><tr><td id=e>aaa</td><td>bb cc</td></tr></table>",
+       [](TElement& e) { e.GetNode(0)->SetContent(u"dddddddddddddddddddddd"); }},
+      {"a cell gets padding", "<table><tr><td id=e>aaa</td><td>bb cc dd</td></tr><tr><td>x</td><td>y</td></tr></table>",
+       [](TElement& e) { e.SetAttribute(u"style", u"padding:9px"); }},
+      {"a cell gets a width", "<table><tr><td id=e>aaa</td><td>bb cc dd</td></tr></table>",
+       [](TElement& e) { e.SetAttribute(u"style", u"width:150px"); }},
+      {"a cell spans two columns", "<table><tr><td id=e>aaa</td><td>b</td></tr><tr><td>c</td><td>dddd</td></tr></table>",
+       [](TElement& e) { e.SetAttribute(u"colspan", u"2"); }},
+      {"a cell is hidden", "<table><tr><td id=e>aaaaaa</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>",
+       [](TElement& e) { e.SetAttribute(u"style", u"display:none"); }},
+      {"the table's spacing and padding change", "<table id=e><tr><td>aaa</td><td>bb cc</td></tr></table>",
+       [](TElement& e) { e.SetAttribute(u"cellpadding", u"7"); e.SetAttribute(u"style", u"border-spacing:9px"); }},
+      {"a row gets a height", "<table><tr id=e><td>aaa</td><td>bb cc</td></tr><tr><td>x</td><td>y</td></tr></table>",
+       [](TElement& e) { e.SetAttribute(u"style", u"height:50px"); }},
+  };
+  for (const TEditedTable& c : cases)
+    for (const std::vector<int>& widths : {std::vector<int>{800, 600, 300}, {90, 800, 60}}) {
+      THtDocument doc(&TAhemCanvas::ClassType);
+      doc.Parse(Utf8ToString(std::string("<!DOCTYPE html><body style='font:10px/1 Ahem'>") + c.Html + "</body>"));
+      doc.CalcSize(widths[0], 600);
+      doc.CalcSize(widths[1], 600);
+      TElement* e = byId(doc, u"e");
+      ASSERT_TRUE(e) << c.What;
+      c.Edit(*e);
+      doc.CalcSize(widths[2], 600);
+      const std::string got = LayoutDump(doc);
+      THtDocument fresh(&TAhemCanvas::ClassType);
+      fresh.Parse(doc.GetOuterHTML());
+      fresh.CalcSize(widths[2], 600);
+      EXPECT_EQ(got, LayoutDump(fresh)) << c.What << " at " << widths[2];
+    }
+}
+
+}  // namespace
+}  // namespace ht::testing
