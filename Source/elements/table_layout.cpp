@@ -358,6 +358,7 @@ bool TTableCell::recordBuiltBox() {
   if (!fBuilt) return false;
   TBuiltContent::TBuiltBox& r = fBuilt->Box;
   r.Valid = false;
+  if (!fBuilt->JustBuilt || !fBuilt->TakenBack) return false;
   // Only a build that took the content back, so that the sizes worked out
   // before the content was there saw its widths, as the next one will; and
   // only a box built as a placed cell, whose width and height its own
@@ -367,7 +368,7 @@ bool TTableCell::recordBuiltBox() {
   const IElementStyleFacts* st = Style();
   const TElementStyle* es = ElementStyleOf(this);
   const TStyledHTMLNode* c = Container;
-  if (!fBuilt->JustBuilt || !fBuilt->TakenBack || !st || !es || !c || c == this || !SelfFlow || KeepsLayout() || Before || After ||
+  if (!st || !es || !c || c == this || !SelfFlow || KeepsLayout() || Before || After ||
       LineBlocks.Count() == 0 || DisplayOf(this) != dsTableCell || HasFlag(efVertical) || IsFloated(this) ||
       IsFlexItem() || GetUserWidth() != 0 || GetUserHeight() != 0 || es->IsSet(cspWidth) ||
       (st->Position() != epStatic && st->Position() != epRelative) || st->OverflowX() != eoVisible ||
@@ -454,10 +455,11 @@ bool TTableCell::rebuildBoxAsBuilt(TFlow* Flow) {
 }
 
 void TTableCell::CalcBoxes(TFlow* Flow) {
-  bool asBuilt = rebuildBoxAsBuilt(Flow);
+  // A cell built afresh (every cell of a first layout) records nothing.
+  bool asBuilt = fBuilt && fBuilt->Box.Valid && rebuildBoxAsBuilt(Flow);
   if (!asBuilt) {
     TElement::CalcBoxes(Flow);
-    asBuilt = recordBuiltBox();
+    asBuilt = fBuilt && recordBuiltBox();
   }
   // The table keeps its measure of the cells while each answers as then.
   if (asBuilt)
