@@ -461,9 +461,13 @@ void TTableCell::CalcBoxes(TFlow* Flow) {
     TElement::CalcBoxes(Flow);
     asBuilt = fBuilt && recordBuiltBox();
   }
-  // The table keeps its measure of the cells while each answers as then.
+  // The table keeps its measure of the cells while each answers as then;
+  // only cells of its listed rows count, as only they are measured.
   if (asBuilt)
-    if (TTableRow* row = parentRow(); row && row->Table && row->Table->fBuildingBoxes) ++row->Table->fCellsAsBuilt;
+    if (TTableRow* row = parentRow(); row && row->Table && row->Table->fBuildingBoxes && row->Table->Body &&
+                                      row->Row >= 0 && row->Row < row->Table->HeaderCount() + row->Table->BodyCount() &&
+                                      row->Table->Row(row->Row) == row)
+      ++row->Table->fCellsAsBuilt;
 }
 
 bool TTableCell::laidOutAsBuilt() const {
