@@ -630,7 +630,7 @@ struct TLineBreaker {
     layOut(E);
     if (paged && !contentWhenMet) floatsOnEmptyPage.push_back(E);
     r->Flags.Include(trfProcessed);
-    if (E->CalcWidth() > avail - F.FCurX) r->Top = std::max(r->Top, F.FCurY + size.MarginHeight());
+    if (E->CalcWidth() > avail - F.FCurX) r->Top = std::max(r->Top, F.FCurY + lineHeightSoFar());
     if (r->Top > F.FCurY + 0.5f) F.FFloatBelowLine = std::min(F.FFloatBelowLine, r->Top);
     E->MoveRectsTo(E->OuterRect.Left, r->Top);
     E->PlaceBox(&F);
@@ -672,6 +672,20 @@ struct TLineBreaker {
       return TRunStep::EndLine;
     }
     return TRunStep::Next;
+  }
+
+  // The height the line has so far. Once it holds content it holds the
+  // owner's strut too, which it gets only when it is finished: a float
+  // that found no room beside a line of nothing but a box of no height on
+  // this page (what is left of one an earlier page printed) stood at the
+  // line's top, and the line went below it, past the page end.
+  float lineHeightSoFar() const {
+    float h = size.MarginHeight();
+    if (!metricsElement || !owner || owner->IsQuirksMode()) return h;
+    const THtFont* font = LayoutFontOf(owner);
+    if (!font) return h;
+    const float strut = F.FOwnerLHSet ? F.FOwnerLH : font->LineHeight;
+    return std::isfinite(strut) ? std::max(h, strut) : h;
   }
 
   // Whether an earlier page printed the first text of E.

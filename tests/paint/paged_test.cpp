@@ -1447,7 +1447,11 @@ TEST_F(PagedOnNewPageEditTest, RandomEditsFromOnNewPageLoseNothing) {
 // was placed beside that text at the top of the page, the word's rest then
 // found no room beside it and the line went below it, past the page end:
 // moved on with the line, the float took the top of every page after, and
-// the line was never printed (17438).
+// the line was never printed (17438). A float met on a line holding
+// nothing yet but an inline box of no height on its page (the rest of one
+// earlier pages printed) and finding no room beside it stood at the
+// line's top, not below the line's strut: the line went below it, past
+// the page end, and so on every page after (10955).
 TEST_F(PagedOnNewPageEditTest, SequencesThatOnceLostWords) {
   struct Case {
     uint32_t Seed;
@@ -1472,6 +1476,11 @@ TEST_F(PagedOnNewPageEditTest, SequencesThatOnceLostWords) {
       {17438,
        {{TEditKind(12), 586451234u, 2522815511u, 3530562860u},
         {TEditKind(8), 2262767447u, 1506706738u, 656595711u}}},
+      {10955,
+       {{TEditKind(8), 496055308u, 2914701886u, 430971531u},
+        {TEditKind(1), 2272931627u, 1130438261u, 845107969u},
+        {TEditKind(8), 736180117u, 28735131u, 4158479373u},
+        {TEditKind(12), 2366663178u, 3395700160u, 3565319701u}}},
   };
   for (const Case& c : cases) {
     const TSeeded s = Seeded(c.Seed);
