@@ -688,15 +688,22 @@ struct TLineBreaker {
     return std::isfinite(strut) ? std::max(h, strut) : h;
   }
 
-  // Whether an earlier page printed the first text of E.
-  bool printedBefore(TElement* E) const {
-    for (int depth = 0; E && E->SelfFlow && depth < 64; ++depth) {
-      THtLineBlock* b = E->SelfFlow->FirstBlock;
-      while (b && (b->Hidden() || !b->E || (!b->IsText() && !b->Has(trfBlock)) || b->Has(trfOutofFlow)))
-        b = b->NextBlock();
-      if (!b) return false;
-      if (b->IsText()) return doc->FPrintedItems.count({b->E, b->Start}) > 0;
-      E = b->E;
+  // Whether an earlier page printed some of E: its first text, or the
+  // first lines of a float or absolute box it holds ahead of that text (a
+  // float kept on the page its line left goes on from there).
+  bool printedBefore(const TElement* E, int Depth = 0) const {
+    if (!E || !E->SelfFlow || Depth > 64) return false;
+    for (const THtLineBlock* b = E->SelfFlow->FirstBlock; b; b = b->NextBlock()) {
+      const TElement* e = b->E;
+      if (b->Hidden() || !e) continue;
+      if (b->IsText()) return doc->FPrintedItems.count({e, b->Start}) > 0;
+      if (b->Has(trfOutofFlow)) {
+        const bool carried = e->Style() && e->Style()->Float() != fFootNote &&
+                             (IsFloated(e) || e->Style()->Position() == epAbsolute);
+        if (carried && printedBefore(e, Depth + 1)) return true;
+        continue;
+      }
+      if (b->Has(trfBlock)) return printedBefore(e, Depth + 1);
     }
     return false;
   }

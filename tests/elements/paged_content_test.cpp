@@ -787,6 +787,12 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<style>.f{float:left;width:40px}</style><i class=f>w2 w3 w4 w5 w6 w7 w8</i>"
        "<i class=f>w10 w11 w12 w13 w14 w15 w16</i><i class=f>w17 w18 w19 w20 <ul class=f>w21</ul></i>"
        "<i class=f>w22 w23 w24 w25 <ul class=f>w26</ul></i>"},
+      // One whose first lines are those of a float it holds, printed on an
+      // earlier page, goes on too: taken for one that has not begun, it
+      // moved whole to the next page and printed them again.
+      {"float going on whose first lines are a float's",
+       "<style>li::before{content:'1. '} .f{float:left;width:40px}</style>"
+       "<ul class=f><li>w0 w1 w2 w3 w4 w5 w6 w7 w8 w9</li>w10</ul><ul class=f><ul class=f>w11 w12 w13 w14</ul>w15</ul>"},
       // Printed, a flex container is laid out as lines: its item took its
       // content's widest width, one line past the paper's right edge.
       {"flex item wider than the paper",
