@@ -1117,10 +1117,19 @@ struct TLineBreaker {
   THtLineBlock* floatsKeptOnPage() {
     THtLineBlock* x = lineStart;
     std::vector<THtLineBlock*> absolutes;  // absolute boxes among those floats
+    // An inline that opens without edges takes no room: a float behind its
+    // opening still starts the line. One opened after the last float kept
+    // moves on with what it holds, which is what the floats pushed down.
+    THtLineBlock* opening = nullptr;
+    size_t absolutesBeforeOpening = 0;
     bool kept = false;
     for (; x && x != cursor->NextBlock(); x = x->NextBlock()) {
       TElement* e = x->E;
       if (!e || !e->Style()) break;
+      if (x->Has(trfInlineStart) && !(std::fabs(x->LogicalWidth) > 0.01f) && !IsEmptyInlineWithEdgesRun(x)) {
+        if (!opening) opening = x, absolutesBeforeOpening = absolutes.size();
+        continue;
+      }
       // Running and fixed boxes take no place in the flow and show on
       // every page: they hold no float back.
       const TElementPosition pos = e->Style()->Position();
@@ -1133,10 +1142,15 @@ struct TLineBreaker {
           !(surfaceTop + e->OuterRect.Top < doc->PageBottom()))
         break;
       kept = true;
+      opening = nullptr;
     }
     if (!kept) return floatsAboveLineKeptOnPage();
     // A line of floats alone holds no text they pushed down: it moves on whole.
-    if (!x || x == cursor->NextBlock()) return lineStart;
+    if ((!x || x == cursor->NextBlock()) && !opening) return lineStart;
+    if (opening) {
+      x = opening;
+      absolutes.resize(absolutesBeforeOpening);
+    }
     // Absolute boxes stand where the line stands: they move on with it,
     // after the floats the page keeps.
     while (!absolutes.empty() && absolutes.back()->NextBlock() == x) x = absolutes.back(), absolutes.pop_back();

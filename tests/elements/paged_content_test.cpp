@@ -772,6 +772,10 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<div style=\"position:absolute;width:0\"></div><div style=\"float:left;width:90px\">w0</div>"
        "<div style=\"float:left;width:93px\">w1 w2 w3 w4 w5 w6 w7 w9 w10 w11 w12 w13 w14 w15 w16</div>w8888",
        2},
+      // Nor does the opening of an inline with no edges before them: the
+      // float as tall as the page went on with the line, page after page.
+      {"float as tall as the page behind an inline's opening",
+       "<i><b style=\"float:left;width:130px;height:64px\">w1</b>w2</i>", 3},
       // A float that finds no room beside what its line holds so far stands
       // below the line; the line, grown taller after it, took the float for
       // one beside it and moved past the paper's right edge, where its last
