@@ -69,6 +69,29 @@ void continuesLater(TElement* E, bool Descendants = false) {
   for (TElement* e = E; e; e = e->Parent()) e->ExcludeFlag(efCompletelyDrawn);
 }
 
+// Undoes what this page's layout did to a box that moves on to the next
+// page, so that it is laid out afresh there; what earlier pages printed of
+// it stays printed: reset to their first runs, its flows printed again
+// what an earlier page had shown.
+void layOutAfreshLater(TElement* E) {
+  std::vector<std::pair<TFlow*, THtLineBlock*>> printed;
+  std::vector<TElement*> stack{E};
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (TFlow* f = e->SelfFlow.get()) printed.push_back({f, f->FirstNonPrintedBlock});
+    for (TStyledHTMLNode* p : {e->Before, e->After})
+      if (TElement* pe = AsElement(p)) stack.push_back(pe);
+    for (int i = 0; i < e->Count(); ++i)
+      if (TElement* c = AsElement(e->GetNodes()->Get(i)); c && !c->IsText()) stack.push_back(c);
+  }
+  E->BeforeCalcLayout();
+  // Only a run the chain still holds: one cut from its end is no place to
+  // go on from.
+  for (const auto& [f, b] : printed)
+    if (b && (b == f->FirstBlock || b->PreviousBlock())) f->FirstNonPrintedBlock = b;
+}
+
 }  // namespace
 
 void TFlow::DistributeColumns(int Columns, float Gap, float ColumnWidth, bool Paged) {
@@ -863,7 +886,7 @@ struct TLineBreaker {
       return TRunStep::Next;
     }
     r->Flags.Exclude(trfProcessed);
-    E->BeforeCalcLayout();
+    layOutAfreshLater(E);
     continuesLater(owner);
     if (r == lineStart || !prev) {
       F.LastBlocktoPrint = lineStart;

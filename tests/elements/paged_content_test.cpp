@@ -755,6 +755,16 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       {"inline block moved below a float",
        "<div style=\"float:left;width:95px\">a0 a1 a2 a3 a4 a5 a6 a7 a8 a9</div>"
        "<span style=\"display:inline-block\">w10 w11 w12 w13 w14 w15 w16 w17</span>"},
+      // An inline block going on from an earlier page, moved below the
+      // float going on beside it and so showing nothing here, moves to the
+      // next page whole: reset there to its first runs, the inline block it
+      // holds printed its first lines again.
+      {"inline block going on, moved below a float going on",
+       "<style>.k{display:inline-block} .f{float:left;width:40px} .a{position:absolute;left:5px}</style>"
+       "<span class=f>w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w12 w13 w14 w15 w16 w17</span>"
+       "<ul class=k>w22 w23 w24 w25 w26 w27</ul>"
+       "<span class=f><div><ol class=a>w28 w29 w30 w31 w32 w33 w34 w35 w36 w37 w38</ol></div>w39 w40 w41 w42 w43 w44</span>"
+       "<ul class=k><ul>w45 w46 w47</ul><i class=k>w48 w49 w50 w51 w52 w53 w54</i></ul>"},
       // Floats at the start of a line whose text moves below them past the
       // page end stay on the page they were placed on. A running header's
       // run, or an absolute box, before them on that line held them back:
