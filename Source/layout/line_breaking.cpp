@@ -672,7 +672,7 @@ struct TLineBreaker {
     if (contentWhenMet && !ownerFixed && surfaceTop + E->OuterRect.Bottom > doc->PageBottom() &&
         E->CalcHeight() < doc->PageHeightPixels / 2 && !printedBefore(E)) {
       r->Flags.Exclude(trfProcessed);
-      E->BeforeCalcLayout();
+      layOutAfreshLater(E);
       continuesLater(owner);
       if (r == lineStart || !r->PreviousBlock()) {
         F.LastBlocktoPrint = lineStart;

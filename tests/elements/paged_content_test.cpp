@@ -722,6 +722,7 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
     const char* Name;
     std::string Body;
     size_t MaxPages = 500;
+    bool Standards = false;  // laid out in standards mode, not quirks
   } cases[] = {
       // A box put at its run's place by an offset from where an earlier
       // layout left it, below a border a billion pixels tall, missed that
@@ -765,6 +766,15 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<ul class=k>w22 w23 w24 w25 w26 w27</ul>"
        "<span class=f><div><ol class=a>w28 w29 w30 w31 w32 w33 w34 w35 w36 w37 w38</ol></div>w39 w40 w41 w42 w43 w44</span>"
        "<ul class=k><ul>w45 w46 w47</ul><i class=k>w48 w49 w50 w51 w52 w53 w54</i></ul>"},
+      // A float that moves to the next page whole, its first text printed
+      // nowhere yet, keeps what earlier pages printed of the inline block
+      // it holds.
+      {"float moved on whole, holding an inline block going on",
+       "<style>.f{float:left;width:40px} p:only-child{height:30px}</style>"
+       "<span class=f>a0 a1 a2 a3 a4 a5 a6</span><span class=f>a7 a8 a9 b0 b1 b2 b3</span>"
+       "<span class=f><b><p style=\"display:block;padding:2px\"></p>b4 b5 b6</b></span>"
+       "<span class=f><div style=\"display:inline-block\">b7 b8 b9<ol></ol></div></span>",
+       500, true},
       // Floats at the start of a line whose text moves below them past the
       // page end stay on the page they were placed on. A running header's
       // run, or an absolute box, before them on that line held them back:
@@ -816,7 +826,8 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<div style=\"display:flex\"><span style=\"display:inline-block\">u1 v1 w1 x1 y1 z1 u2 v2 w2 x2</span></div>"},
   };
   for (const auto& c : cases) {
-    const std::string html = "<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
+    const std::string html =
+        (c.Standards ? "<!DOCTYPE html>" : "") + std::string("<style>body{margin:0;font:10px/1 Ahem}</style>") + c.Body;
     EXPECT_EQ(numberedWordsNotPrintedOnce(html, c.MaxPages), "") << c.Name << "\n" << html;
   }
 }
