@@ -161,6 +161,7 @@ TBlockFloats::TBlockFloats(TStyledHTMLNode* AOwner)
 TBlockFloats::~TBlockFloats() = default;
 
 void TBlockFloats::Reset() {
+  FEmptyFloats = false;
   Left->Clear();
   Right->Clear();
   Width = std::nearbyint(Owner->InnerWidth);  // the default rounding: halves to even
@@ -189,7 +190,14 @@ void TBlockFloats::passUp(float Top, float Bottom, float LeftEdge, float RightEd
 void TBlockFloats::AddFloat(TStyledHTMLNode* Float, bool ApplyRelative) {
   if (!Float) return;
   TRectF r = Float->OuterRect;
-  if (r.Bottom - r.Top == 0 || r.Right - r.Left == 0) return;
+  if (r.Bottom - r.Top == 0 || r.Right - r.Left == 0) {
+    for (TBlockFloats* m = this; m;) {
+      m->FEmptyFloats = true;
+      TStyledHTMLNode* c = passTarget(m->Owner);
+      m = c ? c->FloatMap() : nullptr;
+    }
+    return;
+  }
   const IElementStyleFacts* st = Float->Style();
   if (!st) return;
   if (ApplyRelative && st->Position() == epRelative && Float->Container) {

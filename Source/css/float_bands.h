@@ -67,6 +67,12 @@ class TBlockFloats {
   std::unique_ptr<TBlockSide> Left;
   std::unique_ptr<TBlockSide> Right;
   float Width = 0;  // the owner's InnerWidth as last read
+
+ private:
+  // Beside Width, in what would be padding: a map a block container makes.
+  bool FEmptyFloats = false;
+
+ public:
   TStyledHTMLNode* Owner;  // not owned
 
   // Clears both sides and reads the owner's width (rounded, halves to even).
@@ -85,6 +91,10 @@ class TBlockFloats {
   float AvailableWidth(float Y, float H, float& LeftIndent, float& RightIndent);
 
   bool HasBands() const { return !Left->Bands.empty() || !Right->Bands.empty(); }
+  // Bands, or a float of no height or width placed here (or in a map that
+  // passes up to this one) since the last Reset: it makes no band, but its
+  // placing still widens or lengthens its block container's content.
+  bool HoldsFloats() const { return HasBands() || FEmptyFloats; }
 
  private:
   void passUp(float Top, float Bottom, float LeftEdge, float RightEdge, TStyledHTMLNode* Element);

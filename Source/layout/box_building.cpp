@@ -124,7 +124,7 @@ bool resumesAppend(TElement& E) {
   if (!c || c->Parent() != &E || !l || l->Count() < 2 || l->List()[l->Count() - 1] != c || c->LineBlocks.Count() > 0)
     return false;
   if (!r.Last->E || r.Last->E->Parent() != &E) return false;
-  if (const TBlockFloats* fm = E.FloatMapIfAny(); fm && fm->HasBands()) return false;
+  if (const TBlockFloats* fm = E.FloatMapIfAny(); fm && fm->HoldsFloats()) return false;
   const IElementStyleFacts* st = E.Style();
   if (!st || st->OverflowX() != eoVisible || st->OverflowY() != eoVisible) return false;
   // The content's reach is added again as it was: a listed box would be

@@ -140,7 +140,7 @@ bool TElement::canKeepLayout() const {
   // bands to the container, whose map its own pass has just emptied, so
   // a kept box would leave the later lines as if the floats were gone.
   if (!OwnFloatContext())
-    if (const TBlockFloats* f = FloatMapIfAny(); f && f->HasBands()) return false;
+    if (const TBlockFloats* f = FloatMapIfAny(); f && f->HoldsFloats()) return false;
   // Margins of block children collapse through a box that is no block
   // container. What they left on the box's own margins is kept with its
   // size while it depends on the content alone; a margin that passed on to

@@ -390,7 +390,7 @@ struct TLineBreaker {
   // the block's bottom margin joins the owner's is kept.
   void noteResumePoint() {
     const THtLineInfo& l = F.FLines[size_t(F.Line)];
-    if (F.Line < TFlow::kResumedLines || paged || vertical || columns > 1 || (floats && floats->HasBands()) || !doc ||
+    if (F.Line < TFlow::kResumedLines || paged || vertical || columns > 1 || (floats && floats->HoldsFloats()) || !doc ||
         lineStart != cursor ||
         cursor != F.LastBlock || !cursor->Has(trfBlock) || cursor->Has(trfOutofFlow) || !l.IsBlock ||
         l.FirstBox != cursor)

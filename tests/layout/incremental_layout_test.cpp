@@ -1181,6 +1181,12 @@ const TFoundAppends kFoundAppends[] = {
     {1804,
      {{TAppendKind::akNested, 2433989402u, 686248627u, 388434875u, true},
       {TAppendKind::akClass, 2282983245u, 2143616027u, 3524973116u, true}}},
+    // An empty float appended into the last, empty block; a later pass
+    // kept that block, and the float's place no longer reached its block
+    // container's content height.
+    {20390,
+     {{TAppendKind::akNested, 1821635672u, 1019469417u, 4129717936u, true},
+      {TAppendKind::akClass, 2229007432u, 2454021391u, 2291643971u, true}}},
 };
 
 }  // namespace
