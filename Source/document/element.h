@@ -518,6 +518,9 @@ class TElement : public TStyledHTMLNode {
     bool Result = true;
     bool ScrollContributed = false;
     bool ReachKnown = false;
+    // FlowRect holds what the box's last layout left (no edit changed the
+    // rectangle since without laying the box out).
+    bool FlowTaken = false;
     // A child's top margin joined this box's and then what stands outside
     // it: it passed on to the container's margin, or met the bottom margin
     // of the block above, or floats this box clears. What the margin gives

@@ -191,6 +191,7 @@ void TElement::rememberLayout(const TLayoutInputs& Inputs, bool Result) {
     m.Ascent = run->Ascent;
   }
   if (SelfFlow) m.FlowRect = SelfFlow->ContentRect;
+  m.FlowTaken = SelfFlow != nullptr;
   m.Reach = Document ? Document->FLayoutReach : TScrollReach{};
   m.ReachKnown = true;
   // Reaches are measured from the document's content edge, which margins

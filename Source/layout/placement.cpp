@@ -231,7 +231,14 @@ void TElement::PlaceAbsoluteBox() {
 void TElement::PlaceOutOfFlowElements() {
   if (!LayoutDepthLeft()) return;
   TLayoutDepth depth;
-  if (!IsText() && Style() && isPositioned(Style()->Position()) && Container && Container != this) PlaceBox(nullptr);
+  if (!IsText() && Style() && isPositioned(Style()->Position()) && Container && Container != this) {
+    // The out-of-flow boxes inside grew the content rectangle after this
+    // box was placed last time. A box its container's pass did not lay out
+    // again (its line was kept) would hand that growth on to its container,
+    // which a full pass places it before: its layout's rectangle goes back.
+    if (const TLayoutMemo& m = LayoutMemoRead(); SelfFlow && m.FlowTaken) SelfFlow->ContentRect = m.FlowRect;
+    PlaceBox(nullptr);
+  }
   if (TElement* b = AsElement(Before)) b->PlaceOutOfFlowElements();
   if (HasFlag(efHasOutOfFlowElements)) {
     for (int i = 0; i < Count(); ++i) {

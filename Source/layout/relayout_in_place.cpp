@@ -824,6 +824,7 @@ struct TMoveLater {
     pe.LayoutMemo().InnerHeight = pe.InnerHeight;
     pe.LayoutMemo().ContentHeight = pe.ContentHeight;
     pe.LayoutMemo().ScrollRect = v.Added;
+    pe.LayoutMemo().FlowTaken = false;
     return true;
   }
 

@@ -1187,6 +1187,15 @@ const TFoundAppends kFoundAppends[] = {
     {20390,
      {{TAppendKind::akNested, 1821635672u, 1019469417u, 4129717936u, true},
       {TAppendKind::akClass, 2229007432u, 2454021391u, 2291643971u, true}}},
+    // An absolute box appended, then one inside it: once the outer one's
+    // line lay before where the pass went on, placing it again handed on
+    // what the inner one had added to its content rectangle.
+    {11117,
+     {{TAppendKind::akMarkup, 171486054u, 2372250934u, 2951450538u, false},
+      {TAppendKind::akNested, 1309255441u, 4175018800u, 310422583u, true},
+      {TAppendKind::akMarkup, 1378938935u, 2038462713u, 3575438116u, true},
+      {TAppendKind::akElement2, 2378128253u, 3437084761u, 513970671u, true},
+      {TAppendKind::akElement, 3178464725u, 639467276u, 4079500635u, true}}},
 };
 
 }  // namespace
