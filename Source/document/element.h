@@ -527,6 +527,10 @@ class TElement : public TStyledHTMLNode {
     // then changes with what is outside the box, so a pass relaying the
     // container lays this box out again.
     bool MarginPassedOn = false;
+    // A child's top margin joined this box's with no block above the box
+    // for it to meet: kept below a block, the box would keep a margin that
+    // a layout would join with that block's.
+    bool JoinedWithNoBlockAbove = false;
     // A block inside an inline: its run as box building left it, before
     // the block was laid out, with what box building read of its
     // container. The pen passes the run at that size before the block is

@@ -163,7 +163,7 @@ bool TElement::CalcLayout() {
     outerBox = std::exchange(Document->FReachBox, this);
   }
   const TLayoutInputs inputs = layoutInputs();
-  if (FMemos && FMemos->Layout) FMemos->Layout->MarginPassedOn = false;
+  if (FMemos && FMemos->Layout) FMemos->Layout->MarginPassedOn = FMemos->Layout->JoinedWithNoBlockAbove = false;
   CalcSizeFlags(false);
   const float hd = InnerDeltaX() + OuterDeltaX(), vd = InnerDeltaY() + OuterDeltaY();
   VDelta = 0;

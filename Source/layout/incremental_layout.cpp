@@ -14,6 +14,7 @@
 #include "css/element_style.h"
 #include "css/float_bands.h"
 #include "document/document.h"
+#include "layout/layout_internal.h"
 #include "layout/layout_style.h"
 #include "layout/line_blocks.h"
 #include "markup/node_list.h"
@@ -224,7 +225,7 @@ bool TElement::keepLayout() {
   TLayoutInputs now = layoutInputs();
   if (now != m.Inputs && std::equal(now.Margins, now.Margins + 4, m.Margins))
     std::copy(m.Inputs.Margins, m.Inputs.Margins + 4, now.Margins);
-  if (now != m.Inputs || now.Floats) {
+  if (now != m.Inputs || now.Floats || (m.JoinedWithNoBlockAbove && BlockLineAbove(this))) {
     Document->FIncrementalFailed = true;
     return true;
   }

@@ -33,6 +33,9 @@ bool LineHeightPx(const TElement* E, float& Px, bool* Number = nullptr);
 // and relayout in place settle it by this one rule.
 TRectF SettleContentRect(TRectF C, const TElement& Owner, float W, float H);
 
+// Whether the line before E's line in its container's flow holds a block.
+bool BlockLineAbove(const TElement* E);
+
 // A block whose top and bottom margins touch (no height, border or padding
 // between them): margins collapse through it.
 bool IsEmptyCollapsible(const TElement* E);

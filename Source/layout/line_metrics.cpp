@@ -430,8 +430,11 @@ void TElement::JoinFirstChildMargin(float Pos, float Neg) {
     const THtLineInfo* before = line > 0 ? &pf->FLines[size_t(line - 1)] : nullptr;
     TElement* above = before && before->IsBlock && before->FirstBox ? before->FirstBox->E : nullptr;
     // Where the joined margin stands then depends on more than this box's
-    // content: a pass keeping the box would keep it where it was.
+    // content: a pass keeping the box would keep it where it was. With no
+    // block above, it depends on there being none, which a kept box checks
+    // (an edit before it may bring one).
     if ((st && st->Clear != 0) || above) LayoutMemo().MarginPassedOn = true;
+    else LayoutMemo().JoinedWithNoBlockAbove = true;
     if (st && st->Clear != 0) {
       // Cleared below floats, the margin joins nothing above and only grows.
       top = std::max(MarginTop, Pos + Neg);
@@ -458,6 +461,15 @@ void TElement::JoinFirstChildMargin(float Pos, float Neg) {
   OuterRect.Bottom += top - MarginTop;
   MarginTop = top;
   CalcRects();
+}
+
+bool BlockLineAbove(const TElement* E) {
+  auto* pc = static_cast<TElement*>(E->Container);
+  TFlow* pf = pc && pc != E && pc->SelfFlow ? pc->SelfFlow.get() : nullptr;
+  const int line = pf ? lineOf(pf, E) : -1;
+  if (line <= 0) return false;
+  const THtLineInfo& before = pf->FLines[size_t(line - 1)];
+  return before.IsBlock && before.FirstBox && before.FirstBox->E;
 }
 
 int LastLineTakingRoom(const TFlow& F) {

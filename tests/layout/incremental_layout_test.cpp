@@ -1196,6 +1196,31 @@ const TFoundAppends kFoundAppends[] = {
       {TAppendKind::akMarkup, 1378938935u, 2038462713u, 3575438116u, true},
       {TAppendKind::akElement2, 2378128253u, 3437084761u, 513970671u, true},
       {TAppendKind::akElement, 3178464725u, 639467276u, 4079500635u, true}}},
+    // An absolute box turned static by a class: the block after it, whose
+    // first child's margin joined its own, was kept with that margin, which
+    // now meets the bottom margin of the block above.
+    {2781,
+     {{TAppendKind::akElement, 1479482083u, 1321597617u, 3908214807u, false},
+      {TAppendKind::akElement2, 2966379654u, 1818209894u, 2631166076u, true},
+      {TAppendKind::akElement3, 2409408535u, 2757125666u, 3246834860u, false},
+      {TAppendKind::akText, 470106380u, 4131861428u, 2040651745u, true},
+      {TAppendKind::akMarkup, 1448394878u, 3836270940u, 1282066584u, true},
+      {TAppendKind::akMarkup, 1395447228u, 2208776621u, 3337323516u, true},
+      {TAppendKind::akElement3, 1766976780u, 1261126511u, 610554976u, true},
+      {TAppendKind::akElement, 2815200781u, 2694384619u, 2757039489u, true},
+      {TAppendKind::akClass, 2216234355u, 1543871166u, 3376327999u, true}}},
+    // The same, with a text edit and a deletion between.
+    {2918,
+     {{TAppendKind::akText, 724720772u, 63793121u, 2582371593u, true},
+      {TAppendKind::akElement3, 2290271279u, 3698599743u, 3873456688u, true},
+      {TAppendKind::akElement2, 3317672827u, 2992460565u, 96522171u, true},
+      {TAppendKind::akElement3, 277199638u, 2720580967u, 833118730u, true},
+      {TAppendKind::akMarkup, 2438169278u, 2646139274u, 553001762u, true},
+      {TAppendKind::akElement, 3420145873u, 494497911u, 1166467224u, true},
+      {TAppendKind::akDelete, 3252280549u, 1985002350u, 2214306631u, false},
+      {TAppendKind::akMarkup, 2878449818u, 2626523901u, 3954218819u, false},
+      {TAppendKind::akTextEdit, 3861127627u, 2193279206u, 688211844u, true},
+      {TAppendKind::akClass, 1716322908u, 1730613615u, 1617444543u, true}}},
 };
 
 }  // namespace
