@@ -190,8 +190,18 @@ bool collapsesAsBlock(const TElement* E) {
 // A block whose top and bottom margins touch: in flow, no height, border or
 // padding between them, and no formatting context of its own, which keeps
 // its margins apart even when it is empty.
+namespace {
+
+// A box's inner height is worked out again from its outer rectangle less
+// its edges, at page coordinates: an empty box low on a page with
+// fractional margins comes out a few millionths of a pixel off 0, at one
+// place and not at another.
+bool noHeight(const TElement* E) { return std::abs(E->InnerHeight) < 1.0f / 1024; }
+
+}  // namespace
+
 bool IsEmptyCollapsible(const TElement* E) {
-  if (!E || E->IsText() || !E->IsBlock() || E->OutofFlow() || E->InnerHeight != 0) return false;
+  if (!E || E->IsText() || !E->IsBlock() || E->OutofFlow() || !noHeight(E)) return false;
   if (E->IsBlockContainer() && !(E->Document && E->Document->BodyElement == E)) return false;
   if (E->BorderTop != 0 || E->BorderBottom != 0 || E->PaddingTop != 0 || E->PaddingBottom != 0) return false;
   if (E->SelfFlow && E->SelfFlow->FHeight > 0) return false;
@@ -445,7 +455,7 @@ void TElement::JoinFirstChildMargin(float Pos, float Neg) {
       // the block been placed with the joined margin.
       const float start = before->Y + before->Height + before->BottomMargin;
       float passed = 0;
-      if (IsEmptyCollapsible(above) || !above->HasNonAutoMargin(2) || above->InnerHeight == 0) {
+      if (IsEmptyCollapsible(above) || !above->HasNonAutoMargin(2) || noHeight(above)) {
         const float own = MarginTop;
         MarginTop = Pos + Neg;
         passed = float(CollapseTopMargin(pf, roundPx(MarginTop)));

@@ -1196,6 +1196,18 @@ const TFoundAppends kFoundAppends[] = {
       {TAppendKind::akMarkup, 1378938935u, 2038462713u, 3575438116u, true},
       {TAppendKind::akElement2, 2378128253u, 3437084761u, 513970671u, true},
       {TAppendKind::akElement, 3178464725u, 639467276u, 4079500635u, true}}},
+    // An empty block with a percentage margin: its height, worked out
+    // from its rectangle low on the page, came out a hair off 0, and the
+    // empty block after it joined margins with it as with a full one.
+    {10172,
+     {{TAppendKind::akElement3, 587127450u, 2332138560u, 91178750u, true},
+      {TAppendKind::akText, 1681056265u, 1959156584u, 2270242571u, true},
+      {TAppendKind::akElement, 802694792u, 1923396454u, 2115416968u, true},
+      {TAppendKind::akMarkup, 928058256u, 2811997270u, 4026978882u, true},
+      {TAppendKind::akClass, 2151482129u, 4121474937u, 2320189280u, false},
+      {TAppendKind::akElement, 3379171495u, 3798421297u, 1561056113u, false},
+      {TAppendKind::akElement2, 1769522665u, 1319126186u, 3287422329u, true},
+      {TAppendKind::akClass, 1825979782u, 1793175321u, 2620608352u, true}}},
     // An absolute box turned static by a class: the block after it, whose
     // first child's margin joined its own, was kept with that margin, which
     // now meets the bottom margin of the block above.
