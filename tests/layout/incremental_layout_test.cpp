@@ -1137,10 +1137,11 @@ std::string checkAppends(const THtCanvasClass* Canvas, const String& Page, const
     // set off by a fraction a pass placing it again would take back: what
     // stays shows the pass went on after it.
     THtLineBlock* last = nullptr;
+    TElement* block = nullptr;
     float left = 0;
     if (s.Kind <= TAppendKind::akText) {
       std::vector<TElement*> blocks = longBlocks(doc);
-      TElement* block = s.A % 8 != 0 ? blocks.front() : blocks[s.A % blocks.size()];
+      block = s.A % 8 != 0 ? blocks.front() : blocks[s.A % blocks.size()];
       if (block->SelfFlow && block->SelfFlow->LastBlock) {
         last = block->SelfFlow->LastBlock;
         left = last->Left;
@@ -1148,7 +1149,12 @@ std::string checkAppends(const THtCanvasClass* Canvas, const String& Page, const
       }
     }
     for (THtDocument* d : {&doc, &full}) d->CalcSize(width, 600);
-    if (last && last->Left == left + 0.25f) {
+    // A pass that built the block's content again may have freed the run
+    // (a text's runs are made anew): it is read only while still chained.
+    bool chained = false;
+    if (last && block->SelfFlow)
+      for (THtLineBlock* r = block->SelfFlow->FirstBlock; r && !chained; r = r->NextBlock()) chained = r == last;
+    if (chained && last->Left == left + 0.25f) {
       last->Left = left;
       if (Resumed) ++*Resumed;
     }
