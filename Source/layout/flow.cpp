@@ -98,6 +98,7 @@ void TFlow::Reset() {
   HoldsPercentMargins = false;
   FStyleElement = nullptr;
   FOwnerWhiteSpace = WhiteSpaceOf(Owner);
+  FOwnerFlex = Owner && IsFlexContainerDisplay(DisplayOf(Owner));
   FStyleCached = true;
   ContentWidth = TextIndent;
   ContentRect = TRectF();
@@ -145,6 +146,7 @@ bool TFlow::ResetToBuilt(const TBuiltState& S) {
   FLastInFlow = FInFlowTail = nullptr;
   FStyleElement = nullptr;
   FOwnerWhiteSpace = WhiteSpaceOf(Owner);
+  FOwnerFlex = Owner && IsFlexContainerDisplay(DisplayOf(Owner));
   FStyleCached = true;
   ContentRect = TRectF();
   ClearBands(false);
@@ -190,6 +192,10 @@ THtLineBlock* TFlow::lastInFlow() {
     FInFlowTail = LastBlock;
   }
   return FLastInFlow;
+}
+
+bool TFlow::ownerFlex() const {
+  return FStyleCached ? FOwnerFlex : Owner && IsFlexContainerDisplay(DisplayOf(Owner));
 }
 
 void TFlow::readElementStyle(const TElement* E) {
@@ -277,7 +283,7 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     TElement::TLayoutMemo& memo = e->LayoutMemo();
     memo.FlowMin = blockMin;
     memo.FlowMax = blockMax;
-    const bool flexRow = IsFlexContainerDisplay(DisplayOf(Owner)) &&
+    const bool flexRow = ownerFlex() &&
                          (FlexDirectionOf(Owner) == fdRow || FlexDirectionOf(Owner) == fdRowReverse);
     // A row's items stand a column-gap apart, at their widest on one line.
     const float gap = flexRow && FFlexRowItems++ > 0 ? flexRowGap(Owner) : 0.0f;
@@ -295,7 +301,7 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     else
       FMinLineWidth = std::max(FMinLineWidth, blockMin);
     MinWidth = std::max(MinWidth, FMinLineWidth);
-    if (IsFlexContainerDisplay(DisplayOf(Owner))) {
+    if (ownerFlex()) {
       if (flexRow) FMaxLineWidth += gap + flexItemMaxContribution(e, itemMin, itemMax);
       else FMaxLineWidth = std::max(FMaxLineWidth, e->MaxContentWidth() + d);
     } else {
@@ -312,7 +318,7 @@ bool TFlow::AddBlock(THtLineBlock* B) {
   // no place (text that is not blank makes the container lay out lines),
   // and an inline child starts an item of its own, a column-gap from the
   // item before it in a row.
-  if (e->Parent() == Owner && LaysOutFlexLines()) {
+  if (e->Parent() == Owner && ownerFlex() && LaysOutFlexLines()) {
     if (B->IsText()) return true;  // blank, or the container would lay out lines
     const TCSSFlexDirection dir = FlexDirectionOf(Owner);
     if (!isMarker(B) && !B->Has(trfOutofFlow) && dir != fdColumn && dir != fdColumnReverse && FFlexRowItems++ > 0)
@@ -366,7 +372,7 @@ void TFlow::UpdateMinMax() {
     if (r->Has(trfOutofFlow) || isMarker(r)) continue;
     if (!r->Has(trfCollapsible)) break;
     // White space between flex items was never counted.
-    const bool counted = !(r->IsText() && r->E && r->E->Parent() == Owner && LaysOutFlexLines());
+    const bool counted = !(r->IsText() && r->E && r->E->Parent() == Owner && ownerFlex() && LaysOutFlexLines());
     if (counted) {
       FMinLineWidth = std::max(0.0f, FMinLineWidth - r->LogicalWidth);
       FMaxLineWidth = std::max(0.0f, FMaxLineWidth - r->LogicalWidth);

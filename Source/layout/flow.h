@@ -335,6 +335,10 @@ class TFlow {
   TCSSWordBreak FElementWordBreak = wbNormal;
   TWhiteSpace FElementWhiteSpace = wsNormal;
   TWhiteSpace FOwnerWhiteSpace = wsNormal;
+  // The owner's display is a flex container's: only then may the flow lay
+  // out flex lines, which box building asks for every child's run.
+  bool FOwnerFlex = false;
+  bool ownerFlex() const;
   const TElement* FStyleElement = nullptr;
 };
 
