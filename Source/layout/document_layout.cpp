@@ -85,8 +85,8 @@ void THtDocument::SettleDocumentSize() {
   DocumentWidth = int(std::lround(CalcWidth()));
   DocumentHeight = int(std::lround(CalcHeight()));
   if (SelfFlow) {
-    DocumentWidth = std::max(DocumentWidth, IntHeld(std::ceil(float(SelfFlow->ContentWidth) + InnerDeltaX() + OuterDeltaX())));
-    DocumentHeight = std::max(DocumentHeight, IntHeld(std::ceil(flowContentHeight(*SelfFlow) + InnerDeltaY() + OuterDeltaY())));
+    DocumentWidth = std::max(DocumentWidth, CeilPx(float(SelfFlow->ContentWidth) + InnerDeltaX() + OuterDeltaX()));
+    DocumentHeight = std::max(DocumentHeight, CeilPx(flowContentHeight(*SelfFlow) + InnerDeltaY() + OuterDeltaY()));
   }
   DocumentWidth = std::max(DocumentWidth, int(std::lround(ContentWidth)));
 

@@ -1239,6 +1239,18 @@ const TFoundAppends kFoundAppends[] = {
       {TAppendKind::akMarkup, 2878449818u, 2626523901u, 3954218819u, false},
       {TAppendKind::akTextEdit, 3861127627u, 2193279206u, 688211844u, true},
       {TAppendKind::akClass, 1716322908u, 1730613615u, 1617444543u, true}}},
+    // A width change among appends: the root flow's height, summed in
+    // another order by a pass that kept boxes, lay a hair above a whole
+    // pixel, and the page came out a pixel taller.
+    {471,
+     {{TAppendKind::akDelete, 1631949335u, 3620027821u, 4182636262u, true},
+      {TAppendKind::akWidth, 3938146516u, 3564093610u, 2220369256u, true},
+      {TAppendKind::akElement2, 3770675859u, 289978358u, 3903765570u, true},
+      {TAppendKind::akElement2, 3615934483u, 1118921645u, 1592125216u, true},
+      {TAppendKind::akElement, 2865634051u, 2858517168u, 204826618u, true},
+      {TAppendKind::akElement3, 117550909u, 962945442u, 362577871u, true},
+      {TAppendKind::akText, 1288416571u, 3083611420u, 3075319934u, true},
+      {TAppendKind::akElement2, 3329436955u, 4190109958u, 1353647655u, true}}},
 };
 
 }  // namespace
