@@ -436,16 +436,7 @@ bool TTableCell::rebuildBoxAsBuilt(TFlow* Flow) {
   OuterRect.Bottom = OuterRect.Top + InnerHeight + vd;
   NoteChildrenPrepared(ChildNodeList(), true);
   OuterRect.Right = OuterRect.Left + InnerWidth + hd;
-  THtLineBlock* run = LineBlocks.First();
-  run->E = this;
-  run->UpdateFlags();
-  run->Flags.Exclude(trfProcessed);
-  run->Line = 0;
-  run->LogicalWidth = CalcWidth();
-  run->LogicalHeight = CalcHeight();
-  run->VAlign = r.VAlign;
-  if (SizeFlags & sfHeightFixed) run->LogicalHeight = InnerHeight + idy + ody;
-  run->Ascent = run->LogicalHeight;
+  THtLineBlock* run = SetUpBlockRun(*this, dsTableCell, r.VAlign);
   if (LayoutMemoRead().Built) LayoutMemo().Built = false;
   if (Flow) Flow->AddBlock(run);
   ExcludeFlag(efSpellChecked);

@@ -189,6 +189,43 @@ void TElement::CalcBoxes(TFlow* Flow) {
   ExcludeFlag(efSpellChecked);
 }
 
+THtLineBlock* SetUpBlockRun(TElement& E, TDisplayStyle D, TVAlign VAlign) {
+  THtLineBlock* run = E.LineBlocks.Count() > 0 ? E.LineBlocks.Get(0) : E.LineBlocks.CreateBlock(&E);
+  run->E = &E;
+  run->UpdateFlags();
+  run->Flags.Exclude(trfProcessed);
+  run->Line = 0;
+  run->LogicalWidth = E.CalcWidth();
+  run->LogicalHeight = E.CalcHeight();
+  run->VAlign = VAlign;
+  if (IsFloated(&E) && (E.Style()->Float() == fLeft || E.Style()->Float() == fRight))
+    run->LogicalWidth = std::max(run->LogicalWidth, E.MinContentWidth());
+  const bool inlineLevel = IsInlineLevelDisplay(D);
+  if (E.SizeFlags & kHeightFixed) {
+    run->LogicalHeight = inlineLevel ? E.InnerHeight + E.InnerDeltaY() + E.BorderTop + E.BorderBottom
+                                     : E.InnerHeight + E.InnerDeltaY() + E.OuterDeltaY();
+  }
+  if (inlineLevel) {
+    run->Start = 1;
+    run->Count = 1;
+    const TWhiteSpace ws = WhiteSpaceOf(&E);
+    if (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap) {
+      run->Flags.Include(trfBreakBefore);
+      run->Flags.Include(trfBreakAfter);
+    }
+    float a = 0;
+    if (!E.IsReplacedElement() && D != dsInlineTable && HasContentNodes(E))
+      a = run->LogicalHeight - E.PaddingBottom - E.MarginBottom - E.BorderBottom - E.MarginTop;
+    else
+      a = run->LogicalHeight - E.BorderTop - E.MarginTop;
+    if (VAlign == vaMiddle) a /= 2;
+    run->Ascent = std::max(0.0f, a);
+  } else {
+    run->Ascent = run->LogicalHeight;
+  }
+  return run;
+}
+
 void TElement::CalcBlockBoxes(TFlow* Flow) {
   TBuildMode mode = buildModeOf(*this);
   const bool keep = mode == TBuildMode::bmKeep;
@@ -273,39 +310,8 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   }
   OuterRect.Right = OuterRect.Left + InnerWidth + hd;
 
-  THtLineBlock* run = LineBlocks.Count() > 0 ? LineBlocks.Get(0) : LineBlocks.CreateBlock(this);
-  run->E = this;
-  run->UpdateFlags();
-  run->Flags.Exclude(trfProcessed);
-  run->Line = 0;
-  run->LogicalWidth = CalcWidth();
-  run->LogicalHeight = CalcHeight();
-  const TVAlign valign = VAlignOf(this);
-  run->VAlign = valign;
   const bool floated = IsFloated(this) && (Style()->Float() == fLeft || Style()->Float() == fRight);
-  if (floated) run->LogicalWidth = std::max(run->LogicalWidth, MinContentWidth());
-  if (SizeFlags & kHeightFixed) {
-    run->LogicalHeight = IsInlineLevelDisplay(d) ? InnerHeight + InnerDeltaY() + BorderTop + BorderBottom
-                                                 : InnerHeight + InnerDeltaY() + OuterDeltaY();
-  }
-  if (IsInlineLevelDisplay(d)) {
-    run->Start = 1;
-    run->Count = 1;
-    const TWhiteSpace ws = WhiteSpaceOf(this);
-    if (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap) {
-      run->Flags.Include(trfBreakBefore);
-      run->Flags.Include(trfBreakAfter);
-    }
-    float a = 0;
-    if (!IsReplacedElement() && d != dsInlineTable && HasContentNodes(*this))
-      a = run->LogicalHeight - PaddingBottom - MarginBottom - BorderBottom - MarginTop;
-    else
-      a = run->LogicalHeight - BorderTop - MarginTop;
-    if (valign == vaMiddle) a /= 2;
-    run->Ascent = std::max(0.0f, a);
-  } else {
-    run->Ascent = run->LogicalHeight;
-  }
+  THtLineBlock* run = SetUpBlockRun(*this, d, VAlignOf(this));
   if (!keep) {
     if (FMemos && FMemos->Layout) FMemos->Layout->Built = false;
     if (Container && Container != this && BlockInsideInline()) {

@@ -33,6 +33,13 @@ bool LineHeightPx(const TElement* E, float& Px, bool* Number = nullptr);
 // and relayout in place settle it by this one rule.
 TRectF SettleContentRect(TRectF C, const TElement& Owner, float W, float H);
 
+// E's one run as box building leaves it for a block or inline-level box
+// of display D (entry 0 of its runs, made when missing): the box's outer
+// size, its vertical alignment, its break flags and ascent. A box that
+// takes its built size back replays the build through this, so the two
+// cannot part.
+THtLineBlock* SetUpBlockRun(TElement& E, TDisplayStyle D, TVAlign VAlign);
+
 // Whether the line before E's line in its container's flow holds a block.
 bool BlockLineAbove(const TElement* E);
 
