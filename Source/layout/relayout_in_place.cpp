@@ -149,12 +149,25 @@ bool movesWithLine(const TElement* E) {
   return !E->HasFlag(efHasOutOfFlowElements);
 }
 
+// Line I of F as the line pass leaves it before its end (the last line
+// still reaching down by the margin that then passes through): line L
+// reads LineL, the lines after it are Shift lower.
+THtLineInfo passLine(const TFlow& F, int I, int L, const THtLineInfo& LineL, float Shift, float Through) {
+  THtLineInfo l = I == L ? LineL : F.FLines[size_t(I)];
+  if (I > L) l.Y += Shift;
+  if (I == F.Line) l.Height += Through;
+  return l;
+}
+
+bool emptyBlockLine(const THtLineInfo& L) { return L.IsBlock && L.FirstBox && IsEmptyCollapsible(L.FirstBox->E); }
+
 // What a flow's line pass leaves for its content rectangle (before the
 // owner's edges) and its height, when box B's line L reads LineL and B
 // adds BRect (when it adds any), and every later line is Shift lower.
 // Through is the last block's bottom margin that collapsed into the
 // owner's. False for content whose part in either depends on more than
-// its line (out of flow, positioned inline text, a block among text).
+// its line (out of flow, positioned inline text, a block among text, an
+// empty block on line L, whose margins the lines around it share).
 bool sumFlow(const TFlow& F, int L, const THtLineInfo& LineL, const TElement* B, bool BAdds, const TRectF& BRect,
              float Shift, float Through, bool CheckMoving, TRectF& Raw, float& Height) {
   const int last = F.Line;
@@ -166,8 +179,8 @@ bool sumFlow(const TFlow& F, int L, const THtLineInfo& LineL, const TElement* B,
     if (R.Right > Raw.Right) Raw.Right = std::ceil(R.Right);
     if (R.Bottom > Raw.Bottom) Raw.Bottom = R.Bottom;
   };
-  float bottom = 0;
-  int counted = -1;
+  // The lines that take height.
+  std::vector<bool> counted(size_t(std::max(0, last + 1)), false);
   for (const THtLineBlock* r = F.FirstBlock; r; r = r->NextBlock()) {
     if (!r->Hidden()) {
       const int i = r->Line;
@@ -201,17 +214,36 @@ bool sumFlow(const TFlow& F, int L, const THtLineInfo& LineL, const TElement* B,
         if (r->IsText() || !IsFloated(e)) add(moved(r->R(), dy));
         if ((!r->Has(trfBlank) && !r->Has(trfInlineEnd)) || r->IsLineBreak()) counts = true;
       }
-      if (counts && i != counted) {
-        counted = i;
-        THtLineInfo l = i == L ? LineL : F.FLines[size_t(i)];
-        l.Y += dy;
-        if (i == last) l.Height += Through;
-        bottom = std::max(bottom, l.Y + l.Height + l.BottomMargin);
-      }
+      if (counts) counted[size_t(i)] = true;
     }
     if (r == F.LastBlock) break;
   }
-  Height = bottom - Through;
+  if (L >= 0 && L <= last && emptyBlockLine(LineL)) return false;
+  // The height as the line pass takes it, line by line: each line reaches
+  // down by its bottom margin, but an empty block's bottom margin lies in
+  // the margin the next block collapses with, so the content ends no lower
+  // than where that block's line starts, plus what that line adds.
+  float height = 0, start = float(F.StartY);
+  THtLineInfo before{};
+  for (int i = 0; i <= last; ++i) {
+    const THtLineInfo l = passLine(F, i, L, LineL, Shift, Through);
+    const float end = l.Y + l.Height + l.BottomMargin;
+    if (l.IsBlock) {
+      const bool endsAtLines = height <= start + 0.01f;
+      if (i > 0 && emptyBlockLine(before) && height <= before.Y + before.Height + before.BottomMargin + 0.01f)
+        height = std::max(before.Y, std::min(height, l.Y));
+      if (counted[size_t(i)]) height = endsAtLines && end < height ? std::max(0.0f, end) : std::max(height, end);
+    } else if (counted[size_t(i)]) {
+      height = std::max(height, end);
+    }
+    if (i == last) break;
+    const float passed = i == L ? 0.0f : EmptyBlockMarginAbove(F, i);
+    start = end - passed;
+    if (passed > 0 && height <= end + 0.01f) height = std::max(l.Y, std::min(height, start));
+    height = std::max(height, start);
+    before = l;
+  }
+  Height = height - Through;
   return true;
 }
 

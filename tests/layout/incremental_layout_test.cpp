@@ -1251,6 +1251,24 @@ const TFoundAppends kFoundAppends[] = {
       {TAppendKind::akElement3, 117550909u, 962945442u, 362577871u, true},
       {TAppendKind::akText, 1288416571u, 3083611420u, 3075319934u, true},
       {TAppendKind::akElement2, 3329436955u, 4190109958u, 1353647655u, true}}},
+    // An empty block with percentage margins, then the last block, made
+    // shorter: the empty block's line reaches down by its bottom margin,
+    // which lies in the margin the last block joined, and the container's
+    // height summed again for the shorter block counted all of it.
+    {900476,
+     {{TAppendKind::akDelete, 851444698u, 1008652323u, 4222490612u, true},
+      {TAppendKind::akDelete, 3898111392u, 7796936u, 3725916475u, true},
+      {TAppendKind::akElement3, 904302474u, 3656949643u, 1620360198u, true},
+      {TAppendKind::akElement2, 741332415u, 3920203060u, 1721226234u, true},
+      {TAppendKind::akElement2, 2963898253u, 495536395u, 1417632565u, true},
+      {TAppendKind::akElement, 1176427615u, 3846814615u, 2983886233u, true},
+      {TAppendKind::akElement, 3892407701u, 1909534111u, 994126573u, false},
+      {TAppendKind::akNested, 3022002361u, 3984113248u, 2990745656u, false},
+      {TAppendKind::akWidth, 2718393178u, 3185465819u, 2144115636u, false},
+      {TAppendKind::akElement2, 1388867767u, 3069321579u, 2541320274u, true},
+      {TAppendKind::akWidth, 1021576263u, 2814378083u, 4119752209u, true},
+      {TAppendKind::akDelete, 2245886469u, 2947440244u, 1299008767u, true},
+      {TAppendKind::akClass, 3514388486u, 1254930049u, 2990527706u, true}}},
 };
 
 }  // namespace
