@@ -272,14 +272,28 @@ bool TSVGElement::GetIntrinsicSize(float& W, float& H, bool& KeepAspect) {
 }
 
 bool TSVGElement::CalcLayout() {
+  // A box keeping its last layout takes that layout's outer box back; any
+  // other keeps the one box building gave it, which a kept box's build
+  // worked out again from widths its content no longer has.
+  const bool kept = KeepsLayout();
   const TRectF outer = OuterRect;
   const bool result = TElement::CalcLayout();
-  OuterRect = outer;
+  if (!kept) OuterRect = outer;
   CalcRects();
   if (SelfFlow) {
-    SelfFlow->ContentRect = TRectF{0, 0, outer.Right - outer.Left, outer.Bottom - outer.Top};
+    SelfFlow->ContentRect = TRectF{0, 0, CalcWidth(), CalcHeight()};
     for (THtLineBlock* b = SelfFlow->FirstBlock; b; b = b->NextBlock())
       if (b->E && std::string_view(b->E->ClassRefOf()->ClassName()) == "TSVGForeignObject") b->E->CalcLayout();
+  }
+  // What a later pass keeping the box takes back is that outer box, not
+  // the one the base layout worked out before it was put back.
+  if (LayoutMemoRead().Valid) {
+    TLayoutMemo& m = LayoutMemo();
+    m.Width = CalcWidth();
+    m.Height = CalcHeight();
+    m.InnerWidth = InnerWidth;
+    m.InnerHeight = InnerHeight;
+    if (SelfFlow) m.FlowRect = SelfFlow->ContentRect;
   }
   return result;
 }

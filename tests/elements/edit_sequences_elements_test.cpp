@@ -342,6 +342,11 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        252,
        {{TEditKind(12), 4216169317u, 1062279565u, 2886996639u}, {TEditKind(1), 1495144991u, 50523006u, 1210490508u},
         {TEditKind(6), 125340435u, 3124548041u, 1603040903u}}},
+      {"a drawing of a percentage width, kept by a later pass, took back the box the base layout worked out before "
+       "the drawing put back the one box building gave it",
+       791868,
+       {{TEditKind(12), 2709693473u, 659649234u, 2574137909u}, {TEditKind(12), 2985006314u, 3422197033u, 1467311109u},
+        {TEditKind(10), 658592044u, 1843935112u, 2049464193u}, {TEditKind(2), 1218795040u, 2348769042u, 4266664063u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
