@@ -1140,16 +1140,19 @@ struct TLineBreaker {
   THtLineBlock* floatsKeptOnPage() {
     THtLineBlock* x = lineStart;
     std::vector<THtLineBlock*> absolutes;  // absolute boxes among those floats
-    // An inline that opens without edges takes no room: a float behind its
-    // opening still starts the line. One opened after the last float kept
-    // moves on with what it holds, which is what the floats pushed down.
+    // An inline's opening holds no text: a float behind it still starts the
+    // line, even behind an opening with edges (a padded span whose float
+    // found no room beside the padding stood at the line's top all the
+    // same, went on past the page end, and moved on with the line page
+    // after page). One opened after the last float kept moves on with what
+    // it holds, which is what the floats pushed down.
     THtLineBlock* opening = nullptr;
     size_t absolutesBeforeOpening = 0;
     bool kept = false;
     for (; x && x != cursor->NextBlock(); x = x->NextBlock()) {
       TElement* e = x->E;
       if (!e || !e->Style()) break;
-      if (x->Has(trfInlineStart) && !(std::fabs(x->LogicalWidth) > 0.01f) && !IsEmptyInlineWithEdgesRun(x)) {
+      if (x->Has(trfInlineStart) && !IsEmptyInlineWithEdgesRun(x)) {
         if (!opening) opening = x, absolutesBeforeOpening = absolutes.size();
         continue;
       }

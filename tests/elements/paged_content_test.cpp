@@ -796,6 +796,11 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       // float as tall as the page went on with the line, page after page.
       {"float as tall as the page behind an inline's opening",
        "<i><b style=\"float:left;width:130px;height:64px\">w1</b>w2</i>", 3},
+      // Nor does the opening of an inline with edges: a float going on past
+      // the page end behind a padded span's opening went on with the line.
+      {"float going on behind a padded inline's opening",
+       "<style>.f{float:left;width:40px}</style><div class=f><span style=\"padding-left:3px\">"
+       "<div class=f style=\"margin:10px 0\">w1 w2 w3 w4 w5 w6</div></span></div>"},
       // A float that finds no room beside what its line holds so far stands
       // below the line; the line, grown taller after it, took the float for
       // one beside it and moved past the paper's right edge, where its last
