@@ -1193,17 +1193,19 @@ struct TLineBreaker {
   // one at the line's first place when the text before them still left
   // them room, and the line then moved down below them past the page end
   // (a word that goes on after them did not fit beside them): those that
-  // end on this page are printed here, and stay here, ahead of the line.
-  // Moved on with it, they were placed the same way on the next page, and
-  // the next, and the line was never printed. (One that goes on past the
-  // page end moves the print on as it is.) Answers the first run the page
-  // leaves for the next.
+  // end on this page, or show their first lines here and go on past its
+  // end, are printed here, and stay here, ahead of the line (one that goes
+  // on carries on from here). Moved on with it, they were placed the same
+  // way on the next page, and the next, and the line was never printed.
+  // (One that shows nothing here moves on with the line.) Answers the
+  // first run the page leaves for the next.
   THtLineBlock* floatsAboveLineKeptOnPage() {
     std::vector<THtLineBlock*> kept;
     for (THtLineBlock* x = lineStart; x && x != cursor->NextBlock(); x = x->NextBlock()) {
       TElement* e = x->E;
       if (e && e->Style() && x->Has(trfOutofFlow) && x->Has(trfProcessed) && IsFloated(e) &&
-          e->Style()->Float() != fFootNote && e->HasFlag(efCompletelyDrawn) &&
+          e->Style()->Float() != fFootNote &&
+          (e->HasFlag(efCompletelyDrawn) || (e->SelfFlow && showsOnPage(*e->SelfFlow))) &&
           surfaceTop + e->OuterRect.Top < doc->PageBottom() && e->OuterRect.Bottom <= F.FCurY + 0.5f)
         kept.push_back(x);
     }

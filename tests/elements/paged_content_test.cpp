@@ -801,6 +801,13 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       {"float going on behind a padded inline's opening",
        "<style>.f{float:left;width:40px}</style><div class=f><span style=\"padding-left:3px\">"
        "<div class=f style=\"margin:10px 0\">w1 w2 w3 w4 w5 w6</div></span></div>"},
+      // A float met inside a line, whose text after it then found no room
+      // beside it, stays on the page the line leaves when it goes on past
+      // the page end too: moved on with the line, it was placed the same
+      // way on every page after, and nothing was printed.
+      {"float going on, met inside a line that moves on",
+       "<style>.f{float:left;width:40px} [data-t]::after{content:'<' attr(data-t) '>'}</style>"
+       "<b data-t=q></b><ol class=f>w1 w2 w3 w4 w5 w6</ol><i data-t=q></i>"},
       // A float that finds no room beside what its line holds so far stands
       // below the line; the line, grown taller after it, took the float for
       // one beside it and moved past the paper's right edge, where its last
