@@ -468,6 +468,21 @@ struct TLineFinisher {
     if (F.Line == 0) F.ContentWidth = std::max(F.ContentWidth, L->Width + F.TextIndent);
   }
 
+  // On paper an absolute box's own lines were cut at the page end for the
+  // place its run had when it was laid out: one moved lower (below a tall
+  // line, or with the block its line holds, moved below floats) would show
+  // lines past the page end and take them for printed. It is laid out
+  // again where it stands.
+  void layOutMovedAbsolute(THtLineBlock* R, float LaidOutAt) {
+    TElement* e = R->E;
+    if (!R->Has(trfOutofFlow) || !R->Has(trfProcessed) || !e || !e->Style() ||
+        e->Style()->Position() != epAbsolute || !(R->Y() > LaidOutAt + 0.5f) || !e->Document ||
+        !e->Document->Paged || !LayoutDepthLeft())
+      return;
+    TLayoutDepth depth;
+    if (e->CalcLayout()) result = true;
+  }
+
   // A line that holds one block: its top margin collapses or clears
   // floats, it narrows or moves down beside floats, takes its alignment
   // from its auto margins, and is laid out where it stands.
@@ -502,7 +517,9 @@ struct TLineFinisher {
   void layOutPlacedBlock(TElement* Q, const TBaseElementStyle* qs) {
     alignBlock(Q, qs);
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+      const float laidOutAt = r->Y();
       r->SetY(F.FCurY);
+      if (r != blockRun) layOutMovedAbsolute(r, laidOutAt);
       if (r == LastBox) break;
     }
     Q->MoveRectsTo(blockRun->Left, F.FCurY);
@@ -832,15 +849,7 @@ struct TLineFinisher {
         r->SetY(contentBefore && declaredBlockLevel(e) ? L->Y + L->Height + L->BottomMargin : L->Y);
         if (e->IsBlock()) r->SetX(float(L->LeftOffset));
         moveByAncestors(r);
-        // On paper the box's own lines were cut at the page end for the
-        // place it had before the line's height was known: one moved
-        // lower, below a tall line, would show lines past the page end
-        // and take them for printed. It is laid out again where it stands.
-        if (r->Y() > laidOutAt + 0.5f && r->Has(trfProcessed) && e->Document && e->Document->Paged &&
-            LayoutDepthLeft()) {
-          TLayoutDepth depth;
-          if (e->CalcLayout()) result = true;
-        }
+        layOutMovedAbsolute(r, laidOutAt);
       } else {
         r->SetY(L->Y);
       }

@@ -808,6 +808,13 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       {"float going on, met inside a line that moves on",
        "<style>.f{float:left;width:40px} [data-t]::after{content:'<' attr(data-t) '>'}</style>"
        "<b data-t=q></b><ol class=f>w1 w2 w3 w4 w5 w6</ol><i data-t=q></i>"},
+      // An absolute box on the line of a block that then moved below a
+      // float was laid out at the line's first place: moved down with the
+      // block, it kept the cut made there, and its lines past the page end
+      // were taken for printed.
+      {"absolute box moved down with a block below a float",
+       "<style>.f{float:left;width:40px}</style><b style=\"display:inline-block\"><ul class=f>w1 w2 w3 w4</ul>"
+       "<ul style=\"position:absolute\">w5 w6 w7 w8</ul><div style=\"display:flex;margin-right:2px\"></div></b>"},
       // A float that finds no room beside what its line holds so far stands
       // below the line; the line, grown taller after it, took the float for
       // one beside it and moved past the paper's right edge, where its last
