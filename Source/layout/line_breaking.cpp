@@ -1140,19 +1140,26 @@ struct TLineBreaker {
   THtLineBlock* floatsKeptOnPage() {
     THtLineBlock* x = lineStart;
     std::vector<THtLineBlock*> absolutes;  // absolute boxes among those floats
-    // An inline's opening holds no text: a float behind it still starts the
-    // line, even behind an opening with edges (a padded span whose float
-    // found no room beside the padding stood at the line's top all the
-    // same, went on past the page end, and moved on with the line page
-    // after page). One opened after the last float kept moves on with what
-    // it holds, which is what the floats pushed down.
+    // An inline's opening or end holds no text: a float behind it still
+    // starts the line, even behind an opening with edges (a padded span
+    // whose float found no room beside the padding stood at the line's top
+    // all the same, went on past the page end, and moved on with the line
+    // page after page). One opened after the last float kept moves on with
+    // what it holds, which is what the floats pushed down.
     THtLineBlock* opening = nullptr;
     size_t absolutesBeforeOpening = 0;
     bool kept = false;
-    for (; x && x != cursor->NextBlock(); x = x->NextBlock()) {
+    // A line that holds nothing but openings ends before the floats its
+    // walk placed when what followed them found no room beside them: they
+    // stand on this page all the same, above the line, and are kept as
+    // floats at the line's start are.
+    const THtLineBlock* const lineEnd = cursor->NextBlock();
+    bool beyond = false;  // past the line's last run: only floats it placed
+    for (; x; x = x->NextBlock()) {
       TElement* e = x->E;
-      if (!e || !e->Style()) break;
-      if (x->Has(trfInlineStart) && !IsEmptyInlineWithEdgesRun(x)) {
+      beyond = beyond || x == lineEnd;
+      if (!e || !e->Style() || (beyond && !(x->Has(trfOutofFlow) && IsFloated(e)))) break;
+      if ((x->Has(trfInlineStart) || x->Has(trfInlineEnd)) && !IsEmptyInlineWithEdgesRun(x)) {
         if (!opening) opening = x, absolutesBeforeOpening = absolutes.size();
         continue;
       }
@@ -1172,7 +1179,7 @@ struct TLineBreaker {
     }
     if (!kept) return floatsAboveLineKeptOnPage();
     // A line of floats alone holds no text they pushed down: it moves on whole.
-    if ((!x || x == cursor->NextBlock()) && !opening) return lineStart;
+    if ((!x || x == lineEnd) && !opening) return lineStart;
     if (opening) {
       x = opening;
       absolutes.resize(absolutesBeforeOpening);

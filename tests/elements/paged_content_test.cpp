@@ -723,6 +723,7 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
     std::string Body;
     size_t MaxPages = 500;
     bool Standards = false;  // laid out in standards mode, not quirks
+    float W = 40, H = 25;    // the paper, in millimetres
   } cases[] = {
       // A box put at its run's place by an offset from where an earlier
       // layout left it, below a border a billion pixels tall, missed that
@@ -815,6 +816,15 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       {"absolute box moved down with a block below a float",
        "<style>.f{float:left;width:40px}</style><b style=\"display:inline-block\"><ul class=f>w1 w2 w3 w4</ul>"
        "<ul style=\"position:absolute\">w5 w6 w7 w8</ul><div style=\"display:flex;margin-right:2px\"></div></b>"},
+      // A line of nothing but inline openings and ends, wrapped before the
+      // float its walk placed at the top of the page and moved below it
+      // past the page end, leaves that float on the page: moved on with
+      // the line, it was placed there again on every page, and nothing
+      // was printed.
+      {"float after a line of inline openings moved below it",
+       "<style>.k{display:inline-block} .f{float:left;width:40px}</style><i></i><b style=\"margin-left:7px\">"
+       "<ul class=f><b>w1 </b>w2 w3 w4 w5 w6 w7 w8 w9 w10</ul><div class=k>w11 w12 w13 w14</div></b>",
+       500, true, 60, 40},
       // A float that finds no room beside what its line holds so far stands
       // below the line; the line, grown taller after it, took the float for
       // one beside it and moved past the paper's right edge, where its last
@@ -847,7 +857,7 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
   for (const auto& c : cases) {
     const std::string html =
         (c.Standards ? "<!DOCTYPE html>" : "") + std::string("<style>body{margin:0;font:10px/1 Ahem}</style>") + c.Body;
-    EXPECT_EQ(numberedWordsNotPrintedOnce(html, c.MaxPages), "") << c.Name << "\n" << html;
+    EXPECT_EQ(numberedWordsNotPrintedOnce(html, c.MaxPages, c.W, c.H), "") << c.Name << "\n" << html;
   }
 }
 
