@@ -483,6 +483,31 @@ struct TLineFinisher {
     if (e->CalcLayout()) result = true;
   }
 
+  // On paper an inline box's own lines were cut at the page end for the
+  // place it was laid out at, the line's top: one the line's alignment
+  // moved lower (a box aligned on its last line's baseline beside a
+  // taller one) and that now passes the page end, or was cut there, would
+  // show lines past the page end and take them for printed. It is laid out
+  // again where it stands, and its lines cut there; only when it ends the
+  // line's content, as a box cut at the page end does (what follows such a
+  // box goes on after its rest, which the line was broken for already).
+  void layOutLoweredBox(THtLineBlock* R, float LaidOutAt) {
+    TElement* e = R->E;
+    if (R->IsText() || !e || !e->SelfFlow || !R->Has(trfProcessed) || !(R->Y() > LaidOutAt + 0.5f) ||
+        !IsInlineBlockLike(DisplayOf(e)) || !e->Document || !e->Document->Paged || Owner->InFixedContainer() ||
+        !LayoutDepthLeft())
+      return;
+    const float bottom = Owner->SurfaceTop() + e->OuterRect.Bottom;
+    if (e->HasFlag(efCompletelyDrawn) && !(bottom > e->Document->PageBottom())) return;
+    for (THtLineBlock* x = R; x && x != LastBox; ) {
+      x = x->NextBlock();
+      if (x && x->InFlow() && !x->Has(trfInlineEnd) && !x->Has(trfBlank)) return;
+    }
+    TLayoutDepth depth;
+    e->SetFlag(efCompletelyDrawn, true, false, true);
+    if (e->CalcLayout()) result = true;
+  }
+
   // A line that holds one block: its top margin collapses or clears
   // floats, it narrows or moves down beside floats, takes its alignment
   // from its auto margins, and is laid out where it stands.
@@ -838,6 +863,7 @@ struct TLineFinisher {
     bool contentBefore = false;  // a run with ink or room came before on this line
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
       TElement* e = r->E;
+      const float laidOutAt = r->Y();
       if (r->InFlow()) {
         r->SetY(vertical.Top(r));
         if (!r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && !r->Has(trfSpace) && !r->Has(trfBlank))
@@ -845,7 +871,6 @@ struct TLineFinisher {
       } else if (e && e->Style() && e->Style()->Position() == epAbsolute) {
         // A block-level box met after text would have started the next
         // line: it stands where that line begins.
-        const float laidOutAt = r->Y();
         r->SetY(contentBefore && declaredBlockLevel(e) ? L->Y + L->Height + L->BottomMargin : L->Y);
         if (e->IsBlock()) r->SetX(float(L->LeftOffset));
         moveByAncestors(r);
@@ -854,6 +879,7 @@ struct TLineFinisher {
         r->SetY(L->Y);
       }
       if (r->IsText() || (e && !IsFloated(e) && DisplayOf(e) != dsBlock)) moveAlong(r, relative);
+      if (r->InFlow()) layOutLoweredBox(r, laidOutAt);
       if (r == LastBox) break;
     }
   }

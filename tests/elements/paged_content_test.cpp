@@ -825,6 +825,14 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<style>.k{display:inline-block} .f{float:left;width:40px}</style><i></i><b style=\"margin-left:7px\">"
        "<ul class=f><b>w1 </b>w2 w3 w4 w5 w6 w7 w8 w9 w10</ul><div class=k>w11 w12 w13 w14</div></b>",
        500, true, 60, 40},
+      // An inline box laid out at its line's top, then moved lower by the
+      // line's alignment (its baseline set by the last line of the taller
+      // box beside it), kept the cut made at the line's top: its float's
+      // lines past the page end were taken for printed.
+      {"inline box lowered by its line's alignment past the page end",
+       "<style>.k{display:inline-block} .f{float:left;width:40px}</style><i class=k><div class=f>w1 w2 w3 w4</div></i>"
+       "<i class=k><div class=f>w5 w6 w7 w8 w9 w10 w11</div>w12</i>",
+       500, true},
       // A float that finds no room beside what its line holds so far stands
       // below the line; the line, grown taller after it, took the float for
       // one beside it and moved past the paper's right edge, where its last
