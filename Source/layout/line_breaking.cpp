@@ -1230,14 +1230,17 @@ struct TLineBreaker {
     if (F.CalcCurrentLine(lineStart, cursor, size, lineSpace, 0, Last || done, hasRTL)) result = true;
     F.FFloatBelowLine = std::numeric_limits<float>::infinity();
     F.LastBlocktoPrint = cursor->NextBlock();
-    if (pastPageEnd) liftTextOntoPage();
+    if (pastPageEnd || cutBox) liftTextOntoPage();
   }
 
   // A line taller than the page, placed on an empty page as no later page
   // holds it either, would put its text on a baseline below the paper
   // (beside a tall image, say) where no page prints it: the text that
   // passes the page end is raised to end there, so it is printed beside
-  // what the page shows of the line's boxes.
+  // what the page shows of the line's boxes. So would the text of a line
+  // that stays on the page with a box cut at the page end, set on that
+  // box's baseline below the cut (a box holding only a float has its
+  // bottom margin edge for a baseline).
   void liftTextOntoPage() {
     const float limit = std::floor(doc->PageBottom() - surfaceTop - contentTop);
     // It may rise into the edges and margins above it down the page's top,

@@ -833,6 +833,13 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<style>.k{display:inline-block} .f{float:left;width:40px}</style><i class=k><div class=f>w1 w2 w3 w4</div></i>"
        "<i class=k><div class=f>w5 w6 w7 w8 w9 w10 w11</div>w12</i>",
        500, true},
+      // Text on the line of an inline box cut at the page end stays on the
+      // page with the box; set on the box's baseline, its bottom margin
+      // edge below the cut, it stood past the page end and printed nowhere.
+      {"text on the baseline of a box cut at the page end",
+       "<style>.f{float:left;width:40px}</style>w0 <span style=\"display:inline-block;margin-bottom:30px\">"
+       "<div class=f>w1 w2 w3 w4 w5 w6 w7</div></span>",
+       500, true},
       // A float that finds no room beside what its line holds so far stands
       // below the line; the line, grown taller after it, took the float for
       // one beside it and moved past the paper's right edge, where its last
