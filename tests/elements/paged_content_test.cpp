@@ -907,17 +907,12 @@ TEST_F(PagedContentTest, RandomHostileBoxesWithFloatsAndFurnitureLoseNothing) {
 // every word one page of any height shows, and none more often than the
 // markup holds it. 200 seeds from 1, or TARNWICK_SEEDS from TARNWICK_SEED.
 TEST_F(PagedContentTest, RandomEditPagesLoseNothing) {
-  // Edited pages of seeds that still lose words (floats holding floats
-  // that go on over pages): left open, reported on each run, not hidden.
-  const std::set<unsigned> kLeftEdited = {150};
   const unsigned first = envNumber("TARNWICK_SEED", 1), count = envNumber("TARNWICK_SEEDS", 200);
   for (unsigned seed = first; seed < first + count; ++seed)
     for (const bool edited : {false, true}) {
       const auto [page, paper] = editPageOf(seed, edited);
       const std::string f = wordsNotPrintedAsOnOnePage(page, paper.first, paper.second);
-      if (f.empty()) continue;
-      if (edited && kLeftEdited.count(seed)) std::printf("seed %u edited still fails (left open)\n", seed);
-      else ADD_FAILURE() << "seed " << seed << (edited ? " edited" : "") << " " << f;
+      if (!f.empty()) ADD_FAILURE() << "seed " << seed << (edited ? " edited" : "") << " " << f;
     }
 }
 
