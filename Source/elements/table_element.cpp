@@ -224,6 +224,17 @@ void TTableElement::Prepare() {
     auto* tb = static_cast<TElement*>(AddChild(&TElement::ClassType));
     tb->SetTag(u"tbody");
     tb->TagType = htIdent;
+    TBodies->Add(tb);
+    // Rows written straight into the table move into the section; rows of
+    // a tfoot stay in their own section.
+    for (int i = 0; i < Body->Count(); ++i) {
+      auto* r = static_cast<TElement*>(Body->Get(i));
+      if (r->Parent() == this) tb->Add(r);
+    }
+    // Styled only now, the section styles the rows again below it: they
+    // took their styles under the table, whose own values (a
+    // vertical-align, say) a section stops, as it does for rows parsed
+    // inside one.
     if (Document && Document->Styles) tb->CalcStyle(Document->Styles.get());
     // A table displayed inline shows none of its content. Made at the
     // style pass, the section missed the hiding of CalcChildStyles, which
@@ -232,13 +243,6 @@ void TTableElement::Prepare() {
     if (TElementStyle* st = DisplayOf(this) == dsInline ? ElementStyleOf(tb) : nullptr) st->SetDisplay(dsNone);
     if (HasFlag(efHasOutOfFlowElements)) tb->IncludeFlag(efHasOutOfFlowElements);
     if (HasFlag(efHasFloatElements)) tb->IncludeFlag(efHasFloatElements);
-    TBodies->Add(tb);
-    // Rows written straight into the table move into the section; rows of
-    // a tfoot stay in their own section.
-    for (int i = 0; i < Body->Count(); ++i) {
-      auto* r = static_cast<TElement*>(Body->Get(i));
-      if (r->Parent() == this) tb->Add(r);
-    }
   }
   BuildGrid();
 }

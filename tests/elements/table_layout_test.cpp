@@ -8,6 +8,7 @@
 #include "document/computed_style.h"
 #include "document/document.h"
 #include "elements/table_fixture.h"
+#include "layout/box_dump.h"
 #include "layout/layout_style.h"
 #include "platform/rtl/string.h"
 #include "support/ahem_canvas.h"
@@ -185,6 +186,20 @@ TEST_F(TableLayout, RowResizeZoneIsRefusedOverARowSpan) {
 TEST_F(TableLayout, RowWithHiddenCellsKeepsItsHeight) {
   Layout(u"<table><tr id=r style='height:25px'><td style='display:none'>a</td></tr><tr><td>b</td></tr></table>");
   EXPECT_FLOAT_EQ(Height(ById(u"r")), 25);
+}
+
+// Rows written straight into a table move into a section made for them
+// at the first style pass, and inherit from it as the rows of a written
+// section do: the table's own vertical-align stops at the section.
+TEST_F(TableLayout, RowsMovedIntoTheMadeSectionInheritFromIt) {
+  for (const char16_t* table : {u"<table style='vertical-align:bottom'><tr><td>a</td><td>b<br>c<br>d</td></tr></table>",
+                                u"<table style='vertical-align:bottom'><tbody><tr><td>a</td><td>b<br>c<br>d</td></tr>"
+                                u"</tbody></table>"}) {
+    Doc = std::make_unique<THtDocument>(&TAhemCanvas::ClassType);
+    Doc->Parse(String(kHead) + table);
+    Doc->CalcSize(800, 600);
+    EXPECT_NE(LayoutDump(*Doc).find("\"a\" 0,10 "), std::string::npos) << LayoutDump(*Doc);
+  }
 }
 
 TEST_F(TableLayout, CollapsedCaptionIsFollowedByHalfTheTopBorder) {
