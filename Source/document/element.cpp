@@ -666,6 +666,9 @@ const float* TElement::RootHeightRef() const { return Document ? &Document->Page
 
 bool TElement::Viewport(float& Width, float& Height, float& Scale) const {
   if (!Document) return false;
+  // A length in viewport units: styles worked out at one viewport (a parse
+  // sees none) hold values another would change, so every layout restyles.
+  Document->DependOnViewport = true;
   Width = Document->FViewPort.Right - Document->FViewPort.Left;
   Height = Document->FViewPort.Bottom - Document->FViewPort.Top;
   Scale = DeviceScale();

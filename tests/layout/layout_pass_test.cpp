@@ -286,6 +286,18 @@ TEST_F(LineTest, SplitRunsAreBuiltAgainOnTheNextLayout) {
 
 namespace ht::testing {
 
+// Lengths in viewport units follow the viewport of each layout, the first
+// of a fresh parse too (parsed, a page has no viewport yet): the line
+// takes the height of a font sized in vw, and a block the width.
+TEST_F(LayoutPassTest, ViewportUnitsFollowEachLayoutsViewport) {
+  Load(u"<div id=f style='font-size:3vw;line-height:1'>x</div><div id=w style='width:50vw;height:2vh'></div>", 400, 600);
+  EXPECT_EQ(At(u"f"), "0,0 400x12");
+  EXPECT_EQ(At(u"w"), "0,12 200x12");
+  Doc->CalcSize(800, 300);
+  EXPECT_EQ(At(u"f"), "0,0 800x24");
+  EXPECT_EQ(At(u"w"), "0,24 400x6");
+}
+
 // Placed boxes grow the document's scroll area by their transformed
 // bounds, unless a container clips them; fixed and filtered boxes are
 // listed for the scroll's repaint.
