@@ -373,6 +373,8 @@ std::string DumpDifference(const std::string& What, const std::string& Got, cons
          "\n  expected: " + Expected.substr(from, Expected.find('\n', i) - from);
 }
 
+std::string JoinNeighbourTexts(const std::string& Dump) { return joinNeighbourTexts(Dump); }
+
 std::string FreshParseDifference(const THtCanvasClass* Canvas, THtDocument& Doc, int Width, int Height) {
   const String markup = Doc.GetOuterHTML();
   THtDocument fresh(Canvas, false);

@@ -83,6 +83,10 @@ std::string CheckEdits(const THtCanvasClass* Canvas, const String& Page, const T
 // of each at the first differing character.
 std::string DumpDifference(const std::string& What, const std::string& Got, const std::string& Expected);
 
+// Dump with text nodes side by side on a line joined into one, as the
+// markup an edited document writes reads back.
+std::string JoinNeighbourTexts(const std::string& Dump);
+
 // Empty when Doc, laid out at Width x Height, lays out box by box as a
 // fresh parse of the markup it writes (or when that markup reads back as
 // another tree); else the first difference.
