@@ -376,7 +376,13 @@ void TTableElement::DistributeColumns(float W) {
   // base left by the last layout would make a relayout differ from a first.
   setInnerWidth(W - S, inside);
   for (TTableColumn& c : cols.Cols) {
-    if (c.Auto) continue;
+    // A column of no set width has no width to go back to, whatever it
+    // had when a cell (since gone or changed) set one.
+    if (c.Auto) {
+      c.DefaultPixels = 0;
+      c.DefaultPercent = false;
+      continue;
+    }
     c.DefaultPixels = c.Pixels(fWidthBase);
     if (c.ColDesc) c.DefaultPercent = containsPercent(c.ColDesc->GetAttribute(u"width"));
     else c.DefaultPercent = c.Width.Percent;

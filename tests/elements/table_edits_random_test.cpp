@@ -454,6 +454,12 @@ const TCase kFound[] = {
     // kept a line height worked out with no viewport.
     {"<table><tbody><tr><td style=\"font-size:3vw\"> r</td></tr></tbody></table>",
      {{skTableAttribute, 1737718078u, 2917167425u, 3574738934u}, {skLayout, 4047412043u, 0u, 0u}}},
+    // A column of no set width kept the width a cell since deleted had set
+    // for it, and a span's need went to it first.
+    {"<table><tbody><tr><td></td><td></td><th colspan=\"3\"><i><span>p</span></i></th><td></td></tr><tr><th></th><td>"
+     "</td><td style=\"width:25%\"></td><td></td></tr><tr><td></td><td><table><tbody><tr><td></td><td></td></tr></tbody>"
+     "</table></td><td></td></tr></tbody></table>",
+     {{skLayout, 4132841036u, 0u, 0u}, {skDeleteCell, 3408698039u, 2612800024u, 2303935829u}}},
 };
 
 TEST(EditedRandomTablesAtOtherWidths, FoundCasesLayOutAsAFreshParse) {
