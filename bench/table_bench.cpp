@@ -5,6 +5,9 @@
 //   TableRelayoutNewWidth/rows, LitehtmlTableRelayoutNewWidth/rows
 //                              the laid-out table laid out again at another
 //                              width, 1280 px and 1000 px in turn
+//   TableRelayoutNewWidthMarkup/rows, LitehtmlTableRelayoutNewWidthMarkup/rows
+//                              the same with cells of inline markup (bold
+//                              and emphasised words, links, spans)
 //   TableFirstLayout/rows, LitehtmlTableFirstLayout/rows
 //                              the first layout of the freshly parsed
 //                              table on each side
@@ -77,6 +80,20 @@ std::string tableMarkup(int Rows, bool Marks = false) {
   return s + "</tbody></table></body></html>";
 }
 
+// Rows of eight cells of which five hold inline markup around their words.
+std::string markupTableMarkup(int Rows) {
+  std::string s = "<html><body><table><thead><tr>";
+  for (int c = 0; c < kColumns; ++c) s += "<th>H" + std::to_string(c) + "</th>";
+  s += "</tr></thead><tbody>";
+  for (int r = 0; r < Rows; ++r) {
+    const std::string n = std::to_string(r);
+    s += "<tr><td><b>r" + n + "</b></td><td>w <i>" + n + "</i> x</td><td>c2</td><td><a href=#" + n +
+         ">link</a></td><td>c4 <span>s" + n + "</span></td><td>c5</td><td><em>e</em> <strong>s</strong></td>"
+         "<td>c7</td></tr>";
+  }
+  return s + "</tbody></table></body></html>";
+}
+
 struct Units {
   Units() { HtElementsInitialize(); }
   ~Units() { HtElementsFinalize(); }
@@ -86,9 +103,9 @@ struct Grid {
   Units units;
   std::unique_ptr<THtDocument> doc;
   TTableElement* table = nullptr;
-  explicit Grid(int Rows, bool Lay = true, bool Marks = false) {
+  explicit Grid(int Rows, bool Lay = true, bool Marks = false, bool InlineMarkup = false) {
     doc = std::make_unique<THtDocument>(&testing::TAhemCanvas::ClassType, false);
-    doc->Parse(Utf8ToString(tableMarkup(Rows, Marks)));
+    doc->Parse(Utf8ToString(InlineMarkup ? markupTableMarkup(Rows) : tableMarkup(Rows, Marks)));
     if (Lay) doc->CalcSize(1280, 800);
     else doc->RecalcStyles();
     for (THtNode* n = doc.get(); n && !table; n = n->NextNode()) table = dynamic_cast<TTableElement*>(n);
@@ -125,8 +142,8 @@ BENCHMARK(BM_LitehtmlTableLayout)->Arg(100)->Arg(10000)->Unit(benchmark::kMillis
 // A relayout whose width differs from the last one's, as a window resized.
 constexpr int kOtherWidth = 1000;
 
-void BM_TableRelayoutNewWidth(benchmark::State& state) {
-  Grid g(int(state.range(0)));
+void relayoutNewWidth(benchmark::State& state, bool InlineMarkup) {
+  Grid g(int(state.range(0)), true, false, InlineMarkup);
   if (!g.table) return state.SkipWithError("no table");
   // Once at each width before timing: what a resize keeps from the last
   // layout is there from the first timed one on, so one iteration (as
@@ -143,6 +160,8 @@ void BM_TableRelayoutNewWidth(benchmark::State& state) {
   }
   state.counters["height"] = double(g.doc->DocumentHeight);
 }
+
+void BM_TableRelayoutNewWidth(benchmark::State& state) { relayoutNewWidth(state, false); }
 BENCHMARK(BM_TableRelayoutNewWidth)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_LitehtmlTableRelayoutNewWidth(benchmark::State& state) {
@@ -150,6 +169,15 @@ void BM_LitehtmlTableRelayoutNewWidth(benchmark::State& state) {
   bench::TimeLitehtmlRenderAlternating(state, html, kLitehtmlMaster, 1280, kOtherWidth);
 }
 BENCHMARK(BM_LitehtmlTableRelayoutNewWidth)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_TableRelayoutNewWidthMarkup(benchmark::State& state) { relayoutNewWidth(state, true); }
+BENCHMARK(BM_TableRelayoutNewWidthMarkup)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_LitehtmlTableRelayoutNewWidthMarkup(benchmark::State& state) {
+  const std::string html = markupTableMarkup(int(state.range(0)));
+  bench::TimeLitehtmlRenderAlternating(state, html, kLitehtmlMaster, 1280, kOtherWidth);
+}
+BENCHMARK(BM_LitehtmlTableRelayoutNewWidthMarkup)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The first layout of the freshly parsed table, parsing (and litehtml's
 // document building) left out of the time on both sides; each side lays
