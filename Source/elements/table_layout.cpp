@@ -491,12 +491,15 @@ void TTableCell::takeLayoutInputs(TBuiltContent::TLaidOut& L) const {
 
 bool TTableCell::keepLaidOutLines() {
   TBuiltContent& b = *fBuilt;
-  TBuiltContent::TLaidOut now;
-  takeLayoutInputs(now);
   const TBuiltContent::TLaidOut& was = b.LaidOut;
-  if (!was.Valid || !(now.Inputs == was.Inputs) || now.InnerWidth != was.InnerWidth ||
-      now.InnerHeight != was.InnerHeight || now.Width != was.Width || now.Height != was.Height ||
-      now.DeltaX != was.DeltaX || now.DeltaY != was.DeltaY || now.SizeFlags != was.SizeFlags)
+  if (!was.Valid) return false;
+  // What takeLayoutInputs records, compared where it stands: a record made
+  // for the comparison would clear its lines and pass end for every cell.
+  TLayoutInputs in = layoutInputs();
+  in.ContainerWidth = 0;
+  if (!(in == was.Inputs) || InnerWidth != was.InnerWidth || InnerHeight != was.InnerHeight ||
+      OuterRect.Right - OuterRect.Left != was.Width || OuterRect.Bottom - OuterRect.Top != was.Height ||
+      InnerDeltaX() != was.DeltaX || InnerDeltaY() != was.DeltaY || SizeFlags != was.SizeFlags)
     return false;
   // The runs stand where that pass put them (taking them back left them
   // untouched); the cell and its flow take back what it left.
