@@ -1090,11 +1090,13 @@ TEST_F(PagedTest, FloatsBeforeTextPushedPastThePageEndArePrinted) {
 
 // A float's lines are cut at the page end for the place it ends up at:
 // laid out where the line pass met it, then moved lower (below a float
-// that leaves it no room beside it, or with its container when the next
-// block's top margin joins the container's through it), it showed lines
-// past the page end and took them for printed. (The default font on
-// 40 x 25 mm paper, a header taking all but a quarter of the page in the
-// last case.)
+// that leaves it no room beside it, with its container when the next
+// block's top margin joins the container's through it, or with the inline
+// block holding it when the line aligns that to a taller box's baseline),
+// it showed lines past the page end and took them for printed. (The
+// default font on 40 x 25 mm paper, a header taking all but a quarter of
+// the page in the third case; ten-pixel Ahem in the last two, with text
+// after the inline block on its line.)
 TEST_F(PagedTest, FloatsMovedDownAreCutWhereTheyStand) {
   const String ten = u"w0 w1 w2 w3 w4 w5 w6 w7 w8 w9";
   const String fourteen = u"x0 x1 x2 x3 x4 x5 x6 x7 x8 x9 y0 y1 y2 y3";
@@ -1107,6 +1109,11 @@ TEST_F(PagedTest, FloatsMovedDownAreCutWhereTheyStand) {
       // The paragraph's top margin joins the body's and moves the float.
       u"<div style=\"position:running(heading);height:1562px\">hh</div><div style=\"float:left;width:73px\">" + ten +
           u"</div><p>z1 z2</p>",
+      u"<div style=\"font:10px/1 Ahem\"><span style=\"display:inline-block\">a1<br>a2<br>a3<br>a4<br>a5</span>"
+      u"<span style=\"display:inline-block\"><div style=\"float:left;width:40px\">" + ten + u"</div>c1</span> z1 z2</div>",
+      u"<div style=\"font:10px/1 Ahem\"><span style=\"display:inline-block\">a1<br>a2<br>a3<br>a4<br>a5</span> "
+      u"<span style=\"display:inline-block\">c1<div style=\"position:absolute;width:30px\">" + ten +
+          u"</div></span> z1 z2</div>",
   };
   for (const String& body : cases) ExpectSmallPaperPrintsEachWordOnce(u"<style>body{margin:0}</style>" + body);
 }
@@ -1451,7 +1458,10 @@ TEST_F(PagedOnNewPageEditTest, RandomEditsFromOnNewPageLoseNothing) {
 // nothing yet but an inline box of no height on its page (the rest of one
 // earlier pages printed) and finding no room beside it stood at the
 // line's top, not below the line's strut: the line went below it, past
-// the page end, and so on every page after (10955).
+// the page end, and so on every page after (10955). An inline block an
+// edit moved beside one going on from an earlier page stood lower on their
+// line than where it was laid out, and the float it held showed lines past
+// the page end, taken for printed (17420).
 TEST_F(PagedOnNewPageEditTest, SequencesThatOnceLostWords) {
   struct Case {
     uint32_t Seed;
@@ -1481,6 +1491,9 @@ TEST_F(PagedOnNewPageEditTest, SequencesThatOnceLostWords) {
         {TEditKind(1), 2272931627u, 1130438261u, 845107969u},
         {TEditKind(8), 736180117u, 28735131u, 4158479373u},
         {TEditKind(12), 2366663178u, 3395700160u, 3565319701u}}},
+      {17420,
+       {{TEditKind(1), 847863961u, 3762109632u, 3241758391u},
+        {TEditKind(0), 1404993283u, 1657143635u, 1232747470u}}},
   };
   for (const Case& c : cases) {
     const TSeeded s = Seeded(c.Seed);
