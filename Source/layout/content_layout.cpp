@@ -353,9 +353,16 @@ struct TContentLayout {
   }
 
   void settleOuterBox() {
-    // A box cut at an earlier page end shows the rest of its height.
-    if (E.Document && E.Document->Paged && !E.Document->FPageSlices.empty())
-      E.InnerHeight = E.Document->SlicedRest(&E, E.InnerHeight);
+    // A box cut at an earlier page end shows the rest of its height. One
+    // whose height follows its content (cut for its min-height) holds at
+    // least what it shows on this page: the rest of its min-height left it
+    // no height at all, and what followed it stood beside its content.
+    if (E.Document && E.Document->Paged && !E.Document->FPageSlices.empty()) {
+      const float rest = E.Document->SlicedRest(&E, E.InnerHeight);
+      float set = 0;
+      const bool heightSet = (E.SizeFlags & (sfHeightFixed | sfHeightDefinite)) || SetHeightOf(&E, set);
+      E.InnerHeight = heightSet ? rest : std::max(rest, std::min(E.ContentHeight, E.InnerHeight));
+    }
     E.OuterRect.Bottom = E.OuterRect.Top + E.InnerHeight + E.InnerDeltaY() + E.OuterDeltaY();
     if (E.HasFlag(efVertical)) E.OuterRect.Right = E.OuterRect.Left + E.InnerWidth + E.InnerDeltaX() + E.OuterDeltaX();
     // A block-level cell's inner box is worked out by its vertical

@@ -1118,6 +1118,33 @@ TEST_F(PagedTest, FloatsMovedDownAreCutWhereTheyStand) {
   for (const String& body : cases) ExpectSmallPaperPrintsEachWordOnce(u"<style>body{margin:0}</style>" + body);
 }
 
+// A box of a min-height whose content goes on over pages is on the next
+// page as tall as the content it shows there: the rest of its height was
+// taken as what the min-height left, none, and what follows it in its flow
+// was printed over its last lines (on a 64-pixel page of ten-pixel Ahem).
+TEST_F(PagedTest, ContentAfterABoxOfAMinHeightThatGoesOnStandsBelowIt) {
+  const String lines = u"a0<br>a1<br>a2<br>a3<br>a4<br>a5<br>a6<br>a7";
+  const String cases[] = {
+      u"<div style=\"min-height:10px\">" + lines + u"</div><p style=\"margin:0\">z0</p>",
+      u"<div style=\"min-height:10px\">" + lines + u"</div><div style=\"float:left;width:40px\">z0</div>",
+  };
+  for (const String& body : cases) {
+    auto d = Print(u"<style>body{margin:0;font:10px/1 Ahem}</style>" + body);
+    d->OnNewPage = [](THtDocument*, int Page) { return Page < 20; };
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    for (const auto& page : AllPageRuns(*d->Surface))
+      for (size_t i = 0; i < page.size(); ++i)
+        for (size_t j = i + 1; j < page.size(); ++j) {
+          const TRectF &a = page[i].R, &b = page[j].R;
+          const bool overlap = std::min(a.Right, b.Right) - std::max(a.Left, b.Left) > 1 &&
+                               std::min(a.Bottom, b.Bottom) - std::max(a.Top, b.Top) > 1;
+          EXPECT_FALSE(overlap) << StringToUtf8(body) << ": \"" << page[i].Text << "\" and \"" << page[j].Text
+                                << "\" on one place\n  " << pageWords(*d);
+        }
+    EXPECT_EQ(pageWords(*d), "a0 a1 a2 a3 a4 a5 | a6 a7 z0 | ") << StringToUtf8(body);
+  }
+}
+
 }  // namespace ht::testing
 
 namespace ht::testing {
