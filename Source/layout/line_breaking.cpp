@@ -1446,9 +1446,12 @@ bool TFlow::CalcLines() {
     const TResumePoint& r = *FResume;
     FResume->Valid = false;
     PutPassEnd(r.End);
-    if (Owner) Owner->ReachAgainForKeptLines();
     FJoinedFirst = false;
+    // The margin the first lines joined moves the owner (and the boxes
+    // around it) where the last pass left them; what the kept lines reached
+    // is taken from there.
     if (Owner && r.Joined) Owner->JoinFirstChildMargin(r.JoinedPos, r.JoinedNeg);
+    if (Owner) Owner->ReachAgainForKeptLines();
     // Painting makes the bands again when it first asks for them.
     done = pass.Resume(r);
     return done;

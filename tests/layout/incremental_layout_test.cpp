@@ -1269,6 +1269,18 @@ const TFoundAppends kFoundAppends[] = {
       {TAppendKind::akWidth, 1021576263u, 2814378083u, 4119752209u, true},
       {TAppendKind::akDelete, 2245886469u, 2947440244u, 1299008767u, true},
       {TAppendKind::akClass, 3514388486u, 1254930049u, 2990527706u, true}}},
+    // Empty blocks with a negative margin first in a long block, whose
+    // margins its top one joins up to the body's: the pass going on after
+    // an append took what the kept lines reached of the scroll area before
+    // the joined margin moved the block back up, 4 px too low.
+    {904699,
+     {{TAppendKind::akMarkup, 1613680136u, 2028620915u, 2022855348u, false},
+      {TAppendKind::akElement2, 398334868u, 3323152782u, 1198635187u, true},
+      {TAppendKind::akTextEdit, 1653576441u, 915108304u, 3923475319u, true},
+      {TAppendKind::akElement2, 1219785820u, 414107572u, 3554502582u, false},
+      {TAppendKind::akElement, 2219174875u, 3964849764u, 1646202718u, true},
+      {TAppendKind::akMarkup, 1432772571u, 3292306108u, 264127640u, true},
+      {TAppendKind::akElement, 1182274319u, 2595361729u, 2316243892u, true}}},
 };
 
 }  // namespace
