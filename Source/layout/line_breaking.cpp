@@ -648,6 +648,12 @@ struct TLineBreaker {
   TRunStep placeFloat(TElement* E) {
     const bool contentWhenMet = paged && doc->FPagingBreak;
     r->Top = std::max(F.FCurY, floatTop);
+    // Its content is laid out before the float map gives it its place, and
+    // what that content reaches of the scroll area is taken where it then
+    // stands: at the owner's left edge, as for a run built afresh, never
+    // where the last layout's line left the run (right of where it may now
+    // go, in a window made narrower since).
+    r->Left = 0;
     E->MoveRectsTo(r->Left, r->Top);
     const float laidOutAt = E->OuterRect.Top;
     layOut(E);

@@ -1281,6 +1281,19 @@ const TFoundAppends kFoundAppends[] = {
       {TAppendKind::akElement, 2219174875u, 3964849764u, 1646202718u, true},
       {TAppendKind::akMarkup, 1432772571u, 3292306108u, 264127640u, true},
       {TAppendKind::akElement, 1182274319u, 2595361729u, 2316243892u, true}}},
+    // A float last in a long block, a block appended after it: the float's
+    // content was laid out where its run stood before the pass (which the
+    // check sets off by a fraction) and reached the scroll area from there.
+    {904733,
+     {{TAppendKind::akDelete, 2290579988u, 259740749u, 2331917698u, true},
+      {TAppendKind::akElement2, 3125733751u, 3139297188u, 523737542u, true},
+      {TAppendKind::akWidth, 470824887u, 3493492328u, 51948087u, true},
+      {TAppendKind::akElement, 1769800715u, 856137898u, 3173241095u, true},
+      {TAppendKind::akText, 872993073u, 4158804347u, 533843462u, true},
+      {TAppendKind::akElement2, 2550538041u, 698070635u, 2004734391u, false},
+      {TAppendKind::akNested, 516259235u, 927421392u, 3748654743u, true},
+      {TAppendKind::akClass, 3477488332u, 3220614471u, 1644939403u, true},
+      {TAppendKind::akElement3, 166071616u, 2427066692u, 413255355u, true}}},
 };
 
 }  // namespace

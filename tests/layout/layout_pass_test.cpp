@@ -425,4 +425,21 @@ TEST_F(LayoutPassTest, OverflowingTextReachesTheScrollAreaWhereItIs) {
   }
 }
 
+// A float's content is laid out before the float map places the float,
+// and what it reaches of the scroll area counts from where it then stands:
+// not where the wider window's line left the float's run, past the
+// narrower window's edge.
+TEST_F(LayoutPassTest, AFloatLaidOutInANarrowerWindowReachesWhatAFreshLayoutDoes) {
+  String words;
+  for (int i = 0; i < 23; ++i) words += u"aa ";
+  for (const char16_t* side : {u"left", u"right"}) {
+    SCOPED_TRACE(StringToUtf8(side));
+    Doc = std::make_unique<THtDocument>(&TAhemCanvas::ClassType, false);
+    Load(u"<div>" + words + u"<div style='float:" + side + u";width:20px'><div>xx</div></div> bb</div>");
+    Doc->CalcSize(500, 600);
+    EXPECT_EQ(Doc->DocumentWidth, 500);
+    EXPECT_EQ(Doc->ContentWidth, 500);
+  }
+}
+
 }  // namespace ht::testing
