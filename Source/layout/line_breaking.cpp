@@ -464,6 +464,12 @@ struct TLineBreaker {
       const bool hadContent = doc->FPagingBreak;
       if (std::find(floatsOnEmptyPage.begin(), floatsOnEmptyPage.end(), e) != floatsOnEmptyPage.end())
         doc->FPagingBreak = false;
+      // A layout puts the box at its run's top, which for a float is not
+      // kept: on a line holding a block, finishing the line set the run to
+      // the block's top. The float stays at the height it was placed at,
+      // or, moved below a block put below it, it stood past the page end
+      // and showed nothing, and so on every page after.
+      if (IsFloated(e)) x->SetY(e->OuterRect.Top);
       if (e->CalcLayout()) result = true;
       doc->FPagingBreak = doc->FPagingBreak || hadContent;
     }

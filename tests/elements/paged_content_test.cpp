@@ -840,6 +840,14 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<style>.f{float:left;width:40px}</style>w0 <span style=\"display:inline-block;margin-bottom:30px\">"
        "<div class=f>w1 w2 w3 w4 w5 w6 w7</div></span>",
        500, true},
+      // A float laid out again where it stands when its owner moved down
+      // the page took the top of the block on its line (one with its own
+      // formatting context, put below it) for its own: it stood past the
+      // page end, showed nothing, and so on every page, without end.
+      {"float laid out again on the line of a block below it",
+       "<style>.f{float:left}</style><p></p>w0 <ol class=f>w1 w2 w3 w4 w5 w6 w7 w8 w9 w10</ol>"
+       "<ul style=\"display:flex\">w11</ul>",
+       5, true},
       // A float that finds no room beside what its line holds so far stands
       // below the line; the line, grown taller after it, took the float for
       // one beside it and moved past the paper's right edge, where its last
