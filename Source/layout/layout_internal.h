@@ -75,6 +75,10 @@ int LastLineTakingRoom(const TFlow& F);
 // (less its own edges along it). False when that does not apply.
 bool VerticalFillHeight(const TElement* E, float& H);
 
+// Whether a flow shows anything on the page being laid out: a float or an
+// absolute box among its printed runs counts by what its own flow shows.
+bool FlowShowsOnPage(const TFlow& Flow, int Depth = 0);
+
 // Whether R opens an inline element that has no content but paddings,
 // borders or margins: such a run takes a line of its own height.
 bool IsEmptyInlineWithEdgesRun(const THtLineBlock* R);

@@ -504,8 +504,20 @@ struct TLineFinisher {
       if (x && x->InFlow() && !x->Has(trfInlineEnd) && !x->Has(trfBlank)) return;
     }
     TLayoutDepth depth;
+    const float alignedAt = R->Y();
     e->SetFlag(efCompletelyDrawn, true, false, true);
     if (e->CalcLayout()) result = true;
+    // One that now shows nothing of its own here is laid out where it was:
+    // the line stays on this page, and a box that showed nothing on the page
+    // it stayed on did so again on every page after, printing nothing.
+    if (!e->HasFlag(efCompletelyDrawn) && !FlowShowsOnPage(*e->SelfFlow)) {
+      R->SetY(LaidOutAt);
+      e->SetFlag(efCompletelyDrawn, true, false, true);
+      if (e->CalcLayout()) result = true;
+      R->SetY(alignedAt);
+    }
+    // The layout put the box at its run; the line's alignment placed it.
+    e->PlaceBox(&F);
   }
 
   // A line that holds one block: its top margin collapses or clears

@@ -208,6 +208,21 @@ void TFlow::TurnLines(TCSSWritingMode Mode) {
 
 int HtLayoutForcedBreaks() { return forcedBreaks; }
 
+// Whether a flow shows anything on this page. A float or an absolute box
+// among its printed runs shows only what its own flow does: one whose
+// first line went on to the next page shows nothing, and an inline box
+// holding only such a box kept the line it sat on on the page, past the
+// page end, text and all.
+bool FlowShowsOnPage(const TFlow& Flow, int Depth) {
+  for (const THtLineBlock* x = Flow.FirstBlocktoPrint; x && x != Flow.LastBlocktoPrint; x = x->NextBlock()) {
+    const TElement* e = x->E;
+    const bool goesOn = x->Has(trfOutofFlow) && e && e->SelfFlow && !e->HasFlag(efCompletelyDrawn) && e->Style() &&
+                        (IsFloated(e) || e->Style()->Position() == epAbsolute) && e->Style()->Float() != fFootNote;
+    if (!goesOn || Depth > 64 || FlowShowsOnPage(*e->SelfFlow, Depth + 1)) return true;
+  }
+  return false;
+}
+
 namespace {
 
 // Flex layout places element children only: text directly inside the
@@ -868,21 +883,6 @@ struct TLineBreaker {
     return TRunStep::Next;
   }
 
-  // Whether a flow shows anything on this page. A float or an absolute box
-  // among its printed runs shows only what its own flow does: one whose
-  // first line went on to the next page shows nothing, and an inline box
-  // holding only such a box kept the line it sat on on the page, past the
-  // page end, text and all.
-  static bool showsOnPage(const TFlow& Flow, int Depth = 0) {
-    for (const THtLineBlock* x = Flow.FirstBlocktoPrint; x && x != Flow.LastBlocktoPrint; x = x->NextBlock()) {
-      const TElement* e = x->E;
-      const bool goesOn = x->Has(trfOutofFlow) && e && e->SelfFlow && !e->HasFlag(efCompletelyDrawn) && e->Style() &&
-                          (IsFloated(e) || e->Style()->Position() == epAbsolute) && e->Style()->Float() != fFootNote;
-      if (!goesOn || Depth > 64 || showsOnPage(*e->SelfFlow, Depth + 1)) return true;
-    }
-    return false;
-  }
-
   // An inline box whose lines reach past the page end breaks them there as
   // a block does: the line holding it stays on this page and ends with it,
   // the rest of the box goes on at the top of the next. A box that shows
@@ -893,7 +893,7 @@ struct TLineBreaker {
   // content again, page after page: it stays, shows nothing here, and goes
   // on at the top of the next page.
   TRunStep cutAtPageEnd(TElement* E) {
-    if (showsOnPage(*E->SelfFlow) || (!pageHasContent && !prev)) {
+    if (FlowShowsOnPage(*E->SelfFlow) || (!pageHasContent && !prev)) {
       cutBox = true;
       return TRunStep::Next;
     }
@@ -1224,7 +1224,7 @@ struct TLineBreaker {
       TElement* e = x->E;
       if (e && e->Style() && x->Has(trfOutofFlow) && x->Has(trfProcessed) && IsFloated(e) &&
           e->Style()->Float() != fFootNote &&
-          (e->HasFlag(efCompletelyDrawn) || (e->SelfFlow && showsOnPage(*e->SelfFlow))) &&
+          (e->HasFlag(efCompletelyDrawn) || (e->SelfFlow && FlowShowsOnPage(*e->SelfFlow))) &&
           surfaceTop + e->OuterRect.Top < doc->PageBottom() && e->OuterRect.Bottom <= F.FCurY + 0.5f)
         kept.push_back(x);
     }

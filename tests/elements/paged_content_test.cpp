@@ -833,6 +833,14 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<style>.k{display:inline-block} .f{float:left;width:40px}</style><i class=k><div class=f>w1 w2 w3 w4</div></i>"
        "<i class=k><div class=f>w5 w6 w7 w8 w9 w10 w11</div>w12</i>",
        500, true},
+      // Laid out again lower down, one whose first line then went on to the
+      // next page (through an absolute box it holds) showed nothing on the
+      // page its line stayed on, and so on every page after: it is laid out
+      // where it was.
+      {"inline box lowered by its line's alignment, showing nothing there",
+       "<style>.k{display:inline-block}</style><b class=k><b style=\"position:absolute\">"
+       "<ol class=k>w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11</ol>w12</b></b>",
+       500, true},
       // Text on the line of an inline box cut at the page end stays on the
       // page with the box; set on the box's baseline, its bottom margin
       // edge below the cut, it stood past the page end and printed nowhere.
