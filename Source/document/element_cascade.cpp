@@ -280,13 +280,35 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   pass.cascade();
   pass.resolveFontSize();
   keyframeAnimation(Styles);
+  // Edges given as a share of another box are worked out by layout, against
+  // widths this pass does not know; CalcEdges clears them. A restyle that
+  // changes nothing leaves them as laid out, since a box whose layout is
+  // kept is not asked for them again.
+  const float paddings[4] = {PaddingTop, FPaddingRight, PaddingBottom, FPaddingLeft};
+  const float borders[4] = {BorderTop, BorderRight, BorderBottom, BorderLeft};
   CalcEdges();
   PrepareStacking();
   pass.pseudoElementsAndMarker();
   pass.blockify();
   pass.detectChange();
   pass.updateVisibility();
-  if (pass.Changed) UpdateStyleFlags();
+  if (pass.Changed) {
+    UpdateStyleFlags();
+  } else if (const IElementStyleFacts* facts = Style()) {
+    using TGroup = IElementStyleFacts::TEdgeGroup;
+    if (facts->HasGroupInline(TGroup::Padding) && facts->RelativeGroupInline(TGroup::Padding)) {
+      PaddingTop = paddings[0];
+      FPaddingRight = paddings[1];
+      PaddingBottom = paddings[2];
+      FPaddingLeft = paddings[3];
+    }
+    if (facts->HasGroupInline(TGroup::Border) && facts->RelativeGroupInline(TGroup::Border)) {
+      BorderTop = borders[0];
+      BorderRight = borders[1];
+      BorderBottom = borders[2];
+      BorderLeft = borders[3];
+    }
+  }
   pass.Changed = CalcChildStyles(Styles) || pass.Changed;
   // The children's last styles may hold values of a sheet this element has
   // just replaced (a row's presentational sheet, read by its cells): it is

@@ -460,6 +460,10 @@ const TCase kFound[] = {
      "</td><td style=\"width:25%\"></td><td></td></tr><tr><td></td><td><table><tbody><tr><td></td><td></td></tr></tbody>"
      "</table></td><td></td></tr></tbody></table>",
      {{skLayout, 4132841036u, 0u, 0u}, {skDeleteCell, 3408698039u, 2612800024u, 2303935829u}}},
+    // A row restyled between two layouts at one width: its cell, restyled
+    // too, kept its padding of a percentage unworked.
+    {"<table><tbody><tr><td class=q>x</td></tr></tbody></table>",
+     {{skLayout, 1u, 0u, 0u}, {skStyle, 2u, 5u, 0u}, {skLayout, 1u, 0u, 0u}}},
 };
 
 TEST(EditedRandomTablesAtOtherWidths, FoundCasesLayOutAsAFreshParse) {
