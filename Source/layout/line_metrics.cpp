@@ -187,9 +187,6 @@ bool collapsesAsBlock(const TElement* E) {
 
 }  // namespace
 
-// A block whose top and bottom margins touch: in flow, no height, border or
-// padding between them, and no formatting context of its own, which keeps
-// its margins apart even when it is empty.
 namespace {
 
 // A box's inner height is worked out again from its outer rectangle less
@@ -200,6 +197,9 @@ bool noHeight(const TElement* E) { return std::abs(E->InnerHeight) < 1.0f / 1024
 
 }  // namespace
 
+// A block whose top and bottom margins touch: in flow, no height, border or
+// padding between them, and no formatting context of its own, which keeps
+// its margins apart even when it is empty.
 bool IsEmptyCollapsible(const TElement* E) {
   if (!E || E->IsText() || !E->IsBlock() || E->OutofFlow() || !noHeight(E)) return false;
   if (E->IsBlockContainer() && !(E->Document && E->Document->BodyElement == E)) return false;

@@ -171,6 +171,7 @@ bool emptyBlockLine(const THtLineInfo& L) { return L.IsBlock && L.FirstBox && Is
 bool sumFlow(const TFlow& F, int L, const THtLineInfo& LineL, const TElement* B, bool BAdds, const TRectF& BRect,
              float Shift, float Through, bool CheckMoving, TRectF& Raw, float& Height) {
   const int last = F.Line;
+  if (L >= 0 && L <= last && emptyBlockLine(LineL)) return false;
   Raw = TRectF(400000, 400000, -400000, -400000);
   Raw.Left = std::min(Raw.Left, float(F.TextIndent));
   auto add = [&Raw](const TRectF& R) {
@@ -218,7 +219,6 @@ bool sumFlow(const TFlow& F, int L, const THtLineInfo& LineL, const TElement* B,
     }
     if (r == F.LastBlock) break;
   }
-  if (L >= 0 && L <= last && emptyBlockLine(LineL)) return false;
   // The height as the line pass takes it, line by line: each line reaches
   // down by its bottom margin, but an empty block's bottom margin lies in
   // the margin the next block collapses with, so the content ends no lower
