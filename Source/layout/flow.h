@@ -147,8 +147,11 @@ class TFlow {
   void TurnLines(TCSSWritingMode Mode);
   // Finishes the line FirstBox..LastBox: direction, alignment, tabs,
   // metrics, vertical positions and the boxes on it.
+  // On paper MetOnEmptyPage lists the boxes line breaking laid out on a
+  // page that held no content yet when it met them.
   bool CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
-                       int StartX, bool IsLastLine, bool HasRTL);
+                       int StartX, bool IsLastLine, bool HasRTL,
+                       const std::vector<const TElement*>* MetOnEmptyPage = nullptr);
   // How much of the last line's height is the bottom margin of its block
   // that collapses into the owner's (which it may grow); 0 when none does.
   float LastMarginThrough();

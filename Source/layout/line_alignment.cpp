@@ -183,6 +183,7 @@ struct TLineFinisher {
   THtLineBlock* segmentStart = nullptr;  // the first run of an open opposite-direction segment
   float offset = 0;                   // the line's aligned start
   bool result = false;                // a box laid out on the way asks its caller to lay out again
+  const std::vector<const TElement*>* MetOnEmptyPage = nullptr;  // see TFlow::CalcCurrentLine
 
   TLineFinisher(TFlow& AF, THtLineBlock* AFirst, THtLineBlock* ALast, THtLineSize& ASize, float ASpace, int AStartX,
                 bool ALastLine, bool AHasRTL)
@@ -505,6 +506,16 @@ struct TLineFinisher {
     }
     TLayoutDepth depth;
     const float alignedAt = R->Y();
+    // One met on a page still empty is laid out as it was then: the page
+    // holds content now through the box's own lines, and taken for content
+    // before it, they moved its first line that went on past the page end
+    // on to the next page with the floats beside it, and the box showed
+    // nothing.
+    THtDocument* doc = e->Document;
+    const bool hadContent = doc->FPagingBreak;
+    const bool emptyWhenMet =
+        MetOnEmptyPage && std::find(MetOnEmptyPage->begin(), MetOnEmptyPage->end(), e) != MetOnEmptyPage->end();
+    if (emptyWhenMet) doc->FPagingBreak = false;
     e->SetFlag(efCompletelyDrawn, true, false, true);
     if (e->CalcLayout()) result = true;
     // One that now shows nothing of its own here is laid out where it was:
@@ -512,10 +523,12 @@ struct TLineFinisher {
     // it stayed on did so again on every page after, printing nothing.
     if (!e->HasFlag(efCompletelyDrawn) && !FlowShowsOnPage(*e->SelfFlow)) {
       R->SetY(LaidOutAt);
+      if (emptyWhenMet) doc->FPagingBreak = false;
       e->SetFlag(efCompletelyDrawn, true, false, true);
       if (e->CalcLayout()) result = true;
       R->SetY(alignedAt);
     }
+    doc->FPagingBreak = doc->FPagingBreak || hadContent;
     // The layout put the box at its run; the line's alignment placed it.
     e->PlaceBox(&F);
   }
@@ -926,8 +939,10 @@ struct TLineFinisher {
 }  // namespace
 
 bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
-                            int StartX, bool IsLastLine, bool HasRTL) {
+                            int StartX, bool IsLastLine, bool HasRTL,
+                            const std::vector<const TElement*>* MetOnEmptyPage) {
   TLineFinisher line(*this, FirstBox, LastBox, LineSize, LineSpace, StartX, IsLastLine, HasRTL);
+  line.MetOnEmptyPage = MetOnEmptyPage;
   return line.Run();
 }
 

@@ -315,9 +315,10 @@ struct TLineBreaker {
   const THtLanguage* language = nullptr;   // the hyphenation rules under word-break: hyphens
   float floatTop = 0;                      // a later float goes no higher than an earlier one
   float lastTabEnd = -1;                   // where the last tab run ended
-  // On paper: the floats this pass placed on a page that held no content
-  // yet when they were met (see followOwnerDown).
-  std::vector<const TElement*> floatsOnEmptyPage;
+  // On paper: the floats and inline boxes this pass laid out on a page
+  // that held no content yet when they were met (see followOwnerDown and
+  // the line's alignment, which lay them out again).
+  std::vector<const TElement*> metOnEmptyPage;
 
   // --- The line being filled.
   THtLineBlock* lineStart = nullptr;       // its first run
@@ -477,7 +478,7 @@ struct TLineBreaker {
       // next page, where the same happened again, and it showed nothing on
       // any page.
       const bool hadContent = doc->FPagingBreak;
-      if (std::find(floatsOnEmptyPage.begin(), floatsOnEmptyPage.end(), e) != floatsOnEmptyPage.end())
+      if (std::find(metOnEmptyPage.begin(), metOnEmptyPage.end(), e) != metOnEmptyPage.end())
         doc->FPagingBreak = false;
       // A layout puts the box at its run's top, which for a float is not
       // kept: on a line holding a block, finishing the line set the run to
@@ -678,7 +679,7 @@ struct TLineBreaker {
     E->MoveRectsTo(r->Left, r->Top);
     const float laidOutAt = E->OuterRect.Top;
     layOut(E);
-    if (paged && !contentWhenMet) floatsOnEmptyPage.push_back(E);
+    if (paged && !contentWhenMet) metOnEmptyPage.push_back(E);
     r->Flags.Include(trfProcessed);
     if (E->CalcWidth() > avail - F.FCurX) r->Top = std::max(r->Top, F.FCurY + lineHeightSoFar());
     if (r->Top > F.FCurY + 0.5f) F.FFloatBelowLine = std::min(F.FFloatBelowLine, r->Top);
@@ -854,6 +855,7 @@ struct TLineBreaker {
     E->MoveRectsTo(r->Left, r->Top);
     const float savedWidth = E->Document ? E->Document->ContentWidth : 0.0f;
     const TElement::TScrollReach savedReach = E->Document ? E->Document->FLayoutReach : TElement::TScrollReach{};
+    if (paged && !doc->FPagingBreak) metOnEmptyPage.push_back(E);
     layOut(E);
     r->Flags.Include(trfProcessed);
     if (F.FCurX + r->LogicalWidth - 0.5f > avail && !breakPoint && !wordBreakPoint) {
@@ -1239,7 +1241,7 @@ struct TLineBreaker {
 
   void finishLine(bool Last) {
     const float lineSpace = availableWidth(false);
-    if (F.CalcCurrentLine(lineStart, cursor, size, lineSpace, 0, Last || done, hasRTL)) result = true;
+    if (F.CalcCurrentLine(lineStart, cursor, size, lineSpace, 0, Last || done, hasRTL, &metOnEmptyPage)) result = true;
     F.FFloatBelowLine = std::numeric_limits<float>::infinity();
     F.LastBlocktoPrint = cursor->NextBlock();
     if (pastPageEnd || cutBox) liftTextOntoPage();

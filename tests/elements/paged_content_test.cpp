@@ -884,6 +884,15 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<p style=\"float:left;width:40px\">u1 u2</p></div></div>"},
       {"flex item of one long line",
        "<div style=\"display:flex\"><span style=\"display:inline-block\">u1 v1 w1 x1 y1 z1 u2 v2 w2 x2</span></div>"},
+      // An inline box lowered by its line's alignment, met at the top of an
+      // empty page, is laid out again there as it was met: its own lines had
+      // marked the page as holding content, so the inline block below the
+      // float it holds moved on with the float, and it showed nothing on
+      // any page.
+      {"inline box lowered on an empty page, its float moved on",
+       "<style>.k{display:inline-block} .f{float:left;width:40px} .a{position:absolute;left:5px}</style>"
+       "<b class=k><span class=a style=\"width:50px\"><li class=f>w1 w2 w3 w4 w5 w6</li><span class=k>w7</span></span></b>",
+       500, true},
   };
   for (const auto& c : cases) {
     const std::string html =
