@@ -79,6 +79,12 @@ bool VerticalFillHeight(const TElement* E, float& H);
 // absolute box among its printed runs counts by what its own flow shows.
 bool FlowShowsOnPage(const TFlow& Flow, int Depth = 0);
 
+// Whether an absolute box among the runs a flow prints on this page, or
+// among those of the boxes it holds, was cut at the page end or reaches
+// past it where it now stands: such a box may reach below its owner's
+// bottom, and its lines were cut for where it was laid out.
+bool AbsoluteBoxPassesPageEnd(const TFlow& Flow, float PageBottom, int Depth = 0);
+
 // Whether R opens an inline element that has no content but paddings,
 // borders or margins: such a run takes a line of its own height.
 bool IsEmptyInlineWithEdgesRun(const THtLineBlock* R);

@@ -488,10 +488,11 @@ struct TLineFinisher {
   // place it was laid out at, the line's top: one the line's alignment
   // moved lower (a box aligned on its last line's baseline beside a
   // taller one) and that now passes the page end, or was cut there, would
-  // show lines past the page end and take them for printed. It is laid out
-  // again where it stands, and its lines cut there; only when it ends the
-  // line's content, as a box cut at the page end does (what follows such a
-  // box goes on after its rest, which the line was broken for already).
+  // show lines past the page end and take them for printed; so would an
+  // absolute box it holds, which may reach below it. It is laid out again
+  // where it stands, and its lines cut there; only when it ends the line's
+  // content, as a box cut at the page end does (what follows such a box
+  // goes on after its rest, which the line was broken for already).
   void layOutLoweredBox(THtLineBlock* R, float LaidOutAt) {
     TElement* e = R->E;
     if (R->IsText() || !e || !e->SelfFlow || !R->Has(trfProcessed) || !(R->Y() > LaidOutAt + 0.5f) ||
@@ -499,7 +500,9 @@ struct TLineFinisher {
         !LayoutDepthLeft())
       return;
     const float bottom = Owner->SurfaceTop() + e->OuterRect.Bottom;
-    if (e->HasFlag(efCompletelyDrawn) && !(bottom > e->Document->PageBottom())) return;
+    if (e->HasFlag(efCompletelyDrawn) && !(bottom > e->Document->PageBottom()) &&
+        !AbsoluteBoxPassesPageEnd(*e->SelfFlow, e->Document->PageBottom()))
+      return;
     for (THtLineBlock* x = R; x && x != LastBox; ) {
       x = x->NextBlock();
       if (x && x->InFlow() && !x->Has(trfInlineEnd) && !x->Has(trfBlank)) return;
@@ -518,12 +521,14 @@ struct TLineFinisher {
     if (emptyWhenMet) doc->FPagingBreak = false;
     e->SetFlag(efCompletelyDrawn, true, false, true);
     if (e->CalcLayout()) result = true;
-    // One that now shows nothing of its own here is laid out where it was:
-    // the line stays on this page, and a box that showed nothing on the page
-    // it stayed on did so again on every page after, printing nothing.
-    if (!e->HasFlag(efCompletelyDrawn) && !FlowShowsOnPage(*e->SelfFlow)) {
+    // One met on a page still empty that now shows nothing of its own here
+    // is laid out where it was: the line stays on this page, and met the
+    // same way on every page after, it showed nothing on any. One met after
+    // content goes on whole at the top of the next page; laid out where it
+    // was, it showed lines past the page end here and took them for printed.
+    if (!e->HasFlag(efCompletelyDrawn) && !FlowShowsOnPage(*e->SelfFlow) && emptyWhenMet) {
       R->SetY(LaidOutAt);
-      if (emptyWhenMet) doc->FPagingBreak = false;
+      doc->FPagingBreak = false;
       e->SetFlag(efCompletelyDrawn, true, false, true);
       if (e->CalcLayout()) result = true;
       R->SetY(alignedAt);

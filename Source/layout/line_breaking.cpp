@@ -223,6 +223,20 @@ bool FlowShowsOnPage(const TFlow& Flow, int Depth) {
   return false;
 }
 
+bool AbsoluteBoxPassesPageEnd(const TFlow& Flow, float PageBottom, int Depth) {
+  for (const THtLineBlock* x = Flow.FirstBlocktoPrint; x && x != Flow.LastBlocktoPrint; x = x->NextBlock()) {
+    const TElement* e = x->E;
+    if (!e || x->IsText() || x->Has(trfInlineStart) || x->Has(trfInlineEnd) || !e->Style()) continue;
+    if (x->Has(trfOutofFlow) && e->Style()->Position() == epAbsolute && x->Has(trfProcessed) &&
+        (!e->HasFlag(efCompletelyDrawn) || e->SurfaceTop() + e->OuterRect.Bottom - e->MarginBottom > PageBottom))
+      return true;
+    if (e->SelfFlow && e->SelfFlow.get() != &Flow && Depth < 64 &&
+        AbsoluteBoxPassesPageEnd(*e->SelfFlow, PageBottom, Depth + 1))
+      return true;
+  }
+  return false;
+}
+
 namespace {
 
 // Flex layout places element children only: text directly inside the

@@ -893,6 +893,21 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<style>.k{display:inline-block} .f{float:left;width:40px} .a{position:absolute;left:5px}</style>"
        "<b class=k><span class=a style=\"width:50px\"><li class=f>w1 w2 w3 w4 w5 w6</li><span class=k>w7</span></span></b>",
        500, true},
+      // An inline block holding only an absolute box, lowered by its line's
+      // alignment to the baseline of the taller block beside it, fits on
+      // the page; the absolute box reaches below it, and was cut at the
+      // page end for the line's top: its last lines stood past the page
+      // end. Laid out again where it stands, one whose first line then goes
+      // on shows nothing here, and moves on whole rather than being laid
+      // out at the line's top again.
+      {"absolute box in an inline block lowered by its line's alignment",
+       "<style>.k{display:inline-block} .f{float:left;width:40px} .a{position:absolute;left:5px}</style>"
+       "<ul class=f></ul><b class=k>w1 w2 w3 w4</b><div class=k><ul class=a>a1 a2 a3 a4 a5 a6 a7 a8 a9 a10</ul></div>",
+       500, true},
+      {"absolute box in a lowered inline block, its first line going on",
+       "<style>.k{display:inline-block} .f{float:left;width:40px} .a{position:absolute;left:5px}</style>"
+       "<ul class=f></ul><b class=k>w1 w2 w3 w4</b><div class=k><ul class=a><p>a1</p>a2</ul></div>",
+       500, true},
   };
   for (const auto& c : cases) {
     const std::string html =
