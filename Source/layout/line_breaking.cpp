@@ -343,6 +343,7 @@ struct TLineBreaker {
   bool ownFlowBox = false;                 // it is a block with a flow of its own
   bool cutBox = false;                     // it ends with an inline box cut at the page end
   bool pastPageEnd = false;                // placed on an empty page whose end it passes
+  bool blankLineOnEmptyPage = false;       // finished on a page still empty, it holds nothing and has no height
   bool hasRTL = false;                     // it holds a right-to-left run
   TElement* metricsElement = nullptr;      // the element whose metrics it took last (once per run of them)
 
@@ -400,7 +401,14 @@ struct TLineBreaker {
       hangTrailingSpace();
       if (paged && lineLeavesPage()) return exitValue;
       const bool last = cursor == F.LastBlock || !cursor->NextBlock();
+      const bool pageHeldContent = paged && doc->FPagingBreak;
       finishLine(last);
+      // A line of nothing but the ends of inline boxes, of no height, shows
+      // nothing: taken for content of a page still empty, it sent the next
+      // line (the rest of an inline block that, with its bottom margin, is
+      // taller than the page) on to a blank page of its own.
+      const THtLineInfo& finished = F.FLines[size_t(F.Line)];
+      blankLineOnEmptyPage = paged && !pageHeldContent && !hasContent && !finished.IsBlock && !(finished.Height > 0);
       if (paged) followOwnerDown();
       if (paged && !keepLineOnPage()) break;
       if (last) {
@@ -1311,7 +1319,7 @@ struct TLineBreaker {
         F.LastBlocktoPrint = l.FirstBox;
       return false;
     }
-    if (doc->FPagingBreak || (!avoidInside && !ownerFixed)) pageHasContent = true;
+    if (!blankLineOnEmptyPage && (doc->FPagingBreak || (!avoidInside && !ownerFixed))) pageHasContent = true;
     return true;
   }
 

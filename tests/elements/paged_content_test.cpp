@@ -725,6 +725,17 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
     bool Standards = false;  // laid out in standards mode, not quirks
     float W = 40, H = 25;    // the paper, in millimetres
   } cases[] = {
+      // A line holding only the end of the inline a float begins with (no
+      // height, nothing shown) counted as content of a page still empty:
+      // the rest of the inline block below it, taller than the page with its
+      // bottom margin, went on to a blank page, and the second such page
+      // ended the paging.
+      {"inline block going on in a float, after an inline's end",
+       "<style>.f{float:left;width:40px} .k{display:inline-block}</style>"
+       "<div class=f><i>w0 </i><ol class=k>w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w12 w13 w14 w15 w16</ol></div>"
+       "<div class=f style=\"clear:left\"><i>x0 </i><ol class=k>w17 w18 w19 w20 w21 w22 w23 w24 w25 w26 w27 w28 "
+       "w29 w30 w31 w32</ol></div>",
+       6},
       // A box put at its run's place by an offset from where an earlier
       // layout left it, below a border a billion pixels tall, missed that
       // place by tens of pixels: its lines were cut at the page end for the
