@@ -405,7 +405,11 @@ bool TTableRow::IsVisibleInView(float X, float Y) const {
 }
 
 void TTableRow::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
-  if (SelfFlow) SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;
+  // A table's row holds only its cells, side by side, drawn from the first
+  // on every page the row shows on. A row outside any table is laid out as
+  // lines like any box: drawn from its first run, a page it goes on on
+  // printed the lines earlier pages had shown again.
+  if (SelfFlow && Table) SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;
   TElement::DrawInnerElements(Flow, DI);
 }
 

@@ -725,6 +725,10 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
     bool Standards = false;  // laid out in standards mode, not quirks
     float W = 40, H = 25;    // the paper, in millimetres
   } cases[] = {
+      // A table row outside any table (edits leave one) is laid out as
+      // lines; drawn from its first run on every page as a table's row of
+      // cells is, it printed again the lines an earlier page had shown.
+      {"table row outside a table going on", "<div style=\"height:50px\"></div><tr>w1<td>w2</td>w3</tr>"},
       // A line holding only the end of the inline a float begins with (no
       // height, nothing shown) counted as content of a page still empty:
       // the rest of the inline block below it, taller than the page with its
