@@ -1149,10 +1149,13 @@ struct TLineBreaker {
       if (!pageHasContent) {
         doc->FPagingBreak = true;
         for (TElement* e = owner; e && e != doc && e->Container != e; e = static_cast<TElement*>(e->Container)) {
-          // Only edges a later page leaves out count as showing more.
+          // Only edges a later page leaves out count as showing more, and
+          // only on the first page that shows them: counted again on every
+          // page whose layout finds them, a page that printed nothing else
+          // passed for one that moved the print on, and paging ran on.
           const TElementPosition pos = e->Style() ? e->Style()->Position() : epStatic;
           const bool dropped = pos != epAbsolute && pos != epFixed && pos != epRunning && !IsFloated(e);
-          if (dropped && (e->MarginTop > 0 || e->BorderTop > 0 || e->PaddingTop > 0)) doc->FPrintedNew = true;
+          if (dropped && (e->MarginTop > 0 || e->BorderTop > 0 || e->PaddingTop > 0)) doc->NotePrinted(e, -2);
           doc->FContinuing.push_back(e);
         }
       }
