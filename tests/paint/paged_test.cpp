@@ -1277,10 +1277,13 @@ class PagedOnNewPageEditTest : public PagedEditTest {
     const int firstPage = Steps.empty() ? 0 : int(Steps[0].C % 3) + 1;
     size_t next = 0;
     int editPage = -1;
+    // The markup of each document some pages were printed from.
+    std::vector<String> printedFrom{Page};
     doc->OnNewPage = [&](THtDocument* D, int Page) {
       if (Page >= firstPage && next < Steps.size()) {
         if (editPage < 0) editPage = Page;
         ApplyEdit(*D, *other, Steps[next++]);
+        printedFrom.push_back(D->GetOuterHTML());
       }
       return Page < 1000;
     };
@@ -1304,15 +1307,35 @@ class PagedOnNewPageEditTest : public PagedEditTest {
     auto whole = Print(markup);
     whole->GeneratePagesForPrint(W, 5000, false, 0);
     const auto once = wordCounts(AllPageRuns(*whole->Surface), 0, size_t(-1));
+    const auto count = [](const std::map<std::string, int>& M, const std::string& Word) {
+      const auto it = M.find(Word);
+      return it == M.end() ? 0 : it->second;
+    };
+    // Nor as often where a document earlier pages were printed from (the
+    // last one is the edited markup, bounded above) ran it past the
+    // paper's right edge: a page of the paper's width holding that whole
+    // document shows it fewer times than one wide enough for it. Those
+    // pages clipped it, as paper clips every box wider than itself; the
+    // edits that brought it back within the width came after. Worked out
+    // only for a word found short.
+    std::map<std::string, int> pastEdge;
+    bool pastEdgeKnown = false;
+    const auto findPastEdge = [&] {
+      pastEdgeKnown = true;
+      for (size_t i = 0; i + 1 < printedFrom.size(); ++i) {
+        auto narrow = Print(printedFrom[i]), wide = Print(printedFrom[i]);
+        narrow->GeneratePagesForPrint(W, 5000, false, 0);
+        wide->GeneratePagesForPrint(2000, 5000, false, 0);
+        const auto shown = wordCounts(AllPageRuns(*narrow->Surface), 0, size_t(-1));
+        for (const auto& [w, n] : wordCounts(AllPageRuns(*wide->Surface), 0, size_t(-1)))
+          pastEdge[w] = std::max(pastEdge[w], n - count(shown, w));
+      }
+    };
     for (auto [w, n] : wordCounts(AllPageRuns(*fresh->Surface), 0, size_t(-1))) {
-      const auto shown = once.find(w);
-      n = std::min(n, shown == once.end() ? 0 : shown->second);
-      const auto count = [&](const std::map<std::string, int>& M) {
-        const auto it = M.find(w);
-        return it == M.end() ? 0 : it->second;
-      };
-      if (count(before) + count(after) < n)
-        return "\"" + w + "\" printed " + std::to_string(count(before)) + " + " + std::to_string(count(after)) +
+      n = std::min(n, count(once, w));
+      if (count(before, w) + count(after, w) < n && !pastEdgeKnown) findPastEdge();
+      if (count(before, w) + count(after, w) < n - count(pastEdge, w))
+        return "\"" + w + "\" printed " + std::to_string(count(before, w)) + " + " + std::to_string(count(after, w)) +
                " times, a fresh document " + std::to_string(n) + " (edits from page " + std::to_string(editPage) +
                ")\n  got      " + pageWords(*doc) + "\n  expected " + pageWords(*fresh);
     }
