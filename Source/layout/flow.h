@@ -148,10 +148,14 @@ class TFlow {
   // Finishes the line FirstBox..LastBox: direction, alignment, tabs,
   // metrics, vertical positions and the boxes on it.
   // On paper MetOnEmptyPage lists the boxes line breaking laid out on a
-  // page that held no content yet when it met them.
+  // page that held no content yet when it met them; PageEndsAt, when given,
+  // receives the first run of the line the page does not print (a box laid
+  // out again where the line's alignment put it now goes on past the page
+  // end, and what follows it on the line goes on after it), else is left.
   bool CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
                        int StartX, bool IsLastLine, bool HasRTL,
-                       const std::vector<const TElement*>* MetOnEmptyPage = nullptr);
+                       const std::vector<const TElement*>* MetOnEmptyPage = nullptr,
+                       THtLineBlock** PageEndsAt = nullptr);
   // How much of the last line's height is the bottom margin of its block
   // that collapses into the owner's (which it may grow); 0 when none does.
   float LastMarginThrough();

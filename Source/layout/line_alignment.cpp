@@ -184,6 +184,7 @@ struct TLineFinisher {
   float offset = 0;                   // the line's aligned start
   bool result = false;                // a box laid out on the way asks its caller to lay out again
   const std::vector<const TElement*>* MetOnEmptyPage = nullptr;  // see TFlow::CalcCurrentLine
+  THtLineBlock** PageEndsAt = nullptr;                             // see TFlow::CalcCurrentLine
 
   TLineFinisher(TFlow& AF, THtLineBlock* AFirst, THtLineBlock* ALast, THtLineSize& ASize, float ASpace, int AStartX,
                 bool ALastLine, bool AHasRTL)
@@ -484,15 +485,31 @@ struct TLineFinisher {
     if (e->CalcLayout()) result = true;
   }
 
+  // Whether a flow prints anything on this page: text, or a box that ends
+  // here or prints some of its own; a box going on that prints nothing
+  // here (its first line went on) does not count.
+  static bool printsHere(const TFlow& Flow, int Depth = 0) {
+    for (const THtLineBlock* x = Flow.FirstBlocktoPrint; x && x != Flow.LastBlocktoPrint; x = x->NextBlock()) {
+      const TElement* e = x->E;
+      if (!e || x->Has(trfInlineStart) || x->Has(trfInlineEnd) || x->Has(trfBlank) || x->Hidden()) continue;
+      if (x->IsText()) return true;
+      if (!e->SelfFlow || e->SelfFlow.get() == &Flow || e->HasFlag(efCompletelyDrawn)) return true;
+      if (Depth < 64 && printsHere(*e->SelfFlow, Depth + 1)) return true;
+    }
+    return false;
+  }
+
   // On paper an inline box's own lines were cut at the page end for the
   // place it was laid out at, the line's top: one the line's alignment
   // moved lower (a box aligned on its last line's baseline beside a
   // taller one) and that now passes the page end, or was cut there, would
   // show lines past the page end and take them for printed; so would an
   // absolute box it holds, which may reach below it. It is laid out again
-  // where it stands, and its lines cut there; only when it ends the line's
-  // content, as a box cut at the page end does (what follows such a box
-  // goes on after its rest, which the line was broken for already).
+  // where it stands, and its lines cut there. One cut there ends what the
+  // page prints of the line, as a box cut at the page end while the line
+  // is broken does: what follows it on the line goes on after its rest on
+  // the next page (with it, when it prints nothing here), else it was
+  // printed twice.
   void layOutLoweredBox(THtLineBlock* R, float LaidOutAt) {
     TElement* e = R->E;
     if (R->IsText() || !e || !e->SelfFlow || !R->Has(trfProcessed) || !(R->Y() > LaidOutAt + 0.5f) ||
@@ -503,10 +520,13 @@ struct TLineFinisher {
     if (e->HasFlag(efCompletelyDrawn) && !(bottom > e->Document->PageBottom()) &&
         !AbsoluteBoxPassesPageEnd(*e->SelfFlow, e->Document->PageBottom()))
       return;
+    bool endsLine = true;
     for (THtLineBlock* x = R; x && x != LastBox; ) {
       x = x->NextBlock();
-      if (x && x->InFlow() && !x->Has(trfInlineEnd) && !x->Has(trfBlank)) return;
+      if (x && x->InFlow() && !x->Has(trfInlineEnd) && !x->Has(trfBlank)) endsLine = false;
     }
+    // Where the page already ends at a box before it, it is not printed here.
+    if (!endsLine && (!PageEndsAt || *PageEndsAt)) return;
     TLayoutDepth depth;
     const float alignedAt = R->Y();
     // One met on a page still empty is laid out as it was then: the page
@@ -526,7 +546,7 @@ struct TLineFinisher {
     // same way on every page after, it showed nothing on any. One met after
     // content goes on whole at the top of the next page; laid out where it
     // was, it showed lines past the page end here and took them for printed.
-    if (!e->HasFlag(efCompletelyDrawn) && !FlowShowsOnPage(*e->SelfFlow) && emptyWhenMet) {
+    if (!e->HasFlag(efCompletelyDrawn) && !printsHere(*e->SelfFlow) && emptyWhenMet) {
       R->SetY(LaidOutAt);
       doc->FPagingBreak = false;
       e->SetFlag(efCompletelyDrawn, true, false, true);
@@ -534,6 +554,8 @@ struct TLineFinisher {
       R->SetY(alignedAt);
     }
     doc->FPagingBreak = doc->FPagingBreak || hadContent;
+    if (!endsLine && !e->HasFlag(efCompletelyDrawn))
+      *PageEndsAt = printsHere(*e->SelfFlow) ? R->NextBlock() : R;
     // The layout put the box at its run; the line's alignment placed it.
     e->PlaceBox(&F);
   }
@@ -945,9 +967,10 @@ struct TLineFinisher {
 
 bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
                             int StartX, bool IsLastLine, bool HasRTL,
-                            const std::vector<const TElement*>* MetOnEmptyPage) {
+                            const std::vector<const TElement*>* MetOnEmptyPage, THtLineBlock** PageEndsAt) {
   TLineFinisher line(*this, FirstBox, LastBox, LineSize, LineSpace, StartX, IsLastLine, HasRTL);
   line.MetOnEmptyPage = MetOnEmptyPage;
+  line.PageEndsAt = PageEndsAt;
   return line.Run();
 }
 

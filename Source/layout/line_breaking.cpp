@@ -1266,9 +1266,13 @@ struct TLineBreaker {
 
   void finishLine(bool Last) {
     const float lineSpace = availableWidth(false);
-    if (F.CalcCurrentLine(lineStart, cursor, size, lineSpace, 0, Last || done, hasRTL, &metOnEmptyPage)) result = true;
+    THtLineBlock* pageEndsAt = nullptr;
+    if (F.CalcCurrentLine(lineStart, cursor, size, lineSpace, 0, Last || done, hasRTL, &metOnEmptyPage,
+                          paged && !ownerFixed ? &pageEndsAt : nullptr))
+      result = true;
     F.FFloatBelowLine = std::numeric_limits<float>::infinity();
-    F.LastBlocktoPrint = cursor->NextBlock();
+    F.LastBlocktoPrint = pageEndsAt ? pageEndsAt : cursor->NextBlock();
+    if (pageEndsAt) continuesLater(owner);
     if (pastPageEnd || cutBox) liftTextOntoPage();
   }
 

@@ -923,6 +923,17 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<style>.k{display:inline-block} .f{float:left;width:40px} .a{position:absolute;left:5px}</style>"
        "<ul class=f></ul><b class=k>w1 w2 w3 w4</b><div class=k><ul class=a><p>a1</p>a2</ul></div>",
        500, true},
+      // So is one that does not end its line, lowered to the baseline of a
+      // taller box after it: the float it holds kept the cut made for the
+      // line's top and its last line stood past the page end. Cut where it
+      // stands, it ends what the page prints of the line, and the box after
+      // it goes on after its rest.
+      {"float in a lowered inline box with a box after it on its line",
+       "<style>.k{display:inline-block} .f{float:left;width:40px} [data-t]::after{content:'<' attr(data-t) '>'}</style>"
+       "a1 a2 a3 <ol class='k w'><i data-t=q></i></ol><i class='k'><i class='f' data-t=q>a4 a5 a6 a7 a8 a9 b1 b2 b3 </i>"
+       "</i>b4 <ol class='k w'><i data-t=q><ol class='f'>b5 b6 b7 b8 </ol></i></ol><i class='k'><i class='f' data-t=q>"
+       "<p>b9 c1 c2 c3 </p>c4 c5 c6 c7 c8 c9 </i></i>",
+       500, true, 105, 74},
   };
   for (const auto& c : cases) {
     const std::string html =
