@@ -521,7 +521,7 @@ struct TLineFinisher {
         !AbsoluteBoxPassesPageEnd(*e->SelfFlow, e->Document->PageBottom()))
       return;
     bool endsLine = true;
-    for (THtLineBlock* x = R; x && x != LastBox; ) {
+    for (THtLineBlock* x = R; endsLine && x && x != LastBox; ) {
       x = x->NextBlock();
       if (x && x->InFlow() && !x->Has(trfInlineEnd) && !x->Has(trfBlank)) endsLine = false;
     }
