@@ -466,6 +466,11 @@ void THtmlNode::ParseBytes(std::string_view Bytes) {
 void THtmlNode::SetInnerHTML(StringView Value) {
   // Value may be a view of a child's text or an attribute cleared below.
   THtmlParser hp{String(Value), false};
+  // The reader skips blanks at the start of its text, as a document's
+  // leading blanks are no content; an element's content keeps them (a
+  // parse of its markup does), or writing its inner markup back would
+  // drop them.
+  if (FParent && !Value.empty() && Value[0] <= u' ') hp.Tokenizer->Parser->p = hp.Tokenizer->Parser->Begin();
   if (FNodes) FNodes->Clear();
   const THtNodeClass* cls = GetElementClass(u"div", nullptr);
   if (!cls) return;

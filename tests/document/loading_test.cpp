@@ -126,6 +126,25 @@ TEST_F(DocumentTest, BodyMarkupWrittenBackIsUnchanged) {
   }
 }
 
+// Blanks that begin an element's content are content: written back, they
+// stay (the reader skips blanks at the start of a whole document only).
+TEST_F(DocumentTest, InnerMarkupBeginningWithBlanksIsWrittenBackWhole) {
+  const char16_t* pages[] = {
+      u"<div> hh</div>",
+      u"<p>a</p><div>\n <b>b</b> c</div>",
+      u"<ul><li>  </li></ul>",
+      u"<table><tr><td> hh</td></tr></table>",
+      u"<svg width=40 height=30><circle r=5> hh</circle></svg>",
+  };
+  for (const char16_t* page : pages) {
+    auto doc = parsed(page);
+    const String before = doc->GetOuterHTML();
+    for (THtNode* n = doc->BodyElement; n; n = n->NextNode())
+      if (auto* e = AsElement(n); e && !e->IsText() && e != doc->BodyElement) e->SetInnerHTML(e->GetInnerHTML());
+    EXPECT_EQ(StringToUtf8(doc->GetOuterHTML()), StringToUtf8(before)) << StringToUtf8(page);
+  }
+}
+
 // Reading any element's inner markup and writing it back leaves the
 // document's markup as it was, on random pages after random edits (tables
 // and drawings among them). 50 seeds from 1, or TARNWICK_SEEDS from
