@@ -877,7 +877,8 @@ struct TLineBreaker {
     E->MoveRectsTo(r->Left, r->Top);
     const float savedWidth = E->Document ? E->Document->ContentWidth : 0.0f;
     const TElement::TScrollReach savedReach = E->Document ? E->Document->FLayoutReach : TElement::TScrollReach{};
-    if (paged && !doc->FPagingBreak) metOnEmptyPage.push_back(E);
+    const bool contentWhenMet = paged && doc->FPagingBreak;
+    if (paged && !contentWhenMet) metOnEmptyPage.push_back(E);
     layOut(E);
     r->Flags.Include(trfProcessed);
     if (F.FCurX + r->LogicalWidth - 0.5f > avail && !breakPoint && !wordBreakPoint) {
@@ -886,11 +887,16 @@ struct TLineBreaker {
       // On paper its lines were cut at the page end for the place it was
       // laid out at: moved down below the floats, it would show lines past
       // the page end and take them for printed. It is laid out again where
-      // it now stands.
+      // it now stands, on the page as it found it: its own lines of the
+      // first layout had marked the page as holding content, and taken for
+      // content before the box, they sent its first line that crosses the
+      // page end (with the floats beside it) to the next page, leaving this
+      // one blank.
       if (paged && !ownerFixed && F.FCurY > laidOutAt + 0.5f) {
         r->Top = F.FCurY;
         E->MoveRectsTo(r->Left, r->Top);
         E->SetFlag(efCompletelyDrawn, true, false, true);
+        doc->FPagingBreak = contentWhenMet;
         layOut(E);
       }
     }

@@ -908,6 +908,15 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<style>.k{display:inline-block} .f{float:left;width:40px} .a{position:absolute;left:5px}</style>"
        "<b class=k><span class=a style=\"width:50px\"><li class=f>w1 w2 w3 w4 w5 w6</li><span class=k>w7</span></span></b>",
        500, true},
+      // The same box, wider than the room beside a float ahead of it, moved
+      // below the float and laid out again there: taken for content of the
+      // page by its own first layout, its float's lines that cross the page
+      // end went on with it, and the first page printed nothing.
+      {"inline box moved below a float on an empty page",
+       "<style>.k{display:inline-block} .f{float:left;width:40px} .a{position:absolute;left:5px}</style>"
+       "<div class=f style=\"width:30px;height:20px\"></div><b class=k style=\"width:120px\"><span class=a "
+       "style=\"width:50px\"><li class=f>w1 w2 w3 w4 w5 w6</li><span class=k>w7</span></span></b>",
+       2},
       // An inline block holding only an absolute box, lowered by its line's
       // alignment to the baseline of the taller block beside it, fits on
       // the page; the absolute box reaches below it, and was cut at the
