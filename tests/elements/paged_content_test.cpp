@@ -912,6 +912,15 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       // below the float and laid out again there: taken for content of the
       // page by its own first layout, its float's lines that cross the page
       // end went on with it, and the first page printed nothing.
+      // A line taller than the page is placed on an empty page, its text
+      // raised to end at the page end; an inline box on it set on the tall
+      // box's baseline stood whole below the page end, and what it held was
+      // printed on no page.
+      {"inline box on a line taller than the page, beside an empty box",
+       "<style>.k{display:inline-block}</style>"
+       "<span class=k style=\"height:200px\"></span> <span class=k style=\"height:30px\">w1</span> w2"},
+      {"inline box on a line taller than the page, beside an image",
+       "<style>.k{display:inline-block}</style><img width=10 height=200> <span class=k>w1 <b>w2</b></span> w3"},
       {"inline box moved below a float on an empty page",
        "<style>.k{display:inline-block} .f{float:left;width:40px} .a{position:absolute;left:5px}</style>"
        "<div class=f style=\"width:30px;height:20px\"></div><b class=k style=\"width:120px\"><span class=a "
