@@ -152,10 +152,13 @@ class TFlow {
   // receives the first run of the line the page does not print (a box laid
   // out again where the line's alignment put it now goes on past the page
   // end, and what follows it on the line goes on after it), else is left.
+  // With LiftTo (a line placed on an empty page whose end it passes), an
+  // inline block the line's alignment puts past LiftTo->second (the page
+  // end) is raised to end there, no higher than LiftTo->first.
   bool CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
                        int StartX, bool IsLastLine, bool HasRTL,
                        const std::vector<const TElement*>* MetOnEmptyPage = nullptr,
-                       THtLineBlock** PageEndsAt = nullptr);
+                       THtLineBlock** PageEndsAt = nullptr, const std::pair<float, float>* LiftTo = nullptr);
   // How much of the last line's height is the bottom margin of its block
   // that collapses into the owner's (which it may grow); 0 when none does.
   float LastMarginThrough();

@@ -185,6 +185,7 @@ struct TLineFinisher {
   bool result = false;                // a box laid out on the way asks its caller to lay out again
   const std::vector<const TElement*>* MetOnEmptyPage = nullptr;  // see TFlow::CalcCurrentLine
   THtLineBlock** PageEndsAt = nullptr;                             // see TFlow::CalcCurrentLine
+  const std::pair<float, float>* LiftTo = nullptr;                 // see TFlow::CalcCurrentLine
 
   TLineFinisher(TFlow& AF, THtLineBlock* AFirst, THtLineBlock* ALast, THtLineSize& ASize, float ASpace, int AStartX,
                 bool ALastLine, bool AHasRTL)
@@ -918,6 +919,13 @@ struct TLineFinisher {
       const float laidOutAt = r->Y();
       if (r->InFlow()) {
         r->SetY(vertical.Top(r));
+        // On a line taller than the page, placed on it as no later page
+        // holds it either, a box its alignment lowers past the page end
+        // would print nowhere: the text of the line is raised onto the
+        // page, and so is a box with content of its own.
+        if (LiftTo && e && !r->IsText() && e->SelfFlow && IsInlineBlockLike(DisplayOf(e)) &&
+            r->Y() + r->YSize() > LiftTo->second)
+          r->SetY(std::max(LiftTo->first, LiftTo->second - r->YSize()));
         if (!r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && !r->Has(trfSpace) && !r->Has(trfBlank))
           contentBefore = true;
       } else if (e && e->Style() && e->Style()->Position() == epAbsolute) {
@@ -967,10 +975,12 @@ struct TLineFinisher {
 
 bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
                             int StartX, bool IsLastLine, bool HasRTL,
-                            const std::vector<const TElement*>* MetOnEmptyPage, THtLineBlock** PageEndsAt) {
+                            const std::vector<const TElement*>* MetOnEmptyPage, THtLineBlock** PageEndsAt,
+                            const std::pair<float, float>* LiftTo) {
   TLineFinisher line(*this, FirstBox, LastBox, LineSize, LineSpace, StartX, IsLastLine, HasRTL);
   line.MetOnEmptyPage = MetOnEmptyPage;
   line.PageEndsAt = PageEndsAt;
+  line.LiftTo = LiftTo;
   return line.Run();
 }
 

@@ -1273,13 +1273,24 @@ struct TLineBreaker {
   void finishLine(bool Last) {
     const float lineSpace = availableWidth(false);
     THtLineBlock* pageEndsAt = nullptr;
+    const std::pair<float, float> liftTo = pageSpan();
     if (F.CalcCurrentLine(lineStart, cursor, size, lineSpace, 0, Last || done, hasRTL, &metOnEmptyPage,
-                          paged && !ownerFixed ? &pageEndsAt : nullptr))
+                          paged && !ownerFixed ? &pageEndsAt : nullptr, pastPageEnd ? &liftTo : nullptr))
       result = true;
     F.FFloatBelowLine = std::numeric_limits<float>::infinity();
     F.LastBlocktoPrint = pageEndsAt ? pageEndsAt : cursor->NextBlock();
     if (pageEndsAt) continuesLater(owner);
     if (pastPageEnd || cutBox) liftTextOntoPage();
+  }
+
+  // How high text raised onto the page may stand, and where it must end
+  // (the page end), in the flow's coordinates. It may rise into the edges
+  // and margins above it down the page's top, which leave no room for it on
+  // small paper.
+  std::pair<float, float> pageSpan() const {
+    const float limit = std::floor(doc->PageBottom() - surfaceTop - contentTop);
+    const float top = std::min(F.FLines[size_t(F.Line)].Y, std::ceil(-surfaceTop - contentTop));
+    return {top, limit};
   }
 
   // A line taller than the page, placed on an empty page as no later page
@@ -1295,10 +1306,7 @@ struct TLineBreaker {
   // there: it showed its lines past the page end only, and no later page
   // prints what the line held.
   void liftTextOntoPage() {
-    const float limit = std::floor(doc->PageBottom() - surfaceTop - contentTop);
-    // It may rise into the edges and margins above it down the page's top,
-    // which leave no room for it on small paper.
-    const float top = std::min(F.FLines[size_t(F.Line)].Y, std::ceil(-surfaceTop - contentTop));
+    const auto [top, limit] = pageSpan();
     for (THtLineBlock* x = lineStart; x; x = x->NextBlock()) {
       if (x->IsText() && x->Top + x->YSize() > limit) x->Top = std::max(top, limit - x->YSize());
       else if (!x->IsText()) liftBoxOntoPage(x, top, limit);

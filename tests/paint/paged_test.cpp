@@ -944,6 +944,12 @@ TEST_F(PagedTest, TextOnALineTallerThanThePageIsPrinted) {
       // A running header takes all but 24 pixels of the page, and the
       // paragraph's top margin holds its line below the paper.
       u"<div style=\"position:running(heading);height:2000px\">hh</div><p style=\"margin:20px 0\">uu tt</p>",
+      // An inline block on such a line is raised onto the page with the
+      // text: lowered to the line's baseline, it and the absolute box or
+      // float it holds stood below the paper.
+      u"<span style=\"display:inline-block\">uu</span><img width=30 height=400> tt",
+      u"<img width=30 height=400><span style=\"display:inline-block\"><b style=\"position:absolute\">uu</b></span> tt",
+      u"<span style=\"display:inline-block\"><b style=\"float:left\">uu</b></span><img width=30 height=400> tt",
   };
   for (const char16_t* body : cases) ExpectSmallPaperShows(body, {"uu", "tt"}, 12);
 }
