@@ -529,7 +529,6 @@ struct TLineFinisher {
     // Where the page already ends at a box before it, it is not printed here.
     if (!endsLine && (!PageEndsAt || *PageEndsAt)) return;
     TLayoutDepth depth;
-    const float alignedAt = R->Y();
     // One met on a page still empty is laid out as it was then: the page
     // holds content now through the box's own lines, and taken for content
     // before it, they moved its first line that went on past the page end
@@ -543,16 +542,18 @@ struct TLineFinisher {
     e->SetFlag(efCompletelyDrawn, true, false, true);
     if (e->CalcLayout()) result = true;
     // One met on a page still empty that now shows nothing of its own here
-    // is laid out where it was: the line stays on this page, and met the
-    // same way on every page after, it showed nothing on any. One met after
-    // content goes on whole at the top of the next page; laid out where it
-    // was, it showed lines past the page end here and took them for printed.
+    // is laid out where it was, and stays there: the line stays on this
+    // page, and met the same way on every page after, it showed nothing on
+    // any. Put back where the alignment lowered it, what it holds (an
+    // absolute box reaching below it, cut for the higher place) stood past
+    // the page end and was taken for printed. One met after content goes on
+    // whole at the top of the next page; laid out where it was, it showed
+    // lines past the page end here and took them for printed.
     if (!e->HasFlag(efCompletelyDrawn) && !printsHere(*e->SelfFlow) && emptyWhenMet) {
       R->SetY(LaidOutAt);
       doc->FPagingBreak = false;
       e->SetFlag(efCompletelyDrawn, true, false, true);
       if (e->CalcLayout()) result = true;
-      R->SetY(alignedAt);
     }
     doc->FPagingBreak = doc->FPagingBreak || hadContent;
     if (!endsLine && !e->HasFlag(efCompletelyDrawn))

@@ -952,6 +952,15 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "</i>b4 <ol class='k w'><i data-t=q><ol class='f'>b5 b6 b7 b8 </ol></i></ol><i class='k'><i class='f' data-t=q>"
        "<p>b9 c1 c2 c3 </p>c4 c5 c6 c7 c8 c9 </i></i>",
        500, true, 105, 74},
+      // One met on an empty page that, laid out again where its line's
+      // alignment lowered it, shows nothing there is laid out where it was
+      // met, and stays there: put back lower down, the absolute box in the
+      // float it holds, cut for the higher place, stood past the page end.
+      {"absolute box in a float in an inline box lowered on an empty page",
+       "<style>.k{display:inline-block} .f{float:left;width:40px} .a{position:absolute;left:5px} "
+       "li::before{content:'1. '}</style><span class=k><b class=f><ol class=a>a1 a2</ol></b></span>"
+       "<span class=k><b class=f><li>w1 w2 w3 <i>w4</i></li></b></span>",
+       500, true},
   };
   for (const auto& c : cases) {
     const std::string html =
