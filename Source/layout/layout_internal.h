@@ -84,6 +84,10 @@ bool FlowShowsOnPage(const TFlow& Flow, int Depth = 0);
 // past it where it now stands: such a box may reach below its owner's
 // bottom, and its lines were cut for where it was laid out.
 bool AbsoluteBoxPassesPageEnd(const TFlow& Flow, float PageBottom, int Depth = 0);
+// Whether the lines of a box among the runs a flow prints on this page, or
+// of the boxes those hold, run on past the page end where they now stand:
+// a box of fixed height may hold lines below its own bottom.
+bool ContentPassesPageEnd(const TFlow& Flow, float PageBottom, int Depth = 0);
 
 // Whether R opens an inline element that has no content but paddings,
 // borders or margins: such a run takes a line of its own height.

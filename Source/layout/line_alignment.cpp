@@ -519,7 +519,8 @@ struct TLineFinisher {
       return;
     const float bottom = Owner->SurfaceTop() + e->OuterRect.Bottom;
     if (e->HasFlag(efCompletelyDrawn) && !(bottom > e->Document->PageBottom()) &&
-        !AbsoluteBoxPassesPageEnd(*e->SelfFlow, e->Document->PageBottom()))
+        !AbsoluteBoxPassesPageEnd(*e->SelfFlow, e->Document->PageBottom()) &&
+        !ContentPassesPageEnd(*e->SelfFlow, e->Document->PageBottom()))
       return;
     bool endsLine = true;
     for (THtLineBlock* x = R; endsLine && x && x != LastBox; ) {

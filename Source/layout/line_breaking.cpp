@@ -237,6 +237,19 @@ bool AbsoluteBoxPassesPageEnd(const TFlow& Flow, float PageBottom, int Depth) {
   return false;
 }
 
+bool ContentPassesPageEnd(const TFlow& Flow, float PageBottom, int Depth) {
+  for (const THtLineBlock* x = Flow.FirstBlocktoPrint; x && x != Flow.LastBlocktoPrint; x = x->NextBlock()) {
+    const TElement* e = x->E;
+    if (!e || x->IsText() || x->Has(trfInlineStart) || x->Has(trfInlineEnd) || !e->Style() || !e->SelfFlow ||
+        e->SelfFlow.get() == &Flow || Depth >= 64 || (x->Has(trfOutofFlow) && !x->Has(trfProcessed)))
+      continue;
+    if (e->SurfaceTop() + e->InnerRect().Top + e->SelfFlow->FHeight > PageBottom + 0.5f ||
+        ContentPassesPageEnd(*e->SelfFlow, PageBottom, Depth + 1))
+      return true;
+  }
+  return false;
+}
+
 namespace {
 
 // Flex layout places element children only: text directly inside the

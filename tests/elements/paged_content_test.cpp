@@ -961,6 +961,15 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "li::before{content:'1. '}</style><span class=k><b class=f><ol class=a>a1 a2</ol></b></span>"
        "<span class=k><b class=f><li>w1 w2 w3 <i>w4</i></li></b></span>",
        500, true},
+      // Nor is one whose own bottom stays on the page while the lines of a
+      // box of fixed height inside it run on below that height: laid out
+      // at the line's top, those lines past the page end were taken for
+      // printed.
+      {"lines past a fixed height in an inline box lowered by its line's alignment",
+       "<style>p{margin:4px 0} .k{display:inline-block} .f{float:left;width:40px}</style>"
+       "<span class=k><span class=f><span class=f>a1 a2 </span><p style=\"height:20px\">a3 a4 a5 a6 </p></span></span>"
+       "<span class=k><span class=f>w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11</span></span>",
+       500, true, 60, 40},
   };
   for (const auto& c : cases) {
     const std::string html =
