@@ -1313,31 +1313,13 @@ struct TLineBreaker {
   // what the page shows of the line's boxes. So would the text of a line
   // that stays on the page with a box cut at the page end, set on that
   // box's baseline below the cut (a box holding only a float has its
-  // bottom margin edge for a baseline). An inline box on such a line that
-  // its layout found whole (one set on the tall box's baseline, say) is
-  // raised likewise when it fits above the page end, and laid out again
-  // there: it showed its lines past the page end only, and no later page
-  // prints what the line held.
+  // bottom margin edge for a baseline).
   void liftTextOntoPage() {
     const auto [top, limit] = pageSpan();
     for (THtLineBlock* x = lineStart; x; x = x->NextBlock()) {
       if (x->IsText() && x->Top + x->YSize() > limit) x->Top = std::max(top, limit - x->YSize());
-      else if (!x->IsText()) liftBoxOntoPage(x, top, limit);
       if (x == cursor) break;
     }
-  }
-
-  void liftBoxOntoPage(THtLineBlock* X, float Top, float Limit) {
-    TElement* e = X->E;
-    if (!e || !e->SelfFlow || !X->Has(trfProcessed) || X->Has(trfOutofFlow) || !IsInlineBlockLike(DisplayOf(e)) ||
-        !e->HasFlag(efCompletelyDrawn) || ownerFixed || !(X->Top + X->YSize() > Limit) ||
-        !(X->YSize() <= Limit - Top) || !LayoutDepthLeft())
-      return;
-    TLayoutDepth depth;
-    X->SetY(std::max(Top, Limit - X->YSize()));
-    e->SetFlag(efCompletelyDrawn, true, false, true);
-    if (e->CalcLayout()) result = true;
-    e->PlaceBox(&F);
   }
 
   // What the finished line leaves on the page: a cut box, footnotes, a
