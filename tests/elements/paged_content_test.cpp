@@ -307,6 +307,12 @@ void expectPdfReadsTheSame(THtCanvas& Surface, unsigned Seed) {
   }
 }
 
+unsigned envNumber(const char* Name, unsigned Default) {
+  const char* text = std::getenv(Name);
+  const unsigned long n = text ? std::strtoul(text, nullptr, 10) : 0;
+  return n > 0 ? unsigned(n) : Default;
+}
+
 }  // namespace
 
 TEST_F(PagedContentTest, LineAfterATallBlockIsPrinted) {
@@ -515,7 +521,8 @@ TEST_F(PagedContentTest, RandomDocumentsLoseNothing) {
 // Inline boxes break their lines at page ends; what they hold and what
 // follows them is printed once, in order.
 TEST_F(PagedContentTest, RandomInlineBoxesLoseNothing) {
-  for (unsigned seed = 1; seed <= 40; ++seed) {
+  const unsigned first = envNumber("TARNWICK_SEED", 1), count = envNumber("TARNWICK_SEEDS", 40);
+  for (unsigned seed = first; seed < first + count; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TRandomDoc doc(seed);
     for (int i = doc.Pick(3, 12); i > 0; --i) doc.InlineItem(0), doc.Html << ' ';
@@ -705,12 +712,6 @@ std::pair<String, std::pair<float, float>> editPageOf(unsigned Seed, bool Edited
     page = d->GetOuterHTML();
   }
   return {page, paper};
-}
-
-unsigned envNumber(const char* Name, unsigned Default) {
-  const char* text = std::getenv(Name);
-  const unsigned long n = text ? std::strtoul(text, nullptr, 10) : 0;
-  return n > 0 ? unsigned(n) : Default;
 }
 
 }  // namespace
