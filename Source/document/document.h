@@ -471,6 +471,19 @@ class THtDocument : public TElement {
     float Before = 0, Here = 0;
   };
   std::unordered_map<const TElement*, TPageSlice> FPageSlices;
+  // Paged output: where each float was last placed (its left edge in its
+  // container, before any relative offset), and where it stood on the
+  // last page that drew it going on. The rest of a float keeps its place
+  // across the page end: placed afresh at the left edge, it took the room
+  // of the floats beside it, which then stood further right than they do
+  // on one tall page, their words past the paper's edge.
+  struct TFloatPlace {
+    int Page = -1;
+    float X = 0;
+    int GoingOnPage = -2;
+    float GoingOnX = 0;
+  };
+  std::unordered_map<const TElement*, TFloatPlace> FFloatPlaces;
   // Paged output: what the pages of this paging printed so far (a box, or
   // a text run by its element and first unit), so that a page printing
   // nothing new is known: it ends paging, and pages that only go on

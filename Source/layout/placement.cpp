@@ -137,7 +137,17 @@ void TElement::PlaceFloat(TFlow* Flow) {
     const THtLineInfo* l = Flow->CurrentLine();
     y = std::max(y, l->Y + l->Height);
   }
-  const float x = left ? li : c->InnerWidth - ri - w;
+  float x = left ? li : c->InnerWidth - ri - w;
+  if (THtDocument* doc = Document; doc && doc->Paged && doc->Page >= 0) {
+    // The rest of a float the page before drew going on stands where it
+    // stood there, when the floats this page placed leave it room.
+    THtDocument::TFloatPlace& place = doc->FFloatPlaces[this];
+    if (place.GoingOnPage == doc->Page - 1 && place.GoingOnX >= li - 0.01f &&
+        place.GoingOnX + w <= c->InnerWidth - ri + 0.01f)
+      x = place.GoingOnX;
+    place.Page = doc->Page;
+    place.X = x;
+  }
   if (x != OuterRect.Left || y != OuterRect.Top) MoveRectsTo(x, y);
   map->AddFloat(this, Document && Document->Paged);
   if (THtLineBlock* run = LineBlocks.First()) run->SetY(y);

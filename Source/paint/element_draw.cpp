@@ -346,6 +346,11 @@ void BaseDraw(TElement& E, TFlow* Flow, const THtDrawInfo& DI) {
   if (paged && E.StartPage == -1) E.StartPage = doc->Page;
   if (paged) doc->NotePrinted(&E, -1);
   if (paged && !E.HasFlag(efCompletelyDrawn) && &E != doc) doc->FContinuing.push_back(&E);
+  if (paged && !E.HasFlag(efCompletelyDrawn) && IsFloated(&E))
+    if (auto it = doc->FFloatPlaces.find(&E); it != doc->FFloatPlaces.end() && it->second.Page == doc->Page) {
+      it->second.GoingOnPage = doc->Page;
+      it->second.GoingOnX = it->second.X;
+    }
   const TElement* parent = E.Parent();
   const TElementStyle* ps = parent ? ElementStyleOf(parent) : nullptr;
   // A text element shares its parent's style, whose opacity is already set.

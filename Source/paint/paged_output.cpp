@@ -315,6 +315,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   FitInOnePage = AFitInOnePage;
   Page = -1;
   FPageSlices.clear();
+  FFloatPlaces.clear();
   FPrintedItems.clear();
   FPagingEdits = 0;
   FPassedRuns.clear();
@@ -599,6 +600,7 @@ bool THtDocument::MovedOn() {
 
 void THtDocument::EndPaging() {
   FPageSlices.clear();
+  FFloatPlaces.clear();
   RestoreCarriedRuns();
   RestoreTopEdges();
   if (Surface) Surface->EndPaging();

@@ -1557,6 +1557,36 @@ TEST_F(PagedOnNewPageEditTest, SequencesThatOnceLostWords) {
   }
 }
 
+// Shrunk pages of the right-edge oracle below, each printed on W x H mm:
+// no word stands past the paper's right edge, as none does on one page of
+// that width holding the whole page. The rest of a float that goes on
+// from an earlier page was placed afresh at the left edge, and a float
+// after it, which stands below it on the tall page, found room beside it
+// and stood further right, its word past the edge.
+TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
+  struct Case {
+    const char* Name;
+    const char16_t* Body;
+    float W, H;
+  };
+  const Case cases[] = {
+      {"a float going on keeps its x",
+       u"<div class=f>aa</div><div class=f>bb cc dd ee ff gg hh ii jj kk</div>"
+       u"<div class=f style='width:50px'>qqqqqqqqqq</div>",
+       40, 25},
+  };
+  for (const Case& c : cases) {
+    const String page =
+        String(u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px}</style>") + c.Body;
+    auto tall = Print(page);
+    tall->GeneratePagesForPrint(c.W, 5000, false, 0);
+    ASSERT_TRUE(wordsPastRightEdge(*tall).empty()) << c.Name;
+    auto paper = Print(page);
+    paper->GeneratePagesForPrint(c.W, c.H, false, 0);
+    EXPECT_TRUE(wordsPastRightEdge(*paper).empty()) << c.Name << "\n  " << pageWords(*paper);
+  }
+}
+
 // A word printed past the paper's right edge is lost to the reader. Text
 // may run past it for reasons of its own (list padding that pushes a
 // narrow float's text out, a word wider than its box), but those hold on
