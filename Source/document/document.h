@@ -482,6 +482,7 @@ class THtDocument : public TElement {
     float X = 0;
     int GoingOnPage = -2;
     float GoingOnX = 0;
+    int OwnGoesOnPage = -2;  // the last page whose layout cut its own content
   };
   std::unordered_map<const TElement*, TFloatPlace> FFloatPlaces;
   // Paged output: what the pages of this paging printed so far (a box, or

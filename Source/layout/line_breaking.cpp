@@ -66,7 +66,16 @@ void continuesLater(TElement* E, bool Descendants = false) {
         if (TElement* c = AsElement(e->GetNodes()->Get(i))) stack.push_back(c);
     }
   }
-  for (TElement* e = E; e; e = e->Parent()) e->ExcludeFlag(efCompletelyDrawn);
+  // A float whose own content goes on, not only an absolute box it holds,
+  // keeps its place on the next page (TElement::PlaceFloat).
+  bool throughOutOfFlow = false;
+  for (TElement* e = E; e; e = e->Parent()) {
+    e->ExcludeFlag(efCompletelyDrawn);
+    if (THtDocument* doc = e->Document; !throughOutOfFlow && IsFloated(e) && doc && doc->Paged)
+      doc->FFloatPlaces[e].OwnGoesOnPage = doc->Page;
+    const TElementPosition pos = e->Style() ? e->Style()->Position() : epStatic;
+    if (pos == epAbsolute || pos == epFixed || pos == epRunning) throughOutOfFlow = true;
+  }
 }
 
 // Undoes what this page's layout did to a box that moves on to the next

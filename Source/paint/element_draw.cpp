@@ -347,7 +347,8 @@ void BaseDraw(TElement& E, TFlow* Flow, const THtDrawInfo& DI) {
   if (paged) doc->NotePrinted(&E, -1);
   if (paged && !E.HasFlag(efCompletelyDrawn) && &E != doc) doc->FContinuing.push_back(&E);
   if (paged && !E.HasFlag(efCompletelyDrawn) && IsFloated(&E))
-    if (auto it = doc->FFloatPlaces.find(&E); it != doc->FFloatPlaces.end() && it->second.Page == doc->Page) {
+    if (auto it = doc->FFloatPlaces.find(&E); it != doc->FFloatPlaces.end() && it->second.Page == doc->Page &&
+                                                          it->second.OwnGoesOnPage == doc->Page) {
       it->second.GoingOnPage = doc->Page;
       it->second.GoingOnX = it->second.X;
     }

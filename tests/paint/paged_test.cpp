@@ -1574,6 +1574,14 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<div class=f>aa</div><div class=f>bb cc dd ee ff gg hh ii jj kk</div>"
        u"<div class=f style='width:50px'>qqqqqqqqqq</div>",
        40, 25},
+      // Going on only for the absolute box it holds, a float has no rest
+      // of its own to keep in place: kept at its x, it pushed the next
+      // float right and that float's list past the edge.
+      {"a float going on for its absolute box only",
+       u"<style>.a{position:absolute;left:5px} li{counter-increment:n} li::before{content:counter(n) '. '}</style>"
+       u"<li class='f'></li><li class='f'><li class='a'>tt qq rr ss tt </li></li><li></li>"
+       u"<li class='f'><ul>qq </ul></li>",
+       40, 25},
   };
   for (const Case& c : cases) {
     const String page =
