@@ -349,8 +349,11 @@ void BaseDraw(TElement& E, TFlow* Flow, const THtDrawInfo& DI) {
   if (paged && !E.HasFlag(efCompletelyDrawn) && IsFloated(&E))
     if (auto it = doc->FFloatPlaces.find(&E); it != doc->FFloatPlaces.end() && it->second.Page == doc->Page &&
                                                           it->second.OwnGoesOnPage == doc->Page) {
+      // Where it stands once its line is set (a float that found no room
+      // where it was placed moves down to the left edge below the others),
+      // not where it was placed first.
       it->second.GoingOnPage = doc->Page;
-      it->second.GoingOnX = it->second.X;
+      it->second.GoingOnX = S->fPosition == epRelative ? it->second.X : E.OuterRect.Left;
     }
   const TElement* parent = E.Parent();
   const TElementStyle* ps = parent ? ElementStyleOf(parent) : nullptr;

@@ -1582,6 +1582,11 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<li class='f'></li><li class='f'><li class='a'>tt qq rr ss tt </li></li><li></li>"
        u"<li class='f'><ul>qq </ul></li>",
        40, 25},
+      // A float with no room beside two others moves down to the left
+      // edge when its line is set: its rest keeps that x, not the one it
+      // was first placed at beside them.
+      {"a float's rest keeps the x its line gave it",
+       u"<p class=f></p><p class=f></p><span class=f><ol>ww xx yy zz qq</ol></span><ol></ol>", 40, 25},
   };
   for (const Case& c : cases) {
     const String page =
