@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Lists the words of each page headless Chromium prints a page on.
+
+    tools/browser_print.py PAGE.html [--paper WxH]
+
+The page is printed to PDF on paper of W x H mm (40x25 by default) with the
+page box this engine's GeneratePagesForPrint uses: the paper rounded to
+whole CSS pixels at 96 per inch, 15 px margins all round, scale 1, no
+headers or footers. An @page rule with that size and those margins is put
+after the page's own sheets, so it wins over any @page the page has; the
+Ahem test font (../shared/fonts/ahem.ttf beside the checkout, else
+tests/data/fonts/ahem.ttf) is loaded under the family name "Ahem".
+
+Chromium lays out again at a larger width and shrinks a page whose content
+overflows the page area; paint containment on the root keeps it from doing
+so, and clips at that area's right edge, so a word reaching into the right
+margin shows cut there and one wholly past it not at all.
+
+Output: the paper in pixels, then per page "page N:" and its words top to
+bottom as "word x X0-X1 y Y" in pixels from the paper's corner; a word cut
+at the page area's edge is marked "CUT (word)"; last, the words of the
+page's markup that no page shows ("absent": past the page area's edge, or
+lost). Words are the runs of non-space characters between tags, counted,
+so a word the markup holds twice and the pages show once is absent once.
+
+Run by hand when judging a paged layout, never in CI. Chromium is Debian's
+package and the PDF is read with pdftotext (poppler-utils); both are
+installed when missing.
+"""
+
+import argparse
+import collections
+import html
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # leave no cache beside the tools
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser_layout import ahem_base64, ensure_chromium  # noqa: E402
+
+MARGIN_PX = 15
+
+
+def px_of_mm(mm):
+    # Whole pixels, halves to even, as the engine rounds its paper.
+    return round(mm * 96 / 25.4)
+
+
+def ensure_pdftotext():
+    exe = shutil.which('pdftotext')
+    if exe:
+        return exe
+    print('installing poppler-utils (Debian package)...', file=sys.stderr)
+    cmd = ['apt-get', 'install', '-y', 'poppler-utils']
+    if os.path.isfile('/work/tools/apt.lock'):
+        cmd = ['flock', '/work/tools/apt.lock'] + cmd
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+    return shutil.which('pdftotext') or sys.exit('pdftotext is not available')
+
+
+def print_pdf(exe, page, width_px, height_px, font, pdf):
+    with open(page, encoding='utf-8') as f:
+        text = f.read()
+    # Paint containment on the root: no shrinking to fit (see above).
+    sheet = ('<style>@font-face{font-family:Ahem;src:url(data:font/ttf;base64,%s)}'
+             '@page{size:%dpx %dpx;margin:%dpx}html{contain:paint}</style>'
+             % (font, width_px, height_px, MARGIN_PX))
+    # After the page's own sheets, so that its @page rule wins; a style
+    # element after </html> still joins the document's sheets.
+    with tempfile.TemporaryDirectory() as tmp:
+        fd, copy = tempfile.mkstemp(suffix='.html', prefix='.browser-', dir=os.path.dirname(os.path.abspath(page)))
+        with os.fdopen(fd, 'w', encoding='utf-8') as f:
+            f.write(text + sheet)
+        try:
+            result = subprocess.run(
+                [exe, '--headless', '--no-sandbox', '--disable-gpu', '--no-pdf-header-footer',
+                 '--user-data-dir=' + os.path.join(tmp, 'profile'), '--virtual-time-budget=10000',
+                 '--print-to-pdf=' + pdf, 'file://' + copy],
+                capture_output=True, text=True, timeout=120)
+        finally:
+            os.remove(copy)
+    if not os.path.isfile(pdf):
+        sys.exit('%s: no PDF from chromium\n%s' % (page, result.stderr[-2000:]))
+
+
+def pdf_pages(pdftotext, pdf):
+    """Per page: its width in points and its words as (yMin, xMin, xMax, text),
+    top to bottom and left to right."""
+    out = subprocess.run([pdftotext, '-bbox-layout', pdf, '-'], capture_output=True, text=True, check=True).stdout
+    pages = []
+    for m in re.finditer(r'<page width="([\d.]+)" height="[\d.]+">(.*?)</page>', out, re.S):
+        words = sorted((float(w.group(2)), float(w.group(1)), float(w.group(3)), html.unescape(w.group(4)))
+                       for w in re.finditer(r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" '
+                                            r'yMax="[-\d.]+">(.*?)</word>', m.group(2)))
+        pages.append((float(m.group(1)), words))
+    return pages
+
+
+def markup_words(page):
+    with open(page, encoding='utf-8') as f:
+        text = f.read()
+    text = re.sub(r'<(style|script)\b.*?</\1\s*>', ' ', text, flags=re.S | re.I)
+    text = re.sub(r'<!--.*?-->', ' ', text, flags=re.S)
+    text = html.unescape(re.sub(r'<[^>]*>', ' ', text))
+    return text.split()
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    ap.add_argument('page')
+    ap.add_argument('--paper', default='40x25', help='W x H in mm')
+    args = ap.parse_args()
+    m = re.fullmatch(r'([\d.]+)x([\d.]+)', args.paper)
+    if not m:
+        sys.exit('--paper wants WxH in mm, e.g. 40x25')
+    width_px, height_px = px_of_mm(float(m.group(1))), px_of_mm(float(m.group(2)))
+    exe, pdftotext = ensure_chromium(), ensure_pdftotext()
+    with tempfile.TemporaryDirectory() as tmp:
+        pdf = os.path.join(tmp, 'page.pdf')
+        print_pdf(exe, args.page, width_px, height_px, ahem_base64(), pdf)
+        pages = pdf_pages(pdftotext, pdf)
+    print('paper %dx%d px, margins %d px' % (width_px, height_px, MARGIN_PX))
+    held = collections.Counter(markup_words(args.page))
+    shown, listed = collections.Counter(), []
+    for n, (width_pt, words) in enumerate(pages, 1):
+        to_px = width_px / width_pt  # the PDF page is the paper
+        for y, x0, x1, text in words:
+            listed.append((n, text, x0 * to_px, x1 * to_px, y * to_px))
+            if held[text]:
+                shown[text] += 1
+    absent = held - shown
+    page = 0
+    for n, text, x0, x1, y in listed:
+        if n != page:
+            page = n
+            print('page %d:' % n)
+        mark = ''
+        if not held[text]:
+            # Cut at the page area's right edge: the first absent word it
+            # begins counts as shown here.
+            whole = next((w for w in sorted(absent) if w.startswith(text) and absent[w] > 0), None)
+            if whole:
+                absent[whole] -= 1
+                mark = '  CUT (%s) past x %d' % (whole, width_px - MARGIN_PX)
+        print('  %s x %g-%g y %g%s' % (text, round(x0, 1), round(x1, 1), round(y, 1), mark))
+    print('absent: ' + (' '.join(sorted(absent.elements())) or '(none)'))
+
+if __name__ == '__main__':
+    main()
