@@ -27,6 +27,7 @@
 #include "platform/core/core_fonts.h"
 #include "support/edit_script.h"
 #include "support/page_text.h"
+#include "support/words_past_edge.h"
 
 namespace ht::testing {
 
@@ -666,23 +667,31 @@ std::map<std::string, int> letterWordsOfMarkup(const std::string& Page) {
 // more often than the markup holds it; else what differs. A word that
 // page lays past the paper's side (a list's text pushed out of a narrow
 // float by the list's padding) is not asked for, but may show where a
-// page puts its box elsewhere (a float going on stands at the left).
+// page puts its box elsewhere. Nor is one the paper clips past its right
+// edge on a page where the rest of a float going on from an earlier page
+// keeps its x, the word's line as on the tall page: floats that follow
+// stand beside that rest, further right than below it on the tall page.
 std::string wordsNotPrintedAsOnOnePage(const String& Page, float W, float H) {
   auto print = [&](float Height) {
     auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
     d->Parse(Page);
-    d->OnNewPage = [](THtDocument*, int P) { return P < 1000; };
+    auto watch = WatchGoingOnFloats(*d, 1000);
     d->GeneratePagesForPrint(W, Height, false, 0);
-    return d;
+    Finish(*watch, *d);
+    return std::make_pair(std::move(d), watch);
   };
-  const auto paged = print(H), whole = print(5000);
+  const auto [paged, watch] = print(H);
+  const auto whole = print(5000).first;
+  const auto clipped = ExplainWordsPastRightEdge(*paged, *watch, *whole).ExplainedClipped;
   const auto got = letterWordCounts(*paged), shown = letterWordCounts(*whole);
   const auto held = letterWordsOfMarkup(StringToUtf8(Page));
   std::string wrong;
   for (const auto& [w, most] : held) {
     const auto g = got.find(w), s = shown.find(w);
+    const auto c = clipped.find(w);
     const int n = g == got.end() ? 0 : g->second, least = s == shown.end() ? 0 : s->second;
-    if (n < least || n > most)
+    const int cut = c == clipped.end() ? 0 : c->second;
+    if (n + cut < least || n > most)
       wrong += " \"" + w + "\" shown " + std::to_string(n) + " times, not " + std::to_string(least) +
                (least == most ? "" : " to " + std::to_string(most)) + ";";
   }

@@ -33,6 +33,7 @@
 #include "platform/gdi/gdi_canvas.h"
 #include "support/edit_script.h"
 #include "support/page_text.h"
+#include "support/words_past_edge.h"
 
 namespace ht::testing {
 
@@ -1600,6 +1601,36 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
   }
 }
 
+// A float breaks after its first lines at a page end and its rest goes on
+// at its x on the next page; the floats after it stand beside that rest,
+// as high as they fit, where on one tall page they stand below the float,
+// the text before them taking the height the page end left unused. The
+// last one's list padding pushes its text past its own width, and now
+// past the paper's edge: the floats, not the paging, put it there, and the
+// oracle below lets it stand. (A browser keeps this float whole for the
+// next page and its floats below it: another break, by the same rules.)
+TEST_F(PagedTest, TextPushedPastTheEdgeBesideAFloatsRestIsExplained) {
+  const String page =
+      u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} p{margin:4px 0} .k{display:inline-block}"
+      u" .b{display:block;padding:2px} .f{float:left;width:40px} p:only-child{height:30px}"
+      u" :last-child{margin-right:2px} li{counter-increment:n} li::before{content:counter(n) '. '}"
+      u" [data-t]::after{content:'<' attr(data-t) '>'}</style>"
+      u"<span class=k></span><ol class=b data-t=q>zz <p></p></ol><li class=f>qq uu vv ww xx yy zz rr ss tt</li>"
+      u"<span class=k><p></p></span><ol class=b data-t=q>uu vv ww xx yy zz <ul class=f></ul><p>qq</p></ol>"
+      u"<li class=f></li><li class=f></li><ul class=f><ul class=k>tt</ul></ul>";
+  auto tall = Print(page);
+  tall->GeneratePagesForPrint(60, 5000, false, 0);
+  ASSERT_TRUE(wordsPastRightEdge(*tall).empty()) << pageWords(*tall);
+  auto paper = Print(page);
+  auto watch = WatchGoingOnFloats(*paper, 1000);
+  paper->GeneratePagesForPrint(60, 40, false, 0);
+  Finish(*watch, *paper);
+  ASSERT_GE(watch->Pages.size(), 2u);
+  EXPECT_EQ(watch->Pages[1], TGoingOnFloats::KeptX);
+  EXPECT_EQ(wordsPastRightEdge(*paper).count("tt"), 1u) << pageWords(*paper);
+  EXPECT_TRUE(ExplainWordsPastRightEdge(*paper, *watch, *tall).Unexplained.empty());
+}
+
 // A word printed past the paper's right edge is lost to the reader. Text
 // may run past it for reasons of its own (list padding that pushes a
 // narrow float's text out, a word wider than its box), but those hold on
@@ -1608,9 +1639,12 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
 // A document that one such page shows whole within the paper's width
 // prints every word within it on paper too: a word past the edge there was
 // laid out where the document does not put it (a box going on from an
-// earlier page laid out at another width, say). Each seed's page, and the
-// page its edits make, on the seed's paper. 100 seeds from 1, or
-// TARNWICK_SEEDS from TARNWICK_SEED.
+// earlier page laid out at another width, say). Only a page where the
+// rest of a float going on from an earlier page keeps its x may put one
+// there, in a line the tall page holds as it is: floats that follow stand
+// beside that rest, where they stand below it on the tall page. Each
+// seed's page, and the page its edits make, on the seed's paper. 100
+// seeds from 1, or TARNWICK_SEEDS from TARNWICK_SEED.
 TEST_F(PagedOnNewPageEditTest, PagesThatFitThePaperWidthPrintNoWordPastItsEdge) {
   const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(100);
   for (uint32_t seed = first; seed < first + count; ++seed) {
@@ -1625,11 +1659,14 @@ TEST_F(PagedOnNewPageEditTest, PagesThatFitThePaperWidthPrintNoWordPastItsEdge) 
       tall->GeneratePagesForPrint(s.W, 5000, false, 0);
       if (!wordsPastRightEdge(*tall).empty()) continue;
       auto paper = Print(page);
+      auto watch = WatchGoingOnFloats(*paper, 1000);
       paper->GeneratePagesForPrint(s.W, s.H, false, 0);
-      const auto past = wordsPastRightEdge(*paper);
+      Finish(*watch, *paper);
+      const auto past = ExplainWordsPastRightEdge(*paper, *watch, *tall).Unexplained;
       if (!past.empty())
         ADD_FAILURE() << "seed " << seed << (page == s.Page ? "" : " edited") << " on " << s.W << " x " << s.H
-                      << " mm: \"" << past.begin()->first << "\" past the right edge\n  " << pageWords(*paper);
+                      << " mm: \"" << past.begin()->first << "\" past the right edge\n  " << pageWords(*paper)
+                      << "\n" << StringToUtf8(page);
     }
   }
 }

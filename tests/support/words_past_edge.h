@@ -1,0 +1,48 @@
+#pragma once
+// Words a paging lays past the paper's right edge, told apart by whether
+// the page explains them. Paper clips what stands past its edge, and text
+// may stand there for reasons of its own (list padding that pushes a
+// narrow float's text out); one page of the paper's width holding the
+// whole document is the reference for those. Paging adds one more: the
+// rest of a float going on from an earlier page keeps its x there, so
+// floats that follow it, which stand below it on the tall page, may stand
+// beside it, further right, their overflowing text past the edge.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+
+namespace ht::testing {
+
+// Per page of a paging: whether the page holds the rest of a float going on
+// from an earlier page (its own content, not only an absolute box it
+// holds), and whether each such rest stands at the x it had on the page
+// before (a rest placed anywhere else is a fault of its own, and explains
+// nothing).
+enum class TGoingOnFloats { None, KeptX, Moved };
+
+struct TGoingOnFloatWatch {
+  std::vector<TGoingOnFloats> Pages;
+  std::map<const TElement*, float> GoingOn;  // each float going on, by its x on the page before
+  void PageDone(THtDocument& Doc, int Page);
+};
+
+// Sets Doc's OnNewPage to note its pages' going-on floats, refusing pages
+// from MaxPages on; call Finish after GeneratePagesForPrint.
+std::shared_ptr<TGoingOnFloatWatch> WatchGoingOnFloats(THtDocument& Doc, int MaxPages);
+void Finish(TGoingOnFloatWatch& Watch, THtDocument& Doc);
+
+struct TWordsPastEdge {
+  std::map<std::string, int> Unexplained;       // every word past the edge no page explains
+  std::map<std::string, int> ExplainedClipped;  // explained ones the paper clips away whole
+};
+
+// The words of Paper's pages that reach past the paper's right edge. One
+// is explained when its page holds only rests of floats at their x
+// (Watch) and Tall, the document on one page of the paper's width, draws
+// its whole run of text too, so that its box has the width it has there.
+TWordsPastEdge ExplainWordsPastRightEdge(const THtDocument& Paper, const TGoingOnFloatWatch& Watch, const THtDocument& Tall);
+
+}  // namespace ht::testing
