@@ -96,19 +96,25 @@ MEASURE = r"""
 """
 
 
-def ensure_chromium():
-    exe = shutil.which('chromium')
+def ensure_debian_tool(exe_name, package):
+    """The path of exe_name, installing the Debian package that holds it when
+    it is missing."""
+    exe = shutil.which(exe_name)
     if exe:
         return exe
-    print('installing chromium (Debian package)...', file=sys.stderr)
-    cmd = ['apt-get', 'install', '-y', 'chromium']
+    print(f'installing {package} (Debian package)...', file=sys.stderr)
+    cmd = ['apt-get', 'install', '-y', package]
     if os.path.isfile('/work/tools/apt.lock'):
         cmd = ['flock', '/work/tools/apt.lock'] + cmd
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
-    exe = shutil.which('chromium')
+    exe = shutil.which(exe_name)
     if not exe:
-        sys.exit('chromium is not available')
+        sys.exit(f'{exe_name} is not available')
     return exe
+
+
+def ensure_chromium():
+    return ensure_debian_tool('chromium', 'chromium')
 
 
 def ahem_base64():

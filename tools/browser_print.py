@@ -40,7 +40,7 @@ import tempfile
 
 sys.dont_write_bytecode = True  # leave no cache beside the tools
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_layout import ahem_base64, ensure_chromium  # noqa: E402
+from browser_layout import ahem_base64, ensure_chromium, ensure_debian_tool  # noqa: E402
 
 MARGIN_PX = 15
 
@@ -51,15 +51,7 @@ def px_of_mm(mm):
 
 
 def ensure_pdftotext():
-    exe = shutil.which('pdftotext')
-    if exe:
-        return exe
-    print('installing poppler-utils (Debian package)...', file=sys.stderr)
-    cmd = ['apt-get', 'install', '-y', 'poppler-utils']
-    if os.path.isfile('/work/tools/apt.lock'):
-        cmd = ['flock', '/work/tools/apt.lock'] + cmd
-    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
-    return shutil.which('pdftotext') or sys.exit('pdftotext is not available')
+    return ensure_debian_tool('pdftotext', 'poppler-utils')
 
 
 def print_pdf(exe, page, width_px, height_px, font, pdf):
