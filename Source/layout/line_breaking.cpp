@@ -524,12 +524,17 @@ struct TLineBreaker {
       const bool hadContent = doc->FPagingBreak;
       if (std::find(metOnEmptyPage.begin(), metOnEmptyPage.end(), e) != metOnEmptyPage.end())
         doc->FPagingBreak = false;
-      // A layout puts the box at its run's top, which for a float is not
-      // kept: on a line holding a block, finishing the line set the run to
-      // the block's top. The float stays at the height it was placed at,
-      // or, moved below a block put below it, it stood past the page end
-      // and showed nothing, and so on every page after.
-      if (IsFloated(e)) x->SetY(e->OuterRect.Top);
+      // A layout puts the box at its run's place, which for a float is
+      // not kept: on a line holding a block, finishing the line set the
+      // run to the block's top, and to the pen's x, the line's left edge.
+      // The float stays where it was placed: moved below a block put below
+      // it, it stood past the page end and showed nothing, and so on every
+      // page after; moved to the left edge, one beside another was drawn
+      // over it while the float map kept it in its place.
+      if (IsFloated(e)) {
+        x->SetX(e->OuterRect.Left);
+        x->SetY(e->OuterRect.Top);
+      }
       if (e->CalcLayout()) result = true;
       doc->FPagingBreak = doc->FPagingBreak || hadContent;
     }

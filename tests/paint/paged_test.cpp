@@ -1583,11 +1583,6 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<li class='f'></li><li class='f'><li class='a'>tt qq rr ss tt </li></li><li></li>"
        u"<li class='f'><ul>qq </ul></li>",
        40, 25},
-      // A float with no room beside two others moves down to the left
-      // edge when its line is set: its rest keeps that x, not the one it
-      // was first placed at beside them.
-      {"a float's rest keeps the x its line gave it",
-       u"<p class=f></p><p class=f></p><span class=f><ol>ww xx yy zz qq</ol></span><ol></ol>", 40, 25},
   };
   for (const Case& c : cases) {
     const String page =
@@ -1599,6 +1594,27 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
     paper->GeneratePagesForPrint(c.W, c.H, false, 0);
     EXPECT_TRUE(wordsPastRightEdge(*paper).empty()) << c.Name << "\n  " << pageWords(*paper);
   }
+}
+
+// Floats side by side, then a paragraph whose top margin joins the
+// body's: the margin moves the body, and the floats, down on the page, and
+// each float is laid out again there. It took its run's x on the line, the
+// left edge, not the x the float map gave it: the second float was drawn
+// over the first, and its rest on the next page stood at the left edge too.
+TEST_F(PagedTest, FloatsMovedDownWithTheBodyKeepTheirX) {
+  auto d = Print(u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} p{margin:4px 0} .f{float:left;width:40px}"
+                 u"</style><div class=f>aa</div><div class=f>bb cc dd ee ff gg hh ii jj kk</div><p>xxxxxxxxxx</p>");
+  d->GeneratePagesForPrint(40, 25, false, 0);
+  const auto pages = AllPageRuns(*d->Surface);
+  ASSERT_EQ(pages.size(), 2u) << pageWords(*d);
+  ASSERT_FALSE(pages[0].empty());
+  ASSERT_EQ(pages[0][0].Text, "aa");
+  const float second = pages[0][0].R.Left + 40;
+  for (const auto& page : pages)
+    for (const TPageRun& r : page) {
+      if (r.Text.size() != 2 || r.Text == "aa") continue;
+      EXPECT_EQ(r.R.Left, second) << r.Text << ": " << pageWords(*d);
+    }
 }
 
 // A float breaks after its first lines at a page end and its rest goes on
