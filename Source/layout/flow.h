@@ -154,7 +154,8 @@ class TFlow {
   // end, and what follows it on the line goes on after it), else is left.
   // With LiftTo (a line placed on an empty page whose end it passes), an
   // inline block the line's alignment puts past LiftTo->second (the page
-  // end) is raised to end there, no higher than LiftTo->first.
+  // end) is raised to end there, no higher than LiftTo->first nor than the
+  // line's top.
   bool CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
                        int StartX, bool IsLastLine, bool HasRTL,
                        const std::vector<const TElement*>* MetOnEmptyPage = nullptr,

@@ -924,10 +924,13 @@ struct TLineFinisher {
         // On a line taller than the page, placed on it as no later page
         // holds it either, a box its alignment lowers past the page end
         // would print nowhere: the text of the line is raised onto the
-        // page, and so is a box with content of its own.
+        // page, and so is a box with content of its own, though no higher
+        // than the line's top, where the line laid it out: its own lines
+        // were raised onto the page for that place, and raised above it,
+        // nested boxes rose once for each level, above the paper.
         if (LiftTo && e && !r->IsText() && e->SelfFlow && IsInlineBlockLike(DisplayOf(e)) &&
             r->Y() + r->YSize() > LiftTo->second)
-          r->SetY(std::max(LiftTo->first, LiftTo->second - r->YSize()));
+          r->SetY(std::max({LiftTo->first, L->Y, LiftTo->second - r->YSize()}));
         if (!r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && !r->Has(trfSpace) && !r->Has(trfBlank))
           contentBefore = true;
       } else if (e && e->Style() && e->Style()->Position() == epAbsolute) {

@@ -951,6 +951,11 @@ TEST_F(PagedTest, TextOnALineTallerThanThePageIsPrinted) {
       u"<span style=\"display:inline-block\">uu</span><img width=30 height=400> tt",
       u"<img width=30 height=400><span style=\"display:inline-block\"><b style=\"position:absolute\">uu</b></span> tt",
       u"<span style=\"display:inline-block\"><b style=\"float:left\">uu</b></span><img width=30 height=400> tt",
+      // Nested inline blocks taller than the page under a top margin: each
+      // level rose to the page's top from where the level above had stood
+      // before its own rise, and the innermost text stood above the paper.
+      u"<p style=\"margin-top:20px\">uu <span style=\"display:inline-block\">vv <span style=\"display:inline-block\">"
+      u"<span style=\"display:inline-block;height:200px\">tt</span></span></span></p>",
   };
   for (const char16_t* body : cases) ExpectSmallPaperShows(body, {"uu", "tt"}, 12);
 }
