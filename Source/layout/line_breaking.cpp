@@ -958,7 +958,13 @@ struct TLineBreaker {
     layOutAfreshLater(E);
     continuesLater(owner);
     if (r == lineStart || !prev) {
-      F.LastBlocktoPrint = lineStart;
+      // Floats ahead of it on the line stay on this page with what they
+      // show, as they do ahead of a line that moves on: moved on with it,
+      // they were laid out first on the next page again, the box found no
+      // room below them there either, and the line was put off page after
+      // page, and lost once a page printed nothing.
+      cursor = r;
+      F.LastBlocktoPrint = r == lineStart ? lineStart : floatsKeptOnPage();
       exitValue = false;
       return TRunStep::Leave;
     }

@@ -980,6 +980,18 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<span class=k><span class=f><span class=f>a1 a2 </span><p style=\"height:20px\">a3 a4 a5 a6 </p></span></span>"
        "<span class=k><span class=f>w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11</span></span>",
        500, true, 60, 40},
+      // An inline box below a float in an absolute box, on a page that held
+      // content, showed nothing there and moved on with the line, and the
+      // float ahead of it with the line: put off while the boxes beside
+      // printed, one absolute box after another followed them, and the
+      // last was lost after a page that printed nothing.
+      {"float ahead of an inline box put off to the next page",
+       "<style>.k{display:inline-block} .f{float:left;width:40px} .a{position:absolute;left:5px}</style>"
+       "<b class=f><ul class=a><ol class=f>w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w12</ol>"
+       "<b class=k>w13 w14 w15 w16 w17 w18</b></ul></b><b class=f><ul class=a><ol class=f>w19 w20 w21 w22 w23 w24 "
+       "w25 w26 w27 w28 w29 w30</ol><b class=k>w31 w32 w33 w34 w35 w36</b></ul></b><b class=f><ul class=a><ol class=f>"
+       "w37 w38 w39 w40 w41 w42 w43 w44 w45 w46 w47 w48</ol><b class=k>w49 w50 w51 w52 w53 w54</b></ul></b>",
+       500, true},
   };
   for (const auto& c : cases) {
     const std::string html =
