@@ -410,7 +410,21 @@ void TTableRow::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   // lines like any box: drawn from its first run, a page it goes on on
   // printed the lines earlier pages had shown again.
   if (SelfFlow && Table) SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;
+  // On a page it goes on to, only its cells show what they have left:
+  // anything else its flow holds (content generated before or after the
+  // cells, text an edit put beside them) was printed where the row began,
+  // and drawn from the first run again it showed twice. A box in it that
+  // goes on still shows its rest.
+  std::vector<THtLineBlock*> printed;
+  if (SelfFlow && Table && Document && Document->Paged && StartPage != -1 && StartPage != Document->Page)
+    for (THtLineBlock* b = SelfFlow->FirstBlock; b; b = b->NextBlock())
+      if (b->E && !b->Hidden() && !dynamic_cast<TTableCell*>(b->E) &&
+          (b->IsText() || b->E->HasFlag(efCompletelyDrawn))) {
+        b->Flags.Include(trfHidden);
+        printed.push_back(b);
+      }
   TElement::DrawInnerElements(Flow, DI);
+  for (THtLineBlock* b : printed) b->Flags.Exclude(trfHidden);
 }
 
 void TTableCell::FillBackground(const THtDrawInfo& DI) {

@@ -1000,6 +1000,25 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
   }
 }
 
+// A table's row that goes on to the next page shows there only what its
+// cells have left: content generated before or after its cells, printed
+// where the row began, was drawn again on every page the row went on to.
+TEST_F(PagedContentTest, ARowGoingOnShowsItsGeneratedContentOnce) {
+  for (const char* pseudo : {"before", "after"}) {
+    auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
+    d->Parse(Utf8ToString(std::string("<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} tr::") + pseudo +
+                          "{content:'g1'}</style><div style=\"height:50px\"></div><div style=\"width:40px\"><table>"
+                          "<tr><td>c1 c2 c3</td><td>d1</td></tr></table></div>"));
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    std::map<std::string, int> n;
+    for (const auto& page : pageWords(*d->Surface))
+      for (const std::string& w : page) ++n[w];
+    const std::map<std::string, int> once{{"c1", 1}, {"c2", 1}, {"c3", 1}, {"d1", 1}, {"g1", 1}};
+    EXPECT_EQ(n, once) << pseudo << "\n" << describe(pageWords(*d->Surface));
+    EXPECT_GE(d->Surface->PageCount(), 2);
+  }
+}
+
 // Absolute boxes taller than the page, floats in inline blocks, lines
 // taller than the paper and boxes of hostile sizes lose no word and cost
 // a bounded count of pages. 200 seeds from 1, or TARNWICK_SEEDS from
