@@ -681,19 +681,24 @@ std::string wordsNotPrintedAsOnOnePage(const String& Page, float W, float H) {
     return std::make_pair(std::move(d), watch);
   };
   const auto [paged, watch] = print(H);
-  const auto whole = print(5000).first;
-  const auto clipped = ExplainWordsPastRightEdge(*paged, *watch, *whole).ExplainedClipped;
+  const auto [whole, wholeWatch] = print(5000);
+  const auto past = ExplainWordsPastRightEdge(*paged, *watch, *wholeWatch);
   const auto got = letterWordCounts(*paged), shown = letterWordCounts(*whole);
   const auto held = letterWordsOfMarkup(StringToUtf8(Page));
   std::string wrong;
   for (const auto& [w, most] : held) {
     const auto g = got.find(w), s = shown.find(w);
-    const auto c = clipped.find(w);
+    const auto c = past.ExplainedClipped.find(w);
     const int n = g == got.end() ? 0 : g->second, least = s == shown.end() ? 0 : s->second;
-    const int cut = c == clipped.end() ? 0 : c->second;
-    if (n + cut < least || n > most)
+    const int cut = c == past.ExplainedClipped.end() ? 0 : c->second;
+    if (n + cut < least || n > most) {
       wrong += " \"" + w + "\" shown " + std::to_string(n) + " times, not " + std::to_string(least) +
-               (least == most ? "" : " to " + std::to_string(most)) + ";";
+               (least == most ? "" : " to " + std::to_string(most));
+      // Drawn past the paper's right edge is another fault than not drawn.
+      if (const auto u = past.Unexplained.find(w); u != past.Unexplained.end())
+        wrong += " (" + std::to_string(u->second) + " past the right edge)";
+      wrong += ";";
+    }
   }
   if (wrong.empty()) return wrong;
   std::ostringstream out;

@@ -1235,15 +1235,19 @@ std::map<std::string, int> wordCounts(const std::vector<std::vector<TPageRun>>& 
   return n;
 }
 
-// How often each word stands past the right edge of the paper, on any page.
-std::map<std::string, int> wordsPastRightEdge(const THtDocument& D) {
-  std::map<std::string, int> n;
-  const float edge = float(D.Surface->PageWidthPixels()) + 0.5f;
-  for (const auto& page : AllPageRuns(*D.Surface))
-    for (const TPageRun& r : page)
-      if (r.R.Right > edge)
-        for (const std::string& w : WordsOf(r.Text)) ++n[w];
-  return n;
+// Page printed on W x H mm with its floats going on watched, every run
+// drawn, past the paper's sides too.
+struct TWatchedPrint {
+  std::unique_ptr<THtDocument> Doc;
+  std::shared_ptr<TGoingOnFloatWatch> Watch;
+};
+TWatchedPrint printWatched(const String& Page, float W, float H) {
+  TWatchedPrint p{std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass()), nullptr};
+  p.Doc->Parse(Page);
+  p.Watch = WatchGoingOnFloats(*p.Doc, 1000);
+  p.Doc->GeneratePagesForPrint(W, H, false, 0);
+  Finish(*p.Watch, *p.Doc);
+  return p;
 }
 
 // Tree edits only: a text or style edit of something printed applies from
@@ -1592,12 +1596,10 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
   for (const Case& c : cases) {
     const String page =
         String(u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px}</style>") + c.Body;
-    auto tall = Print(page);
-    tall->GeneratePagesForPrint(c.W, 5000, false, 0);
-    ASSERT_TRUE(wordsPastRightEdge(*tall).empty()) << c.Name;
-    auto paper = Print(page);
-    paper->GeneratePagesForPrint(c.W, c.H, false, 0);
-    EXPECT_TRUE(wordsPastRightEdge(*paper).empty()) << c.Name << "\n  " << pageWords(*paper);
+    const auto tall = printWatched(page, c.W, 5000);
+    ASSERT_TRUE(WordsPastRightEdge(*tall.Doc).empty()) << c.Name;
+    const auto paper = printWatched(page, c.W, c.H);
+    EXPECT_TRUE(WordsPastRightEdge(*paper.Doc).empty()) << c.Name << "\n  " << pageWords(*paper.Doc);
   }
 }
 
@@ -1639,17 +1641,13 @@ TEST_F(PagedTest, TextPushedPastTheEdgeBesideAFloatsRestIsExplained) {
       u"<span class=k></span><ol class=b data-t=q>zz <p></p></ol><li class=f>qq uu vv ww xx yy zz rr ss tt</li>"
       u"<span class=k><p></p></span><ol class=b data-t=q>uu vv ww xx yy zz <ul class=f></ul><p>qq</p></ol>"
       u"<li class=f></li><li class=f></li><ul class=f><ul class=k>tt</ul></ul>";
-  auto tall = Print(page);
-  tall->GeneratePagesForPrint(60, 5000, false, 0);
-  ASSERT_TRUE(wordsPastRightEdge(*tall).empty()) << pageWords(*tall);
-  auto paper = Print(page);
-  auto watch = WatchGoingOnFloats(*paper, 1000);
-  paper->GeneratePagesForPrint(60, 40, false, 0);
-  Finish(*watch, *paper);
-  ASSERT_GE(watch->Pages.size(), 2u);
-  EXPECT_EQ(watch->Pages[1], TGoingOnFloats::KeptX);
-  EXPECT_EQ(wordsPastRightEdge(*paper).count("tt"), 1u) << pageWords(*paper);
-  EXPECT_TRUE(ExplainWordsPastRightEdge(*paper, *watch, *tall).Unexplained.empty());
+  const auto tall = printWatched(page, 60, 5000);
+  ASSERT_TRUE(WordsPastRightEdge(*tall.Doc).empty()) << pageWords(*tall.Doc);
+  const auto paper = printWatched(page, 60, 40);
+  ASSERT_GE(paper.Watch->Pages.size(), 2u);
+  EXPECT_EQ(paper.Watch->Pages[1], TGoingOnFloats::KeptX);
+  EXPECT_EQ(WordsPastRightEdge(*paper.Doc).count("tt"), 1u) << pageWords(*paper.Doc);
+  EXPECT_TRUE(ExplainWordsPastRightEdge(*paper.Doc, *paper.Watch, *tall.Watch).Unexplained.empty());
 }
 
 // A word printed past the paper's right edge is lost to the reader. Text
@@ -1676,17 +1674,13 @@ TEST_F(PagedOnNewPageEditTest, PagesThatFitThePaperWidthPrintNoWordPastItsEdge) 
       for (const TEditStep& step : s.Steps) ApplyEdit(*edited, *other, step);
     }
     for (const String& page : {s.Page, edited->GetOuterHTML()}) {
-      auto tall = Print(page);
-      tall->GeneratePagesForPrint(s.W, 5000, false, 0);
-      if (!wordsPastRightEdge(*tall).empty()) continue;
-      auto paper = Print(page);
-      auto watch = WatchGoingOnFloats(*paper, 1000);
-      paper->GeneratePagesForPrint(s.W, s.H, false, 0);
-      Finish(*watch, *paper);
-      const auto past = ExplainWordsPastRightEdge(*paper, *watch, *tall).Unexplained;
+      const auto tall = printWatched(page, s.W, 5000);
+      if (!WordsPastRightEdge(*tall.Doc).empty()) continue;
+      const auto paper = printWatched(page, s.W, s.H);
+      const auto past = ExplainWordsPastRightEdge(*paper.Doc, *paper.Watch, *tall.Watch).Unexplained;
       if (!past.empty())
         ADD_FAILURE() << "seed " << seed << (page == s.Page ? "" : " edited") << " on " << s.W << " x " << s.H
-                      << " mm: \"" << past.begin()->first << "\" past the right edge\n  " << pageWords(*paper)
+                      << " mm: \"" << past.begin()->first << "\" past the right edge\n  " << pageWords(*paper.Doc)
                       << "\n" << StringToUtf8(page);
     }
   }

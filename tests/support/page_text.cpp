@@ -49,7 +49,7 @@ std::vector<TPageRun> PageRuns(const THtCanvas& Surface, int Index) {
       const TRectF r = now.M.TransformRect(t->R);
       const float mx = (r.Left + r.Right) / 2, my = (r.Top + r.Bottom) / 2;
       const bool inside = mx >= now.Clip.Left && mx < now.Clip.Right && my >= now.Clip.Top && my < now.Clip.Bottom;
-      runs.push_back(TPageRun{StringToUtf8(t->Text), r, !inside});
+      runs.push_back(TPageRun{StringToUtf8(t->Text), r, t->R, !inside});
     }
   }
   return runs;

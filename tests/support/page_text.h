@@ -14,6 +14,8 @@ namespace ht::testing {
 struct TPageRun {
   std::string Text;  // UTF-8
   TRectF R;          // on the page, in the page's pixels
+  TRectF Drawn;      // as drawing gave it, before the page's transforms: the
+                     // document's pixels for text in no transformed box
   bool Clipped;      // its middle lies outside the page or the clip in force
 };
 

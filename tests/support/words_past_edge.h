@@ -7,8 +7,10 @@
 // rest of a float going on from an earlier page keeps its x there, so
 // floats that follow it, which stand below it on the tall page, may stand
 // beside it, further right, their overflowing text past the edge.
+#include <compare>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,16 +25,34 @@ namespace ht::testing {
 // nothing).
 enum class TGoingOnFloats { None, KeptX, Moved };
 
+// A run of text as layout placed it, the same in two documents parsed from
+// one markup: its text element by place in document order (generated
+// content after its owner), its first unit and its length.
+struct TRunKey {
+  int Element = 0, Start = 0, Count = 0;
+  auto operator<=>(const TRunKey&) const = default;
+};
+
 struct TGoingOnFloatWatch {
   std::vector<TGoingOnFloats> Pages;
   std::map<const TElement*, float> GoingOn;  // each float going on, by its x on the page before
+  std::set<TRunKey> Runs;                    // every run of text any page laid out
+  // Per page, the runs it draws past the paper's right edge (by their place
+  // among the page's runs, as PageRuns lists them) and the layout runs each
+  // one draws; none found leaves it empty.
+  std::vector<std::map<size_t, std::vector<TRunKey>>> PastEdge;
   void PageDone(THtDocument& Doc, int Page);
 };
 
-// Sets Doc's OnNewPage to note its pages' going-on floats, refusing pages
-// from MaxPages on; call Finish after GeneratePagesForPrint.
+// Sets Doc's OnNewPage to note its pages' going-on floats and lines,
+// refusing pages from MaxPages on, and has every page drawn whole across
+// (drawing leaves out what lies wholly past the paper's sides, so a word
+// laid out there would look lost); call Finish after GeneratePagesForPrint.
 std::shared_ptr<TGoingOnFloatWatch> WatchGoingOnFloats(THtDocument& Doc, int MaxPages);
 void Finish(TGoingOnFloatWatch& Watch, THtDocument& Doc);
+
+// How often each word reaches past the paper's right edge, on any page.
+std::map<std::string, int> WordsPastRightEdge(const THtDocument& Doc);
 
 struct TWordsPastEdge {
   std::map<std::string, int> Unexplained;       // every word past the edge no page explains
@@ -40,9 +60,12 @@ struct TWordsPastEdge {
 };
 
 // The words of Paper's pages that reach past the paper's right edge. One
-// is explained when its page holds only rests of floats at their x
-// (Watch) and Tall, the document on one page of the paper's width, draws
-// its whole run of text too, so that its box has the width it has there.
-TWordsPastEdge ExplainWordsPastRightEdge(const THtDocument& Paper, const TGoingOnFloatWatch& Watch, const THtDocument& Tall);
+// is explained when its page holds only rests of floats at their x and
+// Tall, the document on one page of the paper's width (both watched), lays
+// out the very run as it is, not only one of the same text: the same text
+// element broken at the same places, so that its box has the width it has
+// there.
+TWordsPastEdge ExplainWordsPastRightEdge(const THtDocument& Paper, const TGoingOnFloatWatch& Watch,
+                                         const TGoingOnFloatWatch& Tall);
 
 }  // namespace ht::testing
