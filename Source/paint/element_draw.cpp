@@ -482,9 +482,15 @@ void BaseDrawInnerElements(TElement& E, TFlow*, const THtDrawInfo& DI) {
   const TRectF& content = flow->ContentRect;
   // A flow whose content rectangle was never measured is not culled.
   const bool paged = E.Document && E.Document->Paged;
+  TRectF reach = Moved(content, DI.CX + E.OuterRect.Left, DI.CY + E.OuterRect.Top);
+  // A page passes over a flow by its height alone: one wholly beside the
+  // paper goes on past the page end as one drawn on it does.
+  if (paged) {
+    reach.Left = -1000000;
+    reach.Right = 1000000;
+  }
   if (!E.HasFlag(efHasOutOfFlowElements) && !rowOrGroup && content.Right > content.Left &&
-      content.Bottom > content.Top &&
-      !RectInView(E, Moved(content, DI.CX + E.OuterRect.Left, DI.CY + E.OuterRect.Top))) {
+      content.Bottom > content.Top && !RectInView(E, reach)) {
     if (paged) {
       E.Document->NotePassed(flow->FirstNonPrintedBlock, flow->LastBlocktoPrint);
       flow->FirstNonPrintedBlock = flow->LastBlocktoPrint;

@@ -976,6 +976,14 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "li::before{content:'1. '}</style><span class=k><b class=f><ol class=a>a1 a2</ol></b></span>"
        "<span class=k><b class=f><li>w1 w2 w3 <i>w4</i></li></b></span>",
        500, true},
+      // A flow that lies wholly beside the paper is not drawn, and the page
+      // passed over it as if drawn, whatever crossed the page end: the text
+      // of the float holding it went on past it to blank pages, and the
+      // second one ended the paging.
+      {"flow wholly beside the paper crossing the page end",
+       "<style>.k{display:inline-block} .f{float:left;width:40px}</style><ol class=k><p class=f>w1 <ul class=k><b class=f>"
+       "<ul class=k style=\"padding-left:80px\">aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo</ul>w3</b></ul></p></ol>",
+       500, true},
       // Nor is one whose own bottom stays on the page while the lines of a
       // box of fixed height inside it run on below that height: laid out
       // at the line's top, those lines past the page end were taken for
