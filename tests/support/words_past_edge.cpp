@@ -67,7 +67,7 @@ std::vector<TPlacedRun> laidOut(THtDocument& Doc) {
   std::vector<TPlacedRun> out;
   auto walk = [&](const TFlow& Flow) {
     for (THtLineBlock* b = Flow.FirstBlock; b; b = b->NextBlock())
-      if (b->E && b->IsText() && !b->Hidden() && b->LogicalWidth > 0)
+      if (b->E && b->IsPlainText() && b->LogicalWidth > 0)
         if (const auto at = order.find(b->E); at != order.end())
           out.push_back(TPlacedRun{TRunKey{at->second, b->Start, b->Count}, b->RealRect(), StringToUtf8(b->DisplayText())});
   };
