@@ -484,6 +484,13 @@ const int32_t universalHash = HtTagHash(u"*", 1);
 void TCSSStyleSheet::GetElementSelectors(const THtNode& E, const ICSSNodeFacts& Facts, TCSSWeightList& WL,
                                          const TCSSStyleMaps* Map, TCSSPseudoSet APseudo) const {
   if (!Map) return;
+  // A node that stands for an at-rule ("@page") takes the declarations of
+  // that rule alone: rules for elements (a universal one, ":last-child")
+  // would set the page's margins.
+  if (!E.Tag().empty() && E.Tag()[0] == u'@') {
+    collectFrom(Map->TagMap->Find(E.TagHash(), E.Tag()), E, Facts, 0, APseudo, WL);
+    return;
+  }
   const std::span<const TCSSClassRec> classes = Facts.NodeClasses(E);
   const size_t n = classes.size();
   const THtAttributes* attributes = E.Attributes();

@@ -118,6 +118,12 @@ TEST_F(PagedTest, MarginsFromPageRuleAndSection) {
   EXPECT_EQ(d->PageMargins[0], 40);
   EXPECT_EQ(d->PageMargins[1], 15);
   EXPECT_EQ(d->PageMargins[3], 7);
+  // Rules for elements never reach the page, a universal one or one the
+  // page box would match as the document's last child.
+  auto reset = Print(u"<style>* {margin: 0} :last-child {margin-right: 2px}</style><p>x</p>");
+  reset->BeginPaging(0, 0, false, 0);
+  reset->CalcPageMargins();
+  for (int m : reset->PageMargins) EXPECT_EQ(m, 15);
 
   auto one = Print(u"<doc-section margins=\"20px\"></doc-section><p>x</p>");
   one->BeginPaging(0, 0, false, 0);
@@ -1634,8 +1640,8 @@ TEST_F(PagedTest, FloatsMovedDownWithTheBodyKeepTheirX) {
 // next page and its floats below it: another break, by the same rules.)
 TEST_F(PagedTest, TextPushedPastTheEdgeBesideAFloatsRestIsExplained) {
   const String page =
-      u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} p{margin:4px 0} .k{display:inline-block}"
-      u" .b{display:block;padding:2px} .f{float:left;width:40px} p:only-child{height:30px}"
+      u"<!DOCTYPE html><style>@page{margin-right:2px} body{margin:0;font:10px/1 Ahem} p{margin:4px 0}"
+      u" .k{display:inline-block} .b{display:block;padding:2px} .f{float:left;width:40px} p:only-child{height:30px}"
       u" :last-child{margin-right:2px} li{counter-increment:n} li::before{content:counter(n) '. '}"
       u" [data-t]::after{content:'<' attr(data-t) '>'}</style>"
       u"<span class=k></span><ol class=b data-t=q>zz <p></p></ol><li class=f>qq uu vv ww xx yy zz rr ss tt</li>"
