@@ -242,30 +242,13 @@ bool isLink(const TElement& E) {
   return S && (S->CurrentPC & PseudoBit(pcLink));
 }
 
-// Paged output paints only the runs layout gave the current page, and moves
-// the flow's cursor of printed runs past what is complete, so the next page
-// starts after it.
-void pagedRunWalk(const TTextWalk& W, bool Merge, TElement& Owner, TFlow& Flow) {
+// Moves the flow's cursor of printed runs past what is complete, so the next
+// page starts after it: at the first box with runs left, or at the floats
+// and absolute boxes that go on.
+void passFinishedRuns(TElement& Owner, TFlow& Flow) {
   THtLineBlock* const first = Flow.FirstBlocktoPrint;
   THtLineBlock* const end = Flow.LastBlocktoPrint;
   if (!first || first == end) return;
-  const bool link = isLink(Owner);
-  if (link) DrawLinkAreas(Owner);
-  if (THtDocument* doc = Owner.Document)
-    for (THtLineBlock* b = first; b && b != end; b = b->NextBlock())
-      if (b->E && b->IsText()) doc->NotePrinted(b->E, b->Start);
-  for (THtLineBlock* b = first; b && b != end; b = b->NextBlock()) {
-    if (b->Hidden() || !b->E) continue;
-    if (b->IsText()) {
-      if (!b->E->HasFlag(efVisible)) continue;
-      b = drawText(W, Merge, b);
-      if (!b || b == end) break;
-      continue;
-    }
-    const TElementStyle* st = ElementStyleOf(b->E);
-    if (st && st->fPosition == epRunning) continue;
-    b->E->DrawRun(W.Flow, b, W.ChildDI);
-  }
   bool unfinished = false;
   THtLineBlock* passed = nullptr;  // the run after the last one passed
   bool movedOn = false;
@@ -293,8 +276,6 @@ void pagedRunWalk(const TTextWalk& W, bool Merge, TElement& Owner, TFlow& Flow) 
       stop = b;
     }
   }
-  if (link)
-    if (THtCanvas* G = SurfaceOf(Owner)) G->EndLink();
   if (!carried.empty()) {
     THtLineBlock* const before = first->PreviousBlock();
     // They move in the chain to just before the first run the next page
@@ -309,6 +290,34 @@ void pagedRunWalk(const TTextWalk& W, bool Merge, TElement& Owner, TFlow& Flow) 
   }
   if (movedOn)
     if (THtDocument* doc = Owner.Document) doc->NotePassed(first, passed);
+}
+
+// Paged output paints only the runs layout gave the current page, and passes
+// what is complete.
+void pagedRunWalk(const TTextWalk& W, bool Merge, TElement& Owner, TFlow& Flow) {
+  THtLineBlock* const first = Flow.FirstBlocktoPrint;
+  THtLineBlock* const end = Flow.LastBlocktoPrint;
+  if (!first || first == end) return;
+  const bool link = isLink(Owner);
+  if (link) DrawLinkAreas(Owner);
+  if (THtDocument* doc = Owner.Document)
+    for (THtLineBlock* b = first; b && b != end; b = b->NextBlock())
+      if (b->E && b->IsText()) doc->NotePrinted(b->E, b->Start);
+  for (THtLineBlock* b = first; b && b != end; b = b->NextBlock()) {
+    if (b->Hidden() || !b->E) continue;
+    if (b->IsText()) {
+      if (!b->E->HasFlag(efVisible)) continue;
+      b = drawText(W, Merge, b);
+      if (!b || b == end) break;
+      continue;
+    }
+    const TElementStyle* st = ElementStyleOf(b->E);
+    if (st && st->fPosition == epRunning) continue;
+    b->E->DrawRun(W.Flow, b, W.ChildDI);
+  }
+  if (link)
+    if (THtCanvas* G = SurfaceOf(Owner)) G->EndLink();
+  passFinishedRuns(Owner, Flow);
 }
 
 }  // namespace
@@ -491,7 +500,13 @@ void BaseDrawInnerElements(TElement& E, TFlow*, const THtDrawInfo& DI) {
   }
   if (!E.HasFlag(efHasOutOfFlowElements) && !rowOrGroup && content.Right > content.Left &&
       content.Bottom > content.Top && !RectInView(E, reach)) {
-    if (paged) {
+    // A flow the page does not draw is passed as a drawn one is: a box in
+    // it that goes on (a table laid out below the page end, its rows all
+    // left for the next page) starts the next page, or what it holds was
+    // taken for printed and never laid out again.
+    if (paged && !E.HasFlag(efCompletelyDrawn)) {
+      passFinishedRuns(E, *flow);
+    } else if (paged) {
       E.Document->NotePassed(flow->FirstNonPrintedBlock, flow->LastBlocktoPrint);
       flow->FirstNonPrintedBlock = flow->LastBlocktoPrint;
     }

@@ -1005,6 +1005,11 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "w25 w26 w27 w28 w29 w30</ol><b class=k>w31 w32 w33 w34 w35 w36</b></ul></b><b class=f><ul class=a><ol class=f>"
        "w37 w38 w39 w40 w41 w42 w43 w44 w45 w46 w47 w48</ol><b class=k>w49 w50 w51 w52 w53 w54</b></ul></b>",
        500, true},
+      // A flow the page does not draw, laid out below the page end, was
+      // passed whole: the table it held, its rows all left for the next
+      // page, was taken for printed and never laid out again.
+      {"table in a block below a line taller than the page",
+       "<span style=\"display:inline-block;height:100px\">w1</span><div><table><tr><td>w2", 500, true},
   };
   for (const auto& c : cases) {
     const std::string html =
