@@ -1578,12 +1578,15 @@ TEST_F(PagedOnNewPageEditTest, SequencesThatOnceLostWords) {
 // that width holding the whole page. The rest of a float that goes on
 // from an earlier page was placed afresh at the left edge, and a float
 // after it, which stands below it on the tall page, found room beside it
-// and stood further right, its word past the edge.
+// and stood further right, its word past the edge. A row marked Explained
+// may have words past the edge where the rest of a float keeps its x, as
+// the paging explains them (TextPushedPastTheEdgeBesideAFloatsRestIsExplained).
 TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
   struct Case {
     const char* Name;
     const char16_t* Body;
     float W, H;
+    bool Explained = false;
   };
   const Case cases[] = {
       {"a float going on keeps its x",
@@ -1598,6 +1601,16 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<li class='f'></li><li class='f'><li class='a'>tt qq rr ss tt </li></li><li></li>"
        u"<li class='f'><ul>qq </ul></li>",
        40, 25},
+      // A float placed below one cut at the page end, whose first line
+      // crosses that end, shows nothing on the page and moves to the next
+      // with what follows it. Kept on the page, it still took its room
+      // there, and the last line of the text beside the first float went
+      // past the edge; on the next page that text stands beside the first
+      // float's rest with the second float below it.
+      {"a float that shows nothing on its page takes no room there",
+       u"<div class=f>aa bb cc dd ee ff gg hh</div><div class=f style='width:120px'>qq</div>"
+       u"<div style='padding-top:2px'>aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr</div>",
+       40, 25, true},
   };
   for (const Case& c : cases) {
     const String page =
@@ -1605,7 +1618,11 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
     const auto tall = printWatched(page, c.W, 5000);
     ASSERT_TRUE(WordsPastRightEdge(*tall.Doc).empty()) << c.Name;
     const auto paper = printWatched(page, c.W, c.H);
-    EXPECT_TRUE(WordsPastRightEdge(*paper.Doc).empty()) << c.Name << "\n  " << pageWords(*paper.Doc);
+    if (c.Explained)
+      EXPECT_TRUE(ExplainWordsPastRightEdge(*paper.Doc, *paper.Watch, *tall.Watch).Unexplained.empty())
+          << c.Name << "\n  " << pageWords(*paper.Doc);
+    else
+      EXPECT_TRUE(WordsPastRightEdge(*paper.Doc).empty()) << c.Name << "\n  " << pageWords(*paper.Doc);
   }
 }
 
