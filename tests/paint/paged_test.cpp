@@ -1256,6 +1256,16 @@ TWatchedPrint printWatched(const String& Page, float W, float H) {
   return p;
 }
 
+// Has D's pages draw what stands wholly past the paper's left or right
+// side too, which drawing otherwise leaves out as out of view: counted
+// with the rest, a word there tells "past the edge" from "lost".
+void drawPastTheSides(THtDocument& D) {
+  D.BeforeBeginScene = [](THtDocument*, THtCanvasScene& Scene) {
+    Scene.ClipRect.Left = -1000000;
+    Scene.ClipRect.Right = 1000000;
+  };
+}
+
 // Tree edits only: a text or style edit of something printed applies from
 // the next page on and leaves the printed words as they were.
 TEditSteps treeEdits(std::mt19937& Rng, int Count) {
@@ -1275,6 +1285,13 @@ class PagedOnNewPageEditTest : public PagedEditTest {
   // page 1 to 3 on: empty when every word a fresh print document of the
   // final markup prints stands on the pages before the edits or on those
   // after them, and paging took a bounded count of pages; else what differs.
+  // Words count wherever the pages draw them, past the paper's sides too:
+  // this asks what the edits lose. Whether words stand within the paper
+  // is asked of the seed's page and of the page its edits make, each laid
+  // out afresh, by the right-edge oracle below, against one page of the
+  // paper's width; here floats that follow the rest of one going on stand
+  // beside it, where that page has them below it, in the edited paging
+  // and in the fresh one alike, but not on the same pages.
   // The page, paper and edits of a seed of the random oracle: four random
   // bodies in a row, so that most papers take a few pages.
   struct TSeeded {
@@ -1296,16 +1313,14 @@ class PagedOnNewPageEditTest : public PagedEditTest {
   std::string Check(const String& Page, const TEditSteps& Steps, float W, float H) {
     auto doc = Print(Page);
     auto other = Print(Page);
+    drawPastTheSides(*doc);
     const int firstPage = Steps.empty() ? 0 : int(Steps[0].C % 3) + 1;
     size_t next = 0;
     int editPage = -1;
-    // The markup of each document some pages were printed from.
-    std::vector<String> printedFrom{Page};
     doc->OnNewPage = [&](THtDocument* D, int Page) {
       if (Page >= firstPage && next < Steps.size()) {
         if (editPage < 0) editPage = Page;
         ApplyEdit(*D, *other, Steps[next++]);
-        printedFrom.push_back(D->GetOuterHTML());
       }
       return Page < 1000;
     };
@@ -1314,6 +1329,7 @@ class PagedOnNewPageEditTest : public PagedEditTest {
     const String markup = doc->GetOuterHTML();
     auto fresh = Print(markup);
     if (fresh->GetOuterHTML() != markup) return std::string();
+    drawPastTheSides(*fresh);
     fresh->GeneratePagesForPrint(W, H, false, 0);
     const auto pages = AllPageRuns(*doc->Surface);
     const int bound = std::max(editPage, 0) + 2 * fresh->Surface->PageCount() + 5;
@@ -1327,36 +1343,16 @@ class PagedOnNewPageEditTest : public PagedEditTest {
     // first line on the page it starts on, then again with its rest) is
     // that paging's fault, not one the edits must repeat.
     auto whole = Print(markup);
+    drawPastTheSides(*whole);
     whole->GeneratePagesForPrint(W, 5000, false, 0);
     const auto once = wordCounts(AllPageRuns(*whole->Surface), 0, size_t(-1));
     const auto count = [](const std::map<std::string, int>& M, const std::string& Word) {
       const auto it = M.find(Word);
       return it == M.end() ? 0 : it->second;
     };
-    // Nor as often where a document earlier pages were printed from (the
-    // last one is the edited markup, bounded above) ran it past the
-    // paper's right edge: a page of the paper's width holding that whole
-    // document shows it fewer times than one wide enough for it. Those
-    // pages clipped it, as paper clips every box wider than itself; the
-    // edits that brought it back within the width came after. Worked out
-    // only for a word found short.
-    std::map<std::string, int> pastEdge;
-    bool pastEdgeKnown = false;
-    const auto findPastEdge = [&] {
-      pastEdgeKnown = true;
-      for (size_t i = 0; i + 1 < printedFrom.size(); ++i) {
-        auto narrow = Print(printedFrom[i]), wide = Print(printedFrom[i]);
-        narrow->GeneratePagesForPrint(W, 5000, false, 0);
-        wide->GeneratePagesForPrint(2000, 5000, false, 0);
-        const auto shown = wordCounts(AllPageRuns(*narrow->Surface), 0, size_t(-1));
-        for (const auto& [w, n] : wordCounts(AllPageRuns(*wide->Surface), 0, size_t(-1)))
-          pastEdge[w] = std::max(pastEdge[w], n - count(shown, w));
-      }
-    };
     for (auto [w, n] : wordCounts(AllPageRuns(*fresh->Surface), 0, size_t(-1))) {
       n = std::min(n, count(once, w));
-      if (count(before, w) + count(after, w) < n && !pastEdgeKnown) findPastEdge();
-      if (count(before, w) + count(after, w) < n - count(pastEdge, w))
+      if (count(before, w) + count(after, w) < n)
         return "\"" + w + "\" printed " + std::to_string(count(before, w)) + " + " + std::to_string(count(after, w)) +
                " times, a fresh document " + std::to_string(n) + " (edits from page " + std::to_string(editPage) +
                ")\n  got      " + pageWords(*doc) + "\n  expected " + pageWords(*fresh);
