@@ -10,7 +10,6 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <set>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -1496,18 +1495,12 @@ TEST_F(PagedEditTest, RandomEditsOnSmallPaperPrintAsAFreshDocument) {
 // from 40 x 25 mm to A4. 100 seeds from 1, or TARNWICK_SEEDS from
 // TARNWICK_SEED.
 TEST_F(PagedOnNewPageEditTest, RandomEditsFromOnNewPageLoseNothing) {
-  // Seeds a sweep of 1 to 400 found that still lose words (edits that put
-  // content among printed boxes, then move or delete near it): left open,
-  // reported on each run, not hidden.
-  const std::set<uint32_t> kLeft = {261};
   const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(100);
   for (uint32_t seed = first; seed < first + count; ++seed) {
     const TSeeded s = Seeded(seed);
     const std::string failure = FailureWithFewestSteps(
         s.Page, s.Steps, [&](const String& p, const TEditSteps& steps) { return Check(p, steps, s.W, s.H); });
-    if (failure.empty()) continue;
-    if (kLeft.count(seed)) std::printf("seed %u still fails (left open)\n", unsigned(seed));
-    else ADD_FAILURE() << "seed " << seed << " on " << s.W << " x " << s.H << " mm: " << failure;
+    if (!failure.empty()) ADD_FAILURE() << "seed " << seed << " on " << s.W << " x " << s.H << " mm: " << failure;
   }
 }
 
