@@ -1255,16 +1255,6 @@ TWatchedPrint printWatched(const String& Page, float W, float H) {
   return p;
 }
 
-// Has D's pages draw what stands wholly past the paper's left or right
-// side too, which drawing otherwise leaves out as out of view: counted
-// with the rest, a word there tells "past the edge" from "lost".
-void drawPastTheSides(THtDocument& D) {
-  D.BeforeBeginScene = [](THtDocument*, THtCanvasScene& Scene) {
-    Scene.ClipRect.Left = -1000000;
-    Scene.ClipRect.Right = 1000000;
-  };
-}
-
 // Tree edits only: a text or style edit of something printed applies from
 // the next page on and leaves the printed words as they were.
 TEditSteps treeEdits(std::mt19937& Rng, int Count) {
@@ -1312,7 +1302,7 @@ class PagedOnNewPageEditTest : public PagedEditTest {
   std::string Check(const String& Page, const TEditSteps& Steps, float W, float H) {
     auto doc = Print(Page);
     auto other = Print(Page);
-    drawPastTheSides(*doc);
+    DrawPastTheSides(*doc);
     const int firstPage = Steps.empty() ? 0 : int(Steps[0].C % 3) + 1;
     size_t next = 0;
     int editPage = -1;
@@ -1328,7 +1318,7 @@ class PagedOnNewPageEditTest : public PagedEditTest {
     const String markup = doc->GetOuterHTML();
     auto fresh = Print(markup);
     if (fresh->GetOuterHTML() != markup) return std::string();
-    drawPastTheSides(*fresh);
+    DrawPastTheSides(*fresh);
     fresh->GeneratePagesForPrint(W, H, false, 0);
     const auto pages = AllPageRuns(*doc->Surface);
     const int bound = std::max(editPage, 0) + 2 * fresh->Surface->PageCount() + 5;
@@ -1342,7 +1332,7 @@ class PagedOnNewPageEditTest : public PagedEditTest {
     // first line on the page it starts on, then again with its rest) is
     // that paging's fault, not one the edits must repeat.
     auto whole = Print(markup);
-    drawPastTheSides(*whole);
+    DrawPastTheSides(*whole);
     whole->GeneratePagesForPrint(W, 5000, false, 0);
     const auto once = wordCounts(AllPageRuns(*whole->Surface), 0, size_t(-1));
     const auto count = [](const std::map<std::string, int>& M, const std::string& Word) {

@@ -116,11 +116,15 @@ std::shared_ptr<TGoingOnFloatWatch> WatchGoingOnFloats(THtDocument& Doc, int Max
     watch->PageDone(*D, Page - 1);
     return Page < MaxPages;
   };
+  DrawPastTheSides(Doc);
+  return watch;
+}
+
+void DrawPastTheSides(THtDocument& Doc) {
   Doc.BeforeBeginScene = [](THtDocument*, THtCanvasScene& Scene) {
     Scene.ClipRect.Left = -1000000;
     Scene.ClipRect.Right = 1000000;
   };
-  return watch;
 }
 
 void Finish(TGoingOnFloatWatch& Watch, THtDocument& Doc) {

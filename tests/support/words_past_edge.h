@@ -51,6 +51,11 @@ struct TGoingOnFloatWatch {
 std::shared_ptr<TGoingOnFloatWatch> WatchGoingOnFloats(THtDocument& Doc, int MaxPages);
 void Finish(TGoingOnFloatWatch& Watch, THtDocument& Doc);
 
+// Has Doc's pages draw what stands wholly past the paper's left or right
+// side too, which drawing otherwise leaves out as out of view: counted with
+// the rest, a word there tells "past the edge" from "lost".
+void DrawPastTheSides(THtDocument& Doc);
+
 // How often each word reaches past the paper's right edge, on any page.
 std::map<std::string, int> WordsPastRightEdge(const THtDocument& Doc);
 
