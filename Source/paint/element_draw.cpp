@@ -358,9 +358,8 @@ void BaseDraw(TElement& E, TFlow* Flow, const THtDrawInfo& DI) {
   if (paged && !E.HasFlag(efCompletelyDrawn) && IsFloated(&E))
     if (auto it = doc->FFloatPlaces.find(&E); it != doc->FFloatPlaces.end() && it->second.Page == doc->Page &&
                                                           it->second.OwnGoesOnPage == doc->Page) {
-      // Where it stands once its line is set (a float that found no room
-      // where it was placed moves down to the left edge below the others),
-      // not where it was placed first.
+      // Where it stands once its line is set and it is drawn, not where it
+      // was placed first: laying a line out again can move its floats.
       it->second.GoingOnPage = doc->Page;
       it->second.GoingOnX = S->fPosition == epRelative ? it->second.X : E.OuterRect.Left;
     }
