@@ -1311,7 +1311,9 @@ struct TLineBreaker {
   void finishLine(bool Last) {
     const float lineSpace = availableWidth(false);
     THtLineBlock* pageEndsAt = nullptr;
-    const std::pair<float, float> liftTo = pageSpan();
+    // Only a line placed past the page end can be raised onto the page.
+    std::pair<float, float> liftTo;
+    if (pastPageEnd) liftTo = pageSpan();
     if (F.CalcCurrentLine(lineStart, cursor, size, lineSpace, 0, Last || done, hasRTL, &metOnEmptyPage,
                           paged && !ownerFixed ? &pageEndsAt : nullptr, pastPageEnd ? &liftTo : nullptr))
       result = true;
