@@ -663,8 +663,8 @@ std::map<std::string, int> letterWordsOfMarkup(const std::string& Page) {
 }
 
 // Prints Page on W x H mm paper: empty when the pages show every word as
-// often as one page of that width and of any height shows it, and no
-// more often than the markup holds it; else what differs. A word that
+// often as one page of that width and of any height shows it, and no more
+// often than the parsed document holds it; else what differs. A word that
 // page lays past the paper's side (a list's text pushed out of a narrow
 // float by the list's padding) is not asked for, but may show where a
 // page puts its box elsewhere. Nor is one the paper clips past its right
@@ -684,7 +684,11 @@ std::string wordsNotPrintedAsOnOnePage(const String& Page, float W, float H) {
   const auto [whole, wholeWatch] = print(5000);
   const auto past = ExplainWordsPastRightEdge(*paged, *watch, *wholeWatch);
   const auto got = letterWordCounts(*paged), shown = letterWordCounts(*whole);
-  const auto held = letterWordsOfMarkup(StringToUtf8(Page));
+  // The document as parsed, not the markup: the parser reopens formatting
+  // elements a misnested end tag closed, copying their attributes, so an
+  // element with generated content may stand in the tree more often than
+  // in the markup.
+  const auto held = letterWordsOfMarkup(StringToUtf8(paged->GetOuterHTML()));
   std::string wrong;
   for (const auto& [w, most] : held) {
     const auto g = got.find(w), s = shown.find(w);
@@ -1066,7 +1070,7 @@ TEST_F(PagedContentTest, RandomHostileBoxesWithFloatsAndFurnitureLoseNothing) {
 // (flex items, floats and absolute boxes among inline blocks, lists with
 // counters, generated content), print on paper from 40 x 25 mm to A4
 // every word one page of any height shows, and none more often than the
-// markup holds it. 200 seeds from 1, or TARNWICK_SEEDS from TARNWICK_SEED.
+// parsed document holds it. 200 seeds from 1, or TARNWICK_SEEDS from TARNWICK_SEED.
 TEST_F(PagedContentTest, RandomEditPagesLoseNothing) {
   const unsigned first = envNumber("TARNWICK_SEED", 1), count = envNumber("TARNWICK_SEEDS", 200);
   for (unsigned seed = first; seed < first + count; ++seed)
