@@ -259,7 +259,9 @@ void passFinishedRuns(TElement& Owner, TFlow& Flow) {
   THtLineBlock* stop = end;  // the first run this page did not finish
   for (THtLineBlock* b = first; b && b != end && !unfinished; b = b->NextBlock()) {
     if (!b->E) continue;
-    if (!b->Has(trfInlineEnd) && b->E->HasFlag(efCompletelyDrawn)) {
+    // The end of an inline the page printed whole is passed too: left for
+    // the next page, its right margin and border began that page's line.
+    if (b->E->HasFlag(efCompletelyDrawn)) {
       if (carried.empty()) Flow.FirstNonPrintedBlock = passed = b->NextBlock();
       movedOn = true;
       continue;

@@ -1590,6 +1590,13 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<div class=f>aa bb cc dd ee ff gg hh</div><div class=f style='width:120px'>qq</div>"
        u"<div style='padding-top:2px'>aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr</div>",
        40, 25, true},
+      // The next page resumed the body's flow at the end of the empty
+      // inline, which the page had printed: its right margin came first on
+      // the new page's line, and the rest of the block stood after it.
+      {"a block after an empty inline goes on at its own x",
+       u"<span style='margin-right:60px'></span>"
+       u"<div>aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx yy zz</div>",
+       40, 25},
   };
   for (const Case& c : cases) {
     const String page =
