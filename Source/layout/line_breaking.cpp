@@ -742,16 +742,18 @@ struct TLineBreaker {
       E->SetFlag(efCompletelyDrawn, true, false, true);
       layOut(E);
     }
-    // A float that passes the page end moves to the next page, unless it
-    // takes half a page or more; so does one whose layout where it stands
-    // sent all it shows to the next page: kept here, it showed nothing and
-    // still took its room beside the lines that follow it on this page.
+    // A float whose box passes the page end moves to the next page, unless
+    // it takes half a page or more; a bottom margin alone past the end is
+    // cut off there, as the page end cuts any margin. So does one whose
+    // layout where it stands sent all it shows to the next page: kept
+    // here, it showed nothing and still took its room beside the lines
+    // that follow it on this page.
     // One that began on an earlier page goes on from there: moved, it would
     // start over and print its first lines twice.
     const bool showsNothingHere =
         paged && E->SelfFlow && !E->HasFlag(efCompletelyDrawn) && !FlowShowsOnPage(*E->SelfFlow);
     if (contentWhenMet && !ownerFixed &&
-        (surfaceTop + E->OuterRect.Bottom > doc->PageBottom() || showsNothingHere) &&
+        (surfaceTop + E->OuterRect.Bottom - E->MarginBottom > doc->PageBottom() || showsNothingHere) &&
         E->CalcHeight() < doc->PageHeightPixels / 2 && !printedBefore(E)) {
       r->Flags.Exclude(trfProcessed);
       layOutAfreshLater(E);

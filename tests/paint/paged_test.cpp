@@ -1597,6 +1597,13 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<span style='margin-right:60px'></span>"
        u"<div>aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx yy zz</div>",
        40, 25},
+      // An empty float whose box ends on the page, only its bottom margin
+      // reaching past the end, stays there, the margin cut off by the page
+      // end. Moved to the next page, it took the left edge there, and the
+      // flex container after it, below it on the tall page, stood beside
+      // it, its list's text pushed past the edge.
+      {"a float only whose bottom margin passes the page end stays",
+       u"<div style='height:50px'></div>aa bb cc<p class=f></p><ol style='display:flex'><ul>rr</ul></ol>", 40, 25},
   };
   for (const Case& c : cases) {
     const String page =
