@@ -1648,22 +1648,42 @@ TEST_F(PagedTest, FloatsMovedDownWithTheBodyKeepTheirX) {
 // past the paper's edge: the floats, not the paging, put it there, and the
 // oracle below lets it stand. (A browser keeps this float whole for the
 // next page and its floats below it: another break, by the same rules.)
+// So does a rest that moves with its container: a flex container beside a
+// float that ends on the first page moves to the left edge on the next,
+// as a browser moves it, and the float inside it goes on at its x within
+// the container; the list after it stands beside its rest there, below it
+// on the tall page, and the list's padding pushes its text past the edge.
 TEST_F(PagedTest, TextPushedPastTheEdgeBesideAFloatsRestIsExplained) {
-  const String page =
-      u"<!DOCTYPE html><style>@page{margin-right:2px} body{margin:0;font:10px/1 Ahem} p{margin:4px 0}"
-      u" .k{display:inline-block} .b{display:block;padding:2px} .f{float:left;width:40px} p:only-child{height:30px}"
-      u" :last-child{margin-right:2px} li{counter-increment:n} li::before{content:counter(n) '. '}"
-      u" [data-t]::after{content:'<' attr(data-t) '>'}</style>"
-      u"<span class=k></span><ol class=b data-t=q>zz <p></p></ol><li class=f>qq uu vv ww xx yy zz rr ss tt</li>"
-      u"<span class=k><p></p></span><ol class=b data-t=q>uu vv ww xx yy zz <ul class=f></ul><p>qq</p></ol>"
-      u"<li class=f></li><li class=f></li><ul class=f><ul class=k>tt</ul></ul>";
-  const auto tall = printWatched(page, 60, 5000);
-  ASSERT_TRUE(WordsPastRightEdge(*tall.Doc).empty()) << pageWords(*tall.Doc);
-  const auto paper = printWatched(page, 60, 40);
-  ASSERT_GE(paper.Watch->Pages.size(), 2u);
-  EXPECT_EQ(paper.Watch->Pages[1], TGoingOnFloats::KeptX);
-  EXPECT_EQ(WordsPastRightEdge(*paper.Doc).count("tt"), 1u) << pageWords(*paper.Doc);
-  EXPECT_TRUE(ExplainWordsPastRightEdge(*paper.Doc, *paper.Watch, *tall.Watch).Unexplained.empty());
+  struct Case {
+    const char* Name;
+    const char16_t* Page;
+    const char* Past;  // the word past the edge
+  };
+  const Case cases[] = {
+      {"floats beside a rest at its x",
+       u"<!DOCTYPE html><style>@page{margin-right:2px} body{margin:0;font:10px/1 Ahem} p{margin:4px 0}"
+       u" .k{display:inline-block} .b{display:block;padding:2px} .f{float:left;width:40px} p:only-child{height:30px}"
+       u" :last-child{margin-right:2px} li{counter-increment:n} li::before{content:counter(n) '. '}"
+       u" [data-t]::after{content:'<' attr(data-t) '>'}</style>"
+       u"<span class=k></span><ol class=b data-t=q>zz <p></p></ol><li class=f>qq uu vv ww xx yy zz rr ss tt</li>"
+       u"<span class=k><p></p></span><ol class=b data-t=q>uu vv ww xx yy zz <ul class=f></ul><p>qq</p></ol>"
+       u"<li class=f></li><li class=f></li><ul class=f><ul class=k>tt</ul></ul>",
+       "tt"},
+      {"a rest that moves with its container",
+       u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px} .p{padding-left:40px}"
+       u"</style><div style='height:70px'></div><i class=f>qq rr tt</i>qq<div class=p style='display:flex'>"
+       u"<div class='f p'>rr ss tt uu vv ww</div><div class=p><div class=p>yy</div></div></div>",
+       "yy"},
+  };
+  for (const Case& c : cases) {
+    const auto tall = printWatched(c.Page, 60, 5000);
+    ASSERT_TRUE(WordsPastRightEdge(*tall.Doc).empty()) << c.Name << ": " << pageWords(*tall.Doc);
+    const auto paper = printWatched(c.Page, 60, 40);
+    ASSERT_GE(paper.Watch->Pages.size(), 2u) << c.Name;
+    EXPECT_EQ(paper.Watch->Pages[1], TGoingOnFloats::KeptX) << c.Name;
+    EXPECT_EQ(WordsPastRightEdge(*paper.Doc).count(c.Past), 1u) << c.Name << ": " << pageWords(*paper.Doc);
+    EXPECT_TRUE(ExplainWordsPastRightEdge(*paper.Doc, *paper.Watch, *tall.Watch).Unexplained.empty()) << c.Name;
+  }
 }
 
 // A word printed past the paper's right edge is lost to the reader. Text

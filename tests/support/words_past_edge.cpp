@@ -85,12 +85,17 @@ void TGoingOnFloatWatch::PageDone(THtDocument& Doc, int Page) {
   if (Page < 0) return;
   if (Pages.size() <= size_t(Page)) Pages.resize(size_t(Page) + 1, TGoingOnFloats::None);
   TGoingOnFloats& here = Pages[size_t(Page)];
+  // A rest that moved with its container keeps its x as well: the
+  // container stood beside a float that ended on the page before, and
+  // moves to the edge that float leaves free, as a browser moves it.
   for (const auto& [e, x] : GoingOn)
-    if (std::fabs(leftOf(*e) - x) > 0.5f) here = TGoingOnFloats::Moved;
+    if (std::fabs(leftOf(*e) - x.first) > 0.5f && std::fabs(e->OuterRect.Left - x.second) > 0.5f)
+      here = TGoingOnFloats::Moved;
     else if (here == TGoingOnFloats::None) here = TGoingOnFloats::KeptX;
   GoingOn.clear();
   for (TElement* e = Doc.NextElement(); e; e = e->NextElement())
-    if (IsFloated(e) && e->StartPage >= 0 && e->StartPage <= Page && goesOnInFlow(*e)) GoingOn[e] = leftOf(*e);
+    if (IsFloated(e) && e->StartPage >= 0 && e->StartPage <= Page && goesOnInFlow(*e))
+      GoingOn[e] = {leftOf(*e), e->OuterRect.Left};
 
   // The runs the page drew past the edge, told by the layout runs they
   // cover: a drawn run may join several of them. Runs of lines earlier

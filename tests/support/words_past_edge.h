@@ -35,7 +35,9 @@ struct TRunKey {
 
 struct TGoingOnFloatWatch {
   std::vector<TGoingOnFloats> Pages;
-  std::map<const TElement*, float> GoingOn;  // each float going on, by its x on the page before
+  // Each float going on, by its x on the page before: on the page and
+  // within its container.
+  std::map<const TElement*, std::pair<float, float>> GoingOn;
   std::set<TRunKey> Runs;                    // every run of text any page laid out
   // Per page, the runs it draws past the paper's right edge (by their place
   // among the page's runs, as PageRuns lists them) and the layout runs each
