@@ -772,6 +772,7 @@ struct TLineBreaker {
     }
     floatTop = std::max(floatTop, top);
     extendFloatContainer(E);
+    if (paged && !ownerFixed) holdRestOfPage(E);
     avail = availableWidth(true);
     if (F.FCurX > avail && wrapAllowed && (breakPoint || wordBreakPoint)) {
       cursor = r;
@@ -779,6 +780,22 @@ struct TLineBreaker {
       return TRunStep::EndLine;
     }
     return TRunStep::Next;
+  }
+
+  // A float whose own content goes on to the next page takes its side of
+  // the page down to the page end, as its rest takes it on the next page:
+  // ending where its content on this page ends (a float inside it moved
+  // on whole), it let floats placed after it stand beside what it left
+  // of the page, where one tall page has them below its whole height.
+  void holdRestOfPage(TElement* E) {
+    if (E->HasFlag(efCompletelyDrawn) || E->Container != owner || !owner->FloatMapIfAny()) return;
+    const auto place = doc->FFloatPlaces.find(E);
+    if (place == doc->FFloatPlaces.end() || place->second.OwnGoesOnPage != doc->Page) return;
+    const float pageEnd = doc->PageBottom() - surfaceTop - contentTop;
+    if (!(pageEnd > E->OuterRect.Bottom)) return;
+    const bool left = E->Style()->Float() == fLeft;
+    owner->FloatMapIfAny()->AddBands(E->OuterRect.Bottom, pageEnd, left ? E->OuterRect.Right : 0,
+                                     left ? 0 : owner->InnerWidth - E->OuterRect.Left, E);
   }
 
   // The height the line has so far. Once it holds content it holds the

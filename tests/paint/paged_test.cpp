@@ -1604,6 +1604,17 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
       // it, its list's text pushed past the edge.
       {"a float only whose bottom margin passes the page end stays",
        u"<div style='height:50px'></div>aa bb cc<p class=f></p><ol style='display:flex'><ul>rr</ul></ol>", 40, 25},
+      // A float whose content goes on (a list item floated inside it moved
+      // on whole) takes its side down to the page end: ending with its
+      // content on the page, it let the last float stand beside it below
+      // that, where the tall page has it below the float's whole height,
+      // and that float's list padding pushed its word past the edge.
+      {"a float going on takes its side down to the page end",
+       u"<style>li{counter-increment:n} li::before{content:counter(n) '. '} [data-t]::after{content:'<>'}</style>"
+       u"<span class=f>tt</span><b class=f>zz</b><span class=f>uu vv ww zz rr qq ss</span>"
+       u"<b class=f>uu vv ww xx yy zz<li class=f><li data-t=q>rr ss tt qq </li></li></b>"
+       u"<span class=f><ol><ol>vv</ol></ol></span>",
+       60, 40},
   };
   for (const Case& c : cases) {
     const String page =
