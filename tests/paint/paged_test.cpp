@@ -1685,6 +1685,14 @@ TEST_F(PagedTest, TextPushedPastTheEdgeBesideAFloatsRestIsExplained) {
        u"</style><div style='height:70px'></div><i class=f>qq rr tt</i>qq<div class=p style='display:flex'>"
        u"<div class='f p'>rr ss tt uu vv ww</div><div class=p><div class=p>yy</div></div></div>",
        "yy"},
+      // The same in lists, whose margins the flex container's rest leaves
+      // out at the next page's top: its runs are told by where they are
+      // drawn there, not by the place layout counts with the margin.
+      {"a rest in a flex container with a top margin",
+       u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px}</style>"
+       u"<div style='height:60px'></div><i class=f>qq rr tt</i>qq<ul style='display:flex'>"
+       u"<ul class=f>rr ss tt uu vv ww</ul><ul><ul>yy</ul></ul></ul>",
+       "yy"},
   };
   for (const Case& c : cases) {
     const auto tall = printWatched(c.Page, 60, 5000);

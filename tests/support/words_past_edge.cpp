@@ -39,6 +39,10 @@ float rightEdge(const THtDocument& Doc) { return float(Doc.Surface->PageWidthPix
 struct TPlacedRun {
   TRunKey Key;
   TRectF R;
+  // Where the flow's last drawing put it: the rest of a flex container on
+  // a later page is drawn at the page top, without the top margin its
+  // laid-out place still counts.
+  TRectF Drawn;
   std::string Text;  // UTF-8
 };
 
@@ -69,7 +73,10 @@ std::vector<TPlacedRun> laidOut(THtDocument& Doc) {
     for (THtLineBlock* b = Flow.FirstBlock; b; b = b->NextBlock())
       if (b->E && b->IsPlainText() && b->LogicalWidth > 0)
         if (const auto at = order.find(b->E); at != order.end())
-          out.push_back(TPlacedRun{TRunKey{at->second, b->Start, b->Count}, b->RealRect(), StringToUtf8(b->DisplayText())});
+          out.push_back(TPlacedRun{TRunKey{at->second, b->Start, b->Count}, b->RealRect(),
+                                   TRectF(Flow.PaintOriginX + b->X(), Flow.PaintOriginY + b->Y(),
+                                          Flow.PaintOriginX + b->X() + b->XSize(), Flow.PaintOriginY + b->Y() + b->YSize()),
+                                   StringToUtf8(b->DisplayText())});
   };
   if (Doc.FDocFlow) walk(*Doc.FDocFlow);
   for (TElement* e : owners) walk(*e->SelfFlow);
@@ -108,10 +115,11 @@ void TGoingOnFloatWatch::PageDone(THtDocument& Doc, int Page) {
     if (runs[i].R.Right <= rightEdge(Doc)) continue;
     const TRectF& d = runs[i].Drawn;
     std::vector<TRunKey>& keys = PastEdge[size_t(Page)][i];
+    auto covers = [&d](const TRectF& R) {
+      return R.Left >= d.Left - 0.5f && R.Right <= d.Right + 0.5f && R.Top < d.Bottom && R.Bottom > d.Top;
+    };
     for (const TPlacedRun& p : laid)
-      if (p.R.Left >= d.Left - 0.5f && p.R.Right <= d.Right + 0.5f && p.R.Top < d.Bottom && p.R.Bottom > d.Top &&
-          runs[i].Text.find(p.Text) != std::string::npos)
-        keys.push_back(p.Key);
+      if ((covers(p.R) || covers(p.Drawn)) && runs[i].Text.find(p.Text) != std::string::npos) keys.push_back(p.Key);
   }
 }
 
