@@ -483,6 +483,7 @@ class THtDocument : public TElement {
     int GoingOnPage = -2;
     float GoingOnX = 0;
     int OwnGoesOnPage = -2;  // the last page whose layout cut its own content
+    int InnerFloatMovedPage = -2;  // the last page a float in its flow moved on from whole
   };
   std::unordered_map<const TElement*, TFloatPlace> FFloatPlaces;
   // Paged output: what the pages of this paging printed so far (a box, or

@@ -758,6 +758,7 @@ struct TLineBreaker {
       r->Flags.Exclude(trfProcessed);
       layOutAfreshLater(E);
       continuesLater(owner);
+      if (IsFloated(owner)) doc->FFloatPlaces[owner].InnerFloatMovedPage = doc->Page;
       if (r == lineStart || !r->PreviousBlock()) {
         F.LastBlocktoPrint = lineStart;
         exitValue = false;
@@ -782,15 +783,17 @@ struct TLineBreaker {
     return TRunStep::Next;
   }
 
-  // A float whose own content goes on to the next page takes its side of
-  // the page down to the page end, as its rest takes it on the next page:
-  // ending where its content on this page ends (a float inside it moved
-  // on whole), it let floats placed after it stand beside what it left
-  // of the page, where one tall page has them below its whole height.
+  // A float that goes on to the next page because a float inside it moved
+  // on whole takes its side of the page down to the page end, as its rest
+  // takes it on the next page: ending where its content on this page
+  // ends, it let floats placed after it stand beside what it left of the
+  // page, where one tall page has them below its whole height. (One whose
+  // lines are cut at the page end reaches that end with its last line.)
   void holdRestOfPage(TElement* E) {
     if (E->HasFlag(efCompletelyDrawn) || E->Container != owner || !owner->FloatMapIfAny()) return;
     const auto place = doc->FFloatPlaces.find(E);
     if (place == doc->FFloatPlaces.end() || place->second.OwnGoesOnPage != doc->Page) return;
+    if (place->second.InnerFloatMovedPage != doc->Page) return;
     const float pageEnd = doc->PageBottom() - surfaceTop - contentTop;
     if (!(pageEnd > E->OuterRect.Bottom)) return;
     const bool left = E->Style()->Float() == fLeft;
