@@ -1615,6 +1615,16 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<b class=f>uu vv ww xx yy zz<li class=f><li data-t=q>rr ss tt qq </li></li></b>"
        u"<span class=f><ol><ol>vv</ol></ol></span>",
        60, 40},
+      // Floats cut at the page end by their own lines reach it with their
+      // last line and hold nothing more: holding the few pixels below
+      // that line too, they sent the line of the inline boxes wrapping
+      // them, and two of them, to the next page, after the first one's
+      // rest, and the nowrap float beside them past the edge.
+      {"floats cut by their own lines hold no more of the page",
+       u"<style>[data-t]::after{content:'<' attr(data-t) '>'}</style><i data-t=q><i class=f>zz</i></i>"
+       u"<i data-t=q><i class=f>ww</i></i><i data-t=q><i class=f>rr ss tt rr tt <b>uu vv ww xx yy zz</b></i></i>"
+       u"<i style='white-space:nowrap'><i class=f>uu vv ww xx yy</i></i>",
+       60, 40},
   };
   for (const Case& c : cases) {
     const String page =
