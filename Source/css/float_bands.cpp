@@ -229,6 +229,24 @@ void TBlockFloats::AddFloat(TStyledHTMLNode* Float, bool ApplyRelative) {
   passUp(r.Top, r.Bottom, leftEdge, rightEdge, Float);
 }
 
+std::vector<TBlockFloats::TSavedBands> TBlockFloats::SaveBands() {
+  std::vector<TSavedBands> saved;
+  for (TBlockFloats* m = this; m;) {
+    saved.push_back({m, *m->Left, *m->Right, m->FEmptyFloats});
+    TStyledHTMLNode* c = passTarget(m->Owner);
+    m = c ? c->FloatMap() : nullptr;
+  }
+  return saved;
+}
+
+void TBlockFloats::RestoreBands(const std::vector<TSavedBands>& Saved) {
+  for (const TSavedBands& s : Saved) {
+    *s.Map->Left = s.Left;
+    *s.Map->Right = s.Right;
+    s.Map->FEmptyFloats = s.EmptyFloats;
+  }
+}
+
 void TBlockFloats::AddBands(float Top, float Bottom, float LeftEdge, float RightEdge, TStyledHTMLNode* Element) {
   if (LeftEdge > 0) Left->AddBand(Top, Bottom, LeftEdge, Element);
   if (RightEdge > 0) Right->AddBand(Top, Bottom, RightEdge, Element);

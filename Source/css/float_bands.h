@@ -90,6 +90,17 @@ class TBlockFloats {
   // The width left between the floats for a line at Y, H high (never < 0).
   float AvailableWidth(float Y, float H, float& LeftIndent, float& RightIndent);
 
+  // The bands of this map and of every map it passes floats up to, as
+  // they stand: a float placed and then moved on to the next page after
+  // all puts them back, so that it takes no room on this one.
+  struct TSavedBands {
+    TBlockFloats* Map;
+    TBlockSide Left, Right;
+    bool EmptyFloats;
+  };
+  std::vector<TSavedBands> SaveBands();
+  static void RestoreBands(const std::vector<TSavedBands>& Saved);
+
   bool HasBands() const { return !Left->Bands.empty() || !Right->Bands.empty(); }
   // Bands, or a float of no height or width placed here (or in a map that
   // passes up to this one) since the last Reset: it makes no band, but its

@@ -733,6 +733,8 @@ struct TLineBreaker {
     if (E->CalcWidth() > avail - F.FCurX) r->Top = std::max(r->Top, F.FCurY + lineHeightSoFar());
     if (r->Top > F.FCurY + 0.5f) F.FFloatBelowLine = std::min(F.FFloatBelowLine, r->Top);
     E->MoveRectsTo(E->OuterRect.Left, r->Top);
+    std::vector<TBlockFloats::TSavedBands> bandsBefore;
+    if (contentWhenMet && !ownerFixed && E->Container) bandsBefore = E->Container->FloatMap()->SaveBands();
     E->PlaceBox(&F);
     // On paper its lines were cut at the page end for the place it was
     // laid out at: placed lower (below the line, or below the floats that
@@ -756,6 +758,10 @@ struct TLineBreaker {
         (surfaceTop + E->OuterRect.Bottom - E->MarginBottom > doc->PageBottom() || showsNothingHere) &&
         E->CalcHeight() < doc->PageHeightPixels / 2 && !printedBefore(E)) {
       r->Flags.Exclude(trfProcessed);
+      // Its place here is given up: the line it stood beside takes the
+      // room back (kept, the line stood beside a float printed on the next
+      // page, past the paper's edge).
+      TBlockFloats::RestoreBands(bandsBefore);
       layOutAfreshLater(E);
       continuesLater(owner);
       if (IsFloated(owner)) doc->FFloatPlaces[owner].InnerFloatMovedPage = doc->Page;

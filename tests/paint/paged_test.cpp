@@ -1661,6 +1661,22 @@ TEST_F(PagedTest, FloatsMovedDownWithTheBodyKeepTheirX) {
     }
 }
 
+// A float met after the text of a line near the page end is placed beside
+// it, then passes the page end and moves to the next page with what
+// follows it. The room it took on the line is given back: kept, the text
+// before it stood right of a float the page does not print, and a longer
+// line beside it ran past the paper's edge.
+TEST_F(PagedTest, ALineTakesBackTheRoomOfAFloatThatMovesOn) {
+  auto d = Print(u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px}</style>"
+                 u"<div style='height:50px'></div>aa bb<div class=f style='height:30px'>ff</div> cc");
+  d->GeneratePagesForPrint(40, 25, false, 0);
+  const auto pages = AllPageRuns(*d->Surface);
+  ASSERT_EQ(pages.size(), 2u) << pageWords(*d);
+  ASSERT_EQ(pages[0].size(), 1u) << pageWords(*d);
+  EXPECT_EQ(pages[0][0].Text, "aa bb");
+  EXPECT_EQ(pages[0][0].R.Left, 15) << pageWords(*d);
+}
+
 // A float breaks after its first lines at a page end and its rest goes on
 // at its x on the next page; the floats after it stand beside that rest,
 // as high as they fit, where on one tall page they stand below the float,
