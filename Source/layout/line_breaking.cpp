@@ -365,6 +365,8 @@ struct TLineBreaker {
   bool ownFlowBox = false;                 // it is a block with a flow of its own
   bool cutBox = false;                     // it ends with an inline box cut at the page end
   bool pastPageEnd = false;                // placed on an empty page whose end it passes
+  bool endsPage = false;                   // the page's part of the owner ends in it or after it
+  bool ownerDoneBefore = false;            // on paper, nothing of the owner went on before it was walked
   bool blankLineOnEmptyPage = false;       // finished on a page still empty, it holds nothing and has no height
   bool hasRTL = false;                     // it holds a right-to-left run
   TElement* metricsElement = nullptr;      // the element whose metrics it took last (once per run of them)
@@ -588,7 +590,8 @@ struct TLineBreaker {
     l = THtLineInfo{};
     l.Y = y;
     l.Align = a;
-    hasContent = ownFlowBox = hasRTL = cutBox = pastPageEnd = false;
+    hasContent = ownFlowBox = hasRTL = cutBox = pastPageEnd = endsPage = false;
+    ownerDoneBefore = paged && owner->HasFlag(efCompletelyDrawn);
     size = THtLineSize{};
     avail = availableWidth(true);
     metricsElement = nullptr;
@@ -1348,6 +1351,7 @@ struct TLineBreaker {
     F.FFloatBelowLine = std::numeric_limits<float>::infinity();
     F.LastBlocktoPrint = pageEndsAt ? pageEndsAt : cursor->NextBlock();
     if (pageEndsAt) continuesLater(owner);
+    endsPage = pageEndsAt != nullptr;
     if (pastPageEnd || cutBox) liftTextOntoPage();
   }
 
@@ -1391,11 +1395,12 @@ struct TLineBreaker {
       if (pageHasContent || doc->FPagingBreak) {
         F.LastBlocktoPrint = cursor->NextBlock();
         continuesLater(owner);
+        endsPage = true;
       }
     }
     if (avoidInside && pageLimit < F.FHeight && F.FHeight < doc->PageBottom() / 2 && !ownerFixed)
       continuesLater(owner, true);
-    if (!owner->HasFlag(efCompletelyDrawn) && !ownerFixed) {
+    if (!owner->HasFlag(efCompletelyDrawn) && !ownerFixed && !onlyFloatsPastLineGoOn(sliced)) {
       const THtLineInfo& l = F.FLines[size_t(F.Line)];
       TElement* q = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
       if (avoidInside && pageHadContent && (pageHasContent || doc->FPagingBreak))
@@ -1410,6 +1415,33 @@ struct TLineBreaker {
     }
     if (!blankLineOnEmptyPage && (doc->FPagingBreak || (!avoidInside && !ownerFixed))) pageHasContent = true;
     return true;
+  }
+
+  // Whether what goes on of the owner, on a page that held nothing before
+  // the line, is only floats the walk placed past the line's end (below
+  // it, finding no room beside it): the line itself ends here, and the
+  // lines that follow stand beside those floats' part on this page. Ending
+  // the page's part of the owner with the line put the floats off to the
+  // next page, and a line that showed nothing (the empty rest of an inline
+  // box taller than the page) left the page blank; when those floats were
+  // the document's last content, the blank page ended the paging before
+  // they were printed.
+  bool onlyFloatsPastLineGoOn(bool Sliced) const {
+    if (pageHasContent || !ownerDoneBefore || Sliced || endsPage || cutBox || avoidInside || !r) return false;
+    for (const THtLineBlock* x = lineStart; x; x = x->NextBlock()) {
+      if (x == r) return false;  // the walk placed nothing past the line
+      if (x->E && !x->IsText() && !x->Has(trfInlineStart) && !x->Has(trfInlineEnd) &&
+          !x->E->HasFlag(efCompletelyDrawn))
+        return false;
+      if (x == cursor) break;
+    }
+    for (const THtLineBlock* x = cursor->NextBlock(); x; x = x->NextBlock()) {
+      if (x->E && x->Has(trfOutofFlow) && x->Has(trfProcessed) && IsFloated(x->E) &&
+          !x->E->HasFlag(efCompletelyDrawn))
+        return true;
+      if (x == r) break;
+    }
+    return false;
   }
 
   // A block with no runs of its own (an empty box of some height) is

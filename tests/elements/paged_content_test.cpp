@@ -1014,6 +1014,19 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       // page, was taken for printed and never laid out again.
       {"table in a block below a line taller than the page",
        "<span style=\"display:inline-block;height:100px\">w1</span><div><table><tr><td>w2", 500, true},
+      // A page that shows only the empty rest of an inline box taller than
+      // the page, and below it a float that goes on, prints the float and
+      // the lines beside it: ending the page with the box's line put them
+      // off, the page was blank, and the second such page ended the paging
+      // before the last float was printed.
+      {"float after the empty rest of an inline box",
+       "<style>.k{display:inline-block} .f{float:left;width:40px} :last-child{margin-right:2px} "
+       "li::before{content:counter(n) '. '} [data-t]::after{content:'<' attr(data-t) '>'}</style>"
+       "w1 <b class=k><li data-t=q><div>w2 w3 w4 w5 w6 </div>w7 <p>w8 </p></li><li><ul class=k>w9 w10 w11 w12 w13 "
+       "w14 w15 w16 w17 </ul></li></b><span class=f><ul data-t=q>w18 w19 w20 w21 </ul></span>w22 <b class=k>"
+       "<li data-t=q>w23 w24 w25 </li><li><ul class=k>w26 w27 w28 w29 w30 w31 w32 w33 w34 </ul></li></b>"
+       "<b><span class=f><ul data-t=q>w35 w36 w37 w38 </ul></span></b>",
+       500, true},
   };
   for (const auto& c : cases) {
     const std::string html =
