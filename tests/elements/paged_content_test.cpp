@@ -668,9 +668,10 @@ std::map<std::string, int> letterWordsOfMarkup(const std::string& Page) {
 // page lays past the paper's side (a list's text pushed out of a narrow
 // float by the list's padding) is not asked for, but may show where a
 // page puts its box elsewhere. Nor is one the paper clips past its right
-// edge on a page where the rest of a float going on from an earlier page
-// keeps its x, the word's line as on the tall page: floats that follow
-// stand beside that rest, further right than below it on the tall page.
+// edge where paging placed the boxes holding it otherwise than the tall
+// page (floats put off to a later page, and what stands beside them): the
+// word is drawn, and whether paging keeps words within the paper is the
+// right-edge oracle's question.
 std::string wordsNotPrintedAsOnOnePage(const String& Page, float W, float H) {
   auto print = [&](float Height) {
     auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
@@ -682,7 +683,7 @@ std::string wordsNotPrintedAsOnOnePage(const String& Page, float W, float H) {
   };
   const auto [paged, watch] = print(H);
   const auto [whole, wholeWatch] = print(5000);
-  const auto past = ExplainWordsPastRightEdge(*paged, *watch, *wholeWatch);
+  const auto past = ExplainWordsPastRightEdge(*paged, *watch, *wholeWatch, TPastEdgeReasons::PlacingByPaging);
   const auto got = letterWordCounts(*paged), shown = letterWordCounts(*whole);
   // The document as parsed, not the markup: the parser reopens formatting
   // elements a misnested end tag closed, copying their attributes, so an

@@ -1731,6 +1731,47 @@ TEST_F(PagedTest, TextPushedPastTheEdgeBesideAFloatsRestIsExplained) {
   }
 }
 
+// Paging places boxes otherwise than one tall page does. A float the page
+// end cuts moves to the next page with what follows it; there the float
+// after it stands beside it, not below the first, and its list's text,
+// pushed past its own width, past the paper's edge (a browser prints it so
+// too). A flex box beside a float on the tall page starts the next page
+// alone, wider, its lines broken otherwise inside a box wider than the
+// paper. Either word is drawn where the placing puts it: the content
+// oracle, which asks what is lost, lets it stand; the right-edge oracle
+// does not.
+TEST_F(PagedTest, WordsPastTheEdgeWherePagingPlacesBoxesAreExplainedByPlacing) {
+  const struct {
+    const char* Name;
+    const char16_t* Body;
+    const char* Word;
+  } cases[] = {
+      {"a float beside the one before it on the next page",
+       u"<style>.f{margin-right:2px} ul{margin:10px 0;padding-left:40px}</style><div class=f><ul>aa bb cc dd ee</ul>"
+       u"</div><div style='height:62px'></div><div class=f>ff</div><div class=f><ul><ul>gggg</ul></ul></div>",
+       "gggg"},
+      {"a box no longer beside a float, inside a box wider than the paper",
+       u"<style>.k{display:inline-block} .x{display:flex} .b{display:block;padding:2px} p:only-child{height:30px}"
+       u" [data-t]::after{content:'<' attr(data-t) '>'}</style><div class=k><p class=f data-t=q>xx yy zz </p>tt"
+       u"<b><p></p></b><i class=x><b class=b data-t=q>rr ss tt qq </b><table width=120></table></i></div>",
+       "q"},
+  };
+  for (const auto& c : cases) {
+    const String page =
+        String(u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px}</style>") + c.Body;
+    const auto tall = printWatched(page, 40, 5000);
+    ASSERT_EQ(WordsPastRightEdge(*tall.Doc).count(c.Word), 0u) << c.Name << "\n  " << pageWords(*tall.Doc);
+    const auto paper = printWatched(page, 40, 25);
+    ASSERT_EQ(WordsPastRightEdge(*paper.Doc).count(c.Word), 1u) << c.Name << "\n  " << pageWords(*paper.Doc);
+    EXPECT_EQ(ExplainWordsPastRightEdge(*paper.Doc, *paper.Watch, *tall.Watch).Unexplained.count(c.Word), 1u)
+        << c.Name;
+    EXPECT_EQ(ExplainWordsPastRightEdge(*paper.Doc, *paper.Watch, *tall.Watch, TPastEdgeReasons::PlacingByPaging)
+                  .Unexplained.count(c.Word),
+              0u)
+        << c.Name;
+  }
+}
+
 // A word printed past the paper's right edge is lost to the reader. Text
 // may run past it for reasons of its own (list padding that pushes a
 // narrow float's text out, a word wider than its box), but those hold on

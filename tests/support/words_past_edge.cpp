@@ -34,6 +34,10 @@ bool goesOnInFlow(const TElement& E) {
 
 float rightEdge(const THtDocument& Doc) { return float(Doc.Surface->PageWidthPixels()) + 0.5f; }
 
+float topOf(const TElement& E) { return E.RealTop() + E.OuterRect.Top; }
+float widthOf(const TElement& E) { return E.OuterRect.Right - E.OuterRect.Left; }
+float heightOf(const TElement& E) { return E.OuterRect.Bottom - E.OuterRect.Top; }
+
 // A run of text of Doc's current layout and where it stands, in the
 // document's pixels.
 struct TPlacedRun {
@@ -44,7 +48,19 @@ struct TPlacedRun {
   // laid-out place still counts.
   TRectF Drawn;
   std::string Text;  // UTF-8
+  std::vector<TRunBox> Boxes;
 };
+
+// Whether E stands against the right edge of a left float beside it, where
+// the float map put it.
+bool againstFloat(const TElement& E, const std::vector<const TElement*>& Floats) {
+  const float left = leftOf(E), top = topOf(E), bottom = top + heightOf(E);
+  for (const TElement* f : Floats)
+    if (f != &E && std::fabs(leftOf(*f) + widthOf(*f) - left) <= 0.5f && topOf(*f) < bottom &&
+        topOf(*f) + heightOf(*f) > top)
+      return true;
+  return false;
+}
 
 std::vector<TPlacedRun> laidOut(THtDocument& Doc) {
   std::unordered_map<const TElement*, int> order;
@@ -68,18 +84,34 @@ std::vector<TPlacedRun> laidOut(THtDocument& Doc) {
     if (TElement* a = AsElement(e->After)) stack.push_back(a);
     std::reverse(stack.begin() + std::ptrdiff_t(mark), stack.end());
   }
+  std::vector<const TElement*> leftFloats;
+  for (const auto& [e, at] : order)
+    if (IsFloated(e) && e->Style()->Float() == fLeft && widthOf(*e) > 0) leftFloats.push_back(e);
   std::vector<TPlacedRun> out;
-  auto walk = [&](const TFlow& Flow) {
+  auto walk = [&](TElement* Owner, const TFlow& Flow) {
+    // The boxes of their own formatting context holding the flow, below
+    // the body, nearest first.
+    std::vector<const TElement*> boxes;
+    for (TElement* e = Owner; e && e != Doc.BodyElement && e->Parent(); e = AsElement(e->Parent()))
+      if (e->IsBlockContainer() && order.count(e)) boxes.push_back(e);
     for (THtLineBlock* b = Flow.FirstBlock; b; b = b->NextBlock())
       if (b->E && b->IsPlainText() && b->LogicalWidth > 0)
-        if (const auto at = order.find(b->E); at != order.end())
-          out.push_back(TPlacedRun{TRunKey{at->second, b->Start, b->Count}, b->RealRect(),
-                                   TRectF(Flow.PaintOriginX + b->X(), Flow.PaintOriginY + b->Y(),
-                                          Flow.PaintOriginX + b->X() + b->XSize(), Flow.PaintOriginY + b->Y() + b->YSize()),
-                                   StringToUtf8(b->DisplayText())});
+        if (const auto at = order.find(b->E); at != order.end()) {
+          TPlacedRun p{TRunKey{at->second, b->Start, b->Count}, b->RealRect(),
+                       TRectF(Flow.PaintOriginX + b->X(), Flow.PaintOriginY + b->Y(),
+                              Flow.PaintOriginX + b->X() + b->XSize(), Flow.PaintOriginY + b->Y() + b->YSize()),
+                       StringToUtf8(b->DisplayText()),
+                       {}};
+          for (const TElement* x : boxes) {
+            const float left = leftOf(*x);
+            p.Boxes.push_back(
+                TRunBox{order.at(x), p.R.Left - left, left, left + widthOf(*x), IsFloated(x) || againstFloat(*x, leftFloats)});
+          }
+          out.push_back(std::move(p));
+        }
   };
-  if (Doc.FDocFlow) walk(*Doc.FDocFlow);
-  for (TElement* e : owners) walk(*e->SelfFlow);
+  if (Doc.FDocFlow) walk(&Doc, *Doc.FDocFlow);
+  for (TElement* e : owners) walk(e, *e->SelfFlow);
   return out;
 }
 
@@ -108,18 +140,22 @@ void TGoingOnFloatWatch::PageDone(THtDocument& Doc, int Page) {
   // cover: a drawn run may join several of them. Runs of lines earlier
   // pages printed keep their old places, so the text must agree too.
   const std::vector<TPlacedRun> laid = laidOut(Doc);
-  for (const TPlacedRun& p : laid) Runs.insert(p.Key);
+  for (const TPlacedRun& p : laid) {
+    Runs.insert(p.Key);
+    Boxes[p.Key] = p.Boxes;
+  }
   if (PastEdge.size() <= size_t(Page)) PastEdge.resize(size_t(Page) + 1);
   const std::vector<TPageRun> runs = Doc.Surface ? PageRuns(*Doc.Surface, Page) : std::vector<TPageRun>{};
   for (size_t i = 0; i < runs.size(); ++i) {
     if (runs[i].R.Right <= rightEdge(Doc)) continue;
     const TRectF& d = runs[i].Drawn;
-    std::vector<TRunKey>& keys = PastEdge[size_t(Page)][i];
+    std::vector<TPlacedKey>& keys = PastEdge[size_t(Page)][i];
     auto covers = [&d](const TRectF& R) {
       return R.Left >= d.Left - 0.5f && R.Right <= d.Right + 0.5f && R.Top < d.Bottom && R.Bottom > d.Top;
     };
     for (const TPlacedRun& p : laid)
-      if ((covers(p.R) || covers(p.Drawn)) && runs[i].Text.find(p.Text) != std::string::npos) keys.push_back(p.Key);
+      if ((covers(p.R) || covers(p.Drawn)) && runs[i].Text.find(p.Text) != std::string::npos)
+        keys.push_back(TPlacedKey{p.Key, p.Boxes, p.R.Right + runs[i].R.Left - d.Left, runs[i].R.Left - d.Left});
   }
 }
 
@@ -156,21 +192,61 @@ std::map<std::string, int> WordsPastRightEdge(const THtDocument& Doc) {
   return n;
 }
 
+namespace {
+
+// Whether the run stands where Tall has it in each box holding it, up to
+// one the float map placed: what moved it is where paging put that box.
+bool movedWithItsBox(const TPlacedKey& Run, const TGoingOnFloatWatch& Tall) {
+  const auto t = Tall.Boxes.find(Run.Key);
+  if (t == Tall.Boxes.end()) return false;
+  for (size_t i = 0; i < Run.Boxes.size() && i < t->second.size(); ++i) {
+    const TRunBox &here = Run.Boxes[i], &there = t->second[i];
+    if (here.Element != there.Element || std::fabs(here.Offset - there.Offset) > 0.5f) return false;
+    if (here.Placed) return true;
+  }
+  return false;
+}
+
+// Whether the run's nearest box has another width than on Tall, its lines
+// broken otherwise, inside a box that stands as on Tall and reaches past
+// the paper's edge there too.
+bool insideWideBox(const TPlacedKey& Run, const TGoingOnFloatWatch& Tall, float Edge) {
+  const auto t = Tall.Boxes.find(Run.Key);
+  if (t == Tall.Boxes.end() || Run.Boxes.empty() || t->second.size() != Run.Boxes.size()) return false;
+  const auto width = [](const TRunBox& B) { return B.Right - B.Left; };
+  if (std::fabs(width(Run.Boxes[0]) - width(t->second[0])) <= 0.5f) return false;
+  for (size_t i = 1; i < Run.Boxes.size(); ++i) {
+    const TRunBox &here = Run.Boxes[i], &there = t->second[i];
+    if (here.Element == there.Element && std::fabs(here.Left - there.Left) <= 0.5f &&
+        std::fabs(here.Right - there.Right) <= 0.5f && here.Right + Run.Shift > Edge &&
+        Run.Right <= here.Right + Run.Shift + 0.5f)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 TWordsPastEdge ExplainWordsPastRightEdge(const THtDocument& Paper, const TGoingOnFloatWatch& Watch,
-                                         const TGoingOnFloatWatch& Tall) {
+                                         const TGoingOnFloatWatch& Tall, TPastEdgeReasons Reasons) {
+  const bool byPaging = Reasons == TPastEdgeReasons::PlacingByPaging;
   TWordsPastEdge past;
   const float edge = rightEdge(Paper);
   const auto pages = AllPageRuns(*Paper.Surface);
   for (size_t p = 0; p < pages.size(); ++p) {
-    const bool kept = p < Watch.Pages.size() && Watch.Pages[p] == TGoingOnFloats::KeptX;
+    const TGoingOnFloats state = p < Watch.Pages.size() ? Watch.Pages[p] : TGoingOnFloats::None;
     for (size_t i = 0; i < pages[p].size(); ++i) {
       const TPageRun& r = pages[p][i];
       if (r.R.Right <= edge) continue;
       bool explained = false;
-      if (kept && p < Watch.PastEdge.size())
+      if (state != TGoingOnFloats::Moved && p < Watch.PastEdge.size())
         if (const auto l = Watch.PastEdge[p].find(i); l != Watch.PastEdge[p].end() && !l->second.empty()) {
-          explained = true;
-          for (const TRunKey& k : l->second) explained = explained && Tall.Runs.count(k);
+          bool asLaidOut = state == TGoingOnFloats::KeptX, placed = byPaging;
+          for (const TPlacedKey& k : l->second) {
+            asLaidOut = asLaidOut && Tall.Runs.count(k.Key);
+            placed = placed && (movedWithItsBox(k, Tall) || insideWideBox(k, Tall, edge));
+          }
+          explained = asLaidOut || placed;
         }
       for (const std::string& w : WordsOf(r.Text))
         if (!explained) ++past.Unexplained[w];

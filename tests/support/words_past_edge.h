@@ -33,16 +33,36 @@ struct TRunKey {
   auto operator<=>(const TRunKey&) const = default;
 };
 
+// A box of its own formatting context holding a run of text, in the
+// document's pixels, and the run's x from the box's left edge. Placed: the
+// box is a float, or stands against a float's right edge, where the float
+// map put it.
+struct TRunBox {
+  int Element = 0;  // by place in document order, as TRunKey counts
+  float Offset = 0, Left = 0, Right = 0;
+  bool Placed = false;
+};
+
+// A layout run a page draws past the paper's edge, the boxes holding it
+// (nearest first, up to the body), and its right edge on the page: Shift
+// takes the document's x to the page's.
+struct TPlacedKey {
+  TRunKey Key;
+  std::vector<TRunBox> Boxes;
+  float Right = 0, Shift = 0;
+};
+
 struct TGoingOnFloatWatch {
   std::vector<TGoingOnFloats> Pages;
   // Each float going on, by its x on the page before: on the page and
   // within its container.
   std::map<const TElement*, std::pair<float, float>> GoingOn;
   std::set<TRunKey> Runs;                    // every run of text any page laid out
+  std::map<TRunKey, std::vector<TRunBox>> Boxes;  // the boxes holding each run, as last laid out
   // Per page, the runs it draws past the paper's right edge (by their place
   // among the page's runs, as PageRuns lists them) and the layout runs each
   // one draws; none found leaves it empty.
-  std::vector<std::map<size_t, std::vector<TRunKey>>> PastEdge;
+  std::vector<std::map<size_t, std::vector<TPlacedKey>>> PastEdge;
   void PageDone(THtDocument& Doc, int Page);
 };
 
@@ -66,13 +86,35 @@ struct TWordsPastEdge {
   std::map<std::string, int> ExplainedClipped;  // explained ones the paper clips away whole
 };
 
+// What lets a word stand past the paper's right edge on a page.
+enum class TPastEdgeReasons {
+  // Only a rest of a float going on at its x, beside which floats that
+  // follow stand, where one tall page has them below it: a document the
+  // tall page shows within the paper shows within it on paper elsewhere.
+  KeptRests,
+  // Besides, any placing of boxes that paging changes: a float the page
+  // end cuts moves to the next page with what follows it, and there floats
+  // and the boxes beside them stand beside other floats than on one tall
+  // page, moving the text that overflows them; a box standing beside other
+  // floats has another width, and inside a box wider than the paper its
+  // lines, broken otherwise, reach elsewhere. The words are drawn: for an
+  // oracle that asks what is lost, not whether paging keeps words within
+  // the paper.
+  PlacingByPaging,
+};
+
 // The words of Paper's pages that reach past the paper's right edge. One
 // is explained when its page holds only rests of floats at their x and
 // Tall, the document on one page of the paper's width (both watched), lays
 // out the very run as it is, not only one of the same text: the same text
 // element broken at the same places, so that its box has the width it has
-// there.
+// there. With PlacingByPaging, on a page where no rest moved, so is one
+// that stands where Tall has it in each box holding it up to a float or a
+// box against a float's right edge; and one whose nearest box has another
+// width than on Tall, inside a box that Tall has at the same place and
+// width reaching past the paper's edge.
 TWordsPastEdge ExplainWordsPastRightEdge(const THtDocument& Paper, const TGoingOnFloatWatch& Watch,
-                                         const TGoingOnFloatWatch& Tall);
+                                         const TGoingOnFloatWatch& Tall,
+                                         TPastEdgeReasons Reasons = TPastEdgeReasons::KeptRests);
 
 }  // namespace ht::testing
