@@ -968,6 +968,11 @@ struct TLineBreaker {
         E->Document->ContentWidth = savedWidth;
         E->Document->FLayoutReach.SetBack(savedReach, false);
       }
+      // Its lines are no content of the page the line ends on: taken for
+      // such, a line before it holding nothing (the ends of inline boxes)
+      // counted as content of a page still empty, and the box, taller than
+      // the page with its bottom margin, went on to a blank page.
+      if (paged) doc->FPagingBreak = contentWhenMet;
       cursor = prev;
       penEnd = F.FCurX;
       return TRunStep::EndLine;

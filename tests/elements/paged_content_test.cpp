@@ -760,6 +760,20 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<div class=f style=\"clear:left\"><i>x0 </i><ol class=k>w17 w18 w19 w20 w21 w22 w23 w24 w25 w26 w27 w28 "
        "w29 w30 w31 w32</ol></div>",
        6},
+      // An inline box too wide for what the ends of inline boxes (with a
+      // margin) leave of their line is laid out there, then moved to the
+      // next line: its lines are no content of the page that line ends on.
+      // Taken for such, the line of those ends, on a page still empty,
+      // counted as content, the rest of the box, taller than the page with
+      // its bottom margin, went on to a blank page, and the second such
+      // page ended the paging.
+      {"inline box moved on past the ends of inline boxes on an empty page",
+       "<style>body{margin:0 8px 0 0} .k{display:inline-block} .f{float:left;width:40px} i{margin-right:2px}</style>"
+       "<span><span class=f><b>a0 a1 a2 a3 a4 a5 a6 a7 a8 a9 b0 b1 b2</b></span><i>b3 b4 b5 b6 b7 b8 b9</i>"
+       "</span><b class=k><ul>c0 c1 c2 c3 c4 c5 c6 c7 c8 c9 d0 d1 d2 d3</ul></b><span>"
+       "<span class=f>d4 d5 d6 d7 d8 d9 e0 e1 e2 e3 e4 e5 e6 e7 e8</span><i>e9 f0 f1 f2 f3 f4 f5</i></span>"
+       "<b class=k><ul>f6 f7 f8 f9 g0 g1 g2 g3 g4 g5 g6 g7 g8 g9</ul></b>",
+       500, true},
       // A box put at its run's place by an offset from where an earlier
       // layout left it, below a border a billion pixels tall, missed that
       // place by tens of pixels: its lines were cut at the page end for the
