@@ -662,6 +662,30 @@ std::map<std::string, int> letterWordsOfMarkup(const std::string& Page) {
   return n;
 }
 
+// Drawing joins the runs of one line that share a font into one string:
+// two words the markup parts by tags alone ("tt<div class=f>..</div>uu",
+// the float placed elsewhere) are drawn as the one word they make. A
+// drawn word the markup does not hold counts as the held words it is made
+// of, where it is made of them.
+std::map<std::string, int> splitJoinedWords(const std::map<std::string, int>& Drawn,
+                                            const std::map<std::string, int>& Held) {
+  std::map<std::string, int> n;
+  for (const auto& [w, count] : Drawn) {
+    // cut[i]: where the last held word of a split of w's first i letters begins.
+    std::vector<int> cut(w.size() + 1, -1);
+    cut[0] = 0;
+    for (size_t i = 1; i <= w.size(); ++i)
+      for (size_t j = 0; j < i && cut[i] < 0; ++j)
+        if (cut[j] >= 0 && Held.count(w.substr(j, i - j))) cut[i] = int(j);
+    if (Held.count(w) || cut[w.size()] < 0) {
+      n[w] += count;
+      continue;
+    }
+    for (size_t i = w.size(); i > 0; i = size_t(cut[i])) n[w.substr(size_t(cut[i]), i - size_t(cut[i]))] += count;
+  }
+  return n;
+}
+
 // Prints Page on W x H mm paper: empty when the pages show every word as
 // often as one page of that width and of any height shows it, and no more
 // often than the parsed document holds it; else what differs. A word that
@@ -684,12 +708,13 @@ std::string wordsNotPrintedAsOnOnePage(const String& Page, float W, float H) {
   const auto [paged, watch] = print(H);
   const auto [whole, wholeWatch] = print(5000);
   const auto past = ExplainWordsPastRightEdge(*paged, *watch, *wholeWatch, TPastEdgeReasons::PlacingByPaging);
-  const auto got = letterWordCounts(*paged), shown = letterWordCounts(*whole);
   // The document as parsed, not the markup: the parser reopens formatting
   // elements a misnested end tag closed, copying their attributes, so an
   // element with generated content may stand in the tree more often than
   // in the markup.
   const auto held = letterWordsOfMarkup(StringToUtf8(paged->GetOuterHTML()));
+  const auto got = splitJoinedWords(letterWordCounts(*paged), held);
+  const auto shown = splitJoinedWords(letterWordCounts(*whole), held);
   std::string wrong;
   for (const auto& [w, most] : held) {
     const auto g = got.find(w), s = shown.find(w);
