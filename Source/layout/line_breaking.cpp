@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "canvas/font.h"
@@ -368,6 +369,7 @@ struct TLineBreaker {
   bool endsPage = false;                   // the page's part of the owner ends in it or after it
   bool ownerDoneBefore = false;            // on paper, nothing of the owner went on before it was walked
   bool blankLineOnEmptyPage = false;       // finished on a page still empty, it holds nothing and has no height
+  bool ownerMarkedByBoxMovedOn = false;    // an inline box it left for the next line marked the owner as going on
   bool hasRTL = false;                     // it holds a right-to-left run
   TElement* metricsElement = nullptr;      // the element whose metrics it took last (once per run of them)
 
@@ -942,6 +944,7 @@ struct TLineBreaker {
     const TElement::TScrollReach savedReach = E->Document ? E->Document->FLayoutReach : TElement::TScrollReach{};
     const bool contentWhenMet = paged && doc->FPagingBreak;
     if (paged && !contentWhenMet) metOnEmptyPage.push_back(E);
+    const bool ownerComplete = owner->HasFlag(efCompletelyDrawn);
     layOut(E);
     r->Flags.Include(trfProcessed);
     if (F.FCurX + r->LogicalWidth - 0.5f > avail && !breakPoint && !wordBreakPoint) {
@@ -972,7 +975,10 @@ struct TLineBreaker {
       // such, a line before it holding nothing (the ends of inline boxes)
       // counted as content of a page still empty, and the box, taller than
       // the page with its bottom margin, went on to a blank page.
-      if (paged) doc->FPagingBreak = contentWhenMet;
+      if (paged) {
+        doc->FPagingBreak = contentWhenMet;
+        ownerMarkedByBoxMovedOn = ownerComplete && !owner->HasFlag(efCompletelyDrawn);
+      }
       cursor = prev;
       penEnd = F.FCurX;
       return TRunStep::EndLine;
@@ -1355,7 +1361,10 @@ struct TLineBreaker {
       result = true;
     F.FFloatBelowLine = std::numeric_limits<float>::infinity();
     F.LastBlocktoPrint = pageEndsAt ? pageEndsAt : cursor->NextBlock();
-    if (pageEndsAt) continuesLater(owner);
+    if (pageEndsAt) {
+      continuesLater(owner);
+      ownerMarkedByBoxMovedOn = false;
+    }
     endsPage = pageEndsAt != nullptr;
     if (pastPageEnd || cutBox) liftTextOntoPage();
   }
@@ -1405,7 +1414,12 @@ struct TLineBreaker {
     }
     if (avoidInside && pageLimit < F.FHeight && F.FHeight < doc->PageBottom() / 2 && !ownerFixed)
       continuesLater(owner, true);
-    if (!owner->HasFlag(efCompletelyDrawn) && !ownerFixed && !onlyFloatsPastLineGoOn(sliced)) {
+    // A line of nothing but the ends of inline boxes, left by the inline
+    // box that follows it, does not end the page: that box's layout on this
+    // line marked the owner as going on, and the box is laid out again on
+    // the next line, where it stands. Ended here, the page came out blank.
+    const bool leftByBox = std::exchange(ownerMarkedByBoxMovedOn, false) && !hasContent;
+    if (!owner->HasFlag(efCompletelyDrawn) && !ownerFixed && !leftByBox && !onlyFloatsPastLineGoOn(sliced)) {
       const THtLineInfo& l = F.FLines[size_t(F.Line)];
       TElement* q = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
       if (avoidInside && pageHadContent && (pageHasContent || doc->FPagingBreak))

@@ -799,6 +799,14 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<span class=f>d4 d5 d6 d7 d8 d9 e0 e1 e2 e3 e4 e5 e6 e7 e8</span><i>e9 f0 f1 f2 f3 f4 f5</i></span>"
        "<b class=k><ul>f6 f7 f8 f9 g0 g1 g2 g3 g4 g5 g6 g7 g8 g9</ul></b>",
        500, true},
+      // Nor did that box's layout mark the boxes around it as going on:
+      // that line of ends ended the page, which came out blank.
+      {"inline box moved on past the ends of inline boxes, marking its owner as going on",
+       "<style>.k{display:inline-block} .f{float:left;width:40px} i,b,ul{margin-right:2px}</style><span>"
+       "<span class=f><b>a0 a1 a2 a3</b></span><i>a4 a5 a6 a7 a8 a9</i></span><b class=k>"
+       "<ul>b0 b1 b2 b3 b4 b5 b6 b7 b8 b9 c0 c1 c2 c3</ul></b><span><span class=f><b>c4 c5 c6 c7 c8 c9</b>"
+       "</span><i>d0 d1 d2 d3 d4 d5 d6 d7</i></span><b class=k><ul>d8 d9 e0 e1 e2 e3</ul></b>",
+       500, true},
       // A box put at its run's place by an offset from where an earlier
       // layout left it, below a border a billion pixels tall, missed that
       // place by tens of pixels: its lines were cut at the page end for the
