@@ -314,7 +314,7 @@ bool TStyledHTMLNode::IsBlockContainer() const {
   const TElementPosition p = FStyle->Position();
   if (inSet(FStyle->Display(), {dsInlineBlock, dsTable, dsTableRow, dsTableCell, dsFlex, dsInlineFlex, dsInlineTable}) ||
       p == epAbsolute || p == epFixed || p == epRunning || floated() || FStyle->OverflowX() != eoVisible ||
-      FStyle->OverflowY() != eoVisible)
+      FStyle->OverflowY() != eoVisible || FStyle->TableAsBlock())
     return true;
   // A flex item lays its content out on its own: its floats stay inside it
   // and its height holds them.

@@ -758,6 +758,7 @@ void TBaseElementStyle::Reset() {
   fPosition = epStatic;
   ZIndex = 0;
   Clear = 0;
+  TableAsBlock = false;
   CalculatedTextStyle = THtFontStyles();
   Zoom = 1;
   WhiteSpace = wsNormal;

@@ -166,6 +166,9 @@ class TBaseElementStyle : public TMeasureContext {
   TDisplayStyle fDisplay = dsInline;
   TElementPosition fPosition = epStatic;
   uint8_t Clear = 0;  // 0 none, 1 left, 2 right, 3 both
+  // A table or row display laid out as a block (by no table element): the
+  // box still starts a formatting context of its own, as a table does.
+  bool TableAsBlock = false;
   THtFontStyles CalculatedTextStyle;
   TWhiteSpace WhiteSpace = wsNormal;
   TCSSWordBreak CalculatedWordBreak = wbNormal;

@@ -57,6 +57,9 @@ class IElementStyleFacts {
   virtual TFloat Float() const = 0;
   virtual TElementOverflow OverflowX() const = 0;
   virtual TElementOverflow OverflowY() const = 0;
+  // A box laid out as a block for a display that starts a formatting
+  // context of its own (a table's, taken by no table element).
+  virtual bool TableAsBlock() const { return false; }
   virtual TCSSDirection CalculatedDirection() const = 0;
   virtual bool HasTransform() const = 0;
   virtual TLineStyle BorderStyle(int Side) const = 0;

@@ -69,6 +69,7 @@ class TElementStyleFacts : public IElementStyleFacts {
   TFloat Float() const override { return FStyle->Float(); }
   TElementOverflow OverflowX() const override { return FStyle->OverflowX(); }
   TElementOverflow OverflowY() const override { return FStyle->OverflowY(); }
+  bool TableAsBlock() const override { return FStyle->TableAsBlock; }
   TCSSDirection CalculatedDirection() const override { return FStyle->CalculatedDirection; }
   bool HasTransform() const override { return FStyle->HasTransform(); }
   TLineStyle BorderStyle(int Side) const override { return FStyle->GetBorderStyle(Side); }

@@ -608,11 +608,17 @@ void TElement::PrepareStacking() {
   // element with a table display would be sized by neither, leaving its
   // content without height, so a table or row of divs is laid out as a block
   // (an inline table as an inline block) and its cells as inline blocks: the
-  // content keeps its size and cells stand side by side.
+  // content keeps its size and cells stand side by side. Such a block still
+  // holds its floats and keeps out of those beside it, as a table does.
+  st->TableAsBlock = false;
   if (!derivesFrom(ClassRefOf(), "TTableElement") && !derivesFrom(ClassRefOf(), "TTableRow")) {
     const TDisplayStyle d = st->Display();
-    if (d == dsTable || d == dsTableRow) st->SetDisplay(dsBlock);
-    else if (d == dsInlineTable) st->SetDisplay(dsInlineBlock);
+    if (d == dsTable || d == dsTableRow) {
+      st->SetDisplay(dsBlock);
+      st->TableAsBlock = true;
+    } else if (d == dsInlineTable) {
+      st->SetDisplay(dsInlineBlock);
+    }
   }
   if (st->Display() == dsTableCell && std::string_view(ClassRefOf()->ClassName()) != "TTableCell") {
     st->SetDisplay(dsInlineBlock);

@@ -233,6 +233,7 @@ TEST_F(DocumentEditsTest, FormattingContextBesideAFloatKeepsItsWidthAfterARestyl
       // box's border share their top.
       {u"<div id=t style='overflow:hidden;margin-top:10px'>aa bb</div>", 40, 760},
       {u"<ol id=t style='display:flex'><li>aa</li></ol>", 40, 760},
+      {u"<div id=t style='display:table'>aa bb</div>", 40, 760},
       // Below the float's bottom it keeps the whole width.
       {u"<div style='height:30px'></div><div id=t style='overflow:hidden'>aa</div>", 0, 800},
   };
