@@ -722,12 +722,14 @@ struct TLineFinisher {
 
   // The narrowest border box a block of auto width beside floats may take:
   // its min-width and its own edges. Its content may overflow that, so any
-  // room as wide, even none at all, holds it.
+  // room as wide, even none at all, holds it; but a table is never narrower
+  // than its content's narrowest lines.
   static float leastWidth(const TElement* Q) {
     const float edges = Q->PaddingLeft() + Q->PaddingRight() + Q->BorderLeft + Q->BorderRight;
     const TBaseElementStyle* st = BaseStyleOf(Q);
-    if (st && st->BoxSizing() == bsBorderbox) return std::max(Q->MinWidth(), edges);
-    return Q->MinWidth() + edges;
+    float least = st && st->BoxSizing() == bsBorderbox ? std::max(Q->MinWidth(), edges) : Q->MinWidth() + edges;
+    if (st && st->TableAsBlock) least = std::max(least, Q->MinContentWidth() + edges);
+    return least;
   }
 
   // The side margins a box of auto width keeps, which a set width's room
