@@ -380,6 +380,7 @@ struct TLineBreaker {
   THtLineBlock* wordBreakPoint = nullptr;  // the run a word may split in
   THtLineBlock* cursor = nullptr;          // the last run of the line once it ends
   bool done = false;                       // the line ends for a reason other than its width
+  bool endsBeforeFloatMovedOn = false;     // done before a float that moved on, overflowing beside floats
   TCSSWordBreak wb = wbNormal;             // the word-break of the run being placed
   float penEnd = 0;                        // the pen after the line's last run when it stops early
 
@@ -611,7 +612,7 @@ struct TLineBreaker {
   // before it wraps.
   TRunStep fillLine() {
     prev = breakPoint = wordBreakPoint = cursor = nullptr;
-    done = false;
+    done = endsBeforeFloatMovedOn = false;
     r = lineStart;
     wb = wbNormal;
     penEnd = 0;
@@ -636,12 +637,13 @@ struct TLineBreaker {
   }
 
   bool lowerOverflowingLine() {
-    if (done || !cursor || cursor == F.LastBlock || !floats || !floats->HasBands() ||
+    if ((done && !endsBeforeFloatMovedOn) || !cursor || cursor == F.LastBlock || !floats || !floats->HasBands() ||
         (leftIndent == 0 && rightIndent == 0) || !(penEnd - 0.5f > avail))
       return false;
     float li = 0, ri = 0;
     const float y = floats->FindLinePosition(penEnd, F.FCurY, size.MarginHeight(), nullptr, li, ri, false, false);
     if (!(y > F.FCurY)) return false;
+    done = endsBeforeFloatMovedOn = false;
     F.FCurY = y;
     avail = availableWidth(true);
     F.FCurX = penEnd;
@@ -774,6 +776,18 @@ struct TLineBreaker {
         F.LastBlocktoPrint = lineStart;
         exitValue = false;
         return TRunStep::Leave;
+      }
+      // A float placed at the line's top, before this one, may have left
+      // the line too narrow for what it holds: the line moves down to
+      // where it fits, as one that runs on would, and meets this float
+      // there again. Ended here as it stands, its text ran past the edge.
+      // A line of nothing but the edges of inline boxes stays: it has no
+      // text to run past the edge, and moved below the floats that start
+      // it, past the page end, it took them along to the next page.
+      avail = availableWidth(true);
+      if (hasContent && F.FCurX - 0.5f > avail) {
+        endsBeforeFloatMovedOn = true;
+        penEnd = F.FCurX;
       }
       return endLineAt(r->PreviousBlock());
     }

@@ -1099,6 +1099,12 @@ TEST_F(PagedTest, FloatsBeforeTextPushedPastThePageEndArePrinted) {
       u"<div class=f>a0</div><div class=f style=\"margin:10px 0\"></div><div class=f style=\"margin:10px 0\">" +
           tall + u"</div>z0",
       u"<p class=f>a0 a1 a2 a3 a4 a5 a6 a7 a8 a9</p><p class=f><span></span></p><p class=f>" + tall + u"</p>z0",
+      // A line holding no text, only an inline box's padding, too wide
+      // beside the floats that start it, stays where it is when the float
+      // after them moves to the next page: moved below them, past the page
+      // end, it took them along, page after page.
+      u"<div class=f><b style=\"padding-left:3px\"><p class=f style=\"width:80px\"></p><p class=f>x0 x1 x2 x3 x4</p>"
+      u"<p class=f></p></b></div>",
   };
   for (const String& body : cases)
     ExpectSmallPaperPrintsEachWordOnce(u"<style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px}</style>" +
@@ -1625,6 +1631,16 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<i data-t=q><i class=f>ww</i></i><i data-t=q><i class=f>rr ss tt rr tt <b>uu vv ww xx yy zz</b></i></i>"
        u"<i style='white-space:nowrap'><i class=f>uu vv ww xx yy</i></i>",
        60, 40},
+      // The first float reaches a pixel into the word's line, which the
+      // line lets pass; the second, met after the word, is placed at the
+      // line's top right of the first and leaves the line too narrow for
+      // the word. The third passes the page end and ends the line before
+      // it: the line moves down to where it fits, as it does when text
+      // follows. Ended where it stood, its word ran past the edge.
+      {"a line narrowed by a float at its top, ended by one moving on, moves down",
+       u"<div class=f style='height:31px'></div><div style='height:30px'></div>bbbbbbb"
+       u"<div class=f style='height:10px'></div><div class=f style='height:30px'></div> qq",
+       40, 25},
   };
   for (const Case& c : cases) {
     const String page =
