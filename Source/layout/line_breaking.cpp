@@ -370,6 +370,8 @@ struct TLineBreaker {
   bool ownerDoneBefore = false;            // on paper, nothing of the owner went on before it was walked
   bool blankLineOnEmptyPage = false;       // finished on a page still empty, it holds nothing and has no height
   bool ownerMarkedByBoxMovedOn = false;    // an inline box it left for the next line marked the owner as going on
+  bool ownerPartEnds = false;              // the pass ended the page's part of the owner (a run or line moved on)
+  bool carriedOnly = true;                 // all of the owner that goes on is boxes drawing carries (onlyCarriedBoxesGoOn)
   bool hasRTL = false;                     // it holds a right-to-left run
   TElement* metricsElement = nullptr;      // the element whose metrics it took last (once per run of them)
 
@@ -470,6 +472,13 @@ struct TLineBreaker {
     p.Joined = F.FJoinedFirst;
     p.JoinedPos = F.FJoinedPos;
     p.JoinedNeg = F.FJoinedNeg;
+  }
+
+  // The owner's content goes on on a later page: the page's part of it
+  // ends with the line.
+  void ownerGoesOn(bool Descendants = false) {
+    continuesLater(owner, Descendants);
+    ownerPartEnds = true;
   }
 
   // --- Setting up ---------------------------------------------------------------------------
@@ -677,7 +686,7 @@ struct TLineBreaker {
     ++doc->FSavedForcedPage;
     r->E->ApplyPageOrientation();
     if (!doc->FPagingBreak) return TRunStep::Next;
-    continuesLater(owner);
+    ownerGoesOn();
     if (r == lineStart) {
       F.LastBlocktoPrint = r;
       exitValue = result;
@@ -770,7 +779,7 @@ struct TLineBreaker {
       // page, past the paper's edge).
       TBlockFloats::RestoreBands(bandsBefore);
       layOutAfreshLater(E);
-      continuesLater(owner);
+      ownerGoesOn();
       if (IsFloated(owner)) doc->FFloatPlaces[owner].InnerFloatMovedPage = doc->Page;
       if (r == lineStart || !r->PreviousBlock()) {
         F.LastBlocktoPrint = lineStart;
@@ -1017,7 +1026,7 @@ struct TLineBreaker {
     }
     r->Flags.Exclude(trfProcessed);
     layOutAfreshLater(E);
-    continuesLater(owner);
+    ownerGoesOn();
     if (r == lineStart || !prev) {
       // Floats ahead of it on the line stay on this page with what they
       // show, as they do ahead of a line that moves on: moved on with it,
@@ -1092,7 +1101,7 @@ struct TLineBreaker {
         !(surfaceTop + contentTop + F.FCurY + r->YSize() > doc->PageBottom()) ||
         !(r->YSize() < doc->PageHeightPixels / 2))
       return TRunStep::Next;
-    continuesLater(owner);
+    ownerGoesOn();
     if (r == lineStart || !prev) {
       F.LastBlocktoPrint = lineStart;
       exitValue = false;
@@ -1238,7 +1247,7 @@ struct TLineBreaker {
       // leaves nothing of its owner for the next page: marking the owner
       // as going on made a blank page follow it. (A line forced onto a
       // page after one that printed nothing still goes on.)
-      if (!placeAnyway || forced) continuesLater(owner);
+      if (!placeAnyway || forced) ownerGoesOn();
       if (placeAnyway) {
         doc->FPlaceNextLine = false;
         pastPageEnd = lineTop + lineHeight > doc->PageBottom();
@@ -1264,7 +1273,7 @@ struct TLineBreaker {
       return true;
     }
     if (!pageHasContent) return false;
-    continuesLater(owner);
+    ownerGoesOn();
     F.LastBlocktoPrint = F.FirstNonPrintedBlock;
     return true;
   }
@@ -1376,7 +1385,7 @@ struct TLineBreaker {
     F.FFloatBelowLine = std::numeric_limits<float>::infinity();
     F.LastBlocktoPrint = pageEndsAt ? pageEndsAt : cursor->NextBlock();
     if (pageEndsAt) {
-      continuesLater(owner);
+      ownerGoesOn();
       ownerMarkedByBoxMovedOn = false;
     }
     endsPage = pageEndsAt != nullptr;
@@ -1422,18 +1431,19 @@ struct TLineBreaker {
       e->ApplyPageOrientation();
       if (pageHasContent || doc->FPagingBreak) {
         F.LastBlocktoPrint = cursor->NextBlock();
-        continuesLater(owner);
+        ownerGoesOn();
         endsPage = true;
       }
     }
     if (avoidInside && pageLimit < F.FHeight && F.FHeight < doc->PageBottom() / 2 && !ownerFixed)
-      continuesLater(owner, true);
+      ownerGoesOn(true);
     // A line of nothing but the ends of inline boxes, left by the inline
     // box that follows it, does not end the page: that box's layout on this
     // line marked the owner as going on, and the box is laid out again on
     // the next line, where it stands. Ended here, the page came out blank.
     const bool leftByBox = std::exchange(ownerMarkedByBoxMovedOn, false) && !hasContent;
-    if (!owner->HasFlag(efCompletelyDrawn) && !ownerFixed && !leftByBox && !onlyFloatsPastLineGoOn(sliced)) {
+    if (!owner->HasFlag(efCompletelyDrawn) && !ownerFixed && !leftByBox && !onlyFloatsPastLineGoOn(sliced) &&
+        !onlyCarriedBoxesGoOn(sliced)) {
       const THtLineInfo& l = F.FLines[size_t(F.Line)];
       TElement* q = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
       if (avoidInside && pageHadContent && (pageHasContent || doc->FPagingBreak))
@@ -1475,6 +1485,33 @@ struct TLineBreaker {
       if (x == r) break;
     }
     return false;
+  }
+
+  // Whether what goes on of the owner is only floats and absolute boxes of
+  // its own flow, the lines walked so far holding nothing else that goes
+  // on. Drawing carries such boxes past what follows them, to go on at the
+  // top of the next page (passFinishedRuns), so the lines after them stay
+  // on this page, beside or below them, down to its end. Ending the
+  // owner's part with their line put off to the next page what a browser
+  // prints here: a paragraph after a float holding only an absolute box
+  // that goes on, or a second such float, whose absolute box then stood
+  // beside the first one's rest, far from its place.
+  bool onlyCarriedBoxesGoOn(bool Sliced) {
+    if (ownerPartEnds || Sliced || endsPage || cutBox || avoidInside || !carriedOnly) return carriedOnly = false;
+    for (const THtLineBlock* x = lineStart; x; x = x->NextBlock()) {
+      const TElement* e = x->E;
+      if (e && !x->IsText() && !e->HasFlag(efCompletelyDrawn) && !carriedByPage(*x)) return carriedOnly = false;
+      if (x == cursor) break;
+    }
+    return true;
+  }
+
+  // A run of a float or an absolute box, not a footnote: the page end may
+  // carry it past what follows it.
+  static bool carriedByPage(const THtLineBlock& X) {
+    const TElement* e = X.E;
+    return X.Has(trfOutofFlow) && e && e->Style() && e->Style()->Float() != fFootNote &&
+           (IsFloated(e) || e->Style()->Position() == epAbsolute);
   }
 
   // A block with no runs of its own (an empty box of some height) is

@@ -1087,6 +1087,40 @@ TEST_F(PagedTest, TextAfterABoxThatGoesOnIsPrintedOnce) {
 }
 
 
+// What follows a float or an absolute box that goes on, in the flow that
+// holds it, stays on the page down to its end, as a browser prints it: the
+// box takes no room from it, and its rest goes on at the top of the next
+// page. Their line ended the page's part of the flow, and all that follows
+// went to the next page, a second absolute box beside the float's rest
+// there, far from its own place. (On a 64-pixel page of ten-pixel Ahem.)
+TEST_F(PagedTest, WhatFollowsABoxThatGoesOnStaysOnItsPage) {
+  struct Case {
+    const char* Name;
+    const char16_t* Body;
+    const char* Words;
+  };
+  const Case cases[] = {
+      {"a float holding only an absolute box, then paragraphs",
+       u"<div class=f><div class=a>a0 a1 a2 a3 a4 a5 a6 a7</div></div><p>c0</p><p>c1</p>",
+       "a0 a1 a2 a3 a4 a5 c0 c1 | a6 a7 | "},
+      {"a float holding only an absolute box, then a second one",
+       u"<div class=f><div class=a>a0 a1 a2 a3 a4 a5 a6 a7</div></div><p>c0</p>"
+       u"<div class=f><div class=a>d0</div></div>",
+       "a0 a1 a2 a3 a4 a5 c0 d0 | a6 a7 | "},
+      {"a float of text, then paragraphs", u"<div class=f>a0 a1 a2 a3 a4 a5 a6 a7</div><p>c0</p><p>c1</p>",
+       "a0 a1 a2 a3 a4 a5 c0 c1 | a6 a7 | "},
+      {"an absolute box, then paragraphs", u"<div class=a>a0 a1 a2 a3 a4 a5 a6 a7</div><p>c0</p><p>c1</p>",
+       "a0 a1 a2 a3 a4 a5 c0 c1 | a6 a7 | "},
+  };
+  for (const Case& c : cases) {
+    auto d = Print(String(u"<style>body{margin:0;font:10px/1 Ahem} p{margin:0} .f{float:left;width:40px}"
+                          u" .a{position:absolute;width:40px}</style>") +
+                   c.Body);
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    EXPECT_EQ(pageWords(*d), c.Words) << c.Name;
+  }
+}
+
 // Floats at the start of a line whose text finds no room beside them and
 // moves below them, past the page end, stay on the page they were placed
 // on: the whole line went to the next page, where the same happened again,
