@@ -807,7 +807,10 @@ struct TLineBreaker {
     }
     floatTop = std::max(floatTop, top);
     extendFloatContainer(E);
-    if (paged && !ownerFixed) holdRestOfPage(E);
+    if (paged && !ownerFixed) {
+      holdRestOfPage(E);
+      showsAllItsHeight(E);
+    }
     avail = availableWidth(true);
     if (F.FCurX > avail && wrapAllowed && (breakPoint || wordBreakPoint)) {
       cursor = r;
@@ -833,6 +836,18 @@ struct TLineBreaker {
     const bool left = E->Style()->Float() == fLeft;
     owner->FloatMapIfAny()->AddBands(E->OuterRect.Bottom, pageEnd, left ? E->OuterRect.Right : 0,
                                      left ? 0 : owner->InnerWidth - E->OuterRect.Left, E);
+  }
+
+  // A float that goes on only for the absolute boxes it holds, its own
+  // content all shown here, has shown all of its height too: drawing
+  // carries it to the next page for their sake, where it takes no room
+  // (a list item's min-height, laid out again there, moved the floats
+  // after it aside, past the paper's edge).
+  void showsAllItsHeight(TElement* E) {
+    if (E->HasFlag(efCompletelyDrawn)) return;
+    const auto place = doc->FFloatPlaces.find(E);
+    if (place != doc->FFloatPlaces.end() && place->second.OwnGoesOnPage == doc->Page) return;
+    doc->SetSliced(E, E->InnerHeight, E->InnerHeight);
   }
 
   // The height the line has so far. Once it holds content it holds the

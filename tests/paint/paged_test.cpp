@@ -1620,6 +1620,14 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<li class='f'></li><li class='f'><li class='a'>tt qq rr ss tt </li></li><li></li>"
        u"<li class='f'><ul>qq </ul></li>",
        40, 25},
+      // Carried to the next page only for the absolute box it holds, a
+      // list item took its min-height there again, and the float put off
+      // to that page stood beside it, its word past the edge.
+      {"a float going on for its absolute box only takes no room on the next page",
+       u"<style>.a{position:absolute;width:40px}</style><div>c0</div>"
+       u"<li class=f><div class=a>a0 a1 a2 a3 a4 a5 a6 a7</div></li><div>c1</div><div>c2</div><div>c3</div>"
+       u"<div>c4</div><div>c5</div><div class=f style='width:70px'>b0 bbbbbbbbbbbb</div>",
+       40, 25},
       // A float placed below one cut at the page end, whose first line
       // crosses that end, shows nothing on the page and moves to the next
       // with what follows it. Kept on the page, it still took its room
