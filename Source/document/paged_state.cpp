@@ -87,6 +87,9 @@ void THtDocument::SetSliced(const TElement* E, float Shown, float Height) {
 void THtDocument::DropContinuedTopEdges() {
   std::vector<TElement*> continuing = std::move(FContinuing);
   FContinuing.clear();
+  // No box continues onto the first page: what the layout before it (which
+  // prints nothing) took for going on starts there with all its edges.
+  if (Page <= 0) return;
   for (TElement* e : continuing) e->DropTopEdgesOnLaterPage();
 }
 

@@ -1873,7 +1873,10 @@ TEST_F(PagedOnNewPageEditTest, PagesThatFitThePaperWidthPrintNoWordPastItsEdge) 
 // them out anew: whatever that layout left past the page's end (places of
 // lines the page did not print) differed between the two. An inline block
 // cut at the page end took its baseline from its last line of all, past
-// that end, and the line holding it grew by another height in each.
+// that end, and the line holding it grew by another height in each. With
+// no steps at all (10403): the layout before the first page, which prints
+// nothing, took a list for going on, and the first page left out its top
+// margin, where a paging of the document laid out before kept it.
 TEST_F(PagedEditTest, SmallPaperSequencesThatOnceFailed) {
   struct Case {
     uint32_t Seed;
@@ -1896,6 +1899,7 @@ TEST_F(PagedEditTest, SmallPaperSequencesThatOnceFailed) {
        {{TEditKind(12), 874511519u, 2359942903u, 602280998u},
         {TEditKind(12), 1847261515u, 505058999u, 2323212828u},
         {TEditKind(8), 645957149u, 2282285118u, 4160439516u}}},
+      {10403, {}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.Seed);
