@@ -327,6 +327,8 @@ void THtDocument::ElementDeleted(TElement* E) {
     FCarriedKeys.erase(FCarriedKeys.lower_bound(lo), FCarriedKeys.upper_bound(hi));
     FPageSlices.erase(E);
   }
+  FShownAbove.erase(E);
+  FInsetPlaces.erase(E);
   FFloatPlaces.erase(E);
   std::erase_if(FDroppedTopEdges, [E](const TDroppedTopEdges& d) { return d.E == E; });
   std::erase_if(FDroppedBottomEdges, [E](const TDroppedTopEdges& d) { return d.E == E; });

@@ -471,6 +471,39 @@ class THtDocument : public TElement {
     float Before = 0, Here = 0;
   };
   std::unordered_map<const TElement*, TPageSlice> FPageSlices;
+  // Paged output: how much of the padding box of each box that holds
+  // absolute boxes, and goes on over pages, earlier pages showed (Before;
+  // Here is this page's part). An absolute box placed by its top inset
+  // stands that far up from where the box's rest begins: measured from the
+  // rest on every page, it stood as far below each page's top, past the
+  // end of every page, and was never printed. Emptied when paging begins
+  // and ends.
+  std::unordered_map<const TElement*, TPageSlice> FShownAbove;
+  // The padding-box height earlier pages showed of E (0 for a box that
+  // begins on this page).
+  float ShownAbove(const TElement* E);
+  // Notes what this page shows of the boxes drawn on it that go on.
+  void NoteShownAbove();
+  // Paged output: absolute boxes placed by a top or bottom inset. Each
+  // keeps the distance from where its containing block began that the
+  // first page placing it found (Start): on later pages the block's height
+  // is what is left of it, and the box's own height what it shows there.
+  // It stands where its last layout on this page put it, the place its
+  // lines were cut at the page end for; one a bottom inset places is first
+  // laid out at its static place (StaticPage), for its height, and then
+  // again where that puts it. Put past the end of a page, it
+  // moves the print on as a slice does: one put off page after page (an
+  // inset a billion pixels tall) stands at the top of the next page (AtTop).
+  struct TInsetPlace {
+    bool Known = false;
+    float Start = 0;
+    int StaticPage = -1;
+    int LaidOutPage = -1;
+    float LaidOutTop = 0;
+    int PutOffPage = -1;
+    bool AtTop = false;
+  };
+  std::unordered_map<const TElement*, TInsetPlace> FInsetPlaces;
   // Paged output: where each float was last placed (its left edge in its
   // container, before any relative offset), and where it stood on the
   // last page that drew it going on. The rest of a float keeps its place

@@ -84,6 +84,33 @@ void THtDocument::SetSliced(const TElement* E, float Shown, float Height) {
   it->second.Here = std::max(0.0f, Shown);
 }
 
+float THtDocument::ShownAbove(const TElement* E) {
+  if (FShownAbove.empty()) return 0;
+  auto it = FShownAbove.find(E);
+  if (it == FShownAbove.end()) return 0;
+  TPageSlice& s = it->second;
+  if (s.Page < Page) s = TPageSlice{Page, 0, s.Before + s.Here, 0};
+  return s.Before;
+}
+
+void THtDocument::NoteShownAbove() {
+  if (Page < 0) return;
+  const float pageEnd = PageBottom();
+  auto note = [&](const TElement* E, float PaddingTop) {
+    const float here = pageEnd - PaddingTop;
+    if (!std::isfinite(here) || here <= 0) return;
+    ShownAbove(E);
+    auto [it, made] = FShownAbove.try_emplace(E, TPageSlice{Page, 0, 0, 0});
+    it->second.Here = here;
+  };
+  // The root's padding box is the containing block of absolute boxes
+  // with no positioned ancestor.
+  if (!HasFlag(efCompletelyDrawn)) note(this, SurfaceTop() + OuterRect.Top + MarginTop + BorderTop);
+  for (const TElement* e : FContinuing)
+    if (e != this && !e->HasFlag(efCompletelyDrawn) && e->IsAbsoluteContainer())
+      note(e, e->SurfaceTop() + e->OuterRect.Top + e->MarginTop + e->BorderTop);
+}
+
 void THtDocument::DropContinuedTopEdges() {
   std::vector<TElement*> continuing = std::move(FContinuing);
   FContinuing.clear();

@@ -192,6 +192,11 @@ bool TElement::CalcLayout() {
     if (d == dsTableCell && SetHeightOf(this, h)) InnerHeight = std::max(InnerHeight, FiniteOr0(h));
   } else {
     if (THtLineBlock* run = FirstRun()) MoveRectsTo(run->X(), run->Y());
+    // On paper its lines are cut at the page end where its inset puts it,
+    // not at its static place: laid out there and then moved below the
+    // page end, its lines were taken for printed and shown on no page.
+    if (float top = 0; pos == epAbsolute && PagedInsetTop(*this, CalcHeight(), top, true))
+      MoveRectsTo(OuterRect.Left, top);
     CalcBoxSize(hd, vd, MinWidth(), MaxWidth());
   }
   const bool result = CalcContentLayout(true, true);

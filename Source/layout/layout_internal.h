@@ -127,6 +127,13 @@ const TElement* AbsoluteContainer(const TElement* E);
 void AbsoluteContainingSize(const TElement* E, float& W, float& H, bool ClientForBody = false);
 // Whether that width is known before the box's content is laid out.
 bool AbsoluteContainingWidthDefinite(const TElement* E);
+// On paper, where a top or bottom inset puts an absolute box of Height in
+// its containing block's padding box on this page: counted from where
+// that block began, on the page that showed its top, and no higher than
+// this page's top. Laying: for the box's layout, whose place placement
+// keeps on this page. False off paper, and for a box placed at its static
+// place.
+bool PagedInsetTop(TElement& E, float Height, float& Top, bool Laying);
 
 // A new value for THtDocument::BoxPrepareEpoch, unique across documents.
 uint64_t NextBoxPrepareEpoch();

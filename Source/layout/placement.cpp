@@ -191,6 +191,58 @@ bool AbsoluteContainingWidthDefinite(const TElement* E) {
   return !c || c == E || !c->Container || c->Container == c || (c->SizeFlags & sfWidthDefinite);
 }
 
+bool PagedInsetTop(TElement& E, float Height, float& Top, bool Laying) {
+  THtDocument* doc = E.Document;
+  const TElementPosition pos = E.Style() ? E.Style()->Position() : epStatic;
+  if (!doc || !doc->Paged || doc->Page < 0 || pos != epAbsolute || !E.Container || E.Container == &E ||
+      E.InFixedContainer())
+    return false;
+  float v = 0;
+  const bool fromTop = insetPx(&E, 0, nullptr, v);
+  if (!fromTop && !insetPx(&E, 2, nullptr, v)) return false;
+  THtDocument::TInsetPlace& place = doc->FInsetPlaces[&E];
+  if (!Laying && place.LaidOutPage == doc->Page && place.Known) {
+    Top = place.LaidOutTop;
+    return true;
+  }
+  if (Laying && !place.Known && !fromTop) {
+    place.StaticPage = doc->Page;
+    return false;
+  }
+  float cbw = 0, cbh = 0, pw = 0, ph = 0;
+  AbsoluteContainingSize(&E, cbw, cbh, true);
+  AbsoluteContainingSize(&E, pw, ph);
+  const TElement* cb = AbsoluteContainer(&E);
+  const float above = cb ? doc->ShownAbove(cb) : 0.0f;
+  if (!place.Known) {
+    // A box of a set height cut at page ends has its whole height for a
+    // base, and the rest of it for a bottom: the part this page shows
+    // ends at the page end.
+    if (auto slice = cb && cb != doc ? doc->FPageSlices.find(cb) : doc->FPageSlices.end();
+        slice != doc->FPageSlices.end()) {
+      const float edges = cb->PaddingTop + cb->PaddingBottom;
+      ph = slice->second.Full + edges;
+      cbh = doc->SlicedRest(cb, cb->InnerHeight) + edges;
+    }
+    insetPx(&E, fromTop ? 0 : 2, &ph, v);
+    place.Start = (fromTop ? v : cbh - std::round(v) - Height + above);
+    place.Known = std::isfinite(place.Start);
+    if (!place.Known) place.Start = 0;
+  }
+  // It counts from where the containing block began, on the page that
+  // showed its top.
+  Top = place.Start - above;
+  // A place above this page's top (one earlier pages passed, where its
+  // first lines were printed or before its run was met, or one above the
+  // paper) is printed on no page: it stands at this page's top.
+  const float surface = E.SurfaceTop();
+  if (std::isfinite(surface)) Top = place.AtTop ? -surface : std::max(Top, -surface);
+  if (!std::isfinite(Top)) Top = 0;
+  if (!place.AtTop && surface + Top >= doc->PageBottom()) place.PutOffPage = doc->Page;
+  if (Laying) place.LaidOutPage = doc->Page, place.LaidOutTop = Top;
+  return true;
+}
+
 void TElement::PlaceAbsoluteBox() {
   TElement* c = static_cast<TElement*>(Container);
   const TElementPosition pos = Style()->Position();
@@ -226,7 +278,19 @@ void TElement::PlaceAbsoluteBox() {
   } else if (THtLineBlock* run = LineBlocks.First()) {
     left = run->X();
   }
-  if (insetPx(this, 0, hBase, v)) {
+  if (PagedInsetTop(*this, oh, v, false)) {
+    top = v;
+    // Laid out at its static place for its height, it is laid out again
+    // where it stands, its lines cut at the page end there.
+    if (THtDocument::TInsetPlace& place = Document->FInsetPlaces[this];
+        place.StaticPage == Document->Page && place.LaidOutPage != Document->Page && LayoutDepthLeft()) {
+      TLayoutDepth depth;
+      SetFlag(efCompletelyDrawn, true, false, true);
+      CalcLayout();
+      CalcBoxSize(InnerDeltaX() + OuterDeltaX(), InnerDeltaY() + OuterDeltaY(), MinWidth(), MaxWidth());
+      if (place.LaidOutPage == Document->Page) top = place.LaidOutTop;
+    }
+  } else if (insetPx(this, 0, hBase, v)) {
     top = v;
   } else if (insetPx(this, 2, hBase, v)) {
     top = (pos == epFixed ? cbBottom : cbh) - std::round(v) - oh;

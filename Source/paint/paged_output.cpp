@@ -315,6 +315,8 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   FitInOnePage = AFitInOnePage;
   Page = -1;
   FPageSlices.clear();
+  FShownAbove.clear();
+  FInsetPlaces.clear();
   FFloatPlaces.clear();
   FPrintedItems.clear();
   FPagingEdits = 0;
@@ -432,6 +434,7 @@ bool THtDocument::NextPage(int TopOffset) {
   const TRect viewPort(left, top, RoundHalfEven(PageWidthPixels) - right, RoundHalfEven(PageHeightPixels) - bottom);
   const TRect clip(0, 0, RoundHalfEven(PageWidthPixels * scale), RoundHalfEven(PageHeightPixels * scale));
   Draw(nullptr, viewPort, clip, 0, 0, 0);
+  NoteShownAbove();
   if (HasFlag(efCompletelyDrawn) || !FPagingBreak) return false;
   if (!MovedOn()) return false;
   if (RoundHalfEven(PageHeightPixels) - PageMargins[2] < 0) return false;
@@ -577,6 +580,7 @@ bool THtDocument::MovedOn() {
   }
   bool sliceShown = false;
   for (const auto& [e, s] : FPageSlices) sliceShown = sliceShown || (s.Page == Page && s.Full > s.Before);
+  for (const auto& [e, p] : FInsetPlaces) sliceShown = sliceShown || p.PutOffPage == Page;
   if (!sliceShown) {
     if (FPlacingTried) return false;
     FPlacingTried = FPlaceNextLine = true;
@@ -584,6 +588,7 @@ bool THtDocument::MovedOn() {
   }
   if (++FBlankPages >= kMaxBlankPages) {
     FBlankPages = 0;
+    for (auto& [e, p] : FInsetPlaces) p.AtTop = p.AtTop || p.PutOffPage == Page;
     for (auto& [e, s] : FPageSlices) {
       if (s.Page != Page) continue;
       s.Before = std::max(s.Before, s.Full - s.Here);
@@ -600,6 +605,8 @@ bool THtDocument::MovedOn() {
 
 void THtDocument::EndPaging() {
   FPageSlices.clear();
+  FShownAbove.clear();
+  FInsetPlaces.clear();
   FFloatPlaces.clear();
   RestoreCarriedRuns();
   RestoreTopEdges();

@@ -1083,6 +1083,62 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
   }
 }
 
+// An absolute box placed by a top or bottom inset stands where the inset
+// puts it, counted from where its containing block began, on the page that
+// place reaches (ten-pixel Ahem on 40 x 25 mm paper: 64 pixels a page);
+// one taller than the page goes on over the pages after it. Where earlier
+// pages passed that place before its run was met, it stands at the top of
+// the page that meets it. Every word is printed once.
+TEST_F(PagedContentTest, AbsoluteBoxesPlacedByInsetsArePrinted) {
+  const std::string rel = "<div style=\"position:relative;height:200px\">w1";
+  const struct {
+    const char* Name;
+    std::string Body;
+    int Page;  // where a1 is printed
+  } cases[] = {
+      {"top inset past the page end", rel + "<div style=\"position:absolute;top:100px\">a1 a2</div></div>", 1},
+      {"top inset at a page's top", rel + "<div style=\"position:absolute;top:64px\">a1 a2</div></div>", 1},
+      {"taller than the page",
+       rel + "<div style=\"position:absolute;top:100px;width:40px\">a1 a2 a3 a4 a5 a6 a7 a8 a9 a10 a11 a12</div></div>",
+       1},
+      {"bottom inset", "<div style=\"position:relative;height:300px\">w1<div style=\"position:absolute;bottom:10px\">a1</div></div>",
+       4},
+      {"bottom inset a share of a box cut at page ends",
+       "<div style=\"position:relative;height:440px\">w1<div style=\"position:absolute;bottom:43%;width:30px\">"
+       "a1 a2 a3 a4 a5</div></div>",
+       3},
+      {"bottom inset above the paper",
+       "<div style=\"position:relative;height:100px\">w1<div style=\"position:absolute;bottom:100%\">a1</div></div>", 0},
+      {"nested positioned boxes",
+       "<div style=\"position:relative;height:100px\">w1<div style=\"position:relative;height:200px\">w2"
+       "<div style=\"position:absolute;top:90px\">a1 a2</div></div></div>",
+       1},
+      {"past the end of a box of auto height",
+       "<div style=\"position:relative\">w1<div style=\"position:absolute;top:300px\">a1</div></div>", 4},
+      {"no positioned ancestor", "w1<div style=\"position:absolute;top:200px\">a1</div>", 3},
+      {"met after its place was passed",
+       "<div style=\"position:relative;width:40px\">w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w12 w13 w14 w15 w16 w17 w18 w19"
+       "<div style=\"position:absolute;top:100px\">a1 a2</div></div>",
+       2},
+      {"inset a billion pixels tall",
+       "<div style=\"position:relative\">w1<div style=\"position:absolute;top:1e9px\">a1</div></div>", -1},
+  };
+  for (const auto& c : cases) {
+    const std::string html = "<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
+    EXPECT_EQ(numberedWordsNotPrintedOnce(html, 60), "") << c.Name;
+    auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
+    d->Parse(Utf8ToString(html));
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    const auto pages = pageWords(*d->Surface);
+    int page = -1;
+    for (size_t p = 0; p < pages.size() && page < 0; ++p)
+      if (std::count(pages[p].begin(), pages[p].end(), "a1")) page = int(p);
+    if (c.Page >= 0) {
+      EXPECT_EQ(page, c.Page) << c.Name << "\n" << describe(pages);
+    }
+  }
+}
+
 // A table's row that goes on to the next page shows there only what its
 // cells have left: content generated before or after its cells, printed
 // where the row began, was drawn again on every page the row went on to.
