@@ -739,13 +739,34 @@ std::string wordsNotPrintedAsOnOnePage(const String& Page, float W, float H) {
 // A seed's page of the random pages that edits are tried on: four random
 // bodies in a row, so that most papers take a few pages, on paper from
 // 40 x 25 mm to A4; with Edited, the markup that random edits of it leave.
+// One page in eight holds one of those bodies in a positioned box, with an
+// absolute box a top or bottom inset places, often pages further down or
+// taller than a page (drawn by a generator of its own, so that the other
+// seeds' pages stay as they were).
 std::pair<String, std::pair<float, float>> editPageOf(unsigned Seed, bool Edited) {
   static const std::pair<float, float> papers[] = {{40, 25}, {40, 25}, {60, 40}, {105, 74}, {148, 105}, {210, 297}};
   std::mt19937 rng(Seed);
   String page = RandomEditPage(rng);
   const size_t open = page.find(u"<body>") + 6, close = page.rfind(u"</body>");
   const String body = page.substr(open, close - open);
-  page.insert(close, body + body + body);
+  String bodies[4] = {body, body, body, body};
+  if (std::mt19937 shape(Seed * 2654435761u + 97u); shape() % 8 == 0) {
+    // One draw a statement, so that a seed gives the same page on every
+    // compiler.
+    static const char* const words[] = {"ab", "cd", "ef", "gh", "ij", "kl", "mn", "op"};
+    auto n = [&](unsigned Lo, unsigned Hi) { return std::to_string(Lo + shape() % (Hi - Lo + 1)); };
+    const std::string side = shape() % 2 ? "top:" : "bottom:";
+    const std::string inset = shape() % 5 == 0 ? n(0, 100) + "%" : n(0, 500) + "px";
+    std::string box = "<div class=a style=\"" + side + inset + ";width:" + n(20, 110) + "px\">";
+    for (unsigned i = 1 + shape() % 30; i > 0; --i) box += std::string(words[shape() % 8]) + ' ';
+    box += "</div>";
+    String& b = bodies[shape() % 4];
+    const bool first = shape() % 2;
+    const std::string height = shape() % 3 ? ";height:" + n(20, 600) + "px" : "";
+    b = Utf8ToString("<div style=\"position:relative" + height + "\">" + (first ? box : "")) + b +
+        Utf8ToString((first ? "" : box) + "</div>");
+  }
+  page.replace(open, close - open, bodies[0] + bodies[1] + bodies[2] + bodies[3]);
   const auto paper = papers[rng() % 6];
   if (Edited) {
     auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
