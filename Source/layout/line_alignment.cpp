@@ -317,6 +317,10 @@ struct TLineFinisher {
     const THtTextRunBidi opposite = rtl ? bdLTR : bdRTL;
     const THtTextRunBidi own = rtl ? bdRTL : bdLTR;
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
+      // A block stands at the line's start: the edges of the inlines that
+      // open before it (their start margin, border and padding) belong to
+      // the line ahead of it, not to the block's place.
+      if (r->Has(trfBlock) && !r->Has(trfOutofFlow)) F.FCurX = float(StartX);
       r->Left = F.FCurX;
       r->Line = F.Line;
       if (r->Has(trfInlineStart) && r->E && r->E->LineBlocks.Count() > 1) r->E->LineBlocks.Get(1)->Line = F.Line;

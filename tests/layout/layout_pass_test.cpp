@@ -109,6 +109,11 @@ const TLayoutCase kCases[] = {
     {u"InlineBlockSitsOnTheBaseline",
      u"<div style='line-height:1'>xx<span id=ib style='display:inline-block;width:20px;height:30px'></span></div>",
      {{u"ib", "20,0 20x30"}}},
+    {u"ABlockInAnInlineStandsAtTheContentEdgeNotPastTheInlinesStartMargin",
+     u"<div style='line-height:0'><b style='margin-left:7px'><p id=p style='margin:0;line-height:1'>cc</p></b></div>"
+     u"<div dir=rtl style='line-height:0;width:100px'><b style='margin-right:7px'>"
+     u"<div id=q style='width:50px;height:10px'></div></b></div>",
+     {{u"p", "0,0 800x10"}, {u"q", "50,10 50x10"}}},
     {u"LineHeightOneAndAHalf",
      u"<div id=d style='font-size:20px;line-height:1.5'>x</div>", {{u"d", "0,0 800x30"}}},
 };
