@@ -870,8 +870,8 @@ TEST_F(PagedTest, FixedHeightBoxOverPagesTakesItsHeightOnce) {
 // sane count of pages whatever stands too tall or too wide to fit. 3,000
 // seeds from 1, or from TARNWICK_SEED (1 to 5,000 ran clean).
 TEST_F(PagedTest, RandomPagesOnSmallPaperEndPaging) {
-  const uint32_t first = FirstSweepSeed();
-  for (uint32_t seed = first; seed < first + 3000; ++seed) {
+  const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(3000);
+  for (uint32_t seed = first; seed < first + count; ++seed) {
     std::mt19937 rng(seed);
     auto d = Print(RandomEditPage(rng));
     d->OnNewPage = [](THtDocument*, int Page) { return Page < 250; };
