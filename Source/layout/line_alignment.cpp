@@ -521,7 +521,7 @@ struct TLineFinisher {
         !IsInlineBlockLike(DisplayOf(e)) || !e->Document || !e->Document->Paged || Owner->InFixedContainer() ||
         !LayoutDepthLeft())
       return;
-    const float bottom = Owner->SurfaceTop() + e->OuterRect.Bottom;
+    const float bottom = Owner->SurfaceTop() + Owner->InnerRect().Top + e->OuterRect.Bottom;
     if (e->HasFlag(efCompletelyDrawn) && !(bottom > e->Document->PageBottom()) &&
         !AbsoluteBoxPassesPageEnd(*e->SelfFlow, e->Document->PageBottom()) &&
         !ContentPassesPageEnd(*e->SelfFlow, e->Document->PageBottom()))

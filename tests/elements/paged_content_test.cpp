@@ -1096,6 +1096,16 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<li data-t=q>w23 w24 w25 </li><li><ul class=k>w26 w27 w28 w29 w30 w31 w32 w33 w34 </ul></li></b>"
        "<b><span class=f><ul data-t=q>w35 w36 w37 w38 </ul></span></b>",
        500, true},
+      // An inline box the line's alignment lowered past the page end (its
+      // last line's baseline set beside a taller box) is laid out again
+      // where it stands: its place was taken within the box that holds the
+      // line, not on the page, and the box, laid out at the line's top,
+      // whole on the page there, was taken for printed and shown on none.
+      {"inline box in an inline box lowered past the page end",
+       "<style>.k{display:inline-block} .f{float:left;width:40px}</style><div style=\"height:210px\"></div>"
+       "<div class=k><i class=k>w1 w2</i><b class=k style=\"margin:10px 0;padding-left:40px\">"
+       "<p class=f style=\"height:30px;margin:4px 0\">w3 w4 w5 w6 w7 w8 w9</p></b></div>",
+       500, true, 105, 74},
   };
   for (const auto& c : cases) {
     const std::string html =
