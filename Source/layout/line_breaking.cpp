@@ -771,7 +771,7 @@ struct TLineBreaker {
     const bool showsNothingHere =
         paged && E->SelfFlow && !E->HasFlag(efCompletelyDrawn) && !FlowShowsOnPage(*E->SelfFlow);
     if (contentWhenMet && !ownerFixed &&
-        (surfaceTop + E->OuterRect.Bottom - E->MarginBottom > doc->PageBottom() || showsNothingHere) &&
+        (surfaceTop + contentTop + E->OuterRect.Bottom - E->MarginBottom > doc->PageBottom() || showsNothingHere) &&
         E->CalcHeight() < doc->PageHeightPixels / 2 && !printedBefore(E)) {
       r->Flags.Exclude(trfProcessed);
       // Its place here is given up: the line it stood beside takes the

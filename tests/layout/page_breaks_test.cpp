@@ -72,16 +72,28 @@ TEST_F(PageBreaksTest, AvoidedBreakMovesParagraphWholeUnlessPageIsEmpty) {
   EXPECT_EQ(f->LineCount(), 3);  // every line placed on the empty page
 }
 
+// A float passing the page end moves to the next page, with what follows
+// it, unless it takes half a page; its bottom counts from the page's top
+// however far down the box holding it starts its content.
 TEST_F(PageBreaksTest, FloatAtPageEndMovesUnlessHalfAPageTall) {
-  LoadPaged(u"<div id=o><p>x</p><p>x</p><p>x</p>"
-            u"<div id=f style='float:left;width:10px;height:30px'></div>z</div>", 50);
-  EXPECT_TRUE(Id(u"f")->FirstRun()->Has(trfProcessed));
-  EXPECT_TRUE(Id(u"o")->HasFlag(efCompletelyDrawn));
-
-  LoadPaged(u"<div id=o><p>x</p><p>x</p><p>x</p><p>x</p>"
-            u"<div id=f style='float:left;width:10px;height:20px'></div>z</div>", 50);
-  EXPECT_FALSE(Id(u"f")->FirstRun()->Has(trfProcessed));
-  EXPECT_FALSE(Id(u"o")->HasFlag(efCompletelyDrawn));
+  const String f20 = u"<div id=f style='float:left;width:10px;height:20px'></div>z";
+  const struct {
+    const char* Name;
+    String Body;
+    bool Moves;
+  } cases[] = {
+      {"half a page tall", u"<p>x</p><p>x</p><p>x</p><div id=f style='float:left;width:10px;height:30px'></div>z",
+       false},
+      {"after four lines", u"<p>x</p><p>x</p><p>x</p><p>x</p>" + f20, true},
+      {"below its box's top padding", u"<p>x</p><div style='padding-top:30px'>" + f20 + u"</div>", true},
+      {"in an inline block lower down",
+       u"<p>x</p><p>x</p><p>x</p><p>x</p><span style='display:inline-block'>" + f20 + u"</span>", true},
+  };
+  for (const auto& c : cases) {
+    LoadPaged(u"<div id=o>" + c.Body + u"</div>", 50);
+    EXPECT_EQ(Id(u"f")->FirstRun()->Has(trfProcessed), !c.Moves) << c.Name;
+    EXPECT_EQ(Id(u"o")->HasFlag(efCompletelyDrawn), !c.Moves) << c.Name;
+  }
 }
 
 TEST_F(PageBreaksTest, PageHeightZeroStillPlacesALinePerPage) {
