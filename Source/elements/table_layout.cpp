@@ -793,6 +793,13 @@ bool TTableElement::pagedRows(float Caption) {
       if (TTableRow* r = Row(i)) y += rowHeight(r);
   }
   HeaderFit = fLastHeaderRow >= h - 1 && fHeaderComplete;
+  // A body row passing the page end ends there; true when a cell goes on.
+  auto cutAtPageEnd = [&](TTableRow* r) {
+    r->OuterRect.Bottom = std::min(r->OuterRect.Bottom, pageBottom - L);
+    if (!fBorderCollapse) r->OuterRect.Bottom -= bb;
+    r->OuterRect.Bottom = std::max(r->OuterRect.Bottom, r->OuterRect.Top);
+    return sliceRow(r, r->OuterRect.Bottom - r->OuterRect.Top);
+  };
   if (HeaderFit) {
     while (fLastBodyRow < nb) {
       const int b = fLastBodyRow;
@@ -808,6 +815,11 @@ bool TTableElement::pagedRows(float Caption) {
       if (answer && incomplete() && !F) {
         if (KeepRowTogether(h + b) && (placed || b > fFirstBodyRow) && (pageBottom - pageH / 6 <= L + y || avoids(r)))
           break;
+        // A row whose content goes on is cut at the page end as any row
+        // passing it is: left at its whole height, a cell of a set height
+        // taller than the page centred what it shows here on that height,
+        // below the page end, and its lines were taken for printed.
+        if (L + y + rh + bb > pageBottom) cutAtPageEnd(r);
         ++fLastBodyRow;
         fLastRowComplete = false;
         break;
@@ -819,10 +831,7 @@ bool TTableElement::pagedRows(float Caption) {
       if (!F) {
         if (KeepRowTogether(h + b) && L + y + rh + bb > pageBottom) break;
         if (L + y + rh + bb > pageBottom) {
-          r->OuterRect.Bottom = std::min(r->OuterRect.Bottom, pageBottom - L);
-          if (!fBorderCollapse) r->OuterRect.Bottom -= bb;
-          r->OuterRect.Bottom = std::max(r->OuterRect.Bottom, r->OuterRect.Top);
-          if (sliceRow(r, r->OuterRect.Bottom - r->OuterRect.Top)) fLastRowComplete = false;
+          if (cutAtPageEnd(r)) fLastRowComplete = false;
           ++fLastBodyRow;
           break;
         }

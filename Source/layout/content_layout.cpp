@@ -362,10 +362,14 @@ struct TContentLayout {
     // whose height follows its content (cut for its min-height) holds at
     // least what it shows on this page: the rest of its min-height left it
     // no height at all, and what followed it stood beside its content.
+    // So does a cell, whose set height is only its least: the rest of it
+    // left less room than its content's rest, which its alignment then
+    // set above the cell's top, off the paper.
     if (E.Document && E.Document->Paged && !E.Document->FPageSlices.empty()) {
       const float rest = E.Document->SlicedRest(&E, E.InnerHeight);
       float set = 0;
-      const bool heightSet = (E.SizeFlags & (sfHeightFixed | sfHeightDefinite)) || SetHeightOf(&E, set);
+      const bool heightSet =
+          !isCell(&E) && ((E.SizeFlags & (sfHeightFixed | sfHeightDefinite)) || SetHeightOf(&E, set));
       E.InnerHeight = heightSet ? rest : std::max(rest, std::min(E.ContentHeight, E.InnerHeight));
     }
     E.OuterRect.Bottom = E.OuterRect.Top + E.InnerHeight + E.InnerDeltaY() + E.OuterDeltaY();

@@ -1106,6 +1106,22 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<div class=k><i class=k>w1 w2</i><b class=k style=\"margin:10px 0;padding-left:40px\">"
        "<p class=f style=\"height:30px;margin:4px 0\">w3 w4 w5 w6 w7 w8 w9</p></b></div>",
        500, true, 105, 74},
+      // A row whose content goes on past the page end is cut there as any
+      // row passing it is: left at its whole height, a middle-aligned cell
+      // of a set height taller than the page centred what it shows on this
+      // page on that height, below the page end, and those lines were taken
+      // for printed (so were the cell's when only an absolute box in it
+      // went on, placed by its inset on a later page). A cell's set height
+      // is only its least: the rest of it on the next page grows to hold
+      // the rest of the cell's lines, else its alignment set them above
+      // the cell's top, off the paper.
+      {"middle-aligned cell of a set height whose lines go on",
+       "w1<table><tr><td style=\"height:300px;width:20px\">c1 c2 c3 c4 c5 c6 c7 c8 c9</td><td>d1</td></tr></table>"},
+      {"middle-aligned cell of a set height holding an absolute box placed on a later page",
+       "w1<table><tr><td style=\"height:150px\">c1<i style=\"position:absolute;top:100px\">a1</i></td></tr></table>"},
+      {"bottom-aligned cell of a set height below its lines' height, cut at the page end",
+       "<div style=\"height:50px\"></div><table><tr><td style=\"height:16px;width:20px;vertical-align:bottom\">"
+       "c1 c2 c3 c4</td></tr></table>"},
   };
   for (const auto& c : cases) {
     const std::string html =
