@@ -288,6 +288,11 @@ void TElement::UpdateVAlign() {
     default:
       break;
   }
+  // A cell cut at the page end may show less of its height than its
+  // content takes (a box taller than the page inside it): aligned on that
+  // part, the content stood above the cell's top, off the paper. It starts
+  // at the top, where the page cut it from.
+  if (VDelta < 0 && Document && Document->Paged) VDelta = 0;
   if (!std::isfinite(VDelta)) VDelta = 0;
 }
 

@@ -1122,6 +1122,12 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       {"bottom-aligned cell of a set height below its lines' height, cut at the page end",
        "<div style=\"height:50px\"></div><table><tr><td style=\"height:16px;width:20px;vertical-align:bottom\">"
        "c1 c2 c3 c4</td></tr></table>"},
+      // A cell cut at the page end that shows less of its height than its
+      // content takes (a box taller than the page) starts that content at
+      // its top: aligned on the part shown, it stood above the cell's top,
+      // off the paper.
+      {"middle-aligned cell holding a box taller than the page",
+       "<table><tr><td><span style=\"height:171px;display:inline-block\">w1</span>w2</td></tr></table>"},
   };
   for (const auto& c : cases) {
     const std::string html =
