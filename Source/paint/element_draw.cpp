@@ -242,6 +242,11 @@ bool isLink(const TElement& E) {
   return S && (S->CurrentPC & PseudoBit(pcLink));
 }
 
+bool isFootnoteRun(const THtLineBlock& B) {
+  const TElementStyle* st = ElementStyleOf(B.E);
+  return B.Has(trfOutofFlow) && st && st->Float() == fFootNote;
+}
+
 // Moves the flow's cursor of printed runs past what is complete, so the next
 // page starts after it: at the first box with runs left, or at the floats
 // and absolute boxes that go on.
@@ -261,7 +266,9 @@ void passFinishedRuns(TElement& Owner, TFlow& Flow) {
     if (!b->E) continue;
     // The end of an inline the page printed whole is passed too: left for
     // the next page, its right margin and border began that page's line.
-    if (b->E->HasFlag(efCompletelyDrawn)) {
+    // So is a footnote whose call this page printed: the page placed it
+    // whole, and the next page, starting at its run, placed it again.
+    if (b->E->HasFlag(efCompletelyDrawn) || isFootnoteRun(*b)) {
       if (carried.empty()) Flow.FirstNonPrintedBlock = passed = b->NextBlock();
       movedOn = true;
       continue;

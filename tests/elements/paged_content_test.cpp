@@ -1128,6 +1128,11 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       // off the paper.
       {"middle-aligned cell holding a box taller than the page",
        "<table><tr><td><span style=\"height:171px;display:inline-block\">w1</span>w2</td></tr></table>"},
+      // A footnote whose call the page printed was placed on it whole: the
+      // page after, resuming at the note's run (ahead of a block whose
+      // lines went on), placed it again.
+      {"footnote ahead of a block whose lines go on",
+       "<span style=\"float:footnote\">w1</span><div style=\"padding-top:43px\"><div></div>w2</div>"},
   };
   for (const auto& c : cases) {
     const std::string html =
