@@ -330,6 +330,8 @@ void THtDocument::ElementDeleted(TElement* E) {
   FShownAbove.erase(E);
   FInsetPlaces.erase(E);
   FFloatPlaces.erase(E);
+  FGoesOn.erase(E);
+  std::erase(FEmptyRests, E);
   std::erase_if(FDroppedTopEdges, [E](const TDroppedTopEdges& d) { return d.E == E; });
   std::erase_if(FDroppedBottomEdges, [E](const TDroppedTopEdges& d) { return d.E == E; });
   if (std::any_of(FUncoveredBoxes.begin(), FUncoveredBoxes.end(),

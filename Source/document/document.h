@@ -515,10 +515,23 @@ class THtDocument : public TElement {
     float X = 0;
     int GoingOnPage = -2;
     float GoingOnX = 0;
-    int OwnGoesOnPage = -2;  // the last page whose layout cut its own content
     int InnerFloatMovedPage = -2;  // the last page a float in its flow moved on from whole
   };
   std::unordered_map<const TElement*, TFloatPlace> FFloatPlaces;
+  // Paged output: why each box that goes on to the next page goes on, by
+  // the last page whose layout cut it so. Own: its own content (its lines,
+  // the in-flow boxes it holds); ForOutOfFlow: an absolute, fixed or
+  // running box it holds. Emptied when paging begins and ends.
+  struct TGoesOn {
+    int Own = -2;
+    int ForOutOfFlow = -2;
+  };
+  std::unordered_map<const TElement*, TGoesOn> FGoesOn;
+  // Whether this page's layout cut E's own content.
+  bool OwnContentGoesOn(const TElement* E) const {
+    const auto it = FGoesOn.find(E);
+    return it != FGoesOn.end() && it->second.Own == Page;
+  }
   // Paged output: what the pages of this paging printed so far (a box, or
   // a text run by its element and first unit), so that a page printing
   // nothing new is known: it ends paging, and pages that only go on
@@ -586,6 +599,13 @@ class THtDocument : public TElement {
   // up showing (a billion pixels tall): they would hold what follows the
   // box off every page. Given back when paging ends.
   std::vector<TDroppedTopEdges> FDroppedBottomEdges;
+  // Paged output: boxes this page drew whole, their own content and bottom
+  // edges, that go on only for the out-of-flow boxes they hold. Their rest
+  // on later pages has neither height nor edges: it has nothing to show,
+  // and edges taken again there would push the floats beside it aside and
+  // what follows it down.
+  std::vector<TElement*> FEmptyRests;
+  void NoteEmptyRests();
   void DropContinuedTopEdges();
   void RestoreTopEdges();
   // Paged output: runs of floats and absolute boxes that go on, moved in

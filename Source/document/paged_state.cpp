@@ -111,13 +111,45 @@ void THtDocument::NoteShownAbove() {
       note(e, e->SurfaceTop() + e->OuterRect.Top + e->MarginTop + e->BorderTop);
 }
 
+void THtDocument::NoteEmptyRests() {
+  FEmptyRests.clear();
+  if (Page < 0) return;
+  const float pageEnd = PageBottom();
+  for (TElement* e : FContinuing) {
+    if (e == this || e->HasFlag(efCompletelyDrawn) || !e->Container || e->Container == e || OwnContentGoesOn(e))
+      continue;
+    const auto why = FGoesOn.find(e);
+    if (why == FGoesOn.end() || why->second.ForOutOfFlow != Page) continue;
+    // Table paging cuts rows and cells without marking why: only boxes
+    // laid out by line breaking are judged by the marks.
+    const TDisplayStyle d = e->Style() ? e->Style()->Display() : dsInline;
+    if (d != dsBlock && d != dsListItem && d != dsInlineBlock && d != dsFlex && d != dsInlineFlex) continue;
+    const TElementPosition pos = e->Style() ? e->Style()->Position() : epStatic;
+    if (pos == epAbsolute || pos == epFixed || pos == epRunning) continue;
+    if (e->SurfaceTop() + e->OuterRect.Bottom - e->MarginBottom > pageEnd + 0.01f) continue;
+    FEmptyRests.push_back(e);
+  }
+}
+
 void THtDocument::DropContinuedTopEdges() {
   std::vector<TElement*> continuing = std::move(FContinuing);
   FContinuing.clear();
+  std::vector<TElement*> empty = std::move(FEmptyRests);
+  FEmptyRests.clear();
   // No box continues onto the first page: what the layout before it (which
   // prints nothing) took for going on starts there with all its edges.
   if (Page <= 0) return;
   for (TElement* e : continuing) e->DropTopEdgesOnLaterPage();
+  for (TElement* e : empty) {
+    if (e->MarginTop != 0 || e->BorderTop != 0 || e->PaddingTop != 0) {
+      FDroppedTopEdges.push_back({e, e->MarginTop, e->BorderTop, e->PaddingTop});
+      e->MarginTop = e->BorderTop = e->PaddingTop = 0;
+    }
+    if (e->MarginBottom != 0 || e->BorderBottom != 0 || e->PaddingBottom != 0) {
+      FDroppedBottomEdges.push_back({e, e->MarginBottom, e->BorderBottom, e->PaddingBottom});
+      e->MarginBottom = e->BorderBottom = e->PaddingBottom = 0;
+    }
+  }
 }
 
 void THtDocument::RestoreTopEdges() {

@@ -68,12 +68,15 @@ void continuesLater(TElement* E, bool Descendants = false) {
     }
   }
   // A float whose own content goes on, not only an absolute box it holds,
-  // keeps its place on the next page (TElement::PlaceFloat).
+  // keeps its place on the next page (TElement::PlaceFloat); a box going
+  // on only for such boxes has no rest of its own there.
   bool throughOutOfFlow = false;
   for (TElement* e = E; e; e = e->Parent()) {
     e->ExcludeFlag(efCompletelyDrawn);
-    if (THtDocument* doc = e->Document; !throughOutOfFlow && IsFloated(e) && doc && doc->Paged)
-      doc->FFloatPlaces[e].OwnGoesOnPage = doc->Page;
+    if (THtDocument* doc = e->Document; doc && doc->Paged) {
+      THtDocument::TGoesOn& why = doc->FGoesOn[e];
+      (throughOutOfFlow ? why.ForOutOfFlow : why.Own) = doc->Page;
+    }
     const TElementPosition pos = e->Style() ? e->Style()->Position() : epStatic;
     if (pos == epAbsolute || pos == epFixed || pos == epRunning) throughOutOfFlow = true;
   }
@@ -829,7 +832,7 @@ struct TLineBreaker {
   void holdRestOfPage(TElement* E) {
     if (E->HasFlag(efCompletelyDrawn) || E->Container != owner || !owner->FloatMapIfAny()) return;
     const auto place = doc->FFloatPlaces.find(E);
-    if (place == doc->FFloatPlaces.end() || place->second.OwnGoesOnPage != doc->Page) return;
+    if (place == doc->FFloatPlaces.end() || !doc->OwnContentGoesOn(E)) return;
     if (place->second.InnerFloatMovedPage != doc->Page) return;
     const float pageEnd = doc->PageBottom() - surfaceTop - contentTop;
     if (!(pageEnd > E->OuterRect.Bottom)) return;
@@ -845,8 +848,7 @@ struct TLineBreaker {
   // after it aside, past the paper's edge).
   void showsAllItsHeight(TElement* E) {
     if (E->HasFlag(efCompletelyDrawn)) return;
-    const auto place = doc->FFloatPlaces.find(E);
-    if (place != doc->FFloatPlaces.end() && place->second.OwnGoesOnPage == doc->Page) return;
+    if (doc->OwnContentGoesOn(E)) return;
     doc->SetSliced(E, E->InnerHeight, E->InnerHeight);
   }
 

@@ -318,6 +318,8 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   FShownAbove.clear();
   FInsetPlaces.clear();
   FFloatPlaces.clear();
+  FGoesOn.clear();
+  FEmptyRests.clear();
   FPrintedItems.clear();
   FPagingEdits = 0;
   FPassedRuns.clear();
@@ -435,6 +437,7 @@ bool THtDocument::NextPage(int TopOffset) {
   const TRect clip(0, 0, RoundHalfEven(PageWidthPixels * scale), RoundHalfEven(PageHeightPixels * scale));
   Draw(nullptr, viewPort, clip, 0, 0, 0);
   NoteShownAbove();
+  NoteEmptyRests();
   if (HasFlag(efCompletelyDrawn) || !FPagingBreak) return false;
   if (!MovedOn()) return false;
   if (RoundHalfEven(PageHeightPixels) - PageMargins[2] < 0) return false;
@@ -608,6 +611,8 @@ void THtDocument::EndPaging() {
   FShownAbove.clear();
   FInsetPlaces.clear();
   FFloatPlaces.clear();
+  FGoesOn.clear();
+  FEmptyRests.clear();
   RestoreCarriedRuns();
   RestoreTopEdges();
   if (Surface) Surface->EndPaging();

@@ -1683,6 +1683,21 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<div class=f style='height:31px'></div><div style='height:30px'></div>bbbbbbb"
        u"<div class=f style='height:10px'></div><div class=f style='height:30px'></div> qq",
        40, 25},
+      // A float going on only for the absolute box it holds, its text and
+      // bottom edges all on the page, has nothing left for the next one.
+      // Its rest took the float's bottom padding and margin again there,
+      // or those of the block holding its text, and the float put off to
+      // that page stood beside it, its word past the edge.
+      {"the rest of a float going on for its absolute box only has no edges",
+       u"<div class=f style='width:150px'>pp</div><div class=f style='padding-bottom:2px;margin-bottom:10px'>"
+       u"a0 a1 a2 a3 a4 a5 a6 a7 a8 a9<div style='position:absolute;width:10px'>q q q q q q q q q q q q q q q q q q q q"
+       u"</div></div><div class=f style='width:150px'>bbbbbbbbbbbbbbbbbb</div>",
+       60, 40},
+      {"the rest of a block in a float going on for its absolute box only has no edges",
+       u"<div class=f style='width:150px'>pp</div><div class=f><div style='padding-bottom:2px;margin-bottom:10px'>"
+       u"a0 a1 a2 a3 a4 a5 a6 a7 a8 a9<div style='position:absolute;width:10px'>q q q q q q q q q q q q q q q q q q q q"
+       u"</div></div></div><div class=f style='width:150px'>bbbbbbbbbbbbbbbbbb</div>",
+       60, 40},
   };
   for (const Case& c : cases) {
     const String page =
