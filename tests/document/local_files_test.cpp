@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -51,6 +52,11 @@ class LocalFilesTest : public DocumentTest {
     String out;
     for (char16_t c : path(name)) out += c == u'/' ? String(u"%2F") : String(1, c);
     return out;
+  }
+  // The test font of the source tree, found from wherever the test runs.
+  static fs::path ahem() {
+    const char* src = std::getenv("TARNWICK_SOURCE_DIR");
+    return fs::path(src && *src ? src : ".") / "tests/data/fonts/ahem.ttf";
   }
   fs::path dir;
 };
@@ -247,7 +253,7 @@ TEST_F(LocalFilesTest, AFrameFromTheNetworkInALocalPageIsANetworkPage) {
 // names no local font at all. Bounded by the test's own clock: a device read
 // for ever or a pipe waiting for a writer would never return.
 TEST_F(LocalFilesTest, FontFilesAreRegularFilesOfALocalPage) {
-  fs::copy_file("tests/data/fonts/ahem.ttf", dir / "ahem.ttf");
+  fs::copy_file(ahem(), dir / "ahem.ttf");
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   const struct {
     String Base;
@@ -282,10 +288,10 @@ TEST_F(LocalFilesTest, FontFilesAreRegularFilesOfALocalPage) {
 // source holds no font falls back to the next family of the list.
 TEST_F(LocalFilesTest, WebFontsAreUsedWhateverTheirInsideName) {
   fs::create_directories(dir / "fonts");
-  fs::copy_file("tests/data/fonts/ahem.ttf", dir / "headline.ttf");
-  fs::copy_file("tests/data/fonts/ahem.ttf", dir / "fonts" / "headline.ttf");
+  fs::copy_file(ahem(), dir / "headline.ttf");
+  fs::copy_file(ahem(), dir / "fonts" / "headline.ttf");
   std::ofstream(dir / "broken.ttf") << "not a font";
-  std::ifstream in("tests/data/fonts/ahem.ttf", std::ios::binary);
+  std::ifstream in(ahem(), std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const String data = u"data:font/ttf;base64," + FastEncodeBase64(bytes.data(), bytes.size());
   const String rules = u"@font-face{font-family:\"A1\";src:url(\"fonts/headline.ttf\") format(\"truetype\")}"
