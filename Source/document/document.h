@@ -504,6 +504,14 @@ class THtDocument : public TElement {
     bool AtTop = false;
   };
   std::unordered_map<const TElement*, TInsetPlace> FInsetPlaces;
+  // Set when such a box, laid out again where its bottom inset puts it
+  // after the page's layout, goes on past the page end: the flows holding
+  // it were laid out taking it for complete, and the page is laid out once
+  // more, the box at its place from the start.
+  bool FLayOutPageAgain = false;
+  // The boxes whose forced page breaks this page's layout took: laid out
+  // once more, the page takes them again.
+  std::vector<TElement*> FBreaksTakenOnPage;
   // Paged output: where each float was last placed (its left edge in its
   // container, before any relative offset), and where it stood on the
   // last page that drew it going on. The rest of a float keeps its place

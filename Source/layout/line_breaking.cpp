@@ -686,6 +686,7 @@ struct TLineBreaker {
 
   TRunStep forcePageBefore() {
     r->E->IncludeFlag(efPBBeforeProcessed);
+    doc->FBreaksTakenOnPage.push_back(r->E);
     ++doc->FSavedForcedPage;
     r->E->ApplyPageOrientation();
     if (!doc->FPagingBreak) return TRunStep::Next;
@@ -1444,6 +1445,7 @@ struct TLineBreaker {
     if (!cursor->IsText() && e && pageBreakAfter(e) == pbAlways && !e->HasFlag(efPBAfterProcessed) &&
         owner->HasFlag(efCompletelyDrawn)) {
       e->IncludeFlag(efPBAfterProcessed);
+      doc->FBreaksTakenOnPage.push_back(e);
       ++doc->FSavedForcedPage;
       e->ApplyPageOrientation();
       if (pageHasContent || doc->FPagingBreak) {

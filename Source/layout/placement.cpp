@@ -289,6 +289,7 @@ void TElement::PlaceAbsoluteBox() {
       CalcLayout();
       CalcBoxSize(InnerDeltaX() + OuterDeltaX(), InnerDeltaY() + OuterDeltaY(), MinWidth(), MaxWidth());
       if (place.LaidOutPage == Document->Page) top = place.LaidOutTop;
+      if (!HasFlag(efCompletelyDrawn)) Document->FLayOutPageAgain = true;
     }
   } else if (insetPx(this, 0, hBase, v)) {
     top = v;

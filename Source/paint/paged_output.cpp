@@ -429,8 +429,34 @@ bool THtDocument::NextPage(int TopOffset) {
   // Layout may find the page moves the print on too (it shows the edges
   // of boxes that hold their content off the page); drawing adds the rest.
   FPrintedNew = false;
+  const bool placeNextLine = FPlaceNextLine;
+  FBreaksTakenOnPage.clear();
+  FLayOutPageAgain = false;
   CalcLayout();
   PlaceOutOfFlowElements();
+  // An absolute box laid out again where its bottom inset puts it, once
+  // the layout gave it its height, may go on past the page end there: the
+  // flows holding it were laid out taking it for complete (what followed
+  // it was printed again on the next page, the rest of a cell holding it
+  // lost). The page is laid out once more, the box at its place from the
+  // start, as a box its top inset places is.
+  if (std::exchange(FLayOutPageAgain, false)) {
+    for (TElement* e : FBreaksTakenOnPage) {
+      e->ExcludeFlag(efPBBeforeProcessed);
+      e->ExcludeFlag(efPBAfterProcessed);
+    }
+    FBreaksTakenOnPage.clear();
+    FSavedForcedPage = ForcedPage;
+    FPlaceNextLine = placeNextLine;
+    FFootNotes.clear();
+    FContinuing.clear();
+    SetFlag(efCompletelyDrawn, true, false, true);
+    FPagingBreak = false;
+    FPrintedNew = false;
+    CalcLayout();
+    PlaceOutOfFlowElements();
+    FLayOutPageAgain = false;
+  }
   Changed = false;
   NeedRecalc = false;
   const TRect viewPort(left, top, RoundHalfEven(PageWidthPixels) - right, RoundHalfEven(PageHeightPixels) - bottom);

@@ -1178,6 +1178,19 @@ TEST_F(PagedContentTest, AbsoluteBoxesPlacedByInsetsArePrinted) {
        "<div style=\"position:relative;width:40px\">w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 w12 w13 w14 w15 w16 w17 w18 w19"
        "<div style=\"position:absolute;top:100px\">a1 a2</div></div>",
        2},
+      // Placed by its bottom inset once the layout gave it its height, and
+      // going on past the page end there, inside a box in the flow: the
+      // flows holding it were laid out taking it for complete, and what
+      // followed was printed again on the next page, or the rest of the
+      // box lost with the cell holding it.
+      {"bottom inset in an inline block, going on",
+       "<span style=\"display:inline-block\"><span style=\"position:absolute;bottom:10px;width:39px;height:7px\">"
+       "a1 a2 a3 a4 a5 a6</span></span><div>w1</div>w2",
+       0},
+      {"bottom inset in a table cell, going on",
+       "<table><tr><td><span style=\"position:absolute;bottom:10px;width:39px;height:7px\">a1 a2 a3 a4 a5 a6</span>"
+       "</td></tr></table><div>w1</div>w2",
+       0},
       {"inset a billion pixels tall",
        "<div style=\"position:relative\">w1<div style=\"position:absolute;top:1e9px\">a1</div></div>", -1},
   };
