@@ -85,13 +85,17 @@ void continuesLater(TElement* E, bool Descendants = false) {
 // Undoes what this page's layout did to a box that moves on to the next
 // page, so that it is laid out afresh there; what earlier pages printed of
 // it stays printed: reset to their first runs, its flows printed again
-// what an earlier page had shown.
+// what an earlier page had shown. The footnotes its lines called go with
+// them: left to this page, they were printed here and again on the page
+// that prints their calls.
 void layOutAfreshLater(TElement* E) {
   std::vector<std::pair<TFlow*, THtLineBlock*>> printed;
   std::vector<TElement*> stack{E};
+  THtDocument* doc = E->Document;
   while (!stack.empty()) {
     TElement* e = stack.back();
     stack.pop_back();
+    if (doc && e != E && e->Style() && e->Style()->Float() == fFootNote) std::erase(doc->FFootNotes, e);
     if (TFlow* f = e->SelfFlow.get()) printed.push_back({f, f->FirstNonPrintedBlock});
     for (TStyledHTMLNode* p : {e->Before, e->After})
       if (TElement* pe = AsElement(p)) stack.push_back(pe);

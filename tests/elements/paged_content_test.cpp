@@ -1133,6 +1133,11 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       // lines went on), placed it again.
       {"footnote ahead of a block whose lines go on",
        "<span style=\"float:footnote\">w1</span><div style=\"padding-top:43px\"><div></div>w2</div>"},
+      // Nor does a float that moves to the next page with the note its
+      // line calls (the line fits above the note there only) leave the
+      // note placed on this page.
+      {"float calling a footnote moving to the next page",
+       "w11 w12 w13 w14 w15 <div style=\"float:left;width:75px\"><span style=\"float:footnote\">w61 w62 w63</span></div>"},
   };
   for (const auto& c : cases) {
     const std::string html =
