@@ -328,6 +328,7 @@ void THtDocument::ElementDeleted(TElement* E) {
     FPageSlices.erase(E);
   }
   FShownAbove.erase(E);
+  FCarriedBoxPages.erase(E);
   FInsetPlaces.erase(E);
   FFloatPlaces.erase(E);
   FGoesOn.erase(E);

@@ -484,6 +484,13 @@ class THtDocument : public TElement {
   float ShownAbove(const TElement* E);
   // Notes what this page shows of the boxes drawn on it that go on.
   void NoteShownAbove();
+  // Paged output: blocks a page printed to their end that go on only for
+  // the absolute boxes they hold, each with the first page that carried
+  // them on. Later pages show none of them, only those boxes: they stand
+  // wherever their flow carried them, and what they show of their padding
+  // box there counts from the page's top. Emptied when paging begins and
+  // ends.
+  std::unordered_map<const TElement*, int> FCarriedBoxPages;
   // Paged output: absolute boxes placed by a top or bottom inset. Each
   // keeps the distance from where its containing block began that the
   // first page placing it found (Start): on later pages the block's height

@@ -106,9 +106,17 @@ void THtDocument::NoteShownAbove() {
   // The root's padding box is the containing block of absolute boxes
   // with no positioned ancestor.
   if (!HasFlag(efCompletelyDrawn)) note(this, SurfaceTop() + OuterRect.Top + MarginTop + BorderTop);
+  // Where a box going on from an earlier page begins: below the root's
+  // border and padding, which every page shows, not below the margin of the
+  // page's first block joined to the root's.
+  const float pageTop = SurfaceTop() + OuterRect.Top + BorderTop + PaddingTop;
   for (const TElement* e : FContinuing)
-    if (e != this && !e->HasFlag(efCompletelyDrawn) && e->IsAbsoluteContainer())
-      note(e, e->SurfaceTop() + e->OuterRect.Top + e->MarginTop + e->BorderTop);
+    if (e != this && !e->HasFlag(efCompletelyDrawn) && e->IsAbsoluteContainer()) {
+      const auto carried = FCarriedBoxPages.find(e);
+      note(e, carried != FCarriedBoxPages.end() && carried->second < Page
+                  ? pageTop
+                  : e->SurfaceTop() + e->OuterRect.Top + e->MarginTop + e->BorderTop);
+    }
 }
 
 void THtDocument::NoteEmptyRests() {

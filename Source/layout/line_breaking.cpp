@@ -267,6 +267,31 @@ bool ContentPassesPageEnd(const TFlow& Flow, float PageBottom, int Depth) {
   return false;
 }
 
+bool GoesOnOnlyForAbsoluteBoxes(const THtLineBlock& Run, int Depth) {
+  const TElement* e = Run.E;
+  if (!e || Run.IsText() || Run.Has(trfOutofFlow) || !Run.Has(trfBlock) || !e->SelfFlow || Depth > 64) return false;
+  if (const TDisplayStyle d = DisplayOf(e); d != dsBlock && d != dsListItem) return false;
+  const TFlow& f = *e->SelfFlow;
+  // A part that ends before the chain does leaves lines for the next page,
+  // and a block cut at the page end with height left goes on itself.
+  if (f.LastBlocktoPrint) return false;
+  if (const THtDocument* doc = e->Document)
+    if (auto it = doc->FPageSlices.find(e);
+        it != doc->FPageSlices.end() && it->second.Full - it->second.Before - it->second.Here > 0.5f)
+      return false;
+  for (const THtLineBlock* x = f.FirstBlocktoPrint; x; x = x->NextBlock()) {
+    const TElement* c = x->E;
+    // The ends of an inline box holding such a box are no content.
+    if (!c || c == e || x->IsText() || c->HasFlag(efCompletelyDrawn) || x->Has(trfInlineStart) ||
+        x->Has(trfInlineEnd))
+      continue;
+    const auto* s = c->Style();
+    if (x->Has(trfOutofFlow) && s && s->Position() == epAbsolute && s->Float() != fFootNote) continue;
+    if (!GoesOnOnlyForAbsoluteBoxes(*x, Depth + 1)) return false;
+  }
+  return true;
+}
+
 namespace {
 
 // Flex layout places element children only: text directly inside the
@@ -1447,7 +1472,8 @@ struct TLineBreaker {
     if (!ownerFixed) placeFootNotes();
     TElement* e = cursor->E;
     if (!cursor->IsText() && e && pageBreakAfter(e) == pbAlways && !e->HasFlag(efPBAfterProcessed) &&
-        owner->HasFlag(efCompletelyDrawn)) {
+        (owner->HasFlag(efCompletelyDrawn) ||
+         (!e->HasFlag(efCompletelyDrawn) && GoesOnOnlyForAbsoluteBoxes(*cursor)))) {
       e->IncludeFlag(efPBAfterProcessed);
       doc->FBreaksTakenOnPage.push_back(e);
       ++doc->FSavedForcedPage;
@@ -1533,8 +1559,10 @@ struct TLineBreaker {
   // carry it past what follows it.
   static bool carriedByPage(const THtLineBlock& X) {
     const TElement* e = X.E;
-    return X.Has(trfOutofFlow) && e && e->Style() && e->Style()->Float() != fFootNote &&
-           (IsFloated(e) || e->Style()->Position() == epAbsolute);
+    if (X.Has(trfOutofFlow))
+      return e && e->Style() && e->Style()->Float() != fFootNote &&
+             (IsFloated(e) || e->Style()->Position() == epAbsolute);
+    return GoesOnOnlyForAbsoluteBoxes(X);
   }
 
   // A block with no runs of its own (an empty box of some height) is

@@ -316,6 +316,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   Page = -1;
   FPageSlices.clear();
   FShownAbove.clear();
+  FCarriedBoxPages.clear();
   FInsetPlaces.clear();
   FFloatPlaces.clear();
   FGoesOn.clear();
@@ -635,6 +636,7 @@ bool THtDocument::MovedOn() {
 void THtDocument::EndPaging() {
   FPageSlices.clear();
   FShownAbove.clear();
+  FCarriedBoxPages.clear();
   FInsetPlaces.clear();
   FFloatPlaces.clear();
   FGoesOn.clear();

@@ -1215,6 +1215,65 @@ TEST_F(PagedContentTest, AbsoluteBoxesPlacedByInsetsArePrinted) {
   }
 }
 
+// An absolute box that goes on past its container's end (placed by its
+// inset on a later page, or with lines running on) holds back nothing that
+// follows the container: that prints on from the same page, and the box
+// stands on the pages it reaches (ten-pixel Ahem on 40 x 25 mm paper: 64
+// pixels a page).
+TEST_F(PagedContentTest, AbsoluteBoxGoingOnHoldsNothingAfterItBack) {
+  auto words = [](int First, int Last, const char* Letter = "w") {
+    std::string s;
+    for (int i = First; i <= Last; ++i) s += std::string(i > First ? " " : "") + Letter + std::to_string(i);
+    return s;
+  };
+  const struct {
+    const char* Name;
+    std::string Body;
+    std::map<std::string, int> PageOf;
+  } cases[] = {
+      {"placed by its inset pages below",
+       "<div style=\"position:relative\">w1<div style=\"position:absolute;top:300px\">a1</div></div><p>" +
+           words(2, 20) + "</p>",
+       {{"w2", 0}, {"w20", 1}, {"a1", 4}}},
+      {"its lines going on",
+       "<div>w1<div style=\"position:absolute;width:40px\">" + words(1, 14, "a") + "</div></div><p>" +
+           words(2, 20) + "</p>",
+       {{"w2", 0}, {"a6", 1}, {"w20", 1}, {"a14", 2}}},
+      // The container's bottom edges stand on the first page only.
+      {"in a block in a block, with bottom edges",
+       "<section><div style=\"position:relative;border-bottom:3px solid;padding-bottom:5px\">w1"
+       "<div style=\"position:absolute;top:300px\">a1</div></div></section><p>" +
+           words(2, 29) + "</p>",
+       {{"w2", 0}, {"w29", 1}, {"a1", 4}}},
+      {"in a list item", "<ul><li style=\"position:relative\">w1<div style=\"position:absolute;top:300px\">a1</div></li>"
+       "<li>w2</li></ul><p>" + words(3, 20) + "</p>",
+       {{"w3", 0}, {"w20", 1}, {"a1", 4}}},
+      // The break after the container is taken; the inset counts on from
+      // the top of each page after it, whatever margin starts the page.
+      {"a forced break after it",
+       "<div style=\"position:relative;page-break-after:always\">w1<div style=\"position:absolute;top:310px\">a1</div>"
+       "</div><p>" + words(2, 20) + "</p>",
+       {{"w1", 0}, {"w2", 1}, {"w20", 2}, {"a1", 4}}},
+      {"in an inline box",
+       "<div style=\"position:relative\">w1 <span>w2<div style=\"position:absolute;top:300px\">a1</div></span></div>"
+       "<p>" + words(3, 20) + "</p>",
+       {{"w3", 0}, {"w20", 1}, {"a1", 4}}},
+  };
+  for (const auto& c : cases) {
+    const std::string html = "<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
+    EXPECT_EQ(numberedWordsNotPrintedOnce(html, 60), "") << c.Name;
+    auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
+    d->Parse(Utf8ToString(html));
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    const auto pages = pageWords(*d->Surface);
+    std::map<std::string, int> pageOf;
+    for (size_t p = 0; p < pages.size(); ++p)
+      for (const std::string& w : pages[p])
+        if (c.PageOf.count(w)) pageOf[w] = int(p);
+    EXPECT_EQ(pageOf, c.PageOf) << c.Name << "\n" << describe(pages);
+  }
+}
+
 // A table's row that goes on to the next page shows there only what its
 // cells have left: content generated before or after its cells, printed
 // where the row began, was drawn again on every page the row went on to.
