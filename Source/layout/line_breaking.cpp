@@ -267,29 +267,44 @@ bool ContentPassesPageEnd(const TFlow& Flow, float PageBottom, int Depth) {
   return false;
 }
 
-bool GoesOnOnlyForAbsoluteBoxes(const THtLineBlock& Run, int Depth) {
-  const TElement* e = Run.E;
-  if (!e || Run.IsText() || Run.Has(trfOutofFlow) || !Run.Has(trfBlock) || !e->SelfFlow || Depth > 64) return false;
-  if (const TDisplayStyle d = DisplayOf(e); d != dsBlock && d != dsListItem) return false;
-  const TFlow& f = *e->SelfFlow;
+namespace {
+
+// Whether all of E's own flow that goes on past this page is absolute
+// boxes, its own or those of the boxes it holds that go on only so.
+bool flowGoesOnOnlyForAbsoluteBoxes(const TElement& E, int Depth) {
+  const TFlow& f = *E.SelfFlow;
   // A part that ends before the chain does leaves lines for the next page,
-  // and a block cut at the page end with height left goes on itself.
-  if (f.LastBlocktoPrint) return false;
-  if (const THtDocument* doc = e->Document)
-    if (auto it = doc->FPageSlices.find(e);
+  // and a box cut at the page end with height left goes on itself.
+  if (f.LastBlocktoPrint || Depth > 64) return false;
+  if (const THtDocument* doc = E.Document)
+    if (auto it = doc->FPageSlices.find(&E);
         it != doc->FPageSlices.end() && it->second.Full - it->second.Before - it->second.Here > 0.5f)
       return false;
   for (const THtLineBlock* x = f.FirstBlocktoPrint; x; x = x->NextBlock()) {
     const TElement* c = x->E;
     // The ends of an inline box holding such a box are no content.
-    if (!c || c == e || x->IsText() || c->HasFlag(efCompletelyDrawn) || x->Has(trfInlineStart) ||
+    if (!c || c == &E || x->IsText() || c->HasFlag(efCompletelyDrawn) || x->Has(trfInlineStart) ||
         x->Has(trfInlineEnd))
       continue;
     const auto* s = c->Style();
-    if (x->Has(trfOutofFlow) && s && s->Position() == epAbsolute && s->Float() != fFootNote) continue;
+    if (!s || s->Float() == fFootNote) return false;
+    if (x->Has(trfOutofFlow) && s->Position() == epAbsolute) continue;
+    // A float going on only so is carried on past what follows it.
+    if (x->Has(trfOutofFlow) && IsFloated(c) && c->SelfFlow && flowGoesOnOnlyForAbsoluteBoxes(*c, Depth + 1))
+      continue;
     if (!GoesOnOnlyForAbsoluteBoxes(*x, Depth + 1)) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool GoesOnOnlyForAbsoluteBoxes(const THtLineBlock& Run, int Depth) {
+  const TElement* e = Run.E;
+  if (!e || Run.IsText() || Run.Has(trfOutofFlow) || !Run.Has(trfBlock) || !e->SelfFlow) return false;
+  // A flex container lays its items out as lines on paper.
+  if (const TDisplayStyle d = DisplayOf(e); d != dsBlock && d != dsListItem && d != dsFlex) return false;
+  return flowGoesOnOnlyForAbsoluteBoxes(*e, Depth);
 }
 
 namespace {
@@ -1555,8 +1570,9 @@ struct TLineBreaker {
     return true;
   }
 
-  // A run of a float or an absolute box, not a footnote: the page end may
-  // carry it past what follows it.
+  // A run of a float or an absolute box, not a footnote, or of a block going
+  // on only for absolute boxes: the page end may carry it past what follows
+  // it.
   static bool carriedByPage(const THtLineBlock& X) {
     const TElement* e = X.E;
     if (X.Has(trfOutofFlow))

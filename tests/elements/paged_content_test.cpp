@@ -1254,6 +1254,14 @@ TEST_F(PagedContentTest, AbsoluteBoxGoingOnHoldsNothingAfterItBack) {
        "<div style=\"position:relative;page-break-after:always\">w1<div style=\"position:absolute;top:310px\">a1</div>"
        "</div><p>" + words(2, 20) + "</p>",
        {{"w1", 0}, {"w2", 1}, {"w20", 2}, {"a1", 4}}},
+      {"in a float",
+       "<div style=\"position:relative\"><div style=\"float:left\">w1<div style=\"position:absolute;top:300px\">a1</div>"
+       "</div>w2</div><p>" + words(3, 20) + "</p>",
+       {{"w3", 0}, {"w20", 1}, {"a1", 4}}},
+      {"in a flex container",
+       "<div style=\"position:relative;display:flex\">w1<div style=\"position:absolute;top:300px\">a1</div></div><p>" +
+           words(2, 20) + "</p>",
+       {{"w2", 0}, {"w20", 1}, {"a1", 4}}},
       {"in an inline box",
        "<div style=\"position:relative\">w1 <span>w2<div style=\"position:absolute;top:300px\">a1</div></span></div>"
        "<p>" + words(3, 20) + "</p>",
