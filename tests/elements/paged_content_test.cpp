@@ -58,6 +58,14 @@ std::vector<std::vector<std::string>> pageWords(const THtCanvas& Surface, std::v
   return pages;
 }
 
+// The words of each page of Html printed on 40 x 25 mm paper.
+std::vector<std::vector<std::string>> smallPaperPageWords(const std::string& Html) {
+  auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
+  d->Parse(Utf8ToString(Html));
+  d->GeneratePagesForPrint(40, 25, false, 0);
+  return pageWords(*d->Surface);
+}
+
 std::string describe(const std::vector<std::vector<std::string>>& Pages) {
   std::ostringstream s;
   for (size_t i = 0; i < Pages.size(); ++i) {
@@ -1202,10 +1210,7 @@ TEST_F(PagedContentTest, AbsoluteBoxesPlacedByInsetsArePrinted) {
   for (const auto& c : cases) {
     const std::string html = "<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
     EXPECT_EQ(numberedWordsNotPrintedOnce(html, 60), "") << c.Name;
-    auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
-    d->Parse(Utf8ToString(html));
-    d->GeneratePagesForPrint(40, 25, false, 0);
-    const auto pages = pageWords(*d->Surface);
+    const auto pages = smallPaperPageWords(html);
     int page = -1;
     for (size_t p = 0; p < pages.size() && page < 0; ++p)
       if (std::count(pages[p].begin(), pages[p].end(), "a1")) page = int(p);
@@ -1270,10 +1275,7 @@ TEST_F(PagedContentTest, AbsoluteBoxGoingOnHoldsNothingAfterItBack) {
   for (const auto& c : cases) {
     const std::string html = "<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
     EXPECT_EQ(numberedWordsNotPrintedOnce(html, 60), "") << c.Name;
-    auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
-    d->Parse(Utf8ToString(html));
-    d->GeneratePagesForPrint(40, 25, false, 0);
-    const auto pages = pageWords(*d->Surface);
+    const auto pages = smallPaperPageWords(html);
     std::map<std::string, int> pageOf;
     for (size_t p = 0; p < pages.size(); ++p)
       for (const std::string& w : pages[p])
