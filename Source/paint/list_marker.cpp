@@ -20,6 +20,9 @@ namespace ht {
 
 namespace {
 
+// The key of an item's marker among what pages printed (a box is -1).
+constexpr int kMarkerKey = -3;
+
 // A whole decimal integer (optional sign) that fits an int, else Default.
 int strToIntDef(StringView s, int Default) {
   size_t i = 0;
@@ -34,6 +37,23 @@ int strToIntDef(StringView s, int Default) {
   }
   if (negative) v = -v;
   return v < INT_MIN || v > INT_MAX ? Default : int(v);
+}
+
+// On paper the marker stands beside the item's first line, on the page
+// that prints it: the item's content going on to later pages takes no
+// marker there. A page laying out none of the item's flow from its start
+// (what is left of it after an earlier page) prints no marker.
+bool markerOnThisPage(TElement& E, const TFlow* Flow) {
+  THtDocument* doc = E.Document;
+  if (!doc || !doc->Paged || doc->Page < 0) return true;
+  if (Flow) {
+    const THtLineBlock* first = Flow->FirstBlock;
+    while (first && first->Hidden()) first = first->NextBlock();
+    if (first && (Flow->FirstBlocktoPrint != first || Flow->LastBlocktoPrint == first)) return false;
+  }
+  if (doc->FPrintedItems.count({&E, kMarkerKey})) return false;
+  doc->NotePrinted(&E, kMarkerKey);
+  return true;
 }
 
 }  // namespace
@@ -66,10 +86,11 @@ void DrawListMarker(TElement& E, const THtDrawInfo& DI) {
   const uint32_t color = S->TextColor();
   THtFont* font = S->GetFont();
   if (!font) return;
+  TFlow* flow = E.SelfFlow.get();
+  if (!markerOnThisPage(E, flow)) return;
   // The font is shared: no decoration lines on a marker.
   font->SetStyle(S->FontStyle());
 
-  TFlow* flow = E.SelfFlow.get();
   const bool hasLines = flow && flow->LineCount() > 0;
   // The item's first text, when it comes next in line layout: the marker
   // sits on its baseline.

@@ -511,6 +511,38 @@ TEST_F(PagedContentTest, FieldsetLegendsArePrintedOnce) {
   }
 }
 
+// A list item's marker is printed once, beside the item's first line,
+// however many pages its content goes on to (ten-pixel Ahem on 40 x 25 mm
+// paper: six lines a page).
+TEST_F(PagedContentTest, ListMarkersArePrintedOnceBesideTheFirstLine) {
+  auto words = [](int First, int Last) {
+    std::string s;
+    for (int i = First; i <= Last; ++i) s += (i > First ? " w" : "w") + std::to_string(i);
+    return s;
+  };
+  const struct {
+    const char* Name;
+    std::string Body;
+    std::map<std::string, std::string> FirstWordOf;  // each marker's item's first word
+  } cases[] = {
+      {"lines going on", "<ol><li>" + words(1, 39) + "</li></ol>", {{"1", "w1"}}},
+      {"a paragraph going on", "<ol><li><p>" + words(1, 39) + "</p></li></ol>", {{"1", "w1"}}},
+      {"an item beginning on a later page", "<ol><li>" + words(1, 20) + "</li><li>" + words(21, 60) + "</li></ol>",
+       {{"1", "w1"}, {"2", "w21"}}},
+  };
+  for (const auto& c : cases) {
+    const std::string html = "<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
+    const auto pages = smallPaperPageWords(html);
+    std::map<std::string, std::vector<int>> pagesOf;
+    for (size_t p = 0; p < pages.size(); ++p)
+      for (const std::string& w : pages[p]) pagesOf[w].push_back(int(p));
+    for (const auto& [marker, first] : c.FirstWordOf) {
+      ASSERT_EQ(pagesOf[first].size(), 1u) << c.Name << "\n" << describe(pages);
+      EXPECT_EQ(pagesOf[marker], pagesOf[first]) << c.Name << ": " << marker << "\n" << describe(pages);
+    }
+  }
+}
+
 TEST_F(PagedContentTest, RandomDocumentsLoseNothing) {
   // 197 and 272 put a footnote's call on the last line of a page.
   std::vector<unsigned> seeds{197, 272};
