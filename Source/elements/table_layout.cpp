@@ -863,6 +863,11 @@ bool TTableElement::pagedRows(float Caption) {
   // A page always takes at least one row.
   if (fLastBodyRow < fFirstBodyRow && !placed && h == 0 && nb > 0) fLastBodyRow = std::min(nb - 1, fFirstBodyRow);
   if (fLastBodyRow < nb - 1) SetFlag(efCompletelyDrawn, false, true, false);
+  // The rows this page took are content of the page whether they hold
+  // text or not (a cell of a set height and nothing in it): a page holding
+  // only such rows, the next one passing the page end, goes on to the rows
+  // left, else paging ended there and what followed was never printed.
+  if (fLastBodyRow >= fFirstBodyRow && fLastBodyRow < nb - 1) doc.FPagingBreak = true;
   const bool begins = StartPage == -1 || StartPage == doc.Page;
   // A page that took no body row after the header rows stops repeating
   // them, or a header as tall as the page would repeat on every page.

@@ -1178,6 +1178,11 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       // note placed on this page.
       {"float calling a footnote moving to the next page",
        "w11 w12 w13 w14 w15 <div style=\"float:left;width:75px\"><span style=\"float:footnote\">w61 w62 w63</span></div>"},
+      // A table's row passing the page end goes on to the next page; the
+      // rows the page took are its content, text or not: taken for a page
+      // of nothing, it ended the paging, and what followed was lost.
+      {"empty row after a row of a set height filling the page",
+       "<table><tr><td style=\"height:61px\"></td></tr><tr></tr></table>w1"},
   };
   for (const auto& c : cases) {
     const std::string html =
@@ -1374,5 +1379,6 @@ TEST_F(PagedContentTest, RandomEditPagesLoseNothing) {
       if (!f.empty()) ADD_FAILURE() << "seed " << seed << (edited ? " edited" : "") << " " << f;
     }
 }
+
 
 }  // namespace ht::testing
