@@ -341,6 +341,9 @@ class TTableRow : public TElement {
   int Row = 0;
   float MaxTopBorder = 0, MaxBottomBorder = 0;
   TTableElement* Table = nullptr;  // not owned
+  // Paged output: the page being laid out ends inside the row (its box is
+  // cut at the page end, or a cell's content goes on).
+  bool fCutByPage = false;
 
   // The first cell child whose columns contain Index, or null.
   TTableCell* Cells(int Index) const;
@@ -448,9 +451,16 @@ class TTableCell : public TElement {
   // build did when what that build read is the same (see TBuiltBox).
   void CalcBoxes(TFlow* Flow) override;
   bool CalcLayout() override;
+  // A cell the page cuts, or that goes on from an earlier page, keeps its
+  // content at the top of each part (see fPageCut).
+  void UpdateVAlign() override;
 
  private:
   friend class TTableElement;
+  friend class TTableRow;
+  // Set by the row once the table has placed it: the page ends inside a
+  // row the cell spans, or the cell's span runs on past the page.
+  bool fPageCut = false;
   // What the last box building of the content read and left; null for a
   // cell that holds anything but text.
   struct TBuiltContent {

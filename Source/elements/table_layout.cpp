@@ -90,6 +90,7 @@ void TTableRow::SetSpanHeight(int ARowSpan, float Value) {
 
 bool TTableRow::CalcLayout() {
   fSpanHeights.clear();
+  fCutByPage = false;
   bool result = true;
   if (DisplayOf(this) == dsNone) {
     InnerHeight = 0;
@@ -218,6 +219,9 @@ void TTableRow::UpdateHeight(float NewHeight) {
     const int n = c->GetRowSpan();
     int count = n;
     if (paged) count = std::max(1, std::min(n, lastLaid - Row + 1));
+    c->fPageCut = paged && count < n;
+    for (int i = Row; paged && i < Row + count && i < t.RowCount; ++i)
+      if (const TTableRow* r = t.Row(i); r && r->fCutByPage) c->fPageCut = true;
     float bottom = t.RowsHeight(Row, count);
     float top = 0;
     if (collapse) {
@@ -528,7 +532,15 @@ bool TTableCell::keepLaidOutLines() {
   return true;
 }
 
+void TTableCell::UpdateVAlign() {
+  TElement::UpdateVAlign();
+  if (fPageCut) VDelta = 0;
+}
+
 bool TTableCell::CalcLayout() {
+  // Until the table places the row, only the cell's own content tells
+  // whether the page cuts it.
+  fPageCut = false;
   // Taken back this pass, unchanged since a pass that left the runs as
   // built, and given what that pass was given: a relayout of a table at a
   // new width whose columns keep their widths.
@@ -763,6 +775,7 @@ bool TTableElement::pagedRows(float Caption) {
       const bool answer = true;
       const float rh = rowHeight(r);
       if (answer && incomplete() && !F) {
+        r->fCutByPage = true;
         if (KeepRowTogether(k) && placed && (pageBottom - pageH / 6 <= L + y || avoids(r))) {
           --fLastHeaderRow;
         } else {
@@ -780,6 +793,7 @@ bool TTableElement::pagedRows(float Caption) {
         if (KeepRowTogether(k) && L + y + rh + bb > pageBottom) break;
         if (L + y + rh + bb > pageBottom) {
           r->OuterRect.Bottom = std::min(r->OuterRect.Bottom, pageBottom - L - bb);
+          r->fCutByPage = true;
           if (fLastHeaderRow < h - 1) ++fLastHeaderRow;
           break;
         }
@@ -795,6 +809,7 @@ bool TTableElement::pagedRows(float Caption) {
   HeaderFit = fLastHeaderRow >= h - 1 && fHeaderComplete;
   // A body row passing the page end ends there; true when a cell goes on.
   auto cutAtPageEnd = [&](TTableRow* r) {
+    r->fCutByPage = true;
     r->OuterRect.Bottom = std::min(r->OuterRect.Bottom, pageBottom - L);
     if (!fBorderCollapse) r->OuterRect.Bottom -= bb;
     r->OuterRect.Bottom = std::max(r->OuterRect.Bottom, r->OuterRect.Top);
@@ -820,6 +835,7 @@ bool TTableElement::pagedRows(float Caption) {
         // taller than the page centred what it shows here on that height,
         // below the page end, and its lines were taken for printed.
         if (L + y + rh + bb > pageBottom) cutAtPageEnd(r);
+        r->fCutByPage = true;
         ++fLastBodyRow;
         fLastRowComplete = false;
         break;

@@ -3,6 +3,7 @@
 // cell's content offset and the content corner in canvas pixels.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "canvas/canvas.h"
 #include "document/document.h"
@@ -272,6 +273,49 @@ int TElement::EndLine() const {
   return LineBlocks.Get(0)->Line;
 }
 
+namespace {
+
+// Where the boxes among the runs a flow prints on this page, and the boxes
+// those hold, end on the surface: the lower of each box's own bottom and
+// its lines', which may run on below a box of fixed height.
+void printedBottoms(const TFlow& Flow, std::vector<float>& Out, int Depth) {
+  for (const THtLineBlock* x = Flow.FirstBlocktoPrint; x && x != Flow.LastBlocktoPrint; x = x->NextBlock()) {
+    const TElement* e = x->E;
+    if (!e || x->IsText() || x->Has(trfInlineStart) || x->Has(trfInlineEnd) || !e->Style() || !e->SelfFlow ||
+        e->SelfFlow.get() == &Flow || (x->Has(trfOutofFlow) && !x->Has(trfProcessed)))
+      continue;
+    const float top = e->SurfaceTop();
+    Out.push_back(std::max(top + e->OuterRect.Bottom - e->MarginBottom, top + e->InnerRect().Top + e->SelfFlow->FHeight));
+    if (Depth < 64) printedBottoms(*e->SelfFlow, Out, Depth + 1);
+  }
+}
+
+// On paper a cell's content was laid out, and its lines cut at the page
+// end, at the cell's top: the alignment shift moves it down afterwards.
+// A cell that goes on past the page end, or from an earlier page, keeps
+// its content at the top of each part, as a browser's does. Any other
+// takes the shift only as far as what moves with it stays above the page
+// end: a box of fixed height may hold lines below its own bottom, and
+// moved past the page end they were printed on no page.
+float shiftOnPage(TElement& Cell, float Shift) {
+  THtDocument& doc = *Cell.Document;
+  if (!Cell.HasFlag(efCompletelyDrawn) || (Cell.StartPage != -1 && Cell.StartPage < doc.Page)) return 0;
+  if (!Cell.SelfFlow || Cell.InFixedContainer()) return Shift;
+  const float pageEnd = doc.PageBottom();
+  std::vector<float> still, shifted;
+  Cell.VDelta = 0;
+  printedBottoms(*Cell.SelfFlow, still, 0);
+  float room = std::min(Shift, pageEnd - (Cell.SurfaceTop() + Cell.InnerRect().Top + Cell.SelfFlow->FHeight));
+  Cell.VDelta = Shift;
+  printedBottoms(*Cell.SelfFlow, shifted, 0);
+  // Boxes placed against a box outside the cell stay where they are.
+  for (size_t i = 0; i < still.size() && i < shifted.size(); ++i)
+    if (shifted[i] > still[i] + 0.01f) room = std::min(room, pageEnd - still[i]);
+  return std::isfinite(room) ? std::max(0.0f, room) : 0.0f;
+}
+
+}  // namespace
+
 void TElement::UpdateVAlign() {
   CalcRects();
   VDelta = 0;
@@ -294,6 +338,7 @@ void TElement::UpdateVAlign() {
   // at the top, where the page cut it from.
   if (VDelta < 0 && Document && Document->Paged) VDelta = 0;
   if (!std::isfinite(VDelta)) VDelta = 0;
+  if (VDelta > 0 && Document && Document->Paged) VDelta = shiftOnPage(*this, VDelta);
 }
 
 int TElement::GetClientLeft() {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -1188,6 +1189,86 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
     const std::string html =
         (c.Standards ? "<!DOCTYPE html>" : "") + std::string("<style>body{margin:0;font:10px/1 Ahem}</style>") + c.Body;
     EXPECT_EQ(numberedWordsNotPrintedOnce(html, c.MaxPages, c.W, c.H), "") << c.Name << "\n" << html;
+  }
+}
+
+// A table cell's content is laid out, and its lines cut at the page end,
+// at the cell's top; its vertical alignment moves it afterwards. A cell
+// the page cuts, or that goes on from an earlier page, keeps its content
+// at the top of each part, as a browser prints it; one the page does not
+// cut moves only as far as its lines stay on the page. Ten-pixel Ahem on
+// 40 x 25 mm paper (a page area of 64 pixels from y 15): each page's lines
+// are listed with the first one's distance from the area's top, and every
+// word stands inside the area.
+TEST_F(PagedContentTest, CellContentStandsOnThePageThatPrintsIt) {
+  auto words = [](int First, int Last, const char* Sep = " ") {
+    std::string s;
+    for (int i = First; i <= Last; ++i) s += std::string(i > First ? Sep : "") + "w" + std::to_string(i);
+    return s;
+  };
+  const struct {
+    const char* Name;
+    std::string Body;
+    std::string Lines;  // "top: line, line | top: line"
+  } cases[] = {
+      {"lines overflowing a set-height box in a set-height cell",
+       "<table><td style=\"height:47px\"><div style=\"height:56px;width:36px\">" + words(17, 40) + "</div></td></table>",
+       "3: " + words(17, 22, ", ") + " | 2: " + words(23, 28, ", ") + " | 2: " + words(29, 34, ", ") + " | 2: " +
+           words(35, 40, ", ")},
+      {"lines overflowing a box shorter than its middle-aligned cell",
+       "<table><td style=\"height:50px\"><div style=\"height:10px;width:36px\">" + words(17, 30) + "</div></td></table>",
+       "3: " + words(17, 22, ", ") + " | 2: " + words(23, 28, ", ") + " | 2: " + words(29, 30, ", ")},
+      {"middle-aligned cell of a set height whose lines go on",
+       "<table><td style=\"height:100px;width:20px\">" + words(1, 9) + "</td></table>",
+       "3: " + words(1, 6, ", ") + " | 2: " + words(7, 9, ", ")},
+      {"cells of every alignment in a row whose lines go on",
+       "<table><td style=\"width:20px\">" + words(1, 9) + "</td><td style=\"vertical-align:bottom\">x1</td><td>y1</td>"
+       "<td style=\"vertical-align:baseline\">z1</td></table>",
+       "3: w1 x1 y1 z1, " + words(2, 6, ", ") + " | 2: " + words(7, 9, ", ")},
+      {"cell spanning rows, the last one going on",
+       "<table><tr><td rowspan=2 style=\"vertical-align:bottom\">x1</td><td style=\"width:20px\">" + words(1, 2) +
+           "</td></tr><tr><td style=\"width:20px\">" + words(3, 9) + "</td></tr></table>",
+       "3: x1 w1, " + words(2, 5, ", ") + " | 2: " + words(6, 9, ", ")},
+      {"absolute box in a float in a middle-aligned cell",
+       "<table><td><div style=\"height:203px;float:left\"><span style=\"position:absolute;top:43%\">w26 w27 w28</span>"
+       "</div></td></table>",
+       " | 28: w26, w27, w28 |  | "},
+      // A cell the page does not cut: its alignment moves it as far as
+      // the lines below its boxes' bottoms stay on the page.
+      {"bottom-aligned cell, an inline block's lines below its bottom",
+       "<table><td style=\"height:51px;vertical-align:bottom\"><span style=\"height:13px;display:inline-block;width:35px\">"
+       "w114 w115 w116 w117 w118</span></td></table>",
+       "14: w114, w115, w116, w117, w118"},
+      {"middle-aligned cell, a block's lines below its bottom",
+       "<table><td style=\"height:55px\"><div style=\"height:10px;width:30px\">" + words(1, 5) + "</div></td><td>x1</td>"
+       "</table>",
+       "14: w1, w2, x1, " + words(3, 5, ", ")},
+  };
+  for (const auto& c : cases) {
+    const std::string html = "<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
+    auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
+    d->Parse(Utf8ToString(html));
+    d->OnNewPage = [](THtDocument*, int Page) { return Page < 20; };
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    const float top = float(d->PageMargins[0]), bottom = float(d->Surface->PageHeightPixels() - d->PageMargins[2]);
+    std::string lines, outside;
+    int page = 0;
+    for (auto runs : AllPageRuns(*d->Surface)) {
+      std::sort(runs.begin(), runs.end(), [](const TPageRun& A, const TPageRun& B) {
+        return std::fabs(A.R.Top - B.R.Top) >= 0.5f ? A.R.Top < B.R.Top : A.R.Left < B.R.Left;
+      });
+      if (page++ > 0) lines += " | ";
+      float lineTop = -1;
+      for (const TPageRun& r : runs) {
+        if (r.R.Top < top - 0.5f || r.R.Bottom > bottom + 0.5f) outside += " " + r.Text;
+        if (lineTop < 0) lines += std::to_string(int(std::lround(r.R.Top - top))) + ": ";
+        else lines += std::fabs(r.R.Top - lineTop) < 0.5f ? " " : ", ";
+        lines += r.Text;
+        lineTop = r.R.Top;
+      }
+    }
+    EXPECT_EQ(lines, c.Lines) << c.Name;
+    EXPECT_EQ(outside, "") << c.Name << ": outside the page area";
   }
 }
 
