@@ -1630,35 +1630,63 @@ struct TLineBreaker {
     return false;
   }
 
+  // The footnote a run brings to the page its line is placed on, or null.
+  // A note goes where its call (the ::after standing in the citing text)
+  // is printed: the note's own run follows the call in the chain, out of
+  // flow, and may fall on the next line (after a break behind the call, or
+  // joined to a block's line), and with it on the next page. Only a note
+  // that shows no call is brought by its own run.
+  static TElement* noteBroughtBy(const THtLineBlock& X) {
+    TElement* e = X.E;
+    if (!e || X.IsText()) return nullptr;
+    if (X.Has(trfOutofFlow)) return isFootnote(e) && !showsCall(*e) ? e : nullptr;
+    TElement* n = e->Parent();
+    return n && n->After == e && e->Container != n && isFootnote(n) ? n : nullptr;
+  }
+
+  static bool isFootnote(const TElement* E) { return E->Style() && E->Style()->Float() == fFootNote; }
+
+  // Whether the note's call stands in the citing text with a run of its own.
+  static bool showsCall(TElement& Note) {
+    TElement* c = AsElement(Note.After);
+    if (!c || c->Container == &Note || DisplayOf(c) == dsNone) return false;
+    const THtLineBlock* run = c->FirstRun();
+    return run && !run->Hidden();
+  }
+
+  // The footnotes the line brings and the page does not hold yet.
+  template <class Fn>
+  void forNewFootNotes(Fn&& Each) {
+    for (THtLineBlock* x = lineStart; x; x = x->NextBlock()) {
+      TElement* n = noteBroughtBy(*x);
+      if (n && std::find(doc->FFootNotes.begin(), doc->FFootNotes.end(), n) == doc->FFootNotes.end()) Each(n);
+      if (x == cursor) break;
+    }
+  }
+
   // The height the footnotes called from the line and not yet placed on the
   // page will add to its bottom margin.
   float pendingFootNotesHeight() {
     float h = 0;
-    for (THtLineBlock* x = lineStart; x; x = x->NextBlock()) {
-      TElement* n = x->E;
-      if (n && x->Has(trfOutofFlow) && n->Style() && n->Style()->Float() == fFootNote &&
-          std::find(doc->FFootNotes.begin(), doc->FFootNotes.end(), n) == doc->FFootNotes.end()) {
-        const float one = doc->LayoutRunning(n, false);
-        if (std::isfinite(one) && one > 0) h += float(RoundHalfEven(one));
-      }
-      if (x == cursor) break;
-    }
+    forNewFootNotes([&](TElement* n) {
+      const float one = doc->LayoutRunning(n, false);
+      if (std::isfinite(one) && one > 0) h += float(RoundHalfEven(one));
+    });
     return h;
   }
 
   // The footnotes called from the line go on this page: each is laid out
   // so that the bottom margin grows by its height, and the lines that
-  // follow stop above the footnote area.
+  // follow stop above the footnote area. A note is content of the page: on
+  // a page holding nothing else (the note's line a block of no height), a
+  // line that finds no room above the note goes on on the next page, where
+  // it was otherwise lost, the page taken for one that printed nothing.
   void placeFootNotes() {
-    for (THtLineBlock* x = lineStart; x; x = x->NextBlock()) {
-      TElement* n = x->E;
-      if (n && x->Has(trfOutofFlow) && n->Style() && n->Style()->Float() == fFootNote &&
-          std::find(doc->FFootNotes.begin(), doc->FFootNotes.end(), n) == doc->FFootNotes.end()) {
-        doc->LayoutRunning(n, false);
-        doc->AddFootNote(n);
-      }
-      if (x == cursor) break;
-    }
+    forNewFootNotes([&](TElement* n) {
+      doc->LayoutRunning(n, false);
+      doc->AddFootNote(n);
+      doc->FPagingBreak = true;
+    });
   }
 
   // --- Finishing the pass -------------------------------------------------------------------

@@ -1338,6 +1338,56 @@ TEST_F(PagedContentTest, AbsoluteBoxesPlacedByInsetsArePrinted) {
   }
 }
 
+// A footnote is printed at the foot of the page that prints its call, and
+// the flow of that page stops above it, whatever holds the call; every
+// word is printed once (ten-pixel Ahem on 40 x 25 mm paper: 64 pixels a
+// page). The call reads "c1", the note's words are "n" words.
+TEST_F(PagedContentTest, FootnotesArePrintedOnThePageOfTheirCall) {
+  const struct {
+    const char* Name;
+    std::string Body;
+  } cases[] = {
+      // The note's run follows its call out of flow: ahead of a block it
+      // joined the block's line, which went on to the next page with the
+      // note while the call's line stayed on this one.
+      {"in a flex container, ahead of a block",
+       "w1<div style=\"display:flex\"><span style=\"float:footnote\">n1 n2 n3 n4</span><div></div>w2</div>"},
+      {"in a flex container, ahead of a flex item",
+       "w1<div style=\"display:flex\"><span style=\"float:footnote\">n1 n2 n3 n4</span><div>w2</div></div>"},
+      {"ahead of a block of no height",
+       "w1<div><span style=\"float:footnote\">n1 n2 n3 n4 n5 n6 n7 n8 n9 n10 n11 n12</span><div></div>w2</div>"},
+      // A note that shows no call stands where its run does. On a page
+      // holding nothing else but a block of no height, the page was taken
+      // for one that printed nothing, and the line after the note was lost.
+      {"showing no call, ahead of a block of no height",
+       "<style>.footnote::after{content:none}</style>"
+       "w1<div><span style=\"float:footnote\">n1 n2 n3 n4 n5 n6 n7 n8 n9 n10 n11 n12</span><div></div>w2</div>"},
+  };
+  for (const auto& c : cases) {
+    const std::string html = "<style>body{margin:0;font:10px/1 Ahem} .footnote::after{content:'c' counter(footnote)}</style>" + c.Body;
+    EXPECT_EQ(numberedWordsNotPrintedOnce(html), "") << c.Name;
+    auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
+    d->Parse(Utf8ToString(html));
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    int callPage = -1, notePage = -1;
+    const auto pages = AllPageRuns(*d->Surface);
+    for (size_t p = 0; p < pages.size(); ++p) {
+      float noteTop = 1e9f, flowBottom = -1e9f;
+      for (const TPageRun& r : pages[p])
+        for (const std::string& w : WordsOf(r.Text)) {
+          if (w == "c1") callPage = int(p);
+          if (w == "n1") notePage = int(p);
+          if (w[0] == 'n') noteTop = std::min(noteTop, r.R.Top);
+          if (w[0] == 'w') flowBottom = std::max(flowBottom, r.R.Bottom);
+        }
+      EXPECT_LE(flowBottom, noteTop + 0.5f) << c.Name << ": page " << p << "\n" << describe(pageWords(*d->Surface));
+    }
+    if (c.Body.find("content:none") == std::string::npos) {
+      EXPECT_EQ(callPage, notePage) << c.Name << "\n" << describe(pageWords(*d->Surface));
+    }
+  }
+}
+
 // An absolute box that goes on past its container's end (placed by its
 // inset on a later page, or with lines running on) holds back nothing that
 // follows the container: that prints on from the same page, and the box
