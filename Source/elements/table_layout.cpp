@@ -750,20 +750,34 @@ bool TTableElement::pagedRows(float Caption) {
   const bool F = InFixedContainer();
   const bool placed = doc.FPagingBreak;
   const float bb = hasBorders(this) ? BorderBottom : 0.0f;
-  const float L = SurfaceTop() + InnerRect().Top + Caption;
+  const float L = SurfaceTop() + InnerRect().Top;
   const int h = HeaderCount(), nb = BodyCount();
   auto incomplete = [&] { return !HasFlag(efCompletelyDrawn); };
   auto avoids = [](const TElement* E) {
     const TElementStyle* st = ElementStyleOf(E);
     return st && st->PageBreakInside() == pbAvoid;
   };
-  float y = Caption;
+  // Rows are laid out where the placement after puts them: below the
+  // caption and the first cell spacing (half the first row's top border
+  // when borders collapse), each below the one before and its spacing.
+  // Laid out higher, a cell's lines were cut at the page end for a place
+  // above where they are drawn, and stood past it.
+  const float firstEdge = !fBorderCollapse ? float(VCellSpacing) : RowCount > 0 && Row(0) ? Row(0)->MaxTopBorder / 2 : 0.0f;
+  const float top = Caption + firstEdge;
+  float y = top;
+  auto below = [&](int Rows) {
+    float at = top;
+    for (int i = 0; i < Rows && i < RowCount; ++i)
+      if (TTableRow* r = Row(i)) at += rowHeight(r) + float(VCellSpacing);
+    return at;
+  };
   HeaderFit = true;
   fLastRowComplete = true;
   fLastBodyRow = std::max(fFirstBodyRow, 0);
   fHeaderComplete = true;
   fLastHeaderRow = std::max(fLastHeaderRow, 0);
   if (HeaderRepeat && h > 0) {
+    y = below(fLastHeaderRow);
     for (int k = fLastHeaderRow; k < h; ++k) {
       TTableRow* r = Row(k);
       if (!r) continue;
@@ -802,10 +816,9 @@ bool TTableElement::pagedRows(float Caption) {
       y += rh + float(VCellSpacing);
     }
     for (int i = fFirstHeaderRow; i <= std::min(h - 1, fLastHeaderRow); ++i) DistributeSpanHeights(i);
-    y = 0;
-    for (int i = fFirstHeaderRow; i <= std::min(h - 1, fLastHeaderRow); ++i)
-      if (TTableRow* r = Row(i)) y += rowHeight(r);
   }
+  // Placement stands every header row above the body rows.
+  y = below(h);
   HeaderFit = fLastHeaderRow >= h - 1 && fHeaderComplete;
   // A body row passing the page end ends there; true when a cell goes on.
   auto cutAtPageEnd = [&](TTableRow* r) {

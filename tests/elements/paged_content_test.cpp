@@ -1233,6 +1233,15 @@ TEST_F(PagedContentTest, CellContentStandsOnThePageThatPrintsIt) {
        "<table><td><div style=\"height:203px;float:left\"><span style=\"position:absolute;top:43%\">w26 w27 w28</span>"
        "</div></td></table>",
        " | 28: w26, w27, w28 |  | "},
+      // Rows are laid out where they are drawn: below the caption, the
+      // header rows and the cell spacing.
+      {"body row below a caption and a header row, its lines going on",
+       "<table><caption>c1 c2</caption><thead><tr><th>h1</th></tr></thead><tr><td style=\"width:20px\">" + words(1, 8) +
+           "</td></tr></table>",
+       "0: c1, c2, h1, w1, w2 | 3: h1, " + words(3, 6, ", ") + " | 3: h1, w7, w8"},
+      {"row whose lines end a cell spacing above the page end",
+       "<div style=\"height:12px\"></div><table><td style=\"width:20px\">" + words(1, 6) + "</td></table>",
+       "15: " + words(1, 4, ", ") + " | 2: w5, w6"},
       // A cell the page does not cut: its alignment moves it as far as
       // the lines below its boxes' bottoms stay on the page.
       {"bottom-aligned cell, an inline block's lines below its bottom",
