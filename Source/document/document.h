@@ -491,12 +491,6 @@ class THtDocument : public TElement {
   // box there counts from the page's top. Emptied when paging begins and
   // ends.
   std::unordered_map<const TElement*, int> FCarriedBoxPages;
-  // Whether an earlier page carried E on so: an inline block among them
-  // takes no room on the lines of later pages.
-  bool CarriedFromEarlierPage(const TElement* E) const {
-    const auto it = FCarriedBoxPages.find(E);
-    return it != FCarriedBoxPages.end() && it->second < Page;
-  }
   // Paged output: absolute boxes placed by a top or bottom inset. Each
   // keeps the distance from where its containing block began that the
   // first page placing it found (Start): on later pages the block's height

@@ -353,11 +353,11 @@ class TFlow {
   const TElement* FStyleElement = nullptr;
 };
 
-// On paper: whether Run is an in-flow block or inline block of which all
-// that goes on past this page is absolute boxes, its own or those of the
-// boxes and floats it holds that go on only so. Out of flow, they hold
-// nothing after the box back: what follows it prints on this page, and
-// they go on where their insets or lines reach.
+// On paper: whether Run is an in-flow block of which all that goes on past
+// this page is absolute boxes, its own or those of the blocks and floats it
+// holds that go on only so. Out of flow, they hold nothing after the block
+// back: what follows it prints on this page, and they go on where their
+// insets or lines reach.
 bool GoesOnOnlyForAbsoluteBoxes(const THtLineBlock& Run, int Depth = 0);
 
 }  // namespace ht

@@ -333,8 +333,7 @@ struct TLineFinisher {
           blockRun = r;
           countsHeight = true;
         } else {
-          if (((!r->Has(trfBlank) && !r->Has(trfInlineEnd)) || r->IsLineBreak()) && !carriedOnly(r))
-            countsHeight = true;
+          if ((!r->Has(trfBlank) && !r->Has(trfInlineEnd)) || r->IsLineBreak()) countsHeight = true;
           // A preserved space is content: a pre block holding one space
           // is a line tall.
           else if (r->IsText() && r->Has(trfBlank) && preservesSpaces(r->E)) countsHeight = true;
@@ -347,14 +346,6 @@ struct TLineFinisher {
       if (r == LastBox) break;
     }
     if (segmentStart) closeSegment(LastBox);
-  }
-
-  // An inline block an earlier page printed, laid out on this one only for
-  // the absolute boxes it holds, gives the line no height (see
-  // THtDocument::FCarriedBoxPages).
-  bool carriedOnly(const THtLineBlock* R) const {
-    const THtDocument* doc = Owner ? Owner->Document : nullptr;
-    return doc && doc->Paged && !R->IsText() && !R->Has(trfBlock) && R->E && doc->CarriedFromEarlierPage(R->E);
   }
 
   void layOutOutOfFlow(THtLineBlock* R) {
@@ -935,9 +926,7 @@ struct TLineFinisher {
       TElement* e = r->E;
       const float laidOutAt = r->Y();
       if (r->InFlow()) {
-        // Such a box carried on stands at the line's top, where its
-        // absolute boxes count their insets from.
-        r->SetY(carriedOnly(r) ? L->Y : vertical.Top(r));
+        r->SetY(vertical.Top(r));
         // On a line taller than the page, placed on it as no later page
         // holds it either, a box its alignment lowers past the page end
         // would print nowhere: the text of the line is raised onto the

@@ -301,14 +301,10 @@ bool flowGoesOnOnlyForAbsoluteBoxes(const TElement& E, int Depth) {
 
 bool GoesOnOnlyForAbsoluteBoxes(const THtLineBlock& Run, int Depth) {
   const TElement* e = Run.E;
-  if (!e || Run.IsText() || Run.Has(trfOutofFlow) || !e->SelfFlow || Run.Has(trfInlineStart) || Run.Has(trfInlineEnd))
-    return false;
-  const TDisplayStyle d = DisplayOf(e);
-  // A flex container lays its items out as lines on paper, an inline one
-  // too.
-  const bool block = Run.Has(trfBlock) && (d == dsBlock || d == dsListItem || d == dsFlex);
-  const bool inlineBlock = !Run.Has(trfBlock) && (d == dsInlineBlock || d == dsInlineFlex);
-  return (block || inlineBlock) && flowGoesOnOnlyForAbsoluteBoxes(*e, Depth);
+  if (!e || Run.IsText() || Run.Has(trfOutofFlow) || !Run.Has(trfBlock) || !e->SelfFlow) return false;
+  // A flex container lays its items out as lines on paper.
+  if (const TDisplayStyle d = DisplayOf(e); d != dsBlock && d != dsListItem && d != dsFlex) return false;
+  return flowGoesOnOnlyForAbsoluteBoxes(*e, Depth);
 }
 
 namespace {
@@ -1002,7 +998,6 @@ struct TLineBreaker {
     const bool tabStop = r->Has(trfTab) && (F.FTabStops || TabIntervalOf(owner) > 1);
     if (!atomicBox && !tabStop && F.FCurX + w - 0.5f > avail && !breakPoint && !wordBreakPoint)
       lowerBesideFloats(F.FCurX + w, r->YSize());
-    if (atomicBox && paged && doc->CarriedFromEarlierPage(e)) return placeCarriedBox(e);
     if (atomicBox) {
       if (const TRunStep s = placeAtomicBox(e); s != TRunStep::Next) return s;
     } else if (tabStop) {
@@ -1073,26 +1068,7 @@ struct TLineBreaker {
       penEnd = F.FCurX;
       return TRunStep::EndLine;
     }
-    // One going on only for the absolute boxes it holds ends here: they go
-    // on where their insets or lines reach, and what follows the box stays
-    // on its line.
-    if (paged && !ownerFixed && E->SelfFlow && !E->HasFlag(efCompletelyDrawn) && !GoesOnOnlyForAbsoluteBoxes(*r))
-      return cutAtPageEnd(E);
-    return TRunStep::Next;
-  }
-
-  // An inline block an earlier page printed whole, carried on for the
-  // absolute boxes it holds, is laid out for their sake only: it has
-  // nothing left to show and takes no room on the line (taken for content,
-  // it began each later page with an empty line).
-  TRunStep placeCarriedBox(TElement* E) {
-    r->Left = F.FCurX;
-    r->Top = F.FCurY;
-    E->MoveRectsTo(r->Left, r->Top);
-    layOut(E);
-    r->Flags.Include(trfProcessed);
-    r->LogicalWidth = r->LogicalHeight = r->Ascent = 0;
-    prev = r;
+    if (paged && !ownerFixed && E->SelfFlow && !E->HasFlag(efCompletelyDrawn)) return cutAtPageEnd(E);
     return TRunStep::Next;
   }
 

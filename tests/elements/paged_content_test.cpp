@@ -1448,15 +1448,6 @@ TEST_F(PagedContentTest, AbsoluteBoxGoingOnHoldsNothingAfterItBack) {
        "<div style=\"position:relative\">w1 <span>w2<div style=\"position:absolute;top:300px\">a1</div></span></div>"
        "<p>" + words(3, 20) + "</p>",
        {{"w3", 0}, {"w20", 1}, {"a1", 4}}},
-      // Its rest on later pages takes no line there.
-      {"in an inline block",
-       "<div style=\"position:relative\">w1 <span style=\"display:inline-block\">w2"
-       "<div style=\"position:absolute;top:300px\">a1</div></span></div><p>" + words(3, 34) + "</p>",
-       {{"w3", 0}, {"w34", 1}, {"a1", 4}}},
-      {"in a positioned inline block, its line going on",
-       "<div style=\"width:40px\">w1 <span style=\"display:inline-block;position:relative\">w2"
-       "<div style=\"position:absolute;top:100px\">a1</div></span> " + words(3, 30) + "</div>",
-       {{"w6", 0}, {"w7", 1}, {"a1", 1}, {"w30", 4}}},
   };
   for (const auto& c : cases) {
     const std::string html = "<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
