@@ -720,7 +720,9 @@ bool TTableElement::KeepRowTogether(int Index) const {
 // A row cut at the page end by Room continues on the next page, as paper
 // cuts it: its cells taller than the room show the rest of their height
 // there, and the table is not done. Without it the rest of a row taller
-// than the page, and all that followed the table, was never printed.
+// than the page, and all that followed the table, was never printed. The
+// cells the room holds whole have shown all their height (Room may be the
+// row's whole height, for a row whose content goes on).
 bool TTableElement::sliceRow(TTableRow* R, float Room) {
   THtDocument* doc = Document;
   if (!doc || !(Room >= 1)) return false;
@@ -732,7 +734,15 @@ bool TTableElement::sliceRow(TTableRow* R, float Room) {
     if (DisplayOf(cell) == dsNone) continue;
     const float top = cell->OuterRect.Top - R->OuterRect.Top + cell->BorderTop + cell->PaddingTop;
     const float shown = Room - top;
-    if (!(shown >= 1) || cell->InnerHeight <= shown + 0.5f) continue;
+    if (!(shown >= 1)) continue;
+    if (cell->InnerHeight <= shown + 0.5f) {
+      // Shown whole: if the row goes on, the cell's rest holds only what
+      // its content has left. Its set height, taken again on every page
+      // the row went on to, made each as tall, and a last page for the
+      // table's bottom spacing printed nothing.
+      doc->SetSliced(cell, cell->InnerHeight, cell->InnerHeight);
+      continue;
+    }
     doc->SetSliced(cell, shown, cell->InnerHeight);
     cell->SetFlag(efCompletelyDrawn, false, true, false);
     cut = true;
@@ -848,6 +858,7 @@ bool TTableElement::pagedRows(float Caption) {
         // taller than the page centred what it shows here on that height,
         // below the page end, and its lines were taken for printed.
         if (L + y + rh + bb > pageBottom) cutAtPageEnd(r);
+        else sliceRow(r, rh);
         r->fCutByPage = true;
         ++fLastBodyRow;
         fLastRowComplete = false;

@@ -1218,6 +1218,12 @@ TEST_F(PagedContentTest, CellContentStandsOnThePageThatPrintsIt) {
       {"lines overflowing a box shorter than its middle-aligned cell",
        "<table><td style=\"height:50px\"><div style=\"height:10px;width:36px\">" + words(17, 30) + "</div></td></table>",
        "3: " + words(17, 22, ", ") + " | 2: " + words(23, 28, ", ") + " | 2: " + words(29, 30, ", ")},
+      // A cell its first page shows whole holds only its content's rest
+      // on the pages after: its set height taken again on each made them
+      // as tall, and a last page printed only the table's bottom spacing.
+      {"cell of a set height shown whole, its box's lines going on",
+       "<table><td style=\"height:60px\"><div style=\"height:10px;width:36px\">" + words(17, 30) + "</div></td></table>",
+       "3: " + words(17, 22, ", ") + " | 2: " + words(23, 28, ", ") + " | 2: " + words(29, 30, ", ")},
       {"middle-aligned cell of a set height whose lines go on",
        "<table><td style=\"height:100px;width:20px\">" + words(1, 9) + "</td></table>",
        "3: " + words(1, 6, ", ") + " | 2: " + words(7, 9, ", ")},
