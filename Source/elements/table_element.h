@@ -254,6 +254,9 @@ class TTableElement : public TElement {
   // The paged row loop; false when the whole table moves to the next page.
   bool pagedRows(float Caption);
   bool sliceRow(TTableRow* R, float Room);
+  // Paged output: row Last grows by what the cells spanning from rows
+  // First..Last-1 down to it need beyond those rows' heights.
+  void growForSpansEndingAt(int Last, int First);
   void drawLevel(int32_t Z, const THtDrawInfo& DI2, const THtDrawInfo& DI);
   void drawPage(const THtDrawInfo& DI2, const THtDrawInfo& DI);
   void drawSpannedCell(int Col, const THtDrawInfo& DI2);

@@ -654,21 +654,44 @@ void TTableElement::DistributeSpanHeights(int Index) {
       if (TTableRow* r = Row(i)) S += rowHeight(r) + float(VCellSpacing);
     float extra = need - S;
     if (extra <= 0) continue;
+    // On paper the rows took what spans ending on the page need as they
+    // were laid out (growForSpansEndingAt); a span running on past the
+    // page is cut there, and growing the rows above moved them down past
+    // where their lines were cut.
+    if (paged) continue;
     const float share = std::nearbyint(extra / float(last - Index + 1));
     for (int i = Index; i <= last && extra > 0; ++i) {
       TTableRow* r = Row(i);
       if (!r) continue;
-      float grow;
-      if (paged && i == fLastBodyRow) {
-        grow = std::nearbyint(extra);
-        extra = 0;
-      } else {
-        grow = std::nearbyint(std::min(extra, share));
-        extra -= share;
-      }
+      const float grow = std::nearbyint(std::min(extra, share));
+      extra -= share;
       r->OuterRect.Bottom += grow;
       r->InnerHeight += grow;
     }
+  }
+}
+
+// On paper a row is laid out where it stands, and its cells' lines cut at
+// the page end there: the height a cell spanning rows needs beyond theirs
+// goes to the row it ends in as soon as that row is laid out, so that no
+// row already laid out moves down afterwards (shared out over the rows
+// once the page's rows were laid out, it moved the rows below the first
+// one down, their lines past the page end).
+void TTableElement::growForSpansEndingAt(int Last, int First) {
+  TTableRow* last = Last >= 0 && Last < RowCount ? Row(Last) : nullptr;
+  if (!last) return;
+  for (int i = Last - 1; i >= First; --i) {
+    const TTableRow* r = Row(i);
+    if (!r || r->MaxRowSpan() < Last - i + 1) continue;
+    const float need = r->SpanHeight(Last - i + 1);
+    if (need == 0) continue;
+    float S = 0;
+    for (int j = i; j <= Last; ++j)
+      if (const TTableRow* q = Row(j)) S += rowHeight(q) + float(VCellSpacing);
+    const float grow = std::ceil(need - S);
+    if (!(grow > 0)) continue;
+    last->OuterRect.Bottom += grow;
+    last->InnerHeight += grow;
   }
 }
 
@@ -788,6 +811,7 @@ bool TTableElement::pagedRows(float Caption) {
   fLastHeaderRow = std::max(fLastHeaderRow, 0);
   if (HeaderRepeat && h > 0) {
     y = below(fLastHeaderRow);
+    const int firstHeader = fLastHeaderRow;
     for (int k = fLastHeaderRow; k < h; ++k) {
       TTableRow* r = Row(k);
       if (!r) continue;
@@ -796,6 +820,7 @@ bool TTableElement::pagedRows(float Caption) {
       // Every row counts as laid out: a cut of its content at the page end
       // shows as the table's loss of efCompletelyDrawn.
       r->CalcLayout();
+      growForSpansEndingAt(k, firstHeader);
       const bool answer = true;
       const float rh = rowHeight(r);
       if (answer && incomplete() && !F) {
@@ -848,6 +873,7 @@ bool TTableElement::pagedRows(float Caption) {
       }
       moveTo(r, float(HCellSpacing), y);
       r->CalcLayout();
+      growForSpansEndingAt(h + b, h + fFirstBodyRow);
       const bool answer = true;
       const float rh = rowHeight(r);
       if (answer && incomplete() && !F) {

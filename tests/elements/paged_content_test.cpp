@@ -1248,6 +1248,15 @@ TEST_F(PagedContentTest, CellContentStandsOnThePageThatPrintsIt) {
       {"row whose lines end a cell spacing above the page end",
        "<div style=\"height:12px\"></div><table><td style=\"width:20px\">" + words(1, 6) + "</td></table>",
        "15: " + words(1, 4, ", ") + " | 2: w5, w6"},
+      // The height a cell spanning rows needs beyond theirs goes to the
+      // row it ends in as that row is laid out: shared out afterwards, it
+      // moved the rows below the first one down past where their lines
+      // were cut.
+      {"cell spanning rows taller than they are",
+       "<table><tr><td rowspan=2><div style=\"float:left;width:30px;height:60px\">w1 w2 w3</div></td></tr><tr>"
+       "<td style=\"vertical-align:bottom\"><span style=\"display:inline-block;height:6px;width:35px\">w4 w5 w6 w7</span>"
+       "</td><td>w8</td></tr></table>",
+       "3: w1, w2, w3, w4, w8, w5, w6, w7"},
       // A cell the page does not cut: its alignment moves it as far as
       // the lines below its boxes' bottoms stay on the page.
       {"bottom-aligned cell, an inline block's lines below its bottom",
