@@ -328,6 +328,7 @@ void THtDocument::ElementDeleted(TElement* E) {
     FPageSlices.erase(E);
   }
   FShownAbove.erase(E);
+  FNoteSlices.erase(E);
   FCarriedBoxPages.erase(E);
   FInsetPlaces.erase(E);
   FFloatPlaces.erase(E);
@@ -357,6 +358,8 @@ void THtDocument::ElementDeleted(TElement* E) {
   purge(FTransitionElements, E);
   purge(FRunningElements, E);
   purge(FFootNotes, E);
+  purge(FNotesCalledOnPage, E);
+  purge(FNoteRests, E);
   purge(FDragOverList, E);
   purge(FPendingRemovals, E);
   if (FCurrentSection == E) FCurrentSection = nullptr;

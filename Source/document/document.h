@@ -15,6 +15,7 @@
 // class's shared collection.
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -462,6 +463,11 @@ class THtDocument : public TElement {
   std::vector<TElement*> FTransitionElements;
   std::vector<TElement*> FRunningElements;
   std::vector<TElement*> FFootNotes;
+  // Paged output: the notes whose calls the page's content drew. A note
+  // registered by a line whose box then left the page (an inline block or
+  // a table row moved on) stays in FFootNotes, but is drawn only on the
+  // page that prints its call.
+  std::vector<TElement*> FNotesCalledOnPage;
   // Paged output: boxes without content of their own cut at a page end, and
   // how much of each earlier pages and this page show; the rest continues
   // on the next page. Emptied when paging begins and ends.
@@ -471,6 +477,20 @@ class THtDocument : public TElement {
     float Before = 0, Here = 0;
   };
   std::unordered_map<const TElement*, TPageSlice> FPageSlices;
+  // Paged output: how much of each footnote registered on a page (Full, its
+  // height) earlier pages and this page show. A note taller than the room
+  // its page leaves below its call shows what fits there, cut between its
+  // lines, and the rest goes on at the top of the next pages' footnote
+  // areas. Emptied when paging begins and ends.
+  std::unordered_map<const TElement*, TPageSlice> FNoteSlices;
+  // The notes whose rests page FNoteRestsPage carries on, in document order.
+  std::vector<TElement*> FNoteRests;
+  int FNoteRestsPage = -2;
+  // Registers, at a page's start, the rests of the notes earlier pages
+  // began; true when there are any.
+  bool AddNoteRests();
+  // Whether a note earlier pages or this one began has a rest to show.
+  bool NotesGoOn();
   // Paged output: how much of the padding box of each box that holds
   // absolute boxes, and goes on over pages, earlier pages showed (Before;
   // Here is this page's part). An absolute box placed by its top inset
@@ -941,7 +961,15 @@ class THtDocument : public TElement {
   // The style pass lists running elements (footnotes apart); line layout
   // registers each footnote once and widens the bottom margin by it.
   void AddRunningElement(TElement* E);
-  void AddFootNote(TElement* E);
+  // Room: the most the footnote area may grow by for it (the room below
+  // its call's line); less than the note's rest cuts it there.
+  void AddFootNote(TElement* E, float Room = std::numeric_limits<float>::infinity());
+  // A footnote's call is its ::after, standing in the text that cites the
+  // note: the note E is the call of, or null.
+  static TElement* NoteOfCall(const TElement* E);
+  // Whether the note shows a call with a run in the citing text; a note
+  // without one goes where its own run stands.
+  static bool ShowsCall(const TElement* Note);
   // Lays a running element or footnote out at the origin and answers its
   // height; SpansPage gives it the page's width rather than its column's.
   float LayoutRunning(TElement* E, bool SpansPage);
@@ -949,7 +977,10 @@ class THtDocument : public TElement {
   // last "heading" that match, and every element of another name (which
   // also stops later headings), from the end of the list.
   std::vector<TElement*> ChooseRunningElements();
-  // Painted before each page's content.
+  // Before each page's content: the height of the page's footnote area
+  // (FFootnoteHeight), and its running header and footer. After it: the
+  // footnotes whose calls it drew (or that show no call).
+  void MeasureFootnotes();
   void DrawFootnotes();
   void DrawRunningElements();
   void DrawRunningElement(TElement* E);

@@ -217,16 +217,109 @@ void THtDocument::RestoreCarriedRuns() {
   FCarriedRuns.clear();
 }
 
-void THtDocument::AddFootNote(TElement* E) {
+TElement* THtDocument::NoteOfCall(const TElement* E) {
+  TElement* n = E ? E->Parent() : nullptr;
+  if (!n || n->After != E || E->Container == n) return nullptr;
+  const TElementStyle* st = ElementStyleOf(n);
+  return st && st->Float() == fFootNote ? n : nullptr;
+}
+
+bool THtDocument::ShowsCall(const TElement* Note) {
+  auto* c = static_cast<TElement*>(Note ? Note->After : nullptr);
+  if (!c || c->Container == Note || !c->Style() || c->Style()->Display() == dsNone) return false;
+  const THtLineBlock* run = c->FirstRun();
+  return run && !run->Hidden();
+}
+
+namespace {
+
+// The lines of E's flow and of the blocks in it, top and bottom, counted
+// from Top.
+void noteLines(const TElement* E, float Top, std::vector<std::pair<float, float>>& Lines, int Depth) {
+  const TFlow* f = E->SelfFlow.get();
+  if (!f || Depth > 64) return;
+  for (const THtLineInfo& l : f->FLines) {
+    const TElement* b = l.IsBlock && l.FirstBox ? l.FirstBox->E : nullptr;
+    if (b && b->SelfFlow && b->SelfFlow->FirstBlock) noteLines(b, Top + b->InnerRect().Top, Lines, Depth + 1);
+    else if (l.Height > 0) Lines.push_back({Top + l.Y, Top + l.Y + l.Height});
+  }
+}
+
+// Where a page that shows a note from From on cuts it, at Limit or above
+// (counted from the note's top): below the lowest of its lines that ends
+// there and is cut by no other; From when none does. With Force a line
+// taller than the room is cut at Limit all the same, or no page would show
+// it.
+float noteCut(const TElement* Note, float From, float Limit, bool Force) {
+  std::vector<std::pair<float, float>> lines;
+  noteLines(Note, Note->InnerRect().Top - Note->OuterRect.Top, lines, 0);
+  float cut = From;
+  for (const auto& [top, bottom] : lines) {
+    if (!(bottom <= Limit + 0.01f) || !(bottom > cut + 0.5f)) continue;
+    const bool through = std::any_of(lines.begin(), lines.end(), [&](const std::pair<float, float>& L) {
+      return L.first < bottom - 0.01f && L.second > bottom + 0.01f;
+    });
+    if (!through) cut = bottom;
+  }
+  return cut > From + 0.5f ? cut : Force ? Limit : From;
+}
+
+}  // namespace
+
+void THtDocument::AddFootNote(TElement* E, float Room) {
   if (!E || std::find(FFootNotes.begin(), FFootNotes.end(), E) != FFootNotes.end()) return;
   FFootNotes.push_back(E);
   const float h = E->OuterRect.Bottom - E->OuterRect.Top;
   if (!std::isfinite(h)) return;
-  // Notes taller than the room left are cut at the page's top: the area
-  // they take reaches no further, or a page whose bottom margin passed its
-  // top would end paging and the text after the call was never printed.
+  // The area reaches no higher than the page's top, nor than the line of
+  // the call: a page whose bottom margin passed its top would end paging.
   const int most = std::max(PageMargins[2], RoundHalfEven(PageHeightPixels) - std::max(0, PageMargins[0]));
-  PageMargins[2] = int(std::min<int64_t>(int64_t(PageMargins[2]) + RoundHalfEven(h), most));
+  float room = float(most - PageMargins[2]);
+  if (Room < room) room = std::max(0.0f, std::floor(Room));
+  // What earlier pages showed of it (the layout before the first page
+  // places nothing on paper).
+  TPageSlice* slice = nullptr;
+  if (Page >= 0) {
+    auto [it, made] = FNoteSlices.try_emplace(E, TPageSlice{Page, h, 0, 0});
+    if (!made && it->second.Page < Page) it->second = TPageSlice{Page, h, it->second.Before + it->second.Here, 0};
+    it->second.Full = h;
+    slice = &it->second;
+  }
+  const float before = slice ? std::min(slice->Before, h) : 0;
+  float here = h - before;
+  // A line of the note that finds no room waits for the next page, unless
+  // the note goes on from an earlier page and stands first in the area:
+  // there no page holds the line whole.
+  const bool carried =
+      FNoteRestsPage == Page && std::find(FNoteRests.begin(), FNoteRests.end(), E) != FNoteRests.end();
+  if (float(RoundHalfEven(here)) > room)
+    here = std::max(0.0f, noteCut(E, before, before + room, carried && FFootNotes.size() == 1) - before);
+  if (slice) slice->Here = here;
+  PageMargins[2] = int(std::min<int64_t>(int64_t(PageMargins[2]) + RoundHalfEven(here), most));
+}
+
+bool THtDocument::AddNoteRests() {
+  if (Page < 0) return false;
+  if (FNoteRestsPage != Page) {
+    FNoteRestsPage = Page;
+    FNoteRests.clear();
+    for (const auto& [e, s] : FNoteSlices)
+      if (s.Page < Page && s.Full - s.Before - s.Here > 0.5f) FNoteRests.push_back(const_cast<TElement*>(e));
+    // In the order their calls stand.
+    std::sort(FNoteRests.begin(), FNoteRests.end(),
+              [](const TElement* A, const TElement* B) { return A->Index < B->Index; });
+  }
+  for (TElement* e : FNoteRests) {
+    LayoutRunning(e, false);
+    AddFootNote(e);
+  }
+  return !FNoteRests.empty();
+}
+
+bool THtDocument::NotesGoOn() {
+  for (const auto& [e, s] : FNoteSlices)
+    if (s.Full - s.Before - s.Here > 0.5f) return true;
+  return false;
 }
 
 float THtDocument::LastPageHeight() {

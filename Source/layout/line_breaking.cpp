@@ -1639,19 +1639,9 @@ struct TLineBreaker {
   static TElement* noteBroughtBy(const THtLineBlock& X) {
     TElement* e = X.E;
     if (!e || X.IsText()) return nullptr;
-    if (X.Has(trfOutofFlow)) return isFootnote(e) && !showsCall(*e) ? e : nullptr;
-    TElement* n = e->Parent();
-    return n && n->After == e && e->Container != n && isFootnote(n) ? n : nullptr;
-  }
-
-  static bool isFootnote(const TElement* E) { return E->Style() && E->Style()->Float() == fFootNote; }
-
-  // Whether the note's call stands in the citing text with a run of its own.
-  static bool showsCall(TElement& Note) {
-    TElement* c = AsElement(Note.After);
-    if (!c || c->Container == &Note || DisplayOf(c) == dsNone) return false;
-    const THtLineBlock* run = c->FirstRun();
-    return run && !run->Hidden();
+    if (X.Has(trfOutofFlow))
+      return e->Style() && e->Style()->Float() == fFootNote && !THtDocument::ShowsCall(e) ? e : nullptr;
+    return THtDocument::NoteOfCall(e);
   }
 
   // The footnotes the line brings and the page does not hold yet.
@@ -1681,10 +1671,15 @@ struct TLineBreaker {
   // a page holding nothing else (the note's line a block of no height), a
   // line that finds no room above the note goes on on the next page, where
   // it was otherwise lost, the page taken for one that printed nothing.
+  // A note taller than the room below the line shows what fits there and
+  // goes on on the next pages.
   void placeFootNotes() {
+    const THtLineInfo& l = F.FLines[size_t(F.Line)];
     forNewFootNotes([&](TElement* n) {
       doc->LayoutRunning(n, false);
-      doc->AddFootNote(n);
+      const float room = doc->PageBottom() - surfaceTop - contentTop - (l.Y + l.Height + l.BottomMargin);
+      if (columns > 1) doc->AddFootNote(n);
+      else doc->AddFootNote(n, std::isfinite(room) ? std::max(0.0f, room) : 0.0f);
       doc->FPagingBreak = true;
     });
   }

@@ -343,6 +343,9 @@ void BaseDraw(TElement& E, TFlow* Flow, const THtDrawInfo& DI) {
   TElementStyle* S = ElementStyleOf(&E);
   if (!S) return;
   if (doc && doc->BeforeElementDraw) doc->BeforeElementDraw(&E);
+  // The page prints this call (hidden or not): its note goes on the page.
+  if (doc && doc->Paged)
+    if (TElement* note = THtDocument::NoteOfCall(&E)) doc->FNotesCalledOnPage.push_back(note);
   THtDrawInfo di = DI;
   E.PrepareDrawInfo(di);
   if (doc && doc->Paged) DrawAnchors(E, di);

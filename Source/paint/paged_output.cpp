@@ -315,6 +315,9 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   FitInOnePage = AFitInOnePage;
   Page = -1;
   FPageSlices.clear();
+  FNoteSlices.clear();
+  FNoteRests.clear();
+  FNoteRestsPage = -2;
   FShownAbove.clear();
   FCarriedBoxPages.clear();
   FInsetPlaces.clear();
@@ -433,6 +436,9 @@ bool THtDocument::NextPage(int TopOffset) {
   const bool placeNextLine = FPlaceNextLine;
   FBreaksTakenOnPage.clear();
   FLayOutPageAgain = false;
+  // The rests of notes earlier pages began come first in the footnote
+  // area, and are content of the page.
+  if (AddNoteRests()) FPagingBreak = true;
   CalcLayout();
   PlaceOutOfFlowElements();
   // An absolute box laid out again where its bottom inset puts it, once
@@ -454,6 +460,7 @@ bool THtDocument::NextPage(int TopOffset) {
     SetFlag(efCompletelyDrawn, true, false, true);
     FPagingBreak = false;
     FPrintedNew = false;
+    if (AddNoteRests()) FPagingBreak = true;
     CalcLayout();
     PlaceOutOfFlowElements();
     FLayOutPageAgain = false;
@@ -465,7 +472,7 @@ bool THtDocument::NextPage(int TopOffset) {
   Draw(nullptr, viewPort, clip, 0, 0, 0);
   NoteShownAbove();
   NoteEmptyRests();
-  if (HasFlag(efCompletelyDrawn) || !FPagingBreak) return false;
+  if ((HasFlag(efCompletelyDrawn) && !NotesGoOn()) || !FPagingBreak) return false;
   if (!MovedOn()) return false;
   if (RoundHalfEven(PageHeightPixels) - PageMargins[2] < 0) return false;
   ForcedPage = FSavedForcedPage;
@@ -635,6 +642,9 @@ bool THtDocument::MovedOn() {
 
 void THtDocument::EndPaging() {
   FPageSlices.clear();
+  FNoteSlices.clear();
+  FNoteRests.clear();
+  FNoteRestsPage = -2;
   FShownAbove.clear();
   FCarriedBoxPages.clear();
   FInsetPlaces.clear();
@@ -683,26 +693,102 @@ void THtDocument::GeneratePagesForPrint(float APageWidthMM, float APageHeightMM,
 
 // --- Running elements and footnotes ----------------------------------------------------
 
-void THtDocument::DrawFootnotes() {
-  if (FFootNotes.empty()) return;
-  THtDrawInfo di{};
+namespace {
+
+// Narrows what the flows of a note laid out at the origin print to the
+// lines whose tops lie in [From, To), counted from the note's top (Top:
+// where E's content starts): each line is printed on the one page its top
+// falls on. A block holding lines is printed where any of them is.
+void printNoteLines(TElement& E, float Top, float From, float To, int Depth) {
+  TFlow* f = E.SelfFlow.get();
+  if (!f || Depth > 64) return;
+  THtLineBlock* first = nullptr;
+  THtLineBlock* end = nullptr;
+  for (const THtLineInfo& l : f->FLines) {
+    if (!l.FirstBox || end) continue;
+    const float top = Top + l.Y, bottom = top + l.Height;
+    TElement* b = l.IsBlock ? l.FirstBox->E : nullptr;
+    bool in = top >= From - 0.5f && top < To - 0.5f;
+    if (b && b->SelfFlow && b->SelfFlow->FirstBlock) {
+      in = bottom > From + 0.5f && top < To - 0.5f;
+      if (in) printNoteLines(*b, Top + b->InnerRect().Top, From, To, Depth + 1);
+    }
+    if (in && !first) first = l.FirstBox;
+    else if (!in && first) end = l.FirstBox;
+  }
+  f->FirstBlocktoPrint = first ? first : f->FirstBlock;
+  f->LastBlocktoPrint = first ? end : f->FirstBlock;
+}
+
+}  // namespace
+
+// The area holds every note the page's layout registered, as the bottom
+// margin grew by each: the footer stands below it.
+void THtDocument::MeasureFootnotes() {
+  FNotesCalledOnPage.clear();
   float total = 0;
-  std::vector<float> heights;
   for (TElement* e : FFootNotes) {
-    const float h = float(RoundHalfEven(LayoutRunning(e, false)));
-    heights.push_back(h);
-    total += h;
+    const float full = LayoutRunning(e, false);
+    const auto slice = FNoteSlices.find(e);
+    const bool sliced = slice != FNoteSlices.end() && slice->second.Page == Page;
+    total += float(RoundHalfEven(sliced ? slice->second.Here : full));
   }
   FFootnoteHeight = total;
+}
+
+// Drawn once the content is, as only then is it known which calls the page
+// printed. A line may register a note and the box holding it then leave
+// the page (an inline block or a table row that found no room below it
+// moves on whole): the note is printed on the page its call moves to,
+// whose layout registers it again, not here without its call as well.
+//
+// A note taller than the room its page left shows the lines its slice
+// gives the page: the part earlier pages showed stands above the area, the
+// rest below it, neither printed.
+void THtDocument::DrawFootnotes() {
+  THtDrawInfo di{};
+  THtCanvas* G = Surface.get();
+  const float areaTop = PageHeightPixels - float(PageMargins[2]) - float(PageMargins[0]) - FDocOffsetY;
+  std::vector<const TElement*> drawn;
   float y = 0;
-  for (size_t i = 0; i < FFootNotes.size(); ++i) {
-    TElement* e = FFootNotes[i];
-    const float w = e->OuterRect.Right - e->OuterRect.Left, h = e->OuterRect.Bottom - e->OuterRect.Top;
-    e->OuterRect = TRectF{float(PageMargins[3]), y, float(PageMargins[3]) + w, y + h};
+  for (TElement* e : FFootNotes) {
+    const bool rest = std::find(FNoteRests.begin(), FNoteRests.end(), e) != FNoteRests.end();
+    if (!rest && ShowsCall(e) &&
+        std::find(FNotesCalledOnPage.begin(), FNotesCalledOnPage.end(), e) == FNotesCalledOnPage.end())
+      continue;
+    const float full = LayoutRunning(e, false);
+    const auto slice = FNoteSlices.find(e);
+    const bool sliced = slice != FNoteSlices.end() && slice->second.Page == Page;
+    const float before = sliced ? slice->second.Before : 0, here = sliced ? slice->second.Here : full;
+    const float w = e->OuterRect.Right - e->OuterRect.Left, outer = e->OuterRect.Bottom - e->OuterRect.Top;
+    e->OuterRect = TRectF{float(PageMargins[3]), y - before, float(PageMargins[3]) + w, y - before + outer};
+    const bool clip = G && (before > 0 || here < full - 0.5f);
+    if (clip) {
+      printNoteLines(*e, e->InnerRect().Top - e->OuterRect.Top, before, before + here, 0);
+      // A line taller than a page is cut where the page ends.
+      G->SaveState();
+      G->IntersectClip(TRectF{-1e6f, areaTop + y, 1e6f, areaTop + y + here});
+    }
     e->Draw(FDocFlow.get(), di);
-    y += heights[i];
+    if (clip) G->RestoreState();
+    if (rest && here > 0) FPrintedNew = true;
+    drawn.push_back(e);
+    y += float(RoundHalfEven(here));
+  }
+  // A note registered by a line whose call this page did not print shows
+  // nothing here: what its slice gave this page is not shown.
+  for (auto it = FNoteSlices.begin(); it != FNoteSlices.end();) {
+    if (it->second.Page == Page && std::find(drawn.begin(), drawn.end(), it->first) == drawn.end()) {
+      it->second.Here = 0;
+      if (std::find(FNoteRests.begin(), FNoteRests.end(), it->first) == FNoteRests.end()) {
+        it = FNoteSlices.erase(it);
+        continue;
+      }
+    }
+    ++it;
   }
   FFootNotes.clear();
+  FNotesCalledOnPage.clear();
 }
 
 void THtDocument::DrawRunningElement(TElement* E) {

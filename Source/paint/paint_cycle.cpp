@@ -464,15 +464,16 @@ void TViewPaint::paintTree(TFlow* Flow) {
     else if (Buffered && !backgroundClearsView(Doc))
       emptyRepaintArea(*Doc.B, Surface.Scene);
   }
-  // Paged output: the page's footnotes and running header and footer
-  // first, then the content.
+  // Paged output: the page's running header and footer (below its
+  // footnote area) first, then the content, then the footnotes it called.
   if (Paged) {
-    Doc.DrawFootnotes();
+    Doc.MeasureFootnotes();
     Doc.DrawRunningElements();
     Doc.FFootnoteHeight = 0;
   }
   THtDrawInfo di;
   static_cast<TElement&>(Doc).Draw(Flow, di);
+  if (Paged) Doc.DrawFootnotes();
   if (!Paged && Doc.SizingElement &&
       (Doc.SizingElement->HasFlag(efHSizeTracking) || Doc.SizingElement->HasFlag(efVSizeTracking)))
     DrawResizeHint(Doc);

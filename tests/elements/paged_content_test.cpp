@@ -1380,6 +1380,28 @@ TEST_F(PagedContentTest, FootnotesArePrintedOnThePageOfTheirCall) {
        "w1<div style=\"display:flex\"><span style=\"float:footnote\">n1 n2 n3 n4</span><div>w2</div></div>"},
       {"ahead of a block of no height",
        "w1<div><span style=\"float:footnote\">n1 n2 n3 n4 n5 n6 n7 n8 n9 n10 n11 n12</span><div></div>w2</div>"},
+      // The line calling the note registers it, and the box holding the
+      // line may then leave the page whole, finding no room below it: the
+      // note was printed here without its call, and again with it on the
+      // next page.
+      {"in an inline block that moves on",
+       "<div style=\"height:20px\"></div><span style=\"display:inline-block;height:50px\">"
+       "<span style=\"float:footnote\">n1</span></span>"},
+      {"in a table cell whose row moves on",
+       "<div style=\"float:left\"> w142 w143 w144 w145 w146</div> <table><td> <span style=\"float:footnote\"> n1</span> "
+       "</td></table>"},
+      // A note taller than the room below its call shows what fits there,
+      // cut between its lines, and goes on at the top of the next pages'
+      // footnote areas, ahead of the notes called there. Its area had
+      // grown up to the page's top, over the lines above it, and what
+      // passed the paper's end was lost with the notes after it.
+      {"taller than the room below its call",
+       "w1<span style=\"float:footnote\">n1 n2 n3 n4 n5 n6 n7 n8 n9 n10 n11 n12 n13 n14 n15 n16 n17 n18 n19 n20</span> w2<p>w3</p>"},
+      {"taller than the room below its call, ahead of another note",
+       "w1<span style=\"float:footnote\">n1 n2 n3 n4 n5 n6 n7 n8 n9 n10 n11 n12 n13 n14 n15 n16 n17 n18 n19 n20</span> w2<span style=\"float:footnote\">x1 x2 x3</span> w3"},
+      {"in a float, taller than the room below its call",
+       "<div style=\"float:right;width:87px\"> w1<span style=\"float:footnote\">n1 n2 n3 n4 n5 n6 n7 n8 n9 n10 n11 n12"
+       "</span> </div> w2"},
       // A note that shows no call stands where its run does. On a page
       // holding nothing else but a block of no height, the page was taken
       // for one that printed nothing, and the line after the note was lost.
