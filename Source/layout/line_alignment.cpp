@@ -522,7 +522,10 @@ struct TLineFinisher {
         !LayoutDepthLeft())
       return;
     const float bottom = Owner->SurfaceTop() + Owner->InnerRect().Top + e->OuterRect.Bottom;
+    // Its own lines may overflow it (a box of no height holding text).
+    const float linesBottom = Owner->SurfaceTop() + Owner->InnerRect().Top + e->InnerRect().Top + e->SelfFlow->FHeight;
     if (e->HasFlag(efCompletelyDrawn) && !(bottom > e->Document->PageBottom()) &&
+        !(linesBottom > e->Document->PageBottom() + 0.5f) &&
         !AbsoluteBoxPassesPageEnd(*e->SelfFlow, e->Document->PageBottom()) &&
         !ContentPassesPageEnd(*e->SelfFlow, e->Document->PageBottom()))
       return;
@@ -934,9 +937,13 @@ struct TLineFinisher {
         // than the line's top, where the line laid it out: its own lines
         // were raised onto the page for that place, and raised above it,
         // nested boxes rose once for each level, above the paper.
-        if (LiftTo && e && !r->IsText() && e->SelfFlow && IsInlineBlockLike(DisplayOf(e)) &&
-            r->Y() + r->YSize() > LiftTo->second)
-          r->SetY(std::max({LiftTo->first, L->Y, LiftTo->second - r->YSize()}));
+        // Lines that overflow the box (one of no height holding text) are
+        // raised with it so that they end there too.
+        if (LiftTo && e && !r->IsText() && e->SelfFlow && IsInlineBlockLike(DisplayOf(e))) {
+          const float reach =
+              std::max(r->YSize(), e->MarginTop + e->BorderTop + e->PaddingTop + e->SelfFlow->FHeight);
+          if (r->Y() + reach > LiftTo->second) r->SetY(std::max({LiftTo->first, L->Y, LiftTo->second - reach}));
+        }
         if (!r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && !r->Has(trfSpace) && !r->Has(trfBlank))
           contentBefore = true;
       } else if (e && e->Style() && e->Style()->Position() == epAbsolute) {

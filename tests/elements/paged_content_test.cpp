@@ -1184,6 +1184,21 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       // of nothing, it ended the paging, and what followed was lost.
       {"empty row after a row of a set height filling the page",
        "<table><tr><td style=\"height:61px\"></td></tr><tr></tr></table>w1"},
+      // An inline box the line's alignment lowers is laid out again where
+      // it stands when its lines, not only its box, pass the page end; on a
+      // line taller than the page, placed on it as no later page holds it
+      // either, it is raised so that they end there. One of no height kept
+      // the layout it had at the line's top, or was raised to the page end,
+      // and the lines overflowing it stood past the page end, printed
+      // nowhere.
+      {"lines overflowing an inline box of no height on a line taller than the page",
+       "<span style=\"display:inline-block;height:100px\"></span> "
+       "<span style=\"display:inline-block;height:0;width:0\">w1 w2 w3 w4</span>",
+       500, true},
+      {"lines overflowing an inline box of no height lowered past the page end",
+       "<span style=\"display:inline-block;height:40px\"></span> "
+       "<span style=\"display:inline-block;height:0;width:0\">w1 w2 w3 w4 w5</span> w6",
+       500, true},
   };
   for (const auto& c : cases) {
     const std::string html =
