@@ -27,6 +27,7 @@
 #include "document/document.h"
 #include "platform/core/core_fonts.h"
 #include "support/edit_script.h"
+#include "support/nested_pages.h"
 #include "support/page_text.h"
 #include "support/words_past_edge.h"
 
@@ -736,8 +737,12 @@ std::map<std::string, int> splitJoinedWords(const std::map<std::string, int>& Dr
 // edge where paging placed the boxes holding it otherwise than the tall
 // page (floats put off to a later page, and what stands beside them): the
 // word is drawn, and whether paging keeps words within the paper is the
-// right-edge oracle's question.
-std::string wordsNotPrintedAsOnOnePage(const String& Page, float W, float H) {
+// right-edge oracle's question. Without LeftEdgeAsked, a word drawn past
+// the paper's left edge counts as shown too: a box standing out of its
+// container on the left (a right float wider than the inline block
+// holding it) stands off the paper, where a browser prints none of it,
+// and paging, placing its rest elsewhere, puts more or less of it there.
+std::string wordsNotPrintedAsOnOnePage(const String& Page, float W, float H, bool LeftEdgeAsked = true) {
   auto print = [&](float Height) {
     auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
     d->Parse(Page);
@@ -756,12 +761,22 @@ std::string wordsNotPrintedAsOnOnePage(const String& Page, float W, float H) {
   const auto held = letterWordsOfMarkup(StringToUtf8(paged->GetOuterHTML()));
   const auto got = splitJoinedWords(letterWordCounts(*paged), held);
   const auto shown = splitJoinedWords(letterWordCounts(*whole), held);
+  std::map<std::string, int> pastLeft;
+  if (!LeftEdgeAsked) {
+    const float paperHeight = float(paged->Surface->PageHeightPixels());
+    for (const auto& page : AllPageRuns(*paged->Surface))
+      for (const TPageRun& r : page)
+        if (const float middle = (r.R.Top + r.R.Bottom) / 2;
+            r.Clipped && r.R.Left + r.R.Right < 0 && middle >= 0 && middle < paperHeight)
+          for (const std::string& w : WordsOf(r.Text)) ++pastLeft[w];
+  }
   std::string wrong;
   for (const auto& [w, most] : held) {
     const auto g = got.find(w), s = shown.find(w);
     const auto c = past.ExplainedClipped.find(w);
+    const auto l = pastLeft.find(w);
     const int n = g == got.end() ? 0 : g->second, least = s == shown.end() ? 0 : s->second;
-    const int cut = c == past.ExplainedClipped.end() ? 0 : c->second;
+    const int cut = (c == past.ExplainedClipped.end() ? 0 : c->second) + (l == pastLeft.end() ? 0 : l->second);
     if (n + cut < least || n > most) {
       wrong += " \"" + w + "\" shown " + std::to_string(n) + " times, not " + std::to_string(least) +
                (least == most ? "" : " to " + std::to_string(most));
@@ -1572,5 +1587,38 @@ TEST_F(PagedContentTest, RandomEditPagesLoseNothing) {
     }
 }
 
+// Random pages of boxes nested in each other (cells of set heights and
+// vertical alignments holding boxes their lines overflow, footnotes and
+// absolute boxes inside floats, flex containers, inline blocks and cells,
+// lists of long items) print on paper from 40 x 25 mm to A5 every word one
+// page of any height shows, and none more often than the page holds it
+// (or draws past the paper's left edge, where right floats wider than
+// their container stand out, off the paper). A
+// failing page is shrunk to the fewest boxes that fail the same way. 100
+// seeds from 1, or TARNWICK_SEEDS from TARNWICK_SEED.
+TEST_F(PagedContentTest, RandomNestedBoxesLoseNothing) {
+  // Whether a failure loses words, and whether it draws some past the edge.
+  auto kind = [](const std::string& Failure) {
+    int n = 0, least = 0;
+    const size_t at = Failure.find(" shown ");
+    if (at != std::string::npos) std::sscanf(Failure.c_str() + at, " shown %d times, not %d", &n, &least);
+    return std::make_pair(n < least, Failure.find("past the right edge") != std::string::npos);
+  };
+  const unsigned first = envNumber("TARNWICK_SEED", 1), count = envNumber("TARNWICK_SEEDS", 100);
+  for (unsigned seed = first; seed < first + count; ++seed) {
+    const TNestedPage page = RandomNestedPage(seed);
+    auto failure = [&](const std::string& Body) {
+      return wordsNotPrintedAsOnOnePage(Utf8ToString(page.Head + Body), page.W, page.H, false);
+    };
+    const std::string f = failure(page.Body);
+    if (f.empty()) continue;
+    const std::string shrunk = ShrinkMarkup(page.Body, [&](const std::string& Body) {
+      const std::string g = failure(Body);
+      return !g.empty() && kind(g) == kind(f);
+    });
+    ADD_FAILURE() << "seed " << seed << " " << f << "\nshrunk: " << failure(shrunk) << "\nshrunk seed " << seed
+                  << ": " << shrunk;
+  }
+}
 
 }  // namespace ht::testing
