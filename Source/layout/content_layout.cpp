@@ -137,13 +137,14 @@ uint64_t& ContentLayoutCount() {
 // A box continued from an earlier page starts this one where paper cut it:
 // its top margin, border and padding stay on its first page. Taken again on
 // every page, they pushed what is left of deeply nested boxes further down
-// each page, until none of it fitted and the rest was never printed.
+// each page, until none of it fitted and the rest was never printed, and a
+// float's rest stood below the page's top by as much.
 void TElement::DropTopEdgesOnLaterPage() {
   THtDocument* doc = Document;
   if (!doc || !doc->Paged || !Container || Container == this) return;
   if (MarginTop == 0 && BorderTop == 0 && PaddingTop == 0) return;
   const TElementPosition pos = Style() ? Style()->Position() : epStatic;
-  if (pos == epAbsolute || pos == epFixed || pos == epRunning || IsFloated(this)) return;
+  if (pos == epAbsolute || pos == epFixed || pos == epRunning) return;
   doc->FDroppedTopEdges.push_back({this, MarginTop, BorderTop, PaddingTop});
   MarginTop = BorderTop = PaddingTop = 0;
 }

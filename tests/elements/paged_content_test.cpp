@@ -1528,6 +1528,42 @@ TEST_F(PagedContentTest, AbsoluteBoxGoingOnHoldsNothingAfterItBack) {
   }
 }
 
+// A float whose lines go on to the next page leaves its top margin,
+// border and padding on the page it began on: its rest starts at the next
+// page's top, as paper cuts it (ten-pixel Ahem on 40 x 25 mm paper).
+TEST_F(PagedContentTest, AFloatsRestStartsAtTheNextPagesTop) {
+  auto words = [](int First, int Last) {
+    std::string s;
+    for (int i = First; i <= Last; ++i) s += (i > First ? " w" : "w") + std::to_string(i);
+    return s;
+  };
+  const struct {
+    const char* Name;
+    std::string Body;
+    const char* FirstOnNextPage;
+  } cases[] = {
+      {"left, with a top margin, border and padding",
+       "<div style=\"float:left;margin-top:20px;border-top:3px solid;padding-top:4px;width:40px\">" + words(1, 14) +
+           "</div>x1",
+       "w4"},
+      {"right, with margins and padding",
+       "x1<div style=\"float:right;margin:12px 5px;padding:3px;width:40px\">" + words(1, 14) + "</div>", "w5"},
+  };
+  for (const auto& c : cases) {
+    auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
+    d->Parse(Utf8ToString("<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body));
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    const auto pages = AllPageRuns(*d->Surface);
+    ASSERT_GE(pages.size(), 2u) << c.Name;
+    ASSERT_FALSE(pages[1].empty()) << c.Name;
+    const auto first = std::min_element(pages[1].begin(), pages[1].end(),
+                                        [](const TPageRun& A, const TPageRun& B) { return A.R.Top < B.R.Top; });
+    EXPECT_EQ(first->Text, c.FirstOnNextPage) << c.Name << "\n" << describe(pageWords(*d->Surface));
+    // The page's own top margin is 15 pixels.
+    EXPECT_EQ(first->R.Top, 15) << c.Name;
+  }
+}
+
 // A table's row that goes on to the next page shows there only what its
 // cells have left: content generated before or after its cells, printed
 // where the row began, was drawn again on every page the row went on to.
