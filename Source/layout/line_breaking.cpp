@@ -382,6 +382,7 @@ struct TLineBreaker {
   float columnGap = 0;       // column-gap in pixels
   float columnWidth = 0;     // 0 when the gaps take all the width
   float ownerInnerWidth = 0; // the owner's own, restored after the pass (its boxes took the column width)
+  int droppedIndent = 0;     // the flow's text indent, left out on a later page and given back after the pass
 
   // --- Paged output.
   bool paged;
@@ -440,6 +441,7 @@ struct TLineBreaker {
   explicit TLineBreaker(TFlow& AF);
   ~TLineBreaker() {
     if (columns > 1) owner->InnerWidth = ownerInnerWidth;
+    F.TextIndent += droppedIndent;
   }
 
   // The pass: fill a line, choose its end, hang its trailing white space,
@@ -451,6 +453,7 @@ struct TLineBreaker {
       F.FLines[size_t(F.Line)] = THtLineInfo{};
       return false;
     }
+    dropIndentOnLaterPage();
     openLine();
     // The pass scope read the owner's alignment already: reading it again
     // walks the style's ancestors a second time for every flow.
@@ -529,6 +532,17 @@ struct TLineBreaker {
   }
 
   // --- Setting up ---------------------------------------------------------------------------
+
+  // On paper the first line of a page an earlier page printed lines of the
+  // owner before is no first line of the owner: it takes no indent (nor the
+  // room of a marker inside a list item, drawn beside the item's first
+  // line only). The flow keeps its indent for later passes.
+  void dropIndentOnLaterPage() {
+    if (!paged || !owner || F.TextIndent == 0 || !printedBefore(owner)) return;
+    droppedIndent = F.TextIndent;
+    F.FCurX -= float(droppedIndent);
+    F.TextIndent = 0;
+  }
 
   void readColumns() {
     columns = ownerStyle ? std::clamp(ownerStyle->ColumnCount(), 1, 65535) : 1;

@@ -545,6 +545,37 @@ TEST_F(PagedContentTest, ListMarkersArePrintedOnceBesideTheFirstLine) {
   }
 }
 
+// The first line a later page shows of a box is no first line of the box:
+// it takes no text indent, nor the room of a marker inside a list item.
+TEST_F(PagedContentTest, LinesGoingOnTakeNoIndentOnTheNextPage) {
+  std::string words;
+  for (int i = 1; i <= 30; ++i) words += (i > 1 ? " w" : "w") + std::to_string(i);
+  const struct {
+    const char* Name;
+    std::string Body;
+  } cases[] = {
+      {"text indent", "<p style=\"text-indent:30px\">" + words + "</p>"},
+      {"a marker inside", "<ul style=\"list-style-position:inside;padding:0\"><li>" + words + "</li></ul>"},
+  };
+  for (const auto& c : cases) {
+    auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
+    d->Parse(Utf8ToString("<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body));
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    const auto pages = AllPageRuns(*d->Surface);
+    ASSERT_GE(pages.size(), 2u) << c.Name;
+    auto leftOfFirstLine = [&](size_t Page) {
+      float top = 1e9f, left = 1e9f;
+      for (const TPageRun& r : pages[Page])
+        if (std::isdigit(static_cast<unsigned char>(r.Text.back())) && r.R.Top <= top)
+          left = r.R.Top < top ? r.R.Left : std::min(left, r.R.Left), top = r.R.Top;
+      return left;
+    };
+    // The paper's left margin is 15 pixels.
+    EXPECT_GT(leftOfFirstLine(0), 15) << c.Name;
+    EXPECT_EQ(leftOfFirstLine(1), 15) << c.Name << "\n" << describe(pageWords(*d->Surface));
+  }
+}
+
 TEST_F(PagedContentTest, RandomDocumentsLoseNothing) {
   // 197 and 272 put a footnote's call on the last line of a page.
   std::vector<unsigned> seeds{197, 272};
