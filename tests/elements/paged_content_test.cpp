@@ -68,6 +68,14 @@ std::vector<std::vector<std::string>> smallPaperPageWords(const std::string& Htm
   return pageWords(*d->Surface);
 }
 
+// "wFirst wFirst+1 ... wLast": numbered words, so a page's words
+// tell where each one printed.
+std::string words(int First, int Last, const char* Sep = " ", const char* Letter = "w") {
+  std::string s;
+  for (int i = First; i <= Last; ++i) s += std::string(i > First ? Sep : "") + Letter + std::to_string(i);
+  return s;
+}
+
 std::string describe(const std::vector<std::vector<std::string>>& Pages) {
   std::ostringstream s;
   for (size_t i = 0; i < Pages.size(); ++i) {
@@ -517,11 +525,6 @@ TEST_F(PagedContentTest, FieldsetLegendsArePrintedOnce) {
 // however many pages its content goes on to (ten-pixel Ahem on 40 x 25 mm
 // paper: six lines a page).
 TEST_F(PagedContentTest, ListMarkersArePrintedOnceBesideTheFirstLine) {
-  auto words = [](int First, int Last) {
-    std::string s;
-    for (int i = First; i <= Last; ++i) s += (i > First ? " w" : "w") + std::to_string(i);
-    return s;
-  };
   const struct {
     const char* Name;
     std::string Body;
@@ -1262,11 +1265,6 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
 // are listed with the first one's distance from the area's top, and every
 // word stands inside the area.
 TEST_F(PagedContentTest, CellContentStandsOnThePageThatPrintsIt) {
-  auto words = [](int First, int Last, const char* Sep = " ") {
-    std::string s;
-    for (int i = First; i <= Last; ++i) s += std::string(i > First ? Sep : "") + "w" + std::to_string(i);
-    return s;
-  };
   const struct {
     const char* Name;
     std::string Body;
@@ -1501,11 +1499,6 @@ TEST_F(PagedContentTest, FootnotesArePrintedOnThePageOfTheirCall) {
 // stands on the pages it reaches (ten-pixel Ahem on 40 x 25 mm paper: 64
 // pixels a page).
 TEST_F(PagedContentTest, AbsoluteBoxGoingOnHoldsNothingAfterItBack) {
-  auto words = [](int First, int Last, const char* Letter = "w") {
-    std::string s;
-    for (int i = First; i <= Last; ++i) s += std::string(i > First ? " " : "") + Letter + std::to_string(i);
-    return s;
-  };
   const struct {
     const char* Name;
     std::string Body;
@@ -1516,7 +1509,7 @@ TEST_F(PagedContentTest, AbsoluteBoxGoingOnHoldsNothingAfterItBack) {
            words(2, 20) + "</p>",
        {{"w2", 0}, {"w20", 1}, {"a1", 4}}},
       {"its lines going on",
-       "<div>w1<div style=\"position:absolute;width:40px\">" + words(1, 14, "a") + "</div></div><p>" +
+       "<div>w1<div style=\"position:absolute;width:40px\">" + words(1, 14, " ", "a") + "</div></div><p>" +
            words(2, 20) + "</p>",
        {{"w2", 0}, {"a6", 1}, {"w20", 1}, {"a14", 2}}},
       // The container's bottom edges stand on the first page only.
@@ -1563,11 +1556,6 @@ TEST_F(PagedContentTest, AbsoluteBoxGoingOnHoldsNothingAfterItBack) {
 // border and padding on the page it began on: its rest starts at the next
 // page's top, as paper cuts it (ten-pixel Ahem on 40 x 25 mm paper).
 TEST_F(PagedContentTest, AFloatsRestStartsAtTheNextPagesTop) {
-  auto words = [](int First, int Last) {
-    std::string s;
-    for (int i = First; i <= Last; ++i) s += (i > First ? " w" : "w") + std::to_string(i);
-    return s;
-  };
   const struct {
     const char* Name;
     std::string Body;
