@@ -60,12 +60,17 @@ std::vector<std::vector<std::string>> pageWords(const THtCanvas& Surface, std::v
   return pages;
 }
 
-// The words of each page of Html printed on 40 x 25 mm paper.
-std::vector<std::vector<std::string>> smallPaperPageWords(const std::string& Html) {
+// Html printed on 40 x 25 mm paper; its surface holds the pages.
+std::unique_ptr<THtDocument> printedOnSmallPaper(const std::string& Html) {
   auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
   d->Parse(Utf8ToString(Html));
   d->GeneratePagesForPrint(40, 25, false, 0);
-  return pageWords(*d->Surface);
+  return d;
+}
+
+// The words of each page of Html printed on 40 x 25 mm paper.
+std::vector<std::vector<std::string>> smallPaperPageWords(const std::string& Html) {
+  return pageWords(*printedOnSmallPaper(Html)->Surface);
 }
 
 // "wFirst wFirst+1 ... wLast": numbered words, so a page's words
@@ -561,9 +566,7 @@ TEST_F(PagedContentTest, LinesGoingOnTakeNoIndentOnTheNextPage) {
       {"a marker inside", "<ul style=\"list-style-position:inside;padding:0\"><li>" + words + "</li></ul>"},
   };
   for (const auto& c : cases) {
-    auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
-    d->Parse(Utf8ToString("<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body));
-    d->GeneratePagesForPrint(40, 25, false, 0);
+    const auto d = printedOnSmallPaper("<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body);
     const auto pages = AllPageRuns(*d->Surface);
     ASSERT_GE(pages.size(), 2u) << c.Name;
     auto leftOfFirstLine = [&](size_t Page) {
@@ -1569,9 +1572,7 @@ TEST_F(PagedContentTest, AFloatsRestStartsAtTheNextPagesTop) {
        "x1<div style=\"float:right;margin:12px 5px;padding:3px;width:40px\">" + words(1, 14) + "</div>", "w5"},
   };
   for (const auto& c : cases) {
-    auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
-    d->Parse(Utf8ToString("<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body));
-    d->GeneratePagesForPrint(40, 25, false, 0);
+    const auto d = printedOnSmallPaper("<style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body);
     const auto pages = AllPageRuns(*d->Surface);
     ASSERT_GE(pages.size(), 2u) << c.Name;
     ASSERT_FALSE(pages[1].empty()) << c.Name;
