@@ -385,6 +385,10 @@ class TTableRow : public TElement {
   // Binds the row to its table and keeps its display a table row's; a
   // change of display makes the table prepare its grid again.
   bool CalcStyle(TCSSStyleSheet* Styles) override;
+  bool CalcChildStyles(TCSSStyleSheet* Styles) override;
+  // A row lays out its cells alone: shown as a row, it hides its other
+  // children, which nothing lays out.
+  void HideAllButCells();
   bool RestyledEveryPass() const override { return true; }
 };
 

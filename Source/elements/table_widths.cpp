@@ -93,6 +93,22 @@ void hide(TElement* E) {
 
 }  // namespace
 
+void TTableRow::HideAllButCells() {
+  if (DisplayOf(this) != dsTableRow) return;
+  for (int k = 0; k < Count(); ++k)
+    if (TElement* e = AsElement(GetNode(k)); e && !childAs<TTableCell>(e)) hide(e);
+}
+
+// The table hides them too, but a child added to a row of a table whose
+// style is kept is styled through the row alone: shown, it was built into
+// the table's flow, and its width widened the table in that layout and not
+// in the next, once a restyle of the table had hidden it.
+bool TTableRow::CalcChildStyles(TCSSStyleSheet* Styles) {
+  const bool result = TElement::CalcChildStyles(Styles);
+  HideAllButCells();
+  return result;
+}
+
 bool TTableElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   const bool result = TElement::CalcChildStyles(Styles);
   // Elements the grid does not take (a div placed straight in the table or
@@ -101,11 +117,8 @@ bool TTableElement::CalcChildStyles(TCSSStyleSheet* Styles) {
   // inline, the table lays out nothing of its own: its rows are no rows (a
   // fresh parse never binds them) and none of its content is displayed.
   const bool inlineTable = DisplayOf(this) == dsInline;
-  // A row lays out its cells alone.
   auto rowContent = [](TElement* R) {
-    if (!childAs<TTableRow>(R) || DisplayOf(R) != dsTableRow) return;
-    for (int k = 0; k < R->Count(); ++k)
-      if (TElement* e = AsElement(R->GetNode(k)); e && !childAs<TTableCell>(e)) hide(e);
+    if (auto* row = childAs<TTableRow>(R)) row->HideAllButCells();
   };
   for (int i = 0; i < Count(); ++i) {
     TElement* c = AsElement(GetNode(i));

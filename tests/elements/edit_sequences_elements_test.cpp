@@ -347,6 +347,12 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        791868,
        {{TEditKind(12), 2709693473u, 659649234u, 2574137909u}, {TEditKind(12), 2985006314u, 3422197033u, 1467311109u},
         {TEditKind(10), 658592044u, 1843935112u, 2049464193u}, {TEditKind(2), 1218795040u, 2348769042u, 4266664063u}}},
+      {"a block added to a row of a table inside a cell, which nothing lays out, was shown until a restyle of the "
+       "outer table hid it, and widened that table in the layout before",
+       1051688,
+       {{TEditKind(12), 914184483u, 3332964596u, 2265574014u}, {TEditKind(12), 1873609464u, 3727657364u, 2325455813u},
+        {TEditKind(2), 3339287029u, 2816059267u, 4012117214u}, {TEditKind(12), 1247236285u, 667591384u, 1959268071u},
+        {TEditKind(5), 3268799351u, 3679164966u, 489165578u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
