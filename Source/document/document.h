@@ -491,6 +491,8 @@ class THtDocument : public TElement {
   bool AddNoteRests();
   // Whether a note earlier pages or this one began has a rest to show.
   bool NotesGoOn();
+  // Whether this page's footnote area carries on the rest of Note.
+  bool CarriesNoteRest(const TElement* Note) const;
   // Paged output: how much of the padding box of each box that holds
   // absolute boxes, and goes on over pages, earlier pages showed (Before;
   // Here is this page's part). An absolute box placed by its top inset

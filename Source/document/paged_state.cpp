@@ -290,8 +290,7 @@ void THtDocument::AddFootNote(TElement* E, float Room) {
   // A line of the note that finds no room waits for the next page, unless
   // the note goes on from an earlier page and stands first in the area:
   // there no page holds the line whole.
-  const bool carried =
-      FNoteRestsPage == Page && std::find(FNoteRests.begin(), FNoteRests.end(), E) != FNoteRests.end();
+  const bool carried = CarriesNoteRest(E);
   if (float(RoundHalfEven(here)) > room)
     here = std::max(0.0f, noteCut(E, before, before + room, carried && FFootNotes.size() == 1) - before);
   if (slice) slice->Here = here;
@@ -314,6 +313,10 @@ bool THtDocument::AddNoteRests() {
     AddFootNote(e);
   }
   return !FNoteRests.empty();
+}
+
+bool THtDocument::CarriesNoteRest(const TElement* Note) const {
+  return FNoteRestsPage == Page && std::find(FNoteRests.begin(), FNoteRests.end(), Note) != FNoteRests.end();
 }
 
 bool THtDocument::NotesGoOn() {

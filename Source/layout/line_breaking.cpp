@@ -87,7 +87,8 @@ void continuesLater(TElement* E, bool Descendants = false) {
 // it stays printed: reset to their first runs, its flows printed again
 // what an earlier page had shown. The footnotes its lines called go with
 // them: left to this page, they were printed here and again on the page
-// that prints their calls.
+// that prints their calls. The rest of a note an earlier page began stays:
+// its call is printed already, and the page's footnote area holds it.
 void layOutAfreshLater(TElement* E) {
   std::vector<std::pair<TFlow*, THtLineBlock*>> printed;
   std::vector<TElement*> stack{E};
@@ -95,7 +96,8 @@ void layOutAfreshLater(TElement* E) {
   while (!stack.empty()) {
     TElement* e = stack.back();
     stack.pop_back();
-    if (doc && e != E && e->Style() && e->Style()->Float() == fFootNote) std::erase(doc->FFootNotes, e);
+    if (doc && e != E && e->Style() && e->Style()->Float() == fFootNote && !doc->CarriesNoteRest(e))
+      std::erase(doc->FFootNotes, e);
     if (TFlow* f = e->SelfFlow.get()) printed.push_back({f, f->FirstNonPrintedBlock});
     for (TStyledHTMLNode* p : {e->Before, e->After})
       if (TElement* pe = AsElement(p)) stack.push_back(pe);

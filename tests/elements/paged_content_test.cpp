@@ -1464,6 +1464,12 @@ TEST_F(PagedContentTest, FootnotesArePrintedOnThePageOfTheirCall) {
       {"in a float, taller than the room below its call",
        "<div style=\"float:right;width:87px\"> w1<span style=\"float:footnote\">n1 n2 n3 n4 n5 n6 n7 n8 n9 n10 n11 n12"
        "</span> </div> w2"},
+      // Its rest stands in the next page's area whatever its call's box
+      // does there: a box that found no room below it and moved on took
+      // the rest along, and it was lost.
+      {"in a zero-width float, in nested tables",
+       "<div style=\"float:left;width:0px\"><table><td><table><td><span style=\"float:footnote\"> n1 n2 n3 n4 n5 "
+       "</span> w67 w68 </td></table></td></table></div>"},
       // A note that shows no call stands where its run does. On a page
       // holding nothing else but a block of no height, the page was taken
       // for one that printed nothing, and the line after the note was lost.
