@@ -91,6 +91,9 @@ void continuesLater(TElement* E, bool Descendants = false) {
 // its call is printed already, and the page's footnote area holds it.
 void layOutAfreshLater(TElement* E) {
   std::vector<std::pair<TFlow*, THtLineBlock*>> printed;
+  // Flows earlier pages printed to their end: their mark stands past the
+  // last run, and reset to the first run they printed it all again.
+  std::vector<TFlow*> printedToEnd;
   std::vector<TElement*> stack{E};
   THtDocument* doc = E->Document;
   while (!stack.empty()) {
@@ -98,7 +101,12 @@ void layOutAfreshLater(TElement* E) {
     stack.pop_back();
     if (doc && e != E && e->Style() && e->Style()->Float() == fFootNote && !doc->CarriesNoteRest(e))
       std::erase(doc->FFootNotes, e);
-    if (TFlow* f = e->SelfFlow.get()) printed.push_back({f, f->FirstNonPrintedBlock});
+    if (TFlow* f = e->SelfFlow.get()) {
+      printed.push_back({f, f->FirstNonPrintedBlock});
+      if (doc && !f->FirstNonPrintedBlock && f->LastBlock && f->LastBlock->E &&
+          doc->FPassedRuns.count(THtDocument::PagedRunKey(f->LastBlock)))
+        printedToEnd.push_back(f);
+    }
     for (TStyledHTMLNode* p : {e->Before, e->After})
       if (TElement* pe = AsElement(p)) stack.push_back(pe);
     for (int i = 0; i < e->Count(); ++i)
@@ -109,6 +117,7 @@ void layOutAfreshLater(TElement* E) {
   // go on from.
   for (const auto& [f, b] : printed)
     if (b && (b == f->FirstBlock || b->PreviousBlock())) f->FirstNonPrintedBlock = b;
+  for (TFlow* f : printedToEnd) f->FirstNonPrintedBlock = nullptr;
 }
 
 }  // namespace

@@ -1221,6 +1221,15 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       // off the paper.
       {"middle-aligned cell holding a box taller than the page",
        "<table><tr><td><span style=\"height:171px;display:inline-block\">w1</span>w2</td></tr></table>"},
+      // An inline box in a cell that shows nothing on a page (the block it
+      // holds goes on, its one line printed on the page before) moves to
+      // the next page whole: reset to the first runs of the flows it holds,
+      // the block printed that line again.
+      {"inline box in a cell going on, the block it holds printed to its end",
+       "w23 w24 w25 w26 <div style=\"float:left;height:1px\"> w33 w53 w54 w55 w56 w57 w58 w59 w60 w61 w62 w63 w64 "
+       "</div> <table><td><span style=\"display:inline-block\"><div style=\"height:177px\"> w112 </div></span></td>"
+       "</table>",
+       500, true},
       // A footnote whose call the page printed was placed on it whole: the
       // page after, resuming at the note's run (ahead of a block whose
       // lines went on), placed it again.
