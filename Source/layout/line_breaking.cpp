@@ -936,9 +936,10 @@ struct TLineBreaker {
     return std::isfinite(strut) ? std::max(h, strut) : h;
   }
 
-  // Whether an earlier page printed some of E: its first text, or the
-  // first lines of a float or absolute box it holds ahead of that text (a
-  // float kept on the page its line left goes on from there).
+  // Whether an earlier page printed some of E: its first text, the first
+  // lines of a float or absolute box it holds ahead of that text (a float
+  // kept on the page its line left goes on from there), or a table it
+  // begins with.
   bool printedBefore(const TElement* E, int Depth = 0) const {
     if (!E || !E->SelfFlow || Depth > 64) return false;
     for (const THtLineBlock* b = E->SelfFlow->FirstBlock; b; b = b->NextBlock()) {
@@ -951,7 +952,12 @@ struct TLineBreaker {
         if (carried && printedBefore(e, Depth + 1)) return true;
         continue;
       }
-      if (b->Has(trfBlock)) return printedBefore(e, Depth + 1);
+      if (b->Has(trfBlock)) {
+        // A table's text stands in its cells, not in its own flow: it
+        // printed some of it when an earlier page drew it.
+        if (e->Style() && e->Style()->Display() == dsTable) return e->StartPage >= 0 && e->StartPage < doc->Page;
+        return printedBefore(e, Depth + 1);
+      }
     }
     return false;
   }

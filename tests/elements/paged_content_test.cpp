@@ -1479,6 +1479,12 @@ TEST_F(PagedContentTest, FootnotesArePrintedOnThePageOfTheirCall) {
       {"in a zero-width float, in nested tables",
        "<div style=\"float:left;width:0px\"><table><td><table><td><span style=\"float:footnote\"> n1 n2 n3 n4 n5 "
        "</span> w67 w68 </td></table></td></table></div>"},
+      // A float holding a table goes on from the page it began on when a
+      // note's rest leaves its own rest too little room: moved on whole,
+      // it started over and printed its table twice.
+      {"in a table in a float, beside a cell taller than the page",
+       "<div style=\"float:right\"><table><td> w1 </td><td style=\"height:257px\"> <span style=\"float:footnote\"> n1 n2 "
+       "n3 n4 n5 n6 n7 n8 n9 n10 n11 </span> </td></table></div>"},
       // A note that shows no call stands where its run does. On a page
       // holding nothing else but a block of no height, the page was taken
       // for one that printed nothing, and the line after the note was lost.
