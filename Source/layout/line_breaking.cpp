@@ -939,27 +939,32 @@ struct TLineBreaker {
   // Whether an earlier page printed some of E: its first text, the first
   // lines of a float or absolute box it holds ahead of that text (a float
   // kept on the page its line left goes on from there), or a table it
-  // begins with.
-  bool printedBefore(const TElement* E, int Depth = 0) const {
-    if (!E || !E->SelfFlow || Depth > 64) return false;
+  // begins with, looking into the blocks and inline blocks it begins with
+  // (those holding nothing tell nothing).
+  bool printedBefore(const TElement* E) const { return printedFirst(E, 0) == TPrinted::Yes; }
+
+  enum class TPrinted { Yes, No, Unknown };
+  TPrinted printedFirst(const TElement* E, int Depth) const {
+    if (!E || !E->SelfFlow || Depth > 64) return TPrinted::Unknown;
     for (const THtLineBlock* b = E->SelfFlow->FirstBlock; b; b = b->NextBlock()) {
       const TElement* e = b->E;
       if (b->Hidden() || !e) continue;
-      if (b->IsText()) return doc->FPrintedItems.count({e, b->Start}) > 0;
+      if (b->IsText()) return doc->FPrintedItems.count({e, b->Start}) > 0 ? TPrinted::Yes : TPrinted::No;
       if (b->Has(trfOutofFlow)) {
         const bool carried = e->Style() && e->Style()->Float() != fFootNote &&
                              (IsFloated(e) || e->Style()->Position() == epAbsolute);
-        if (carried && printedBefore(e, Depth + 1)) return true;
+        if (carried && printedFirst(e, Depth + 1) == TPrinted::Yes) return TPrinted::Yes;
         continue;
       }
-      if (b->Has(trfBlock)) {
-        // A table's text stands in its cells, not in its own flow: it
-        // printed some of it when an earlier page drew it.
-        if (e->Style() && e->Style()->Display() == dsTable) return e->StartPage >= 0 && e->StartPage < doc->Page;
-        return printedBefore(e, Depth + 1);
-      }
+      const TDisplayStyle d = e->Style() ? e->Style()->Display() : dsInline;
+      // A table's text stands in its cells, not in its own flow: it
+      // printed some of it when an earlier page drew it.
+      if (d == dsTable || d == dsInlineTable)
+        return e->StartPage >= 0 && e->StartPage < doc->Page ? TPrinted::Yes : TPrinted::No;
+      if (b->Has(trfBlock) || d == dsInlineBlock)
+        if (const TPrinted p = printedFirst(e, Depth + 1); p != TPrinted::Unknown) return p;
     }
-    return false;
+    return TPrinted::Unknown;
   }
 
   void layOut(TElement* E) {

@@ -1485,6 +1485,14 @@ TEST_F(PagedContentTest, FootnotesArePrintedOnThePageOfTheirCall) {
       {"in a table in a float, beside a cell taller than the page",
        "<div style=\"float:right\"><table><td> w1 </td><td style=\"height:257px\"> <span style=\"float:footnote\"> n1 n2 "
        "n3 n4 n5 n6 n7 n8 n9 n10 n11 </span> </td></table></div>"},
+      // The same when an empty block stands ahead of the table, or the
+      // table stands in an inline block.
+      {"in a table after an empty block in a float",
+       "<div style=\"float:right\"><div></div><table><td> w1 </td><td style=\"height:257px\"> <span style=\"float:footnote\"> n1 "
+       "n2 n3 n4 n5 n6 n7 n8 n9 n10 n11 </span> </td></table></div>"},
+      {"in a table in an inline block in a float",
+       "<div style=\"float:right\"><span style=\"display:inline-block\"><table><td> w1 </td><td style=\"height:257px\"> <span "
+       "style=\"float:footnote\"> n1 n2 n3 n4 n5 n6 n7 n8 n9 n10 n11 </span> </td></table></span></div>"},
       // A note that shows no call stands where its run does. On a page
       // holding nothing else but a block of no height, the page was taken
       // for one that printed nothing, and the line after the note was lost.
