@@ -555,6 +555,21 @@ class THtDocument : public TElement {
     int InnerFloatMovedPage = -2;  // the last page a float in its flow moved on from whole
   };
   std::unordered_map<const TElement*, TFloatPlace> FFloatPlaces;
+  // Paged output: where the line held each inline box the page end cut
+  // the line at, the box going on or moving on whole (its left edge from
+  // the line's start beside the left floats, by the last page whose layout
+  // cut it there), and where it stood on the last page that drew the line
+  // so cut. The box starts the next page's line there: put at the line's
+  // start, it left the content after it the room it took on one tall page,
+  // and words that page wraps stayed on that line, past the paper's edge
+  // where the box's container is wider.
+  struct TInlineRestPlace {
+    int Page = -1;
+    float X = 0;
+    int GoingOnPage = -2;
+    float GoingOnX = 0;
+  };
+  std::unordered_map<const TElement*, TInlineRestPlace> FInlineRestPlaces;
   // Paged output: why each box that goes on to the next page goes on, by
   // the last page whose layout cut it so. Own: its own content (its lines,
   // the in-flow boxes it holds); ForOutOfFlow: an absolute, fixed or

@@ -152,12 +152,14 @@ class TFlow {
   // receives the first run of the line the page does not print (a box laid
   // out again where the line's alignment put it now goes on past the page
   // end, and what follows it on the line goes on after it), else is left.
+  // StartX is where the pen starts: further in on a line an earlier page
+  // cut, which goes on where it stood there.
   // With LiftTo (a line placed on an empty page whose end it passes), an
   // inline block the line's alignment puts past LiftTo->second (the page
   // end) is raised to end there, no higher than LiftTo->first nor than the
   // line's top.
   bool CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
-                       int StartX, bool IsLastLine, bool HasRTL,
+                       float StartX, bool IsLastLine, bool HasRTL,
                        const std::vector<const TElement*>* MetOnEmptyPage = nullptr,
                        THtLineBlock** PageEndsAt = nullptr, const std::pair<float, float>* LiftTo = nullptr);
   // How much of the last line's height is the bottom margin of its block

@@ -170,7 +170,7 @@ struct TLineFinisher {
   THtLineBlock* LastBox;    // the line's last run, before trailing hidden runs
   THtLineSize& LineSize;    // the metrics line breaking gathered
   const float LineSpace;    // the width the line is aligned in
-  const int StartX;         // where the pen starts
+  const float StartX;       // where the pen starts
   const bool IsLastLine;    // the last line of a paragraph (not justified)
   const bool HasRTL;        // the line holds a right-to-left run
 
@@ -187,7 +187,7 @@ struct TLineFinisher {
   THtLineBlock** PageEndsAt = nullptr;                             // see TFlow::CalcCurrentLine
   const std::pair<float, float>* LiftTo = nullptr;                 // see TFlow::CalcCurrentLine
 
-  TLineFinisher(TFlow& AF, THtLineBlock* AFirst, THtLineBlock* ALast, THtLineSize& ASize, float ASpace, int AStartX,
+  TLineFinisher(TFlow& AF, THtLineBlock* AFirst, THtLineBlock* ALast, THtLineSize& ASize, float ASpace, float AStartX,
                 bool ALastLine, bool AHasRTL)
       : F(AF),
         Owner(AF.Owner),
@@ -213,7 +213,7 @@ struct TLineFinisher {
     L->Y = F.FCurY;
     rtl = ownerRtl || firstStrongRunRTL();
     L->Align = chooseAlignment();
-    F.FCurX = float(StartX);
+    F.FCurX = StartX;
     if (L->Align == thJustify) justify();
     placeRunsAlong();
     measureWidth();
@@ -286,7 +286,7 @@ struct TLineFinisher {
   // room beside floats.
   void justify() {
     floatEdges(Owner, F.FCurY, F.FCurY + L->Height, L->LeftOffset, L->RightOffset);
-    float s = 0, c = float(StartX);
+    float s = 0, c = StartX;
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
       if (r->InFlow() && r->Has(trfSpace)) s += r->LogicalWidth;
       if (!r->Has(trfBlock) && !r->Has(trfOutofFlow)) c += r->LogicalWidth;
@@ -320,7 +320,7 @@ struct TLineFinisher {
       // A block stands at the line's start: the edges of the inlines that
       // open before it (their start margin, border and padding) belong to
       // the line ahead of it, not to the block's place.
-      if (r->Has(trfBlock) && !r->Has(trfOutofFlow)) F.FCurX = float(StartX);
+      if (r->Has(trfBlock) && !r->Has(trfOutofFlow)) F.FCurX = StartX;
       r->Left = F.FCurX;
       r->Line = F.Line;
       if (r->Has(trfInlineStart) && r->E && r->E->LineBlocks.Count() > 1) r->E->LineBlocks.Get(1)->Line = F.Line;
@@ -992,7 +992,7 @@ struct TLineFinisher {
 }  // namespace
 
 bool TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, THtLineSize& LineSize, float LineSpace,
-                            int StartX, bool IsLastLine, bool HasRTL,
+                            float StartX, bool IsLastLine, bool HasRTL,
                             const std::vector<const TElement*>* MetOnEmptyPage, THtLineBlock** PageEndsAt,
                             const std::pair<float, float>* LiftTo) {
   TLineFinisher line(*this, FirstBox, LastBox, LineSize, LineSpace, StartX, IsLastLine, HasRTL);

@@ -432,6 +432,7 @@ struct TLineBreaker {
   bool ownerPartEnds = false;              // the pass ended the page's part of the owner (a run or line moved on)
   bool carriedOnly = true;                 // all of the owner that goes on is boxes drawing carries (onlyCarriedBoxesGoOn)
   bool hasRTL = false;                     // it holds a right-to-left run
+  float restStart = 0;                     // where its pen starts: the place of a box going on from an earlier page
   TElement* metricsElement = nullptr;      // the element whose metrics it took last (once per run of them)
 
   // --- The walk along the line.
@@ -675,6 +676,7 @@ struct TLineBreaker {
     l.Y = y;
     l.Align = a;
     hasContent = ownFlowBox = hasRTL = cutBox = pastPageEnd = endsPage = false;
+    restStart = 0;
     ownerDoneBefore = paged && owner->HasFlag(efCompletelyDrawn);
     size = THtLineSize{};
     avail = availableWidth(true);
@@ -1058,6 +1060,8 @@ struct TLineBreaker {
       penEnd = F.FCurX;
       return TRunStep::EndLine;
     }
+    const float penBefore = F.FCurX;
+    if (paged && !prev) keepRestInPlace(E);
     r->Left = F.FCurX;
     r->Top = F.FCurY;
     E->MoveRectsTo(r->Left, r->Top);
@@ -1068,6 +1072,16 @@ struct TLineBreaker {
     const bool ownerComplete = owner->HasFlag(efCompletelyDrawn);
     layOut(E);
     r->Flags.Include(trfProcessed);
+    // Laid out on this page, a box kept where it stood may have grown too
+    // wide for what its place leaves (the floats that narrowed it there are
+    // gone): it starts the line. Its lines were cut for its height, which
+    // does not move.
+    if (restStart > 0 && F.FCurX + r->LogicalWidth - 0.5f > avail) {
+      F.FCurX = penBefore;
+      restStart = 0;
+      r->Left = F.FCurX;
+      E->MoveRectsTo(r->Left, r->Top);
+    }
     if (F.FCurX + r->LogicalWidth - 0.5f > avail && !breakPoint && !wordBreakPoint) {
       const float laidOutAt = F.FCurY;
       lowerBesideFloats(F.FCurX + r->LogicalWidth, r->YSize());
@@ -1120,6 +1134,7 @@ struct TLineBreaker {
   TRunStep cutAtPageEnd(TElement* E) {
     if (FlowShowsOnPage(*E->SelfFlow) || (!pageHasContent && !prev)) {
       cutBox = true;
+      noteLineGoesOnAt(E);
       return TRunStep::Next;
     }
     r->Flags.Exclude(trfProcessed);
@@ -1136,7 +1151,34 @@ struct TLineBreaker {
       exitValue = false;
       return TRunStep::Leave;
     }
+    noteLineGoesOnAt(E);
     return endLineAt(prev);
+  }
+
+  // The page end cuts the line at E, which goes on (its rest, or all of
+  // it) at the start of the next page's line: where it stands on this line.
+  void noteLineGoesOnAt(TElement* E) {
+    if (vertical) return;
+    THtDocument::TInlineRestPlace& place = doc->FInlineRestPlaces[E];
+    place.Page = doc->Page;
+    place.X = r->Left + leftIndent;
+  }
+
+  // An inline box that goes on from where an earlier page cut its line
+  // starts this page's line where it stood there, when it fits there
+  // beside the floats of this page: what follows it on the line then
+  // wraps where one tall page wraps it.
+  void keepRestInPlace(TElement* E) {
+    if (vertical || F.Line != 0 || doc->Page < 1 || (owner->Style() && owner->Style()->CalculatedDirection() == cdRTL))
+      return;
+    const auto place = doc->FInlineRestPlaces.find(E);
+    // Pages between may have printed none of the flow (the rest of a box
+    // beside it filled them): the box is still where the line goes on.
+    if (place == doc->FInlineRestPlaces.end() || place->second.GoingOnPage < 0 ||
+        place->second.GoingOnPage >= doc->Page)
+      return;
+    const float x = place->second.GoingOnX - leftIndent;
+    if (x > F.FCurX && x + E->CalcWidth() <= avail + 0.01f) F.FCurX = restStart = x;
   }
 
   void advanceToTabStop() {
@@ -1477,7 +1519,7 @@ struct TLineBreaker {
     // Only a line placed past the page end can be raised onto the page.
     std::pair<float, float> liftTo;
     if (pastPageEnd) liftTo = pageSpan();
-    if (F.CalcCurrentLine(lineStart, cursor, size, lineSpace, 0, Last || done, hasRTL, &metOnEmptyPage,
+    if (F.CalcCurrentLine(lineStart, cursor, size, lineSpace, restStart, Last || done, hasRTL, &metOnEmptyPage,
                           paged && !ownerFixed ? &pageEndsAt : nullptr, pastPageEnd ? &liftTo : nullptr))
       result = true;
     F.FFloatBelowLine = std::numeric_limits<float>::infinity();

@@ -306,6 +306,18 @@ void passFinishedRuns(TElement& Owner, TFlow& Flow) {
   }
   if (movedOn)
     if (THtDocument* doc = Owner.Document) doc->NotePassed(first, passed);
+  // The inline box the next page's line resumes with (after the floats
+  // and absolute boxes carried ahead of it), where this page's layout cut
+  // the line at it, starts that line where it stood.
+  THtDocument* doc = Owner.Document;
+  THtLineBlock* next = Flow.FirstNonPrintedBlock;
+  while (next && (next->Hidden() || next->Has(trfOutofFlow))) next = next->NextBlock();
+  if (doc && next && next->E)
+    if (auto it = doc->FInlineRestPlaces.find(next->E);
+        it != doc->FInlineRestPlaces.end() && it->second.Page == doc->Page) {
+      it->second.GoingOnPage = doc->Page;
+      it->second.GoingOnX = it->second.X;
+    }
 }
 
 // Paged output paints only the runs layout gave the current page, and passes

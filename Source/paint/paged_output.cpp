@@ -322,6 +322,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   FCarriedBoxPages.clear();
   FInsetPlaces.clear();
   FFloatPlaces.clear();
+  FInlineRestPlaces.clear();
   FGoesOn.clear();
   FEmptyRests.clear();
   FPrintedItems.clear();
@@ -649,6 +650,7 @@ void THtDocument::EndPaging() {
   FCarriedBoxPages.clear();
   FInsetPlaces.clear();
   FFloatPlaces.clear();
+  FInlineRestPlaces.clear();
   FGoesOn.clear();
   FEmptyRests.clear();
   RestoreCarriedRuns();

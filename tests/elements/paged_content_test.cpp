@@ -1230,6 +1230,20 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "</div> <table><td><span style=\"display:inline-block\"><div style=\"height:177px\"> w112 </div></span></td>"
        "</table>",
        500, true},
+      // An inline box the page end cuts its line at, going on or moving on
+      // whole, starts the next page's line where it stood: put at the
+      // line's start, it left the text after it room on that line in a
+      // cell wider than the paper, where one tall page wraps it, and the
+      // text stood past the paper's edge.
+      {"text after the rest of an inline box in a cell wider than the paper",
+       "<table><td><span style=\"display:inline-block;width:44px\"></span></td><tr><td></td><td>w47 "
+       "<span style=\"display:inline-block;width:65px\"><span style=\"display:inline-block;height:40px;width:120px\">"
+       "</span> w128</span> w131</td></tr></table>",
+       500, true},
+      {"text after an inline box moved on whole in a cell wider than the paper",
+       "<table><td><ul>w65</ul></td><td>w66 w67 w68 <span style=\"display:inline-block;width:44px\">"
+       "<span style=\"display:inline-block;height:79px;width:88px\"></span></span> w95</td></table>",
+       500, true},
       // A footnote whose call the page printed was placed on it whole: the
       // page after, resuming at the note's run (ahead of a block whose
       // lines went on), placed it again.
