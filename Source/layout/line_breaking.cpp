@@ -885,6 +885,7 @@ struct TLineBreaker {
     if (paged && !ownerFixed) {
       holdRestOfPage(E);
       showsAllItsHeight(E);
+      showsItsSetHeight(E);
     }
     avail = availableWidth(true);
     if (F.FCurX > avail && wrapAllowed && (breakPoint || wordBreakPoint)) {
@@ -922,6 +923,20 @@ struct TLineBreaker {
     if (E->HasFlag(efCompletelyDrawn)) return;
     if (doc->OwnContentGoesOn(E)) return;
     doc->SetSliced(E, E->InnerHeight, E->InnerHeight);
+  }
+
+  // A float of a set height whose content goes on over pages has shown
+  // this page's part of that height, as a block of a set height has: the
+  // next page holds only the rest. Given the whole height again, a float
+  // whose lines overflow it took room there beside what one tall page has
+  // below it.
+  void showsItsSetHeight(TElement* E) {
+    float set = 0;
+    if (E->HasFlag(efCompletelyDrawn) || !doc->OwnContentGoesOn(E) || E->IsReplacedElement() ||
+        !(SetHeightOf(E, set) || E->MinHeight() > 0))
+      return;
+    const float shown = doc->PageBottom() - surfaceTop - contentTop - E->InnerRect().Top;
+    if (shown >= 1) doc->SetSliced(E, shown, E->InnerHeight);
   }
 
   // The height the line has so far. Once it holds content it holds the

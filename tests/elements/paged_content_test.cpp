@@ -1244,6 +1244,14 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<table><td><ul>w65</ul></td><td>w66 w67 w68 <span style=\"display:inline-block;width:44px\">"
        "<span style=\"display:inline-block;height:79px;width:88px\"></span></span> w95</td></table>",
        500, true},
+      // A float of a set height whose lines overflow it and go on has shown
+      // all of that height on its first page: given it again on the next,
+      // it took room beside what one tall page has below its box, and in a
+      // cell wider than the paper that stood past the paper's edge.
+      {"text below a float of a set height whose overflowing lines go on",
+       "<table><td><div style=\"float:left;width:120px;height:23px\">" + words(1, 30) +
+           "</div><div style=\"height:70px;width:200px\"></div>w31</td></table>",
+       500, true},
       // A footnote whose call the page printed was placed on it whole: the
       // page after, resuming at the note's run (ahead of a block whose
       // lines went on), placed it again.
