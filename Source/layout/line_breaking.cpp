@@ -1172,8 +1172,11 @@ struct TLineBreaker {
 
   // The page end cuts the line at E, which goes on (its rest, or all of
   // it) at the start of the next page's line: where it stands on this line.
+  // Not on a page's first line that goes on from an earlier page where
+  // that page did not note where: it may be the rest of a line another
+  // page end cut, standing further left than the line it belongs to.
   void noteLineGoesOnAt(TElement* E) {
-    if (vertical) return;
+    if (vertical || (F.Line == 0 && restStart == 0 && lineStart != F.FirstBlock)) return;
     THtDocument::TInlineRestPlace& place = doc->FInlineRestPlaces[E];
     place.Page = doc->Page;
     place.X = r->Left + leftIndent;

@@ -1244,6 +1244,14 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<table><td><ul>w65</ul></td><td>w66 w67 w68 <span style=\"display:inline-block;width:44px\">"
        "<span style=\"display:inline-block;height:79px;width:88px\"></span></span> w95</td></table>",
        500, true},
+      // Nor does a page's first line that is the rest of a line an earlier
+      // page end cut (here before a footnote's call) note where it cuts at
+      // such a box: it stands further left than the line it belongs to.
+      {"inline box cut on the rest of a line an earlier page end cut",
+       "w1 <table><td> w6 <span style=\"float:footnote\"> </span> w10 <span style=\"display:inline-block;width:70px\">"
+       "<div style=\"float:right;width:79px;height:77px\"> </div> w27 </span> w51 w52 <tr><td>"
+       "<div style=\"width:200px\"></div></td></tr></td></table>",
+       500, true},
       // A float of a set height whose lines overflow it and go on has shown
       // all of that height on its first page: given it again on the next,
       // it took room beside what one tall page has below its box, and in a
