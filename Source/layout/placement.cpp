@@ -134,8 +134,10 @@ void TElement::PlaceFloat(TFlow* Flow) {
     y = map->FindLinePosition(w, bottom, h, this, li, ri, clearLeft, clearRight);
   }
   if (!left && Flow && Flow->FCurX > c->InnerWidth - ri - w) {
+    // The line starts where the pen stands: its entry keeps the place the
+    // last layout gave it until the line is finished.
     const THtLineInfo* l = Flow->CurrentLine();
-    y = std::max(y, l->Y + l->Height);
+    y = std::max(y, Flow->FCurY + l->Height);
   }
   float x = left ? li : c->InnerWidth - ri - w;
   if (THtDocument* doc = Document; doc && doc->Paged && doc->Page >= 0) {

@@ -1290,6 +1290,16 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<span style=\"display:inline-block;height:40px\"></span> "
        "<span style=\"display:inline-block;height:0;width:0\">w1 w2 w3 w4 w5</span> w6",
        500, true},
+      // A right float wider than the room beside its line goes below the
+      // line only when the line holds something before it, below where the
+      // line now starts. Read from the line's entry, which still held the
+      // place the last page's layout gave it, the rest of such a float in a
+      // box of no width stood below the page end, printed nowhere, and the
+      // page after lost the text below it.
+      {"right float wider than a box of no width going on",
+       "<div style=\"width:0\"><div style=\"float:right\">aa bb cc dd ee ff gg hh</div> "
+       "<span style=\"display:inline-block;height:75px\">w1</span> w2</div>",
+       500, true},
   };
   for (const auto& c : cases) {
     const std::string html =
