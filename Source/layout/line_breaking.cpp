@@ -1399,7 +1399,7 @@ struct TLineBreaker {
       // would otherwise keep it off every page.
       const bool heldOff = lineTop > 0 && lineTop >= doc->PageBottom();
       const bool forced = doc->FPlaceNextLine && columns == 1 && !heldOff;
-      const bool placeAnyway = forced || (!pageHasContent && columns == 1 && !heldOff &&
+      const bool placeAnyway = forced || (!pageHasContent && columns == 1 && !heldOff && !belowFloatGoingOn() &&
                                           (notes > 0 || lineTop + lineHeight > doc->PageBottom()));
       // A line placed on an empty page as no later page holds it either
       // leaves nothing of its owner for the next page: marking the owner
@@ -1434,6 +1434,22 @@ struct TLineBreaker {
     ownerGoesOn();
     F.LastBlocktoPrint = F.FirstNonPrintedBlock;
     return true;
+  }
+
+  // Whether the line stands below a float whose own lines go on to the
+  // next page: the float shows them on this page, and the line comes after
+  // its rest, on a later one. Placed here as the page's only content, it
+  // was drawn over the float's last lines.
+  bool belowFloatGoingOn() const {
+    if (!floats || !floats->HasBands()) return false;
+    for (const TBlockSide* side : {floats->Left.get(), floats->Right.get()})
+      for (const TBlockSideRec& b : side->Bands) {
+        const auto* e = static_cast<const TElement*>(b.Element);
+        if (e && b.Bottom <= F.FCurY + 0.5f && !e->HasFlag(efCompletelyDrawn) && doc->OwnContentGoesOn(e) &&
+            e->SelfFlow && FlowShowsOnPage(*e->SelfFlow))
+          return true;
+      }
+    return false;
   }
 
   // Floats at the start of a line that moves to the next page were placed

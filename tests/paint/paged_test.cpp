@@ -1179,11 +1179,15 @@ TEST_F(PagedTest, FloatsMovedDownAreCutWhereTheyStand) {
 // page as tall as the content it shows there: the rest of its height was
 // taken as what the min-height left, none, and what follows it in its flow
 // was printed over its last lines (on a 64-pixel page of ten-pixel Ahem).
+// So was a line finding no room beside a float going on, on a page
+// holding nothing but that float: it was placed there as on an empty page,
+// raised from below the float onto it; it comes after the float's rest.
 TEST_F(PagedTest, ContentAfterABoxOfAMinHeightThatGoesOnStandsBelowIt) {
   const String lines = u"a0<br>a1<br>a2<br>a3<br>a4<br>a5<br>a6<br>a7";
   const String cases[] = {
       u"<div style=\"min-height:10px\">" + lines + u"</div><p style=\"margin:0\">z0</p>",
       u"<div style=\"min-height:10px\">" + lines + u"</div><div style=\"float:left;width:40px\">z0</div>",
+      u"<div style=\"float:left;width:100%\">" + lines + u"</div>z0",
   };
   for (const String& body : cases) {
     auto d = Print(u"<style>body{margin:0;font:10px/1 Ahem}</style>" + body);
