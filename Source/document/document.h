@@ -579,6 +579,10 @@ class THtDocument : public TElement {
     int ForOutOfFlow = -2;
   };
   std::unordered_map<const TElement*, TGoesOn> FGoesOn;
+  // Notes that this page's layout cut E's content: E and the boxes holding
+  // it go on for their own content, those above an absolute, fixed or
+  // running box on the way up for that box.
+  void NoteGoesOn(const TElement* E);
   // Whether this page's layout cut E's own content.
   bool OwnContentGoesOn(const TElement* E) const {
     const auto it = FGoesOn.find(E);

@@ -93,6 +93,17 @@ float THtDocument::ShownAbove(const TElement* E) {
   return s.Before;
 }
 
+void THtDocument::NoteGoesOn(const TElement* E) {
+  if (!Paged) return;
+  bool throughOutOfFlow = false;
+  for (const TElement* e = E; e; e = e->Parent()) {
+    TGoesOn& why = FGoesOn[e];
+    (throughOutOfFlow ? why.ForOutOfFlow : why.Own) = Page;
+    const TElementPosition pos = e->Style() ? e->Style()->Position() : epStatic;
+    if (pos == epAbsolute || pos == epFixed || pos == epRunning) throughOutOfFlow = true;
+  }
+}
+
 void THtDocument::NoteShownAbove() {
   if (Page < 0) return;
   const float pageEnd = PageBottom();

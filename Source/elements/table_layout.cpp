@@ -768,6 +768,7 @@ bool TTableElement::sliceRow(TTableRow* R, float Room) {
     }
     doc->SetSliced(cell, shown, cell->InnerHeight);
     cell->SetFlag(efCompletelyDrawn, false, true, false);
+    doc->NoteGoesOn(cell);
     cut = true;
   }
   // The cut row is what this page shows: the page holds content, so paging
@@ -910,6 +911,7 @@ bool TTableElement::pagedRows(float Caption) {
   if (avoids(this) && fLastBodyRow < nb - 1 && !F) {
     fLastBodyRow = -1;
     SetFlag(efCompletelyDrawn, false, true, true);
+    doc.NoteGoesOn(this);
     fFirstBodyRow = 0;
     return false;
   }
@@ -928,7 +930,10 @@ bool TTableElement::pagedRows(float Caption) {
   }
   // A page always takes at least one row.
   if (fLastBodyRow < fFirstBodyRow && !placed && h == 0 && nb > 0) fLastBodyRow = std::min(nb - 1, fFirstBodyRow);
-  if (fLastBodyRow < nb - 1) SetFlag(efCompletelyDrawn, false, true, false);
+  if (fLastBodyRow < nb - 1) {
+    SetFlag(efCompletelyDrawn, false, true, false);
+    doc.NoteGoesOn(this);
+  }
   // The rows this page took are content of the page whether they hold
   // text or not (a cell of a set height and nothing in it): a page holding
   // only such rows, the next one passing the page end, goes on to the rows
@@ -1065,7 +1070,10 @@ bool TTableElement::CalcLayout() {
     run->Ascent = run->LogicalHeight;
   }
   CalcRects();
-  if (last < RowCount - 1) SetFlag(efCompletelyDrawn, false, true, false);
+  if (last < RowCount - 1) {
+    SetFlag(efCompletelyDrawn, false, true, false);
+    if (Document) Document->NoteGoesOn(this);
+  }
   if (fBorderCollapse && hasBorders(this)) OuterRect.Right -= BorderRight / 2;
   fitToRows(THead);
   if (TBodies)

@@ -70,16 +70,8 @@ void continuesLater(TElement* E, bool Descendants = false) {
   // A float whose own content goes on, not only an absolute box it holds,
   // keeps its place on the next page (TElement::PlaceFloat); a box going
   // on only for such boxes has no rest of its own there.
-  bool throughOutOfFlow = false;
-  for (TElement* e = E; e; e = e->Parent()) {
-    e->ExcludeFlag(efCompletelyDrawn);
-    if (THtDocument* doc = e->Document; doc && doc->Paged) {
-      THtDocument::TGoesOn& why = doc->FGoesOn[e];
-      (throughOutOfFlow ? why.ForOutOfFlow : why.Own) = doc->Page;
-    }
-    const TElementPosition pos = e->Style() ? e->Style()->Position() : epStatic;
-    if (pos == epAbsolute || pos == epFixed || pos == epRunning) throughOutOfFlow = true;
-  }
+  for (TElement* e = E; e; e = e->Parent()) e->ExcludeFlag(efCompletelyDrawn);
+  if (E && E->Document) E->Document->NoteGoesOn(E);
 }
 
 // Undoes what this page's layout did to a box that moves on to the next
@@ -1710,8 +1702,12 @@ struct TLineBreaker {
       float set = 0;
       const float shown = pageLimit - q->InnerRect().Top;
       if (columns == 1 && shown >= 1 && !q->InFixedContainer() && !q->IsReplacedElement() &&
-          (SetHeightOf(q, set) || q->MinHeight() > 0))
+          (SetHeightOf(q, set) || q->MinHeight() > 0)) {
         doc->SetSliced(q, shown, q->InnerHeight);
+        // With height left for the next page it goes on itself, whatever
+        // its content goes on for: a float holding it has a rest of its own.
+        if (q->InnerHeight - shown > 0.5f) doc->NoteGoesOn(q);
+      }
       return false;
     }
     if (!(q->OuterRect.Bottom - q->OuterRect.Top > 0) || q->InFixedContainer()) return false;

@@ -1300,6 +1300,21 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<div style=\"width:0\"><div style=\"float:right\">aa bb cc dd ee ff gg hh</div> "
        "<span style=\"display:inline-block;height:75px\">w1</span> w2</div>",
        500, true},
+      // A float whose content goes on through a table row the page end
+      // cuts, or through a box of a set height with height left, goes on
+      // for its own content and keeps its x on the next page. Taken for one
+      // going on only for an absolute box it holds, its rest was placed
+      // afresh at the right edge, and its table's words past the paper's.
+      {"right float going on through a table's row",
+       "<div style=\"float:right;width:101px\">aa</div><div style=\"float:right;width:67px\">"
+       "<table><td style=\"height:300px\"></td></table>"
+       "<table><td><span style=\"display:inline-block;width:88px\"></span></td><td>w1</td></table></div>",
+       500, true, 60, 40},
+      {"right float going on through a box of a set height",
+       "<div style=\"float:right;width:101px\">aa</div><div style=\"float:right;width:67px\">"
+       "<div style=\"height:300px;position:relative\"><div style=\"position:absolute;top:250px\">w1</div></div>"
+       "<table><td><span style=\"display:inline-block;width:88px\"></span></td><td>w2</td></table></div>",
+       500, true, 60, 40},
   };
   for (const auto& c : cases) {
     const std::string html =
