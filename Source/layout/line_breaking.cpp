@@ -1434,11 +1434,18 @@ struct TLineBreaker {
   // was drawn over the float's last lines.
   bool belowFloatGoingOn() const {
     if (!floats || !floats->HasBands()) return false;
+    // A float the walk placed past the line's last run moves on with the
+    // line, and would find the line below it again on the next page.
+    std::vector<const TElement*> movesOn;
+    for (const THtLineBlock* x = cursor ? cursor->NextBlock() : nullptr;
+         x && (x->Has(trfOutofFlow) || x->Has(trfInlineStart) || x->Has(trfInlineEnd)); x = x->NextBlock())
+      if (x->E && IsFloated(x->E)) movesOn.push_back(x->E);
     for (const TBlockSide* side : {floats->Left.get(), floats->Right.get()})
       for (const TBlockSideRec& b : side->Bands) {
         const auto* e = static_cast<const TElement*>(b.Element);
         if (e && b.Bottom <= F.FCurY + 0.5f && !e->HasFlag(efCompletelyDrawn) && doc->OwnContentGoesOn(e) &&
-            e->SelfFlow && FlowShowsOnPage(*e->SelfFlow))
+            e->SelfFlow && FlowShowsOnPage(*e->SelfFlow) &&
+            std::find(movesOn.begin(), movesOn.end(), e) == movesOn.end())
           return true;
       }
     return false;

@@ -1310,6 +1310,14 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<table><td style=\"height:300px\"></td></table>"
        "<table><td><span style=\"display:inline-block;width:88px\"></span></td><td>w1</td></table></div>",
        500, true, 60, 40},
+      // A line that finds no room below a float whose lines go on comes
+      // after the float's rest, unless the float stands past the line's
+      // last run: it moves on with the line, which then found it ahead of
+      // it again on every page, and nothing was printed.
+      {"float going on placed past the end of a line that moves on",
+       "w1<span><i style=\"float:left;width:40px\">a1 a2 a3 a4 a5 a6 a7</i>"
+       "<b style=\"display:inline-block;width:90px\">w2</b></span>",
+       500, true},
       {"right float going on through a box of a set height",
        "<div style=\"float:right;width:101px\">aa</div><div style=\"float:right;width:67px\">"
        "<div style=\"height:300px;position:relative\"><div style=\"position:absolute;top:250px\">w1</div></div>"
