@@ -1189,6 +1189,9 @@ struct TLineBreaker {
       return;
     const float x = place->second.GoingOnX - leftIndent;
     if (x > F.FCurX && x + E->CalcWidth() <= avail + 0.01f) F.FCurX = restStart = x;
+    // Placed at the line's start here, it stands there on the pages after
+    // too, where the line goes on from this page.
+    else doc->FInlineRestPlaces.erase(place);
   }
 
   void advanceToTabStop() {

@@ -1252,6 +1252,15 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<div style=\"float:right;width:79px;height:77px\"> </div> w27 </span> w51 w52 <tr><td>"
        "<div style=\"width:200px\"></div></td></tr></td></table>",
        500, true},
+      // A box a page put at its line's start, where the place it had
+      // before left it no room beside a float going on, stays there on the
+      // pages its line goes on to: put back at that place two pages on, it
+      // left the table it holds past the paper's edge.
+      {"inline box at its line's start beside a float going on, cut again",
+       "<div style=\"height:38px\"></div><div style=\"float:right;width:62px\">w31 w32 w33</div>w34 w35 w36 w37 "
+       "<span style=\"display:inline-block;width:0\"><table><td>w226</td><td>"
+       "<span style=\"display:inline-block;height:77px\">w265</span></td></table></span>",
+       500, true},
       // A float of a set height whose lines overflow it and go on has shown
       // all of that height on its first page: given it again on the next,
       // it took room beside what one tall page has below its box, and in a
