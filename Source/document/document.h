@@ -577,12 +577,21 @@ class THtDocument : public TElement {
   struct TGoesOn {
     int Own = -2;
     int ForOutOfFlow = -2;
+    int Cut = -2;  // a table row or a box of a set height it holds was cut
   };
   std::unordered_map<const TElement*, TGoesOn> FGoesOn;
   // Notes that this page's layout cut E's content: E and the boxes holding
   // it go on for their own content, those above an absolute, fixed or
-  // running box on the way up for that box.
-  void NoteGoesOn(const TElement* E);
+  // running box on the way up for that box. With Cut, E is a table or a
+  // box of a set height the page end cut, which paging tells apart only
+  // so far as a float holding it keeps its place (KeepsPlaceGoingOn).
+  void NoteGoesOn(const TElement* E, bool Cut = false);
+  // Whether E goes on for content of its own, which its rest on the next
+  // page shows where E stood on this one.
+  bool KeepsPlaceGoingOn(const TElement* E) const {
+    const auto it = FGoesOn.find(E);
+    return it != FGoesOn.end() && (it->second.Own == Page || it->second.Cut == Page);
+  }
   // Whether this page's layout cut E's own content.
   bool OwnContentGoesOn(const TElement* E) const {
     const auto it = FGoesOn.find(E);

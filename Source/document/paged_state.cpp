@@ -93,12 +93,13 @@ float THtDocument::ShownAbove(const TElement* E) {
   return s.Before;
 }
 
-void THtDocument::NoteGoesOn(const TElement* E) {
+void THtDocument::NoteGoesOn(const TElement* E, bool Cut) {
   if (!Paged) return;
   bool throughOutOfFlow = false;
   for (const TElement* e = E; e; e = e->Parent()) {
     TGoesOn& why = FGoesOn[e];
-    (throughOutOfFlow ? why.ForOutOfFlow : why.Own) = Page;
+    if (Cut && throughOutOfFlow) break;
+    (throughOutOfFlow ? why.ForOutOfFlow : Cut ? why.Cut : why.Own) = Page;
     const TElementPosition pos = e->Style() ? e->Style()->Position() : epStatic;
     if (pos == epAbsolute || pos == epFixed || pos == epRunning) throughOutOfFlow = true;
   }

@@ -768,7 +768,7 @@ bool TTableElement::sliceRow(TTableRow* R, float Room) {
     }
     doc->SetSliced(cell, shown, cell->InnerHeight);
     cell->SetFlag(efCompletelyDrawn, false, true, false);
-    doc->NoteGoesOn(cell);
+    doc->NoteGoesOn(cell, true);
     cut = true;
   }
   // The cut row is what this page shows: the page holds content, so paging
@@ -911,7 +911,7 @@ bool TTableElement::pagedRows(float Caption) {
   if (avoids(this) && fLastBodyRow < nb - 1 && !F) {
     fLastBodyRow = -1;
     SetFlag(efCompletelyDrawn, false, true, true);
-    doc.NoteGoesOn(this);
+    doc.NoteGoesOn(this, true);
     fFirstBodyRow = 0;
     return false;
   }
@@ -932,7 +932,7 @@ bool TTableElement::pagedRows(float Caption) {
   if (fLastBodyRow < fFirstBodyRow && !placed && h == 0 && nb > 0) fLastBodyRow = std::min(nb - 1, fFirstBodyRow);
   if (fLastBodyRow < nb - 1) {
     SetFlag(efCompletelyDrawn, false, true, false);
-    doc.NoteGoesOn(this);
+    doc.NoteGoesOn(this, true);
   }
   // The rows this page took are content of the page whether they hold
   // text or not (a cell of a set height and nothing in it): a page holding
@@ -1072,7 +1072,7 @@ bool TTableElement::CalcLayout() {
   CalcRects();
   if (last < RowCount - 1) {
     SetFlag(efCompletelyDrawn, false, true, false);
-    if (Document) Document->NoteGoesOn(this);
+    if (Document) Document->NoteGoesOn(this, true);
   }
   if (fBorderCollapse && hasBorders(this)) OuterRect.Right -= BorderRight / 2;
   fitToRows(THead);

@@ -1715,8 +1715,8 @@ struct TLineBreaker {
           (SetHeightOf(q, set) || q->MinHeight() > 0)) {
         doc->SetSliced(q, shown, q->InnerHeight);
         // With height left for the next page it goes on itself, whatever
-        // its content goes on for: a float holding it has a rest of its own.
-        if (q->InnerHeight - shown > 0.5f) doc->NoteGoesOn(q);
+        // its content goes on for: a float holding it keeps its place.
+        if (q->InnerHeight - shown > 0.5f) doc->NoteGoesOn(q, true);
       }
       return false;
     }

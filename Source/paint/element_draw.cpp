@@ -388,7 +388,7 @@ void BaseDraw(TElement& E, TFlow* Flow, const THtDrawInfo& DI) {
   if (paged && !E.HasFlag(efCompletelyDrawn) && &E != doc) doc->FContinuing.push_back(&E);
   if (paged && !E.HasFlag(efCompletelyDrawn) && IsFloated(&E))
     if (auto it = doc->FFloatPlaces.find(&E);
-        it != doc->FFloatPlaces.end() && it->second.Page == doc->Page && doc->OwnContentGoesOn(&E)) {
+        it != doc->FFloatPlaces.end() && it->second.Page == doc->Page && doc->KeepsPlaceGoingOn(&E)) {
       // Where it stands once its line is set and it is drawn, not where it
       // was placed first: laying a line out again can move its floats.
       it->second.GoingOnPage = doc->Page;

@@ -1319,6 +1319,14 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<table><td style=\"height:300px\"></td></table>"
        "<table><td><span style=\"display:inline-block;width:88px\"></span></td><td>w1</td></table></div>",
        500, true, 60, 40},
+      // A table cut at the page end keeps the place of a float holding it,
+      // and only that: taken for the float's own content going on, it kept
+      // the float's whole set height on every later page, which then
+      // printed nothing, and paging ended with what the float held.
+      {"float of a set height overflowed by a table going on",
+       "<div style=\"float:left;height:40px\"><table><td style=\"height:656px\"> </td><tr>"
+       "<td style=\"width:0px\"><span style=\"float:footnote\">w55 w56 w57</span></td></tr></table> w274 </div>",
+       500, true},
       // A line that finds no room below a float whose lines go on comes
       // after the float's rest, unless the float stands past the line's
       // last run: it moves on with the line, which then found it ahead of
