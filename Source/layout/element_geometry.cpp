@@ -275,18 +275,34 @@ int TElement::EndLine() const {
 
 namespace {
 
+void printedBottoms(const TFlow& Flow, std::vector<float>& Out, int Depth);
+
+// Where a box ends on the surface, and the boxes it holds: the lower of its
+// own bottom and its lines', which may run on below a box of fixed height.
+// A table's row groups and rows lay out no runs of their own: their cells
+// stand in their flows' stead.
+void boxBottoms(const TElement& E, std::vector<float>& Out, int Depth) {
+  if (Depth >= 64 || !E.Style() || !E.SelfFlow) return;
+  const float top = E.SurfaceTop();
+  Out.push_back(std::max(top + E.OuterRect.Bottom - E.MarginBottom, top + E.InnerRect().Top + E.SelfFlow->FHeight));
+  if (const TDisplayStyle d = DisplayOf(&E); d != dsTableRowGroup && d != dsTableRow) {
+    printedBottoms(*E.SelfFlow, Out, Depth + 1);
+    return;
+  }
+  const THtNodeList* l = E.ChildNodeList();
+  for (int i = 0; l && i < l->Count(); ++i)
+    if (const TElement* c = AsElement(static_cast<THtNode*>(l->List()[i]))) boxBottoms(*c, Out, Depth + 1);
+}
+
 // Where the boxes among the runs a flow prints on this page, and the boxes
-// those hold, end on the surface: the lower of each box's own bottom and
-// its lines', which may run on below a box of fixed height.
+// those hold, end on the surface.
 void printedBottoms(const TFlow& Flow, std::vector<float>& Out, int Depth) {
   for (const THtLineBlock* x = Flow.FirstBlocktoPrint; x && x != Flow.LastBlocktoPrint; x = x->NextBlock()) {
     const TElement* e = x->E;
     if (!e || x->IsText() || x->Has(trfInlineStart) || x->Has(trfInlineEnd) || !e->Style() || !e->SelfFlow ||
         e->SelfFlow.get() == &Flow || (x->Has(trfOutofFlow) && !x->Has(trfProcessed)))
       continue;
-    const float top = e->SurfaceTop();
-    Out.push_back(std::max(top + e->OuterRect.Bottom - e->MarginBottom, top + e->InnerRect().Top + e->SelfFlow->FHeight));
-    if (Depth < 64) printedBottoms(*e->SelfFlow, Out, Depth + 1);
+    boxBottoms(*e, Out, Depth);
   }
 }
 

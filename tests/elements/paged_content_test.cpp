@@ -1221,6 +1221,14 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
       // off the paper.
       {"middle-aligned cell holding a box taller than the page",
        "<table><tr><td><span style=\"height:171px;display:inline-block\">w1</span>w2</td></tr></table>"},
+      // A cell the page does not cut moves down by its alignment only so
+      // far as its lines stay on the page, the lines overflowing a box of
+      // no height in a table it holds too: sought in its own flow alone,
+      // they were moved past the page end and printed nowhere.
+      {"bottom-aligned cell holding a table whose box of no height its lines overflow",
+       "<table><td style=\"vertical-align:bottom\"><table><td><span style=\"display:inline-block;height:0;width:0\">"
+       "w1 w2 w3 w4</span></td></table></td><td style=\"height:50px\"></td></table>",
+       500, true},
       // An inline box in a cell that shows nothing on a page (the block it
       // holds goes on, its one line printed on the page before) moves to
       // the next page whole: reset to the first runs of the flows it holds,
