@@ -1808,6 +1808,27 @@ TEST_F(PagedTest, TextPushedPastTheEdgeBesideAFloatsRestIsExplained) {
   }
 }
 
+// A footnote is drawn in the footnote area, not placed beside floats: its
+// rest, or a note whose call the page did not print, moves no float. Taken
+// for a float whose rest moved, it left every word past the edge on the
+// pages after it unexplained: here a float of no width that follows the
+// call to the next page stands at the right edge there, without the float
+// it stood against, its text past the edge, as paging placed it.
+TEST_F(PagedTest, AFootnoteGoingOnIsNoFloatWhoseRestMoved) {
+  const String page =
+      u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem}</style><div style='float:right'> w107 w108 w109 </div> "
+      u"<div style='width:0'><span style='float:footnote'> w116 w117 w118 </span> </div> "
+      u"<div style='float:right;width:0'> w186 w187 w188 w189 w191 w197 w198 </div>";
+  const auto tall = printWatched(page, 40, 5000);
+  ASSERT_TRUE(WordsPastRightEdge(*tall.Doc).empty()) << pageWords(*tall.Doc);
+  const auto paper = printWatched(page, 40, 25);
+  ASSERT_EQ(WordsPastRightEdge(*paper.Doc).count("w198"), 1u) << pageWords(*paper.Doc);
+  for (size_t i = 0; i < paper.Watch->Pages.size(); ++i)
+    EXPECT_NE(paper.Watch->Pages[i], TGoingOnFloats::Moved) << "page " << i << ": " << pageWords(*paper.Doc);
+  EXPECT_TRUE(ExplainWordsPastRightEdge(*paper.Doc, *paper.Watch, *tall.Watch, TPastEdgeReasons::PlacingByPaging)
+                  .Unexplained.empty());
+}
+
 // Paging places boxes otherwise than one tall page does. A float the page
 // end cuts moves to the next page with what follows it; there the float
 // after it stands beside it, not below the first, and its list's text,

@@ -132,8 +132,11 @@ void TGoingOnFloatWatch::PageDone(THtDocument& Doc, int Page) {
       here = TGoingOnFloats::Moved;
     else if (here == TGoingOnFloats::None) here = TGoingOnFloats::KeptX;
   GoingOn.clear();
+  // A footnote stands in the footnote area, beside no float: where its
+  // rest is drawn there moves nothing else.
   for (TElement* e = Doc.NextElement(); e; e = e->NextElement())
-    if (IsFloated(e) && e->StartPage >= 0 && e->StartPage <= Page && goesOnInFlow(*e))
+    if (IsFloated(e) && e->Style()->Float() != fFootNote && e->StartPage >= 0 && e->StartPage <= Page &&
+        goesOnInFlow(*e))
       GoingOn[e] = {leftOf(*e), e->OuterRect.Left};
 
   // The runs the page drew past the edge, told by the layout runs they
