@@ -89,6 +89,12 @@ bool AbsoluteBoxPassesPageEnd(const TFlow& Flow, float PageBottom, int Depth = 0
 // a box of fixed height may hold lines below its own bottom.
 bool ContentPassesPageEnd(const TFlow& Flow, float PageBottom, int Depth = 0);
 
+// On paper: an inline box of a set height (or min-height) that passes the
+// page end, its own lines going on past it and its content Shown pixels
+// of that height above the end, has shown that part of its height; the
+// next page holds the rest.
+void ShowsPartOfSetHeight(TElement& E, float Shown);
+
 // Whether R opens an inline element that has no content but paddings,
 // borders or margins: such a run takes a line of its own height.
 bool IsEmptyInlineWithEdgesRun(const THtLineBlock* R);

@@ -568,6 +568,9 @@ struct TLineFinisher {
       *PageEndsAt = printsHere(*e->SelfFlow) ? R->NextBlock() : R;
     // The layout put the box at its run; the line's alignment placed it.
     e->PlaceBox(&F);
+    // Of a set height, it has shown the part above the page end where it
+    // now stands, not where the line's top put it.
+    ShowsPartOfSetHeight(*e, doc->PageBottom() - Owner->SurfaceTop() - Owner->InnerRect().Top - e->InnerRect().Top);
   }
 
   // A line that holds one block: its top margin collapses or clears

@@ -243,6 +243,18 @@ bool FlowShowsOnPage(const TFlow& Flow, int Depth) {
   return false;
 }
 
+// Given the whole height again on the next page, a box in a cell made the
+// cell's row pass the page end again on every page, each showing nothing
+// more, until paging ended with what followed it unprinted.
+void ShowsPartOfSetHeight(TElement& E, float Shown) {
+  THtDocument* doc = E.Document;
+  float set = 0;
+  if (!doc || E.HasFlag(efCompletelyDrawn) || !doc->OwnContentGoesOn(&E) || E.IsReplacedElement() ||
+      !(SetHeightOf(&E, set) || E.MinHeight() > 0))
+    return;
+  if (Shown >= 1 && E.InnerHeight - Shown > 0.5f) doc->SetSliced(&E, Shown, E.InnerHeight);
+}
+
 bool AbsoluteBoxPassesPageEnd(const TFlow& Flow, float PageBottom, int Depth) {
   for (const THtLineBlock* x = Flow.FirstBlocktoPrint; x && x != Flow.LastBlocktoPrint; x = x->NextBlock()) {
     const TElement* e = x->E;
@@ -1141,6 +1153,7 @@ struct TLineBreaker {
   TRunStep cutAtPageEnd(TElement* E) {
     if (FlowShowsOnPage(*E->SelfFlow) || (!pageHasContent && !prev)) {
       cutBox = true;
+      ShowsPartOfSetHeight(*E, doc->PageBottom() - surfaceTop - contentTop - E->InnerRect().Top);
       noteLineGoesOnAt(E);
       return TRunStep::Next;
     }

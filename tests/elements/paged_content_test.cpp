@@ -1343,6 +1343,16 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "w1<span><i style=\"float:left;width:40px\">a1 a2 a3 a4 a5 a6 a7</i>"
        "<b style=\"display:inline-block;width:90px\">w2</b></span>",
        500, true},
+      // An inline box of a set height whose lines the page end cuts has
+      // shown this page's part of that height: given all of it again on
+      // the next page, the cell holding it passed the page end once more,
+      // and so on each page, until a page showing nothing more ended the
+      // paging before the text after the box.
+      {"inline box of a set height cut at the page end in a cell",
+       "<span style=\"display:inline-block;height:59px\"><table><td style=\"width:66px\"><table><td>"
+       "<span style=\"display:inline-block;height:64px\">w161 w162 w163 w164 w165 w166</span></td></table>"
+       "<span style=\"display:inline-block;height:81px\"></span></td></table></span> w198",
+       500, true},
       {"right float going on through a box of a set height",
        "<div style=\"float:right;width:101px\">aa</div><div style=\"float:right;width:67px\">"
        "<div style=\"height:300px;position:relative\"><div style=\"position:absolute;top:250px\">w1</div></div>"
