@@ -1508,6 +1508,11 @@ struct TLineBreaker {
         absolutes.push_back(x);
         continue;
       }
+      // Nor do the run of a footnote whose call stands before the line (the
+      // note goes with its call) and blanks ahead of the floats: a line of
+      // those holds no text the floats pushed down.
+      if (x->Has(trfOutofFlow) && e->Style()->Float() == fFootNote && THtDocument::ShowsCall(e)) continue;
+      if (!kept && x->IsText() && x->Has(trfBlank) && !x->IsLineBreak()) continue;
       if (!x->Has(trfOutofFlow) || !x->Has(trfProcessed) || !IsFloated(e) || e->Style()->Float() == fFootNote ||
           !(surfaceTop + e->OuterRect.Top < doc->PageBottom()))
         break;

@@ -1353,6 +1353,16 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<span style=\"display:inline-block;height:64px\">w161 w162 w163 w164 w165 w166</span></td></table>"
        "<span style=\"display:inline-block;height:81px\"></span></td></table></span> w198",
        500, true},
+      // A float taller than the page, placed by the walk of a line that
+      // holds only a footnote's run (its call ended the line before) and a
+      // blank, stays on the page with the line before, as floats at the
+      // start of a line that moves on do: moved on with that line, it was
+      // placed at the next page's top, the text below it past the page end
+      // again, and so on each page, and the text was lost.
+      {"float taller than the page after a footnote's run",
+       "<div style=\"width:0\"> w1 <span style=\"float:footnote\"> </span> "
+       "<div style=\"float:left;width:1px;height:103px\"></div> w207 </div>",
+       500, true},
       {"right float going on through a box of a set height",
        "<div style=\"float:right;width:101px\">aa</div><div style=\"float:right;width:67px\">"
        "<div style=\"height:300px;position:relative\"><div style=\"position:absolute;top:250px\">w1</div></div>"
