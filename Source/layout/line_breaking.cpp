@@ -302,8 +302,10 @@ bool flowGoesOnOnlyForAbsoluteBoxes(const TElement& E, int Depth) {
         x->Has(trfInlineEnd))
       continue;
     const auto* s = c->Style();
-    if (!s || s->Float() == fFootNote) return false;
-    if (x->Has(trfOutofFlow) && s->Position() == epAbsolute) continue;
+    if (!s) return false;
+    // A footnote is placed with its call, and what of it goes on goes on
+    // in the footnote area, not in the flow.
+    if (x->Has(trfOutofFlow) && (s->Position() == epAbsolute || s->Float() == fFootNote)) continue;
     // A float going on only so is carried on past what follows it.
     if (x->Has(trfOutofFlow) && IsFloated(c) && c->SelfFlow && flowGoesOnOnlyForAbsoluteBoxes(*c, Depth + 1))
       continue;

@@ -1363,6 +1363,15 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<div style=\"width:0\"> w1 <span style=\"float:footnote\"> </span> "
        "<div style=\"float:left;width:1px;height:103px\"></div> w207 </div>",
        500, true},
+      // A block whose only part going on is an absolute box goes on only
+      // for it, a footnote it calls placed with its call whatever the
+      // note's rest: taken for content going on, the block held the text
+      // after it in the inline box for the next page, which printed it
+      // again.
+      {"block going on for an absolute box, calling a footnote, in an inline box",
+       "<span style=\"display:inline-block\"><div style=\"height:0\"> <span style=\"float:footnote\"> </span> "
+       "<div style=\"position:absolute;width:0\"> w73 w74 w75 w76 w77 </div></div> w121 </span>",
+       500, true},
       {"right float going on through a box of a set height",
        "<div style=\"float:right;width:101px\">aa</div><div style=\"float:right;width:67px\">"
        "<div style=\"height:300px;position:relative\"><div style=\"position:absolute;top:250px\">w1</div></div>"
