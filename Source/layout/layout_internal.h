@@ -89,6 +89,11 @@ bool AbsoluteBoxPassesPageEnd(const TFlow& Flow, float PageBottom, int Depth = 0
 // a box of fixed height may hold lines below its own bottom.
 bool ContentPassesPageEnd(const TFlow& Flow, float PageBottom, int Depth = 0);
 
+// On paper: whether E is a box of a set height (or min-height) whose own
+// content goes on past this page, so that each page shows its part of
+// that height.
+bool SetHeightGoesOn(const TElement& E);
+
 // On paper: an inline box of a set height (or min-height) that passes the
 // page end, its own lines going on past it and its content Shown pixels
 // of that height above the end, has shown that part of its height; the

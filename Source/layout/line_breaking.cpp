@@ -243,16 +243,20 @@ bool FlowShowsOnPage(const TFlow& Flow, int Depth) {
   return false;
 }
 
+// Whether E is a box of a set height (or min-height) whose own content
+// goes on past this page: the pages share that height out, each showing
+// its part (not a replaced element, whose picture pages cut as it stands).
+bool SetHeightGoesOn(const TElement& E) {
+  float set = 0;
+  return E.Document && !E.HasFlag(efCompletelyDrawn) && E.Document->OwnContentGoesOn(&E) && !E.IsReplacedElement() &&
+         (SetHeightOf(&E, set) || E.MinHeight() > 0);
+}
+
 // Given the whole height again on the next page, a box in a cell made the
 // cell's row pass the page end again on every page, each showing nothing
 // more, until paging ended with what followed it unprinted.
 void ShowsPartOfSetHeight(TElement& E, float Shown) {
-  THtDocument* doc = E.Document;
-  float set = 0;
-  if (!doc || E.HasFlag(efCompletelyDrawn) || !doc->OwnContentGoesOn(&E) || E.IsReplacedElement() ||
-      !(SetHeightOf(&E, set) || E.MinHeight() > 0))
-    return;
-  if (Shown >= 1 && E.InnerHeight - Shown > 0.5f) doc->SetSliced(&E, Shown, E.InnerHeight);
+  if (Shown >= 1 && E.InnerHeight - Shown > 0.5f && SetHeightGoesOn(E)) E.Document->SetSliced(&E, Shown, E.InnerHeight);
 }
 
 bool AbsoluteBoxPassesPageEnd(const TFlow& Flow, float PageBottom, int Depth) {
@@ -937,10 +941,7 @@ struct TLineBreaker {
   // whose lines overflow it took room there beside what one tall page has
   // below it.
   void showsItsSetHeight(TElement* E) {
-    float set = 0;
-    if (E->HasFlag(efCompletelyDrawn) || !doc->OwnContentGoesOn(E) || E->IsReplacedElement() ||
-        !(SetHeightOf(E, set) || E->MinHeight() > 0))
-      return;
+    if (!SetHeightGoesOn(*E)) return;
     const float shown = doc->PageBottom() - surfaceTop - contentTop - E->InnerRect().Top;
     if (shown >= 1) doc->SetSliced(E, shown, E->InnerHeight);
   }
