@@ -829,6 +829,26 @@ std::string wordsNotPrintedAsOnOnePage(const String& Page, float W, float H, boo
   return out.str();
 }
 
+// The float ends on the first page, so the lines after it on paper are
+// wider than on one tall page and break elsewhere: the inline block starts
+// a line there but follows a word on the third page, further right, and
+// the table it holds reaches past the paper's edge (a browser places it so
+// too). The word is drawn where paging put its box.
+TEST_F(PagedContentTest, AWordPastTheEdgeInABoxOnALinePagingBrokeOtherwiseIsDrawn) {
+  const String page = Utf8ToString(
+      "<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem}</style>"
+      "<div style=\"float:right;width:87px;height:47px\"> <span style=\"float:footnote\"> w2 w3 </span> </div>"
+      " w6 w7 w8 w9 w10 w11 w12 w13 w14 w15 w16 w17 w18 <span style=\"float:footnote\"> </span> w24 w25 w26 w27 w28 "
+      "<span style=\"display:inline-block;width:42px\"> <table><td> </td><td> w131 </td><tr><td> "
+      "<span style=\"display:inline-block;width:80px\"> </span> </td></tr></table></span> ");
+  auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
+  d->Parse(page);
+  DrawPastTheSides(*d);
+  d->GeneratePagesForPrint(40, 25, false, 0);
+  ASSERT_EQ(WordsPastRightEdge(*d).count("w131"), 1u) << describe(pageWords(*d->Surface));
+  EXPECT_EQ(wordsNotPrintedAsOnOnePage(page, 40, 25), "");
+}
+
 // A seed's page of the random pages that edits are tried on: four random
 // bodies in a row, so that most papers take a few pages, on paper from
 // 40 x 25 mm to A4; with Edited, the markup that random edits of it leave.

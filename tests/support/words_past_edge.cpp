@@ -62,6 +62,14 @@ bool againstFloat(const TElement& E, const std::vector<const TElement*>& Floats)
   return false;
 }
 
+// Whether Part holds words, each one a word of Text.
+bool wordsAmong(const std::string& Part, const std::string& Text) {
+  const std::vector<std::string> part = WordsOf(Part), text = WordsOf(Text);
+  return !part.empty() && std::all_of(part.begin(), part.end(), [&text](const std::string& W) {
+    return std::find(text.begin(), text.end(), W) != text.end();
+  });
+}
+
 std::vector<TPlacedRun> laidOut(THtDocument& Doc) {
   std::unordered_map<const TElement*, int> order;
   std::vector<TElement*> owners;  // every element with a flow of its own
@@ -102,10 +110,13 @@ std::vector<TPlacedRun> laidOut(THtDocument& Doc) {
                               Flow.PaintOriginX + b->X() + b->XSize(), Flow.PaintOriginY + b->Y() + b->YSize()),
                        StringToUtf8(b->DisplayText()),
                        {}};
-          for (const TElement* x : boxes) {
+          for (size_t i = 0; i < boxes.size(); ++i) {
+            const TElement* x = boxes[i];
             const float left = leftOf(*x);
-            p.Boxes.push_back(
-                TRunBox{order.at(x), p.R.Left - left, left, left + widthOf(*x), IsFloated(x) || againstFloat(*x, leftFloats)});
+            const float outer = i + 1 < boxes.size() ? leftOf(*boxes[i + 1]) : 0.0f;
+            p.Boxes.push_back(TRunBox{order.at(x), p.R.Left - left, left, left + widthOf(*x),
+                                      IsFloated(x) || againstFloat(*x, leftFloats),
+                                      !IsFloated(x) && IsInlineLevelDisplay(DisplayOf(x)), left - outer});
           }
           out.push_back(std::move(p));
         }
@@ -150,15 +161,22 @@ void TGoingOnFloatWatch::PageDone(THtDocument& Doc, int Page) {
   if (PastEdge.size() <= size_t(Page)) PastEdge.resize(size_t(Page) + 1);
   const std::vector<TPageRun> runs = Doc.Surface ? PageRuns(*Doc.Surface, Page) : std::vector<TPageRun>{};
   for (size_t i = 0; i < runs.size(); ++i) {
-    if (runs[i].R.Right <= rightEdge(Doc)) continue;
+    const bool pastEdge = runs[i].R.Right > rightEdge(Doc);
     const TRectF& d = runs[i].Drawn;
-    std::vector<TPlacedKey>& keys = PastEdge[size_t(Page)][i];
     auto covers = [&d](const TRectF& R) {
       return R.Left >= d.Left - 0.5f && R.Right <= d.Right + 0.5f && R.Top < d.Bottom && R.Bottom > d.Top;
     };
     for (const TPlacedRun& p : laid)
-      if ((covers(p.R) || covers(p.Drawn)) && runs[i].Text.find(p.Text) != std::string::npos)
-        keys.push_back(TPlacedKey{p.Key, p.Boxes, p.R.Right + runs[i].R.Left - d.Left, runs[i].R.Left - d.Left});
+      if ((covers(p.R) || covers(p.Drawn)) && runs[i].Text.find(p.Text) != std::string::npos) {
+        // Whole words only: a blank run, or a footnote call's number,
+        // matches part of any drawn text.
+        if (wordsAmong(p.Text, runs[i].Text))
+          for (const TRunBox& b : p.Boxes)
+            if (b.OnLine) FirstOnLine.emplace(b.Element, b.InLine);
+        if (pastEdge)
+          PastEdge[size_t(Page)][i].push_back(
+              TPlacedKey{p.Key, p.Boxes, p.R.Right + runs[i].R.Left - d.Left, runs[i].R.Left - d.Left});
+      }
   }
 }
 
@@ -197,15 +215,25 @@ std::map<std::string, int> WordsPastRightEdge(const THtDocument& Doc) {
 
 namespace {
 
+// Whether the box on a line stands where the first page drawing it put
+// it, elsewhere on its line than on Tall: the line before it broke
+// otherwise on paper.
+bool placedOnLineByPaging(const TRunBox& Here, const TRunBox& There, const TGoingOnFloatWatch& Watch) {
+  const auto first = Watch.FirstOnLine.find(Here.Element);
+  return Here.OnLine && first != Watch.FirstOnLine.end() && std::fabs(first->second - Here.InLine) <= 0.5f &&
+         std::fabs(Here.InLine - There.InLine) > 0.5f;
+}
+
 // Whether the run stands where Tall has it in each box holding it, up to
-// one the float map placed: what moved it is where paging put that box.
-bool movedWithItsBox(const TPlacedKey& Run, const TGoingOnFloatWatch& Tall) {
+// one the float map placed, or one on a line the page ends broke
+// otherwise: what moved it is where paging put that box.
+bool movedWithItsBox(const TPlacedKey& Run, const TGoingOnFloatWatch& Watch, const TGoingOnFloatWatch& Tall) {
   const auto t = Tall.Boxes.find(Run.Key);
   if (t == Tall.Boxes.end()) return false;
   for (size_t i = 0; i < Run.Boxes.size() && i < t->second.size(); ++i) {
     const TRunBox &here = Run.Boxes[i], &there = t->second[i];
     if (here.Element != there.Element || std::fabs(here.Offset - there.Offset) > 0.5f) return false;
-    if (here.Placed) return true;
+    if (here.Placed || placedOnLineByPaging(here, there, Watch)) return true;
   }
   return false;
 }
@@ -247,7 +275,7 @@ TWordsPastEdge ExplainWordsPastRightEdge(const THtDocument& Paper, const TGoingO
           bool asLaidOut = state == TGoingOnFloats::KeptX, placed = byPaging;
           for (const TPlacedKey& k : l->second) {
             asLaidOut = asLaidOut && Tall.Runs.count(k.Key);
-            placed = placed && (movedWithItsBox(k, Tall) || insideWideBox(k, Tall, edge));
+            placed = placed && (movedWithItsBox(k, Watch, Tall) || insideWideBox(k, Tall, edge));
           }
           explained = asLaidOut || placed;
         }

@@ -36,11 +36,15 @@ struct TRunKey {
 // A box of its own formatting context holding a run of text, in the
 // document's pixels, and the run's x from the box's left edge. Placed: the
 // box is a float, or stands against a float's right edge, where the float
-// map put it.
+// map put it. OnLine: the box stands on a line (an inline block), where
+// what precedes it there puts it; InLine: its x from the left edge of the
+// box holding it.
 struct TRunBox {
   int Element = 0;  // by place in document order, as TRunKey counts
   float Offset = 0, Left = 0, Right = 0;
   bool Placed = false;
+  bool OnLine = false;
+  float InLine = 0;
 };
 
 // A layout run a page draws past the paper's edge, the boxes holding it
@@ -63,6 +67,11 @@ struct TGoingOnFloatWatch {
   // among the page's runs, as PageRuns lists them) and the layout runs each
   // one draws; none found leaves it empty.
   std::vector<std::map<size_t, std::vector<TPlacedKey>>> PastEdge;
+  // Each box on a line, by element, and its x from the box holding it on
+  // the first page that draws text of it: a page end before it that moved
+  // its line's words otherwise than one tall page breaks them puts it
+  // elsewhere on its line, and its rest on later pages keeps that place.
+  std::map<int, float> FirstOnLine;
   void PageDone(THtDocument& Doc, int Page);
 };
 
@@ -109,8 +118,9 @@ enum class TPastEdgeReasons {
 // out the very run as it is, not only one of the same text: the same text
 // element broken at the same places, so that its box has the width it has
 // there. With PlacingByPaging, on a page where no rest moved, so is one
-// that stands where Tall has it in each box holding it up to a float or a
-// box against a float's right edge; and one whose nearest box has another
+// that stands where Tall has it in each box holding it up to a float, a
+// box against a float's right edge, or a box on a line that stands where
+// the first page drawing it put it, elsewhere than on Tall; and one whose nearest box has another
 // width than on Tall, inside a box that Tall has at the same place and
 // width reaching past the paper's edge.
 TWordsPastEdge ExplainWordsPastRightEdge(const THtDocument& Paper, const TGoingOnFloatWatch& Watch,
