@@ -570,6 +570,20 @@ class THtDocument : public TElement {
     float GoingOnX = 0;
   };
   std::unordered_map<const TElement*, TInlineRestPlace> FInlineRestPlaces;
+  // Paged output: for each box whose flow's lines a page laid out, the
+  // first run (its PagedRunKey) of the last whole line there (one that
+  // begins where the box's lines broke before the page end, not the rest
+  // of a line a page end cut): the line that moves on whole when the page
+  // ends before it. Last: that of the last page to lay one out (Page);
+  // Before: that of the page before it. A page's first line going on from
+  // an earlier page is whole only when it is that line; any other may be
+  // the rest of a line a page end cut, further left than the line it
+  // belongs to.
+  struct TWholeLineStart {
+    int Page = -2;
+    std::pair<const void*, int> Last{}, Before{};
+  };
+  std::unordered_map<const TElement*, TWholeLineStart> FWholeLineStarts;
   // Paged output: why each box that goes on to the next page goes on, by
   // the last page whose layout cut it so. Own: its own content (its lines,
   // the in-flow boxes it holds); ForOutOfFlow: an absolute, fixed or

@@ -443,6 +443,7 @@ struct TLineBreaker {
   bool carriedOnly = true;                 // all of the owner that goes on is boxes drawing carries (onlyCarriedBoxesGoOn)
   bool hasRTL = false;                     // it holds a right-to-left run
   float restStart = 0;                     // where its pen starts: the place of a box going on from an earlier page
+  bool wholeLines = false;                 // on paper, this pass's lines are whole, none the rest of a cut one
   TElement* metricsElement = nullptr;      // the element whose metrics it took last (once per run of them)
 
   // --- The walk along the line.
@@ -476,6 +477,10 @@ struct TLineBreaker {
       return false;
     }
     dropIndentOnLaterPage();
+    if (paged && !vertical && doc->Page >= 0) {
+      wholeLines = firstLineWhole();
+      if (wholeLines) noteWholeLine();
+    }
     openLine();
     // The pass scope read the owner's alignment already: reading it again
     // walks the style's ancestors a second time for every flow.
@@ -519,6 +524,7 @@ struct TLineBreaker {
       lineStart = cursor->NextBlock();
       F.FCurX = 0;
       F.NextLine();
+      if (wholeLines) noteWholeLine();
       openLine();
     }
     return finishPass();
@@ -1180,14 +1186,37 @@ struct TLineBreaker {
 
   // The page end cuts the line at E, which goes on (its rest, or all of
   // it) at the start of the next page's line: where it stands on this line.
-  // Not on a page's first line that goes on from an earlier page where
-  // that page did not note where: it may be the rest of a line another
-  // page end cut, standing further left than the line it belongs to.
+  // Not on a page's first line that goes on from an earlier page, unless
+  // it is whole (a line the page before moved on whole): it may be the
+  // rest of a line another page end cut, standing further left than the
+  // line it belongs to.
   void noteLineGoesOnAt(TElement* E) {
-    if (vertical || (F.Line == 0 && restStart == 0 && lineStart != F.FirstBlock)) return;
+    if (vertical || (F.Line == 0 && restStart == 0 && !wholeLines)) return;
     THtDocument::TInlineRestPlace& place = doc->FInlineRestPlaces[E];
     place.Page = doc->Page;
     place.X = r->Left + leftIndent;
+  }
+
+  // Whether the page's first line, starting at lineStart, is whole: the
+  // owner's first line, or the whole line the page before laid out last
+  // and then moved on. Taken for the rest of a cut line, a box its page
+  // end cut noted no place on it, its rest stood at the line's start on
+  // the next page, and what follows it stayed on its line, past the
+  // paper's edge in a container wider than the paper.
+  bool firstLineWhole() const {
+    if (lineStart == F.FirstBlock) return true;
+    const auto it = doc->FWholeLineStarts.find(owner);
+    if (it == doc->FWholeLineStarts.end()) return false;
+    const auto key = THtDocument::PagedRunKey(lineStart);
+    if (it->second.Page == doc->Page - 1) return it->second.Last == key;
+    return it->second.Page == doc->Page && it->second.Before == key;
+  }
+
+  // Notes that the line starting at lineStart is whole.
+  void noteWholeLine() {
+    THtDocument::TWholeLineStart& s = doc->FWholeLineStarts[owner];
+    if (s.Page != doc->Page) s = {doc->Page, {}, s.Page == doc->Page - 1 ? s.Last : std::pair<const void*, int>{}};
+    s.Last = THtDocument::PagedRunKey(lineStart);
   }
 
   // An inline box that goes on from where an earlier page cut its line
@@ -1204,7 +1233,15 @@ struct TLineBreaker {
         place->second.GoingOnPage >= doc->Page)
       return;
     const float x = place->second.GoingOnX - leftIndent;
-    if (x > F.FCurX && x + E->CalcWidth() <= avail + 0.01f) F.FCurX = restStart = x;
+    if (x > F.FCurX && x + E->CalcWidth() <= avail + 0.01f) {
+      F.FCurX = restStart = x;
+      // Standing where the cut line had it, it begins its line as a whole
+      // line would: so do the lines after.
+      if (!wholeLines) {
+        wholeLines = true;
+        noteWholeLine();
+      }
+    }
     // Placed at the line's start here, it stands there on the pages after
     // too, where the line goes on from this page.
     else doc->FInlineRestPlaces.erase(place);

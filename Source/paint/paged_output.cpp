@@ -323,6 +323,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   FInsetPlaces.clear();
   FFloatPlaces.clear();
   FInlineRestPlaces.clear();
+  FWholeLineStarts.clear();
   FGoesOn.clear();
   FEmptyRests.clear();
   FPrintedItems.clear();
@@ -651,6 +652,7 @@ void THtDocument::EndPaging() {
   FInsetPlaces.clear();
   FFloatPlaces.clear();
   FInlineRestPlaces.clear();
+  FWholeLineStarts.clear();
   FGoesOn.clear();
   FEmptyRests.clear();
   RestoreCarriedRuns();

@@ -1649,6 +1649,18 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<span style='margin-right:60px'></span>"
        u"<div>aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx yy zz</div>",
        40, 25},
+      // A line the page end moves on whole, where the rest of an inline
+      // box on it will go on again, begins the next page as it began on
+      // the page before: the box's place on it is noted there too. Taken
+      // for the rest of a line cut in the middle, it noted none, the box's
+      // rest stood at the line's start on the page after, and the long
+      // word that follows it on the tall page's next line stayed beside
+      // it, past the edge.
+      {"the rest of an inline box on a line moved on whole keeps its place",
+       u"<div style='margin-left:50px;width:110px'><div style='height:60px'></div>a "
+       u"<span style='display:inline-block;width:30px'><span style='display:inline-block;height:58px;width:20px'>"
+       u"</span> bb</span> zzzzzz</div>",
+       40, 25},
       // An empty float whose box ends on the page, only its bottom margin
       // reaching past the end, stays there, the margin cut off by the page
       // end. Moved to the next page, it took the left edge there, and the
