@@ -34,10 +34,18 @@ float THtDocument::LayoutRunning(TElement* E, bool SpansPage) {
     ~TPageWide() {
       if (C) C->InnerWidth = Saved;
     }
-  } pageWide{SpansPage && E->Container != E ? E->Container : nullptr, 0};
+  } pageWide{E->Container != E ? E->Container : nullptr, 0};
+  // A footnote going on from an earlier page keeps the width that page
+  // printed it at: its rest is what lies below the cut in the lines of that
+  // width. Laid out at another (a float beside its container narrowed that
+  // on the first page only), its lines ended above the cut, and the rest
+  // was lost.
+  float column = SpansPage ? PageWidthPixels : 0;
+  if (const auto note = FNoteSlices.find(E); !SpansPage && note != FNoteSlices.end()) column = note->second.Column;
+  if (!(column > 0)) pageWide.C = nullptr;
   if (pageWide.C) {
     pageWide.Saved = pageWide.C->InnerWidth;
-    pageWide.C->InnerWidth = PageWidthPixels;
+    pageWide.C->InnerWidth = column;
   }
   // A footnote's call (its ::after) stands in the text that cites the note,
   // with its run in that text's flow: the note's layout leaves it alone.
@@ -293,7 +301,8 @@ void THtDocument::AddFootNote(TElement* E, float Room) {
   TPageSlice* slice = nullptr;
   if (Page >= 0) {
     auto [it, made] = FNoteSlices.try_emplace(E, TPageSlice{Page, h, 0, 0});
-    if (!made && it->second.Page < Page) it->second = TPageSlice{Page, h, it->second.Before + it->second.Here, 0};
+    if (!made && it->second.Page < Page)
+      it->second = TPageSlice{Page, h, it->second.Before + it->second.Here, 0, it->second.Column};
     it->second.Full = h;
     slice = &it->second;
   }

@@ -764,6 +764,8 @@ void THtDocument::DrawFootnotes() {
     const auto slice = FNoteSlices.find(e);
     const bool sliced = slice != FNoteSlices.end() && slice->second.Page == Page;
     const float before = sliced ? slice->second.Before : 0, here = sliced ? slice->second.Here : full;
+    if (sliced && here < full - 0.5f && !(slice->second.Column > 0) && e->Container && e->Container != e)
+      slice->second.Column = e->Container->InnerWidth;
     const float w = e->OuterRect.Right - e->OuterRect.Left, outer = e->OuterRect.Bottom - e->OuterRect.Top;
     e->OuterRect = TRectF{float(PageMargins[3]), y - before, float(PageMargins[3]) + w, y - before + outer};
     const bool clip = G && (before > 0 || here < full - 0.5f);

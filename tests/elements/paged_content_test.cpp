@@ -1630,6 +1630,12 @@ TEST_F(PagedContentTest, FootnotesArePrintedOnThePageOfTheirCall) {
       {"in a table in an inline block in a float",
        "<div style=\"float:right\"><span style=\"display:inline-block\"><table><td> w1 </td><td style=\"height:257px\"> <span "
        "style=\"float:footnote\"> n1 n2 n3 n4 n5 n6 n7 n8 n9 n10 n11 </span> </td></table></span></div>"},
+      // Its rest keeps the width its first part had: a float beside the
+      // box holding it narrowed that box on the first page only, and the
+      // rest laid out wider on the next page had no lines below the cut.
+      {"going on, beside a float on its first page only",
+       "<div style=\"float:right;width:37px;height:1px\"></div><div style=\"display:flex;flex-direction:column\">"
+       "<span style=\"float:footnote\">n1 n12 n13 n14 n15</span> w11 w12 w13</div>"},
       // A note that shows no call stands where its run does. On a page
       // holding nothing else but a block of no height, the page was taken
       // for one that printed nothing, and the line after the note was lost.
