@@ -556,7 +556,10 @@ class THtDocument : public TElement {
     float X = 0;
     int GoingOnPage = -2;
     float GoingOnX = 0;
-    int InnerFloatMovedPage = -2;  // the last page a float in its flow moved on from whole
+    // The last page its content moved on from leaving room above the page
+    // end: a float in its flow moved on whole, or a line of it moved on
+    // with the footnotes it calls.
+    int RoomLeftPage = -2;
   };
   std::unordered_map<const TElement*, TFloatPlace> FFloatPlaces;
   // Paged output: where the line held each inline box the page end cut

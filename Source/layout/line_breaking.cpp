@@ -871,7 +871,7 @@ struct TLineBreaker {
       TBlockFloats::RestoreBands(bandsBefore);
       layOutAfreshLater(E);
       ownerGoesOn();
-      if (IsFloated(owner)) doc->FFloatPlaces[owner].InnerFloatMovedPage = doc->Page;
+      if (IsFloated(owner)) doc->FFloatPlaces[owner].RoomLeftPage = doc->Page;
       if (r == lineStart || !r->PreviousBlock()) {
         F.LastBlocktoPrint = lineStart;
         exitValue = false;
@@ -913,16 +913,17 @@ struct TLineBreaker {
   }
 
   // A float that goes on to the next page because a float inside it moved
-  // on whole takes its side of the page down to the page end, as its rest
-  // takes it on the next page: ending where its content on this page
-  // ends, it let floats placed after it stand beside what it left of the
-  // page, where one tall page has them below its whole height. (One whose
-  // lines are cut at the page end reaches that end with its last line.)
+  // on whole, or a line in it moved on with the footnotes it calls, takes
+  // its side of the page down to the page end, as its rest takes it on the
+  // next page: ending where its content on this page ends, it let the lines
+  // and floats after it stand beside what it left of the page, where one
+  // tall page has them beside or below its whole height. (One whose lines
+  // are cut at the page end reaches that end with its last line.)
   void holdRestOfPage(TElement* E) {
     if (E->HasFlag(efCompletelyDrawn) || E->Container != owner || !owner->FloatMapIfAny()) return;
     const auto place = doc->FFloatPlaces.find(E);
     if (place == doc->FFloatPlaces.end() || !doc->OwnContentGoesOn(E)) return;
-    if (place->second.InnerFloatMovedPage != doc->Page) return;
+    if (place->second.RoomLeftPage != doc->Page) return;
     const float pageEnd = doc->PageBottom() - surfaceTop - contentTop;
     if (!(pageEnd > E->OuterRect.Bottom)) return;
     const bool left = E->Style()->Float() == fLeft;
@@ -1459,6 +1460,7 @@ struct TLineBreaker {
         pastPageEnd = lineTop + lineHeight > doc->PageBottom();
         return false;
       }
+      if (notes > 0 && !(F.FCurY + lineHeight > pageLimit)) noteRoomLeftInFloat();
       // The edges that fill the page are what it shows; the next page
       // leaves them out, as it does for any box that goes on there.
       if (!pageHasContent) {
@@ -1482,6 +1484,23 @@ struct TLineBreaker {
     ownerGoesOn();
     F.LastBlocktoPrint = F.FirstNonPrintedBlock;
     return true;
+  }
+
+  // A line that moves on with the footnotes it calls, where it fits alone,
+  // leaves the float holding it (through blocks) room above the page end.
+  void noteRoomLeftInFloat() {
+    TElement* e = owner;
+    for (int depth = 0; e && e != doc && e->Container != e && depth < 64; ++depth) {
+      if (IsFloated(e)) {
+        if (e->Style()->Float() != fFootNote) doc->FFloatPlaces[e].RoomLeftPage = doc->Page;
+        return;
+      }
+      const TElementPosition pos = e->Style() ? e->Style()->Position() : epStatic;
+      if (const TDisplayStyle d = DisplayOf(e); (d != dsBlock && d != dsListItem) || pos == epAbsolute ||
+                                                 pos == epFixed || pos == epRunning)
+        return;
+      e = static_cast<TElement*>(e->Container);
+    }
   }
 
   // Whether the line stands below a float whose own lines go on to the

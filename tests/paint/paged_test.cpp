@@ -1679,6 +1679,14 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<b class=f>uu vv ww xx yy zz<li class=f><li data-t=q>rr ss tt qq </li></li></b>"
        u"<span class=f><ol><ol>vv</ol></ol></span>",
        60, 40},
+      // So does a float whose line calling a footnote moves on with the
+      // note, finding no room above it: ending with its last line here, it
+      // left the text beside it the width of its box below that line, and
+      // the text's lines ran past the edge.
+      {"a float whose line calling a note moves on takes its side down to the page end",
+       u"<div style='width:200px'><div style='float:right;width:120px'>a0<br>a1<br>a2<span style='float:footnote'>"
+       u"n1<br>n2<br>n3<br>n4</span><br>a3<br>a4<br>a5</div>b1 b2 b3 c1 c2 c3 d1 d2 d3 e1 e2 e3 f1 f2 f3 g1 g2 g3</div>",
+       40, 25},
       // Floats cut at the page end by their own lines reach it with their
       // last line and hold nothing more: holding the few pixels below
       // that line too, they sent the line of the inline boxes wrapping
