@@ -1234,8 +1234,11 @@ struct TLineBreaker {
         place->second.GoingOnPage >= doc->Page)
       return;
     const float x = place->second.GoingOnX - leftIndent;
-    if (x > F.FCurX && x + E->CalcWidth() <= avail + 0.01f) {
-      F.FCurX = restStart = x;
+    // Where that place is the line's start here (beside a float that ends
+    // on this page, say), it is kept all the same: the pages after, where
+    // the float is gone, put the rest there too, not further left.
+    if (x > F.FCurX - 0.01f && x + E->CalcWidth() <= avail + 0.01f) {
+      if (x > F.FCurX) F.FCurX = restStart = x;
       // Standing where the cut line had it, it begins its line as a whole
       // line would: so do the lines after.
       if (!wholeLines) {
@@ -1243,8 +1246,8 @@ struct TLineBreaker {
         noteWholeLine();
       }
     }
-    // Placed at the line's start here, it stands there on the pages after
-    // too, where the line goes on from this page.
+    // Placed at the line's start here, further left, it stands there on
+    // the pages after too, where the line goes on from this page.
     else doc->FInlineRestPlaces.erase(place);
   }
 

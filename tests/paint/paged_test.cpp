@@ -1661,6 +1661,17 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<span style='display:inline-block;width:30px'><span style='display:inline-block;height:58px;width:20px'>"
        u"</span> bb</span> zzzzzz</div>",
        40, 25},
+      // An inline box cut at the page end at the start of a line beside a
+      // float keeps that place on the pages after the float has ended, as
+      // the box does on one tall page. Put at the line's start there, its
+      // rest left the word after it room on its line, where the tall page
+      // wraps it, and the word stood past the edge.
+      {"the rest of an inline box that stood beside a float keeps its place after the float",
+       u"<div style='margin-left:161px;width:60px'><div style='float:left;width:19px'>a1 a2 a3 a4 a5 a6 a7 a8 a9 a10 "
+       u"a11 a12 a13 a14 a15</div>bb <span style='display:inline-block;width:24px'>c1 c2 c3 c4 c5 c6 c7 c8 c9 c10 "
+       u"c11 c12 c13 c14 c15 c16 c17 c18 c19 c20 c21 c22 c23 c24 c25 c26 c27 c28 c29 c30 c31 c32 c33 c34 c35</span> zz"
+       u"</div>",
+       60, 40},
       // An empty float whose box ends on the page, only its bottom margin
       // reaching past the end, stays there, the margin cut off by the page
       // end. Moved to the next page, it took the left edge there, and the
