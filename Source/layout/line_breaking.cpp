@@ -1434,9 +1434,13 @@ struct TLineBreaker {
     const float notes = columns == 1 && !ownerFixed ? pendingFootNotesHeight() : 0;
     // A float's or an absolute box's own lines break at the page end as
     // the flow's do, and the box goes on on the next page; only fixed and
-    // running boxes show the same on every page.
+    // running boxes show the same on every page. A footnote's call is one
+    // mark of the line citing the note, which stays or moves on whole: the
+    // call's own line, taken for one that leaves the page, cut the citing
+    // line before the call, and the text after it then wrapped otherwise
+    // than on one tall page.
     if (!(F.FCurY + lineHeight > pageLimit - notes) || (ownFlowBox && !avoidInside) || cutBox || ownerFixed ||
-        owner->IsReplacedElement())
+        owner->IsReplacedElement() || THtDocument::NoteOfCall(owner))
       return false;
     exitValue = result;
     if (!avoidInside) {

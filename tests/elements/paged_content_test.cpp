@@ -1668,6 +1668,36 @@ TEST_F(PagedContentTest, FootnotesArePrintedOnThePageOfTheirCall) {
   }
 }
 
+// A line calling a footnote that finds no room above the note moves on
+// whole, the word before the call with it: the call's own line, taken for
+// one leaving the page, cut the citing line before the call, and the text
+// after it wrapped otherwise than on one tall page (past the paper's edge
+// in a box wider than it). Here the first note's rest fills the next
+// page's footnote area, so the second call's line moves on again.
+TEST_F(PagedContentTest, ALineCallingANoteMovesOnWhole) {
+  const struct {
+    const char* Name;
+    std::string Body;
+  } cases[] = {
+      {"in a block", "<div style=\"width:69px\">w1 <span style=\"float:footnote\">" + words(1, 12, " ", "n") +
+                         "</span> w2 <span style=\"float:footnote\">x1 x2</span> w3</div>"},
+      {"in a float", "<div style=\"float:left;width:69px\">w1 <span style=\"float:footnote\">" + words(1, 12, " ", "n") +
+                         "</span> w2 <span style=\"float:footnote\">x1 x2</span> w3</div>"},
+  };
+  for (const auto& c : cases) {
+    const std::string html =
+        "<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} .footnote::after{content:'c' counter(footnote)}</style>" +
+        c.Body;
+    EXPECT_EQ(numberedWordsNotPrintedOnce(html), "") << c.Name;
+    const auto pages = smallPaperPageWords(html);
+    std::map<std::string, size_t> pageOf;
+    for (size_t p = 0; p < pages.size(); ++p)
+      for (const std::string& w : pages[p]) pageOf.emplace(w, p);
+    ASSERT_TRUE(pageOf.count("w2") && pageOf.count("c2")) << c.Name << "\n" << describe(pages);
+    EXPECT_EQ(pageOf["w2"], pageOf["c2"]) << c.Name << "\n" << describe(pages);
+  }
+}
+
 // An absolute box that goes on past its container's end (placed by its
 // inset on a later page, or with lines running on) holds back nothing that
 // follows the container: that prints on from the same page, and the box
