@@ -334,6 +334,7 @@ void THtDocument::ElementDeleted(TElement* E) {
   FFloatPlaces.erase(E);
   FInlineRestPlaces.erase(E);
   FWholeLineStarts.erase(E);
+  FBesideFloats.erase(E);
   FGoesOn.erase(E);
   std::erase(FEmptyRests, E);
   std::erase_if(FDroppedTopEdges, [E](const TDroppedTopEdges& d) { return d.E == E; });

@@ -591,6 +591,16 @@ class THtDocument : public TElement {
     std::pair<const void*, int> Last{}, Before{};
   };
   std::unordered_map<const TElement*, TWholeLineStart> FWholeLineStarts;
+  // Paged output: the room beside floats (the line's offsets from its
+  // sides) that each table took on the first page laying it out. Its rest
+  // on later pages keeps that width and place, as paper cuts one table:
+  // laid out afresh where the floats beside it had ended, it stood wider
+  // there, the cells after the first further right, and what they held
+  // past the paper's edge.
+  struct TBesideFloats {
+    int Left = 0, Right = 0;
+  };
+  std::unordered_map<const TElement*, TBesideFloats> FBesideFloats;
   // Paged output: why each box that goes on to the next page goes on, by
   // the last page whose layout cut it so. Own: its own content (its lines,
   // the in-flow boxes it holds); ForOutOfFlow: an absolute, fixed or

@@ -584,10 +584,17 @@ struct TLineFinisher {
     const bool ownContext = Q->IsBlockContainer();
     if (ownContext) fitBlockBesideFloats(Q, qs);
     else L->LeftOffset = L->RightOffset = 0;
+    const bool kept = ownContext && keepRoomBesideFloats(Q);
     const int widthBefore =
         CeilPx(HasFlagVertical(Owner) ? Q->ContentHeight : widthHeld(Q) + Q->InnerDeltaX() + Q->OuterDeltaX());
     F.ContentWidth = std::max(F.ContentWidth, widthBefore);
+    // A table takes the room it is given only when told of the cut.
+    if (kept) {
+      Q->Document->FFloatRoomBox = Q;
+      Q->Document->FFloatRoomCut = float(L->LeftOffset + L->RightOffset);
+    }
     layOutPlacedBlock(Q, qs);
+    if (kept) Q->Document->FFloatRoomBox = nullptr;
     // The room beside the floats at its top was taken before its height
     // was known: a float that starts lower down, within that height, can
     // reach into it. It then takes the narrower room the floats over its
@@ -601,7 +608,41 @@ struct TLineFinisher {
         Q->Document->FFloatRoomBox = nullptr;
       }
     }
+    if (ownContext) noteRoomBesideFloats(Q);
     takeBlockExtents(Q, widthBefore);
+  }
+
+  // On paper, a table going on from an earlier page where floats stood
+  // beside it keeps the room it took there when none narrows it here:
+  // its columns keep the widths they had, as paper cuts one table. On its
+  // first page the room it takes is noted.
+  static bool keepsColumns(const TElement* Q) { return DisplayOf(Q) == dsTable; }
+
+  bool keepRoomBesideFloats(TElement* Q) {
+    THtDocument* doc = Q->Document;
+    if (!doc || !doc->Paged || HasFlagVertical(Owner) || !keepsColumns(Q)) return false;
+    if (Q->StartPage == -1 || Q->StartPage >= doc->Page) return false;
+    const auto it = doc->FBesideFloats.find(Q);
+    if (it == doc->FBesideFloats.end() || L->LeftOffset + L->RightOffset > 0 ||
+        it->second.Left + it->second.Right <= 0)
+      return false;
+    const float room = LineSpace - float(it->second.Left + it->second.Right);
+    if (!(room > 0)) return false;
+    L->LeftOffset = it->second.Left;
+    L->RightOffset = it->second.Right;
+    blockRun->SetXSize(room);
+    F.FCurX = room;
+    Q->OuterRect.Right = Q->OuterRect.Left + room;
+    Q->CalcRects();
+    return true;
+  }
+
+  // On its first page, the room it took once every float beside it moved
+  // it or narrowed it.
+  void noteRoomBesideFloats(TElement* Q) {
+    THtDocument* doc = Q->Document;
+    if (!doc || !doc->Paged || HasFlagVertical(Owner) || !keepsColumns(Q)) return;
+    if (Q->StartPage == -1 || Q->StartPage >= doc->Page) doc->FBesideFloats[Q] = {L->LeftOffset, L->RightOffset};
   }
 
   void layOutPlacedBlock(TElement* Q, const TBaseElementStyle* qs) {

@@ -324,6 +324,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   FFloatPlaces.clear();
   FInlineRestPlaces.clear();
   FWholeLineStarts.clear();
+  FBesideFloats.clear();
   FGoesOn.clear();
   FEmptyRests.clear();
   FPrintedItems.clear();
@@ -653,6 +654,7 @@ void THtDocument::EndPaging() {
   FFloatPlaces.clear();
   FInlineRestPlaces.clear();
   FWholeLineStarts.clear();
+  FBesideFloats.clear();
   FGoesOn.clear();
   FEmptyRests.clear();
   RestoreCarriedRuns();

@@ -1392,6 +1392,21 @@ TEST_F(PagedContentTest, ShrunkHostilePagesLoseNothing) {
        "<span style=\"display:inline-block\"><div style=\"height:0\"> <span style=\"float:footnote\"> </span> "
        "<div style=\"position:absolute;width:0\"> w73 w74 w75 w76 w77 </div></div> w121 </span>",
        500, true},
+      // A table keeps, on the pages it goes on to, the room the floats
+      // beside it left it on its first page: laid out afresh where the
+      // float had ended, it stood wider, and the absolute box of its
+      // second cell past the paper's edge. The room is the one it took
+      // last there: moved below a float too wide to stand beside, it kept
+      // the narrower room of its first try, and its words went past the
+      // paper's edge.
+      {"table going on beside a float that ended",
+       "<div style=\"float:right\">w39</div><table><td>" + words(42, 50) + "</td><td>"
+       "<div style=\"position:absolute;top:369px\">w74 w75</div></td></table>",
+       500, true, 105, 74},
+      {"table going on below a float it moved down past",
+       "<div style=\"float:left;width:70px;height:35px\"></div><table><td>w157 w158 w159 "
+       "<span style=\"float:footnote\"> </span> w165 w166</td><tr><td><div style=\"width:120px\"></div></td></tr></table>",
+       500, true},
       {"right float going on through a box of a set height",
        "<div style=\"float:right;width:101px\">aa</div><div style=\"float:right;width:67px\">"
        "<div style=\"height:300px;position:relative\"><div style=\"position:absolute;top:250px\">w1</div></div>"
