@@ -902,6 +902,7 @@ struct TLineBreaker {
       holdRestOfPage(E);
       showsAllItsHeight(E);
       showsItsSetHeight(E);
+      goesOnForItsHeight(E);
     }
     avail = availableWidth(true);
     if (F.FCurX > avail && wrapAllowed && (breakPoint || wordBreakPoint)) {
@@ -951,6 +952,22 @@ struct TLineBreaker {
     if (!SetHeightGoesOn(*E)) return;
     const float shown = doc->PageBottom() - surfaceTop - contentTop - E->InnerRect().Top;
     if (shown >= 1) doc->SetSliced(E, shown, E->InnerHeight);
+  }
+
+  // A float whose content all shows on this page goes on all the same for
+  // the rest of a height set on it that passes the page end: the next page
+  // holds that rest beside its lines, as one tall page has it beside them.
+  // Taken for finished, the float took no room there and those lines ran
+  // across its place, past the paper's edge in a box wider than the paper.
+  void goesOnForItsHeight(TElement* E) {
+    float set = 0;
+    if (!E->HasFlag(efCompletelyDrawn) || E->IsReplacedElement() || !(SetHeightOf(E, set) || E->MinHeight() > 0))
+      return;
+    const float shown = doc->PageBottom() - surfaceTop - contentTop - E->InnerRect().Top;
+    if (!(shown >= 1) || !(E->InnerHeight - shown > 0.5f)) return;
+    doc->SetSliced(E, shown, E->InnerHeight);
+    continuesLater(E);
+    doc->FPagingBreak = true;
   }
 
   // The height the line has so far. Once it holds content it holds the

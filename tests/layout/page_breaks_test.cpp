@@ -73,8 +73,10 @@ TEST_F(PageBreaksTest, AvoidedBreakMovesParagraphWholeUnlessPageIsEmpty) {
 }
 
 // A float passing the page end moves to the next page, with what follows
-// it, unless it takes half a page; its bottom counts from the page's top
-// however far down the box holding it starts its content.
+// it, unless it takes half a page: then it stays, and the rest of its height
+// goes on to the next page, so its box is not finished either. Its bottom
+// counts from the page's top however far down the box holding it starts its
+// content.
 TEST_F(PageBreaksTest, FloatAtPageEndMovesUnlessHalfAPageTall) {
   const String f20 = u"<div id=f style='float:left;width:10px;height:20px'></div>z";
   const struct {
@@ -92,7 +94,7 @@ TEST_F(PageBreaksTest, FloatAtPageEndMovesUnlessHalfAPageTall) {
   for (const auto& c : cases) {
     LoadPaged(u"<div id=o>" + c.Body + u"</div>", 50);
     EXPECT_EQ(Id(u"f")->FirstRun()->Has(trfProcessed), !c.Moves) << c.Name;
-    EXPECT_EQ(Id(u"o")->HasFlag(efCompletelyDrawn), !c.Moves) << c.Name;
+    EXPECT_FALSE(Id(u"o")->HasFlag(efCompletelyDrawn)) << c.Name;
   }
 }
 

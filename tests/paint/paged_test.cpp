@@ -1733,6 +1733,18 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"a0 a1 a2 a3 a4 a5 a6 a7 a8 a9<div style='position:absolute;width:10px'>q q q q q q q q q q q q q q q q q q q q"
        u"</div></div></div><div class=f style='width:150px'>bbbbbbbbbbbbbbbbbb</div>",
        60, 40},
+      // A float whose content all shows on its first page, but not the
+      // height set on it, goes on with the rest of that height. Taken for
+      // finished, it took no room on the next page: the lines there ran
+      // across its place, past the edge.
+      {"the rest of an empty float of a set height takes its room",
+       u"<div style='width:200px'><div style='float:right;width:160px;height:100px'></div>"
+       u"aa bb cc dd ee ff gg hh ii jj kk</div>",
+       40, 25},
+      {"the rest of a float of a set height holding text takes its room",
+       u"<div style='width:200px'><div style='float:right;width:160px;height:100px'>q</div>"
+       u"aa bb cc dd ee ff gg hh ii jj kk</div>",
+       40, 25},
   };
   for (const Case& c : cases) {
     const String page =
