@@ -913,6 +913,19 @@ struct TLineBreaker {
     return TRunStep::Next;
   }
 
+  // Whether E holds a footnote.
+  static bool callsFootnotes(TElement* E) {
+    std::vector<TElement*> stack{E};
+    while (!stack.empty()) {
+      TElement* e = stack.back();
+      stack.pop_back();
+      if (e != E && e->Style() && e->Style()->Float() == fFootNote) return true;
+      for (int i = 0; i < e->Count(); ++i)
+        if (TElement* c = AsElement(e->GetNodes()->Get(i)); c && !c->IsText()) stack.push_back(c);
+    }
+    return false;
+  }
+
   // A float that goes on to the next page because a float inside it moved
   // on whole, or a line in it moved on with the footnotes it calls, takes
   // its side of the page down to the page end, as its rest takes it on the
@@ -961,7 +974,8 @@ struct TLineBreaker {
   // across its place, past the paper's edge in a box wider than the paper.
   void goesOnForItsHeight(TElement* E) {
     float set = 0;
-    if (!E->HasFlag(efCompletelyDrawn) || E->IsReplacedElement() || !(SetHeightOf(E, set) || E->MinHeight() > 0))
+    if (!E->HasFlag(efCompletelyDrawn) || E->IsReplacedElement() || !(SetHeightOf(E, set) || E->MinHeight() > 0) ||
+        callsFootnotes(E))
       return;
     const float shown = doc->PageBottom() - surfaceTop - contentTop - E->InnerRect().Top;
     if (!(shown >= 1) || !(E->InnerHeight - shown > 0.5f)) return;
