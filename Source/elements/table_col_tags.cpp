@@ -83,12 +83,12 @@ void TTableColumns::SetColumnWidth(int Col, float X) {
   float W = t.InnerWidth + std::max(0.0f, X - c.UsedWidth(WidthBase));
   X = std::max(X, c.MinWidth);
   if (std::fabs(old - X) < 1) return;
-  c.Width = TColumnWidth{true, false, X};
+  c.Width = c.Asked = TColumnWidth{true, false, X};
   float cssWidth = 0;
   if (Col + 1 < Count() && SetWidthOf(&t, cssWidth)) {
     // The next column takes the difference: the table keeps its width.
     TTableColumn& next = Cols[size_t(Col) + 1];
-    next.Width = TColumnWidth{true, false, std::max(next.MinWidth, next.Pixels(WidthBase) + old - X)};
+    next.Width = next.Asked = TColumnWidth{true, false, std::max(next.MinWidth, next.Pixels(WidthBase) + old - X)};
     W = t.InnerWidth;
   }
   UpdateFlags();
@@ -118,7 +118,7 @@ void TTableCell::ResizeColumnTo(int Value) {
     // The last column: the table's width follows its columns.
     for (TTableColumn& c : cols.Cols) {
       c.DefaultPercent = false;
-      c.Width = TColumnWidth{true, false, std::round(c.Pixels(cols.WidthBase))};
+      c.Width = c.Asked = TColumnWidth{true, false, std::round(c.Pixels(cols.WidthBase))};
     }
     cols.UpdateColTags();
     t->ClearCSS(u"width", true);

@@ -35,6 +35,11 @@ struct TTableColumn {
   bool DefaultPercent = false;
   bool Auto = true;
   TColumnWidth Width;
+  // The width the column's cells, cols or a resize ask for: each
+  // distribution starts from it, not from what the last one shrank or
+  // grew Width to, so laying a table out again gives what the first
+  // layout gave.
+  TColumnWidth Asked;
   TElement* ColDesc = nullptr;
 
   // Width in pixels against Base (the table's percentage base).

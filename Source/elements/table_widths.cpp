@@ -308,6 +308,7 @@ void TTableElement::PrepareColumns() {
       c.Width = TColumnWidth{true, false, c.MaxContentWidth};
       ++Columns->fAutoCount;
     }
+    c.Asked = c.Width;
   }
   Columns->UpdateFlags();
 }
@@ -379,6 +380,8 @@ void TTableElement::DistributeColumns(float W) {
   TTableColumns& cols = *Columns;
   syncColumns();
   if (!std::isfinite(W)) W = 0;
+  for (TTableColumn& c : cols.Cols) c.Width = c.Asked;
+  cols.UpdateFlags();
   const float h = float(HCellSpacing);
   const float S = float(ColCount + 1) * h;
   const float inside = float(ColCount) * h;  // spacing the percentage base leaves out

@@ -1860,6 +1860,27 @@ TEST_F(PagedContentTest, RandomEditPagesLoseNothing) {
     }
 }
 
+// An absolute box its bottom inset places has its page laid out again.
+// A table too narrow for the set widths of its columns shrank them, the
+// second time from what the first layout had left, and stood elsewhere
+// than where the page's first layout (or one without that box) put it.
+TEST_F(PagedContentTest, APageLaidOutAgainLeavesItsTablesWhereTheFirstLayoutPutThem) {
+  const std::string table =
+      "<table><td> </td><td><table><td style=\"width:6px\"></td><td> w20 </td><td style=\"width:37px\"> w38 </td>"
+      "</table></td><tr><td><div style=\"width:135px\"></div> <span style=\"float:footnote\">w89</span> w93 </td></tr>"
+      "</table>";
+  auto placeOf = [](const std::string& Body) {
+    auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
+    d->Parse(Utf8ToString("<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem}</style>" + Body));
+    d->GeneratePagesForPrint(60, 40, false, 0);
+    std::string at;
+    for (const TPageRun& r : PageRuns(*d->Surface, 0))
+      if (r.Text.find("w20") != std::string::npos) at = std::to_string(int(std::lround(r.R.Left)));
+    return at;
+  };
+  EXPECT_EQ(placeOf(table + "<div style=\"position:absolute;bottom:0\">w149</div>"), placeOf(table));
+}
+
 // Random pages of boxes nested in each other (cells of set heights and
 // vertical alignments holding boxes their lines overflow, footnotes and
 // absolute boxes inside floats, flex containers, inline blocks and cells,
