@@ -993,8 +993,13 @@ struct TLineFinisher {
       } else if (e && e->Style() && e->Style()->Position() == epAbsolute) {
         // A block-level box met after text would have started the next
         // line: it stands where that line begins.
-        r->SetY(contentBefore && declaredBlockLevel(e) ? L->Y + L->Height + L->BottomMargin : L->Y);
-        if (e->IsBlock()) r->SetX(float(L->LeftOffset));
+        const bool blockLevel = declaredBlockLevel(e);
+        r->SetY(contentBefore && blockLevel ? L->Y + L->Height + L->BottomMargin : L->Y);
+        // A block box would have started at the owner's content edge: a
+        // block's box runs under the floats beside it, and neither the
+        // first line's indent nor the line's alignment moves it.
+        if (blockLevel) r->SetX(ownerRtl ? LineSpace - e->CalcWidth() : 0);
+        else if (e->IsBlock()) r->SetX(float(L->LeftOffset));
         moveByAncestors(r);
         layOutMovedAbsolute(r, laidOutAt);
       } else {
