@@ -953,6 +953,7 @@ struct TLineBreaker {
   void showsAllItsHeight(TElement* E) {
     if (E->HasFlag(efCompletelyDrawn)) return;
     if (doc->OwnContentGoesOn(E)) return;
+    if (setHeightShownHere(E) > 0) return;
     doc->SetSliced(E, E->InnerHeight, E->InnerHeight);
   }
 
@@ -967,18 +968,24 @@ struct TLineBreaker {
     if (shown >= 1) doc->SetSliced(E, shown, E->InnerHeight);
   }
 
+  // How much of a height set on float E passing the page end this page
+  // shows; 0 when the set height ends on this page (or nothing is set).
+  float setHeightShownHere(TElement* E) const {
+    float set = 0;
+    if (E->IsReplacedElement() || !(SetHeightOf(E, set) || E->MinHeight() > 0) || callsFootnotes(E)) return 0;
+    const float shown = doc->PageBottom() - surfaceTop - contentTop - E->InnerRect().Top;
+    return shown >= 1 && E->InnerHeight - shown > 0.5f ? shown : 0;
+  }
+
   // A float whose content all shows on this page goes on all the same for
   // the rest of a height set on it that passes the page end: the next page
   // holds that rest beside its lines, as one tall page has it beside them.
   // Taken for finished, the float took no room there and those lines ran
   // across its place, past the paper's edge in a box wider than the paper.
   void goesOnForItsHeight(TElement* E) {
-    float set = 0;
-    if (!E->HasFlag(efCompletelyDrawn) || E->IsReplacedElement() || !(SetHeightOf(E, set) || E->MinHeight() > 0) ||
-        callsFootnotes(E))
-      return;
-    const float shown = doc->PageBottom() - surfaceTop - contentTop - E->InnerRect().Top;
-    if (!(shown >= 1) || !(E->InnerHeight - shown > 0.5f)) return;
+    if (!E->HasFlag(efCompletelyDrawn) && doc->OwnContentGoesOn(E)) return;
+    const float shown = setHeightShownHere(E);
+    if (!(shown > 0)) return;
     doc->SetSliced(E, shown, E->InnerHeight);
     continuesLater(E);
     doc->FPagingBreak = true;

@@ -1745,6 +1745,14 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<div style='width:200px'><div style='float:right;width:160px;height:100px'>q</div>"
        u"aa bb cc dd ee ff gg hh ii jj kk</div>",
        40, 25},
+      // So does one whose own content shows on its first page but an
+      // absolute box it holds goes on: carried to the next page only for
+      // that box, it took no room there.
+      {"the rest of a float of a set height holding an absolute box going on takes its room",
+       u"<div style='width:200px'><div style='float:right;width:160px;height:100px'>"
+       u"<div style='position:absolute;width:0'>q q q q q q q q q q q q</div></div>"
+       u"aa bb cc dd ee ff gg hh ii jj kk</div>",
+       40, 25},
   };
   for (const Case& c : cases) {
     const String page =
