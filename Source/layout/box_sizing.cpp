@@ -70,7 +70,13 @@ bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWi
   float available = InnerWidth;
   if (!isRoot) {
     if (outOfFlow) {
+      // A box with one side inset set shrinks to fit the room that inset
+      // leaves, not its containing block's whole width.
       available = cbw;
+      float l = 0, r = 0;
+      const bool hasL = SetInsetOf(this, 3, l, &cbw), hasR = SetInsetOf(this, 1, r, &cbw);
+      if (hasL != hasR) available -= FiniteOr0(hasL ? l : r);
+      else if (!hasL && pos == epAbsolute && d == dsBlock) available -= StaticLeftInContainingBlock(this);
     } else {
       available = Container->InnerWidth - FloatRoomCut(this);
     }

@@ -107,6 +107,14 @@ const TElement* AbsoluteContainer(const TElement* E) {
   return c;
 }
 
+float StaticLeftInContainingBlock(const TElement* E) {
+  const TElement* a = blockAncestor(E);
+  const TElement* o = AbsoluteContainer(E);
+  if (!a || !o || o == E || (a->Style() && a->Style()->CalculatedDirection() == cdRTL)) return 0;
+  const float x = a->RealLeft() + a->InnerRect().Left - (o->RealLeft() + o->OuterRect.Left + o->MarginLeft + o->BorderLeft);
+  return std::isfinite(x) && x > 0 ? x : 0;
+}
+
 namespace {
 
 float staticLeft(const TElement* E) {

@@ -129,6 +129,12 @@ uint64_t& ContentLayoutCount();
 // root.
 const TElement* AbsoluteContainer(const TElement* E);
 
+// How far right of its containing block's padding edge an absolute box
+// with both side insets auto starts: the content edge of the block it
+// was met in. 0 when that block lies left of the containing block, or
+// sets its lines right to left (the box then starts at the right edge).
+float StaticLeftInContainingBlock(const TElement* E);
+
 // The size of an absolute or fixed box's containing block: the padding box
 // of its absolute container (the viewport, less the root's margins, for the
 // root), or the viewport for a fixed box. Widths, heights and insets in
