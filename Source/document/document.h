@@ -570,11 +570,17 @@ class THtDocument : public TElement {
   // start, it left the content after it the room it took on one tall page,
   // and words that page wraps stayed on that line, past the paper's edge
   // where the box's container is wider.
+  // Right: where that line ended beside the right floats, measured as X
+  // is. The rest's line ends there too where the next page's floats leave
+  // it more room: wider, it took in words one tall page wraps below it,
+  // past the paper's edge in a box wider than the paper.
   struct TInlineRestPlace {
     int Page = -1;
     float X = 0;
+    float Right = 0;
     int GoingOnPage = -2;
     float GoingOnX = 0;
+    float GoingOnRight = 0;
   };
   std::unordered_map<const TElement*, TInlineRestPlace> FInlineRestPlaces;
   // Paged output: for each box whose flow's lines a page laid out, the

@@ -443,6 +443,7 @@ struct TLineBreaker {
   bool carriedOnly = true;                 // all of the owner that goes on is boxes drawing carries (onlyCarriedBoxesGoOn)
   bool hasRTL = false;                     // it holds a right-to-left run
   float restStart = 0;                     // where its pen starts: the place of a box going on from an earlier page
+  float restEnd = std::numeric_limits<float>::infinity();  // where the line that box's cut line ended ends it too
   bool wholeLines = false;                 // on paper, this pass's lines are whole, none the rest of a cut one
   TElement* metricsElement = nullptr;      // the element whose metrics it took last (once per run of them)
 
@@ -668,6 +669,7 @@ struct TLineBreaker {
       const float fw = floats->AvailableWidth(F.FCurY, size.MarginHeight(), leftIndent, rightIndent);
       w -= std::round(owner->InnerWidth - fw);
     }
+    if (restEnd < w + leftIndent) w = restEnd - leftIndent;
     return std::max(0.0f, w);
   }
 
@@ -693,6 +695,7 @@ struct TLineBreaker {
     l.Align = a;
     hasContent = ownFlowBox = hasRTL = cutBox = pastPageEnd = endsPage = false;
     restStart = 0;
+    restEnd = std::numeric_limits<float>::infinity();
     ownerDoneBefore = paged && owner->HasFlag(efCompletelyDrawn);
     size = THtLineSize{};
     avail = availableWidth(true);
@@ -1111,8 +1114,15 @@ struct TLineBreaker {
       return endOverflowingLine(e, w);
     }
     const TRunStep s = joinLine(e);
-    // What follows a box cut at the page end goes on after the box's rest.
-    if (s == TRunStep::Next && cutBox) return endLineAt(r);
+    // What follows a box cut at the page end goes on after the box's rest,
+    // on a line that ends where this one does, now that the box's height
+    // has met the floats beside it.
+    if (s == TRunStep::Next && cutBox) {
+      if (const auto place = doc->FInlineRestPlaces.find(e);
+          place != doc->FInlineRestPlaces.end() && place->second.Page == doc->Page)
+        place->second.Right = leftIndent + avail;
+      return endLineAt(r);
+    }
     return s;
   }
 
@@ -1234,6 +1244,7 @@ struct TLineBreaker {
     THtDocument::TInlineRestPlace& place = doc->FInlineRestPlaces[E];
     place.Page = doc->Page;
     place.X = r->Left + leftIndent;
+    place.Right = leftIndent + avail;
   }
 
   // Whether the page's first line, starting at lineStart, is whole: the
@@ -1277,6 +1288,10 @@ struct TLineBreaker {
     // the float is gone, put the rest there too, not further left.
     if (x > F.FCurX - 0.01f && x + E->CalcWidth() <= avail + 0.01f) {
       if (x > F.FCurX) F.FCurX = restStart = x;
+      if (place->second.GoingOnRight > x + leftIndent) {
+        restEnd = place->second.GoingOnRight;
+        avail = availableWidth(true);
+      }
       // Standing where the cut line had it, it begins its line as a whole
       // line would: so do the lines after.
       if (!wholeLines) {

@@ -317,6 +317,7 @@ void passFinishedRuns(TElement& Owner, TFlow& Flow) {
         it != doc->FInlineRestPlaces.end() && it->second.Page == doc->Page) {
       it->second.GoingOnPage = doc->Page;
       it->second.GoingOnX = it->second.X;
+      it->second.GoingOnRight = it->second.Right;
     }
 }
 

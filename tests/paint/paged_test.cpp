@@ -1753,6 +1753,15 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<div style='position:absolute;width:0'>q q q q q q q q q q q q</div></div>"
        u"aa bb cc dd ee ff gg hh ii jj kk</div>",
        40, 25},
+      // An inline box the page end cuts, on a line its height narrows
+      // beside a float, goes on at the start of a line the float no longer
+      // narrows: that line still ends where the cut one did, and the word
+      // one tall page wraps below the box wraps there too. Given the whole
+      // width, the line took the word in, past the edge.
+      {"the rest of a line a page end cut keeps its end beside a float that ended",
+       u"<div style='width:200px'><div style='float:right;width:60px;height:1px'></div>"
+       u"<span style='display:inline-block;width:130px'><div style='height:100px'></div></span> zz</div>",
+       40, 25},
   };
   for (const Case& c : cases) {
     const String page =
