@@ -944,6 +944,13 @@ struct TLineFinisher {
     return ws == wsPre || ws == wsPreWrap;
   }
 
+  // Whether E is a list item whose marker stands inside it, on its first
+  // line.
+  static bool holdsInsideMarker(const TElement* E) {
+    const TBaseElementStyle* s = BaseStyleOf(E);
+    return s && s->Display() == dsListItem && s->ListStylePosition() == lspInside && s->ListStyleType() != lstNone;
+  }
+
   // Whether E was block-level as its rules declare it, before being taken
   // out of the flow made every absolute box a block.
   static bool declaredBlockLevel(const TElement* E) {
@@ -968,7 +975,10 @@ struct TLineFinisher {
     L->Y += L->TopMargin;
     TRunVertical vertical{Owner, *L, LineSize};
     TRelativeCache relative;
-    bool contentBefore = false;  // a run with ink or room came before on this line
+    // A run with ink or room came before on this line; a marker inside a
+    // list item is such content on its first line, where it takes the
+    // indent's room (a later page's first line has neither).
+    bool contentBefore = F.Line == 0 && F.TextIndent != 0 && holdsInsideMarker(Owner);
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
       TElement* e = r->E;
       const float laidOutAt = r->Y();
