@@ -1861,11 +1861,14 @@ struct TLineBreaker {
     doc->FPagingBreak = true;
     // Such a box passing the page end is cut there, as paper cuts it: this
     // page shows its content down to the page end, and the rest of its
-    // height continues at the top of the next page.
+    // height continues at the top of the next page. In a float too, whose
+    // rest there holds it: ended here, it left that rest only what follows
+    // it, and the lines beside the float ran across its place.
     const TRectF inner = q->InnerRect();
     const float shown = pageLimit - inner.Top;
-    if (columns == 1 && !avoidInside && shown >= 1 && inner.Bottom > pageLimit + 0.5f && !owner->OutofFlow() &&
-        !owner->IsReplacedElement() && !owner->InPositionedContainer() && !q->IsReplacedElement()) {
+    if (columns == 1 && !avoidInside && shown >= 1 && inner.Bottom > pageLimit + 0.5f &&
+        (!owner->OutofFlow() || IsFloated(owner)) && !owner->IsReplacedElement() && !owner->InPositionedContainer() &&
+        !q->IsReplacedElement()) {
       doc->SetSliced(q, shown, q->InnerHeight);
       const float cut = q->InnerHeight - shown;
       q->InnerHeight = shown;

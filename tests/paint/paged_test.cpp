@@ -1753,6 +1753,15 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<div style='position:absolute;width:0'>q q q q q q q q q q q q</div></div>"
        u"aa bb cc dd ee ff gg hh ii jj kk</div>",
        40, 25},
+      // A block of a set height in a float, passing the page end, is cut
+      // there as one in the flow is: the float's rest on the next page
+      // holds the rest of that height. Ended on its first page, the block
+      // left the float's rest only the line after it, and the lines below
+      // that ran across the float's place, past the edge.
+      {"the rest of a block of a set height in a float takes its room",
+       u"<div style='width:200px'><div style='float:right;width:100px'><div style='height:150px'></div>q</div>"
+       u"aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx yy zz</div>",
+       40, 25},
       // An inline box the page end cuts, on a line its height narrows
       // beside a float, goes on at the start of a line the float no longer
       // narrows: that line still ends where the cut one did, and the word
