@@ -862,9 +862,20 @@ struct TLineBreaker {
     // that follow it on this page.
     // One that began on an earlier page goes on from there: moved, it would
     // start over and print its first lines twice.
+    // Not one placed below the line's top (too wide to stand beside what
+    // the line holds, or below the floats there) while the line holds
+    // text: it stays, cut at the page end as a float of half a page is,
+    // and the line stands on this page, above or beside it, as on one tall
+    // page. Moved on, it took the line along, and on the next page the
+    // line stood beside it, past the edge of a box wider than the paper.
+    // (Below a float whose lines go on past the page end it stands where
+    // that float's rest does, not here: it moves on. So it does on the
+    // line of an inline box's rest, which one tall page does not have.)
     const bool showsNothingHere =
         paged && E->SelfFlow && !E->HasFlag(efCompletelyDrawn) && !FlowShowsOnPage(*E->SelfFlow);
-    if (contentWhenMet && !ownerFixed &&
+    const bool keptBelowLine = r->Top > F.FCurY + 0.5f && (hasContent || textFollows()) &&
+                               !belowFloatGoingOnPast(E) && !holdsRestOfCutBox();
+    if (contentWhenMet && !ownerFixed && !keptBelowLine &&
         (surfaceTop + contentTop + E->OuterRect.Bottom - E->MarginBottom > doc->PageBottom() || showsNothingHere) &&
         E->CalcHeight() < doc->PageHeightPixels / 2 && !printedBefore(E)) {
       r->Flags.Exclude(trfProcessed);
@@ -914,6 +925,43 @@ struct TLineBreaker {
       return TRunStep::EndLine;
     }
     return TRunStep::Next;
+  }
+
+  // Whether E stands below a float of its container whose own content goes
+  // on past this page: placed below that float's part on this page, not
+  // below its end.
+  bool belowFloatGoingOnPast(const TElement* E) const {
+    const TBlockFloats* map = E->Container ? static_cast<TElement*>(E->Container)->FloatMapIfAny() : nullptr;
+    if (!map || !map->HasBands()) return false;
+    for (const TBlockSide* side : {map->Left.get(), map->Right.get()})
+      for (const TBlockSideRec& b : side->Bands) {
+        const auto* e = static_cast<const TElement*>(b.Element);
+        if (e && e != E && b.Bottom <= E->OuterRect.Top + 0.5f && !e->HasFlag(efCompletelyDrawn) &&
+            doc->OwnContentGoesOn(e))
+          return true;
+      }
+    return false;
+  }
+
+  // Whether the line so far holds the rest of an inline box an earlier
+  // page cut: shorter here than the whole box on one tall page, it leaves
+  // room beside it to the text after the float there that the tall line,
+  // reaching down to the float, wraps below.
+  bool holdsRestOfCutBox() const {
+    for (const THtLineBlock* x = lineStart; x && x != r; x = x->NextBlock())
+      if (!x->IsText() && x->E && IsInlineBlockLike(DisplayOf(x->E)) && printedBefore(x->E)) return true;
+    return false;
+  }
+
+  // Whether text follows the run in the line it is met in, before any
+  // block or forced line break.
+  bool textFollows() const {
+    for (const THtLineBlock* x = r->NextBlock(); x; x = x->NextBlock()) {
+      if (x->IsLineBreak() || (x->Has(trfBlock) && !x->Has(trfOutofFlow))) return false;
+      if (x->IsText() && !x->Has(trfBlank)) return true;
+      if (x == F.LastBlock) break;
+    }
+    return false;
   }
 
   // Whether E holds a footnote.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -827,6 +828,30 @@ std::string wordsNotPrintedAsOnOnePage(const String& Page, float W, float H, boo
   std::ostringstream out;
   out << "on " << W << " x " << H << " mm:" << wrong << "\n" << describe(pageWords(*paged->Surface)) << StringToUtf8(Page);
   return out.str();
+}
+
+// Pages the edit-page oracle once printed otherwise than one tall page,
+// shrunk (ten-pixel Ahem on 40 x 25 mm paper).
+TEST_F(PagedContentTest, ShrunkEditPagesPrintAsOnOneTallPage) {
+  const struct {
+    const char* Name;
+    const char* Body;
+  } cases[] = {
+      // A float placed below a float whose lines go on past the page end
+      // stands where that float's rest does: it moves on with its line.
+      // Kept below the part of the float on the page, it pushed what
+      // followed it on its line past the paper's edge.
+      {"float below a float going on",
+       "<p> tt </p><i data-t=q> ss tt rr ss tt uu vv ww xx yy zz </i><ul data-t=q>"
+       "<span class=f data-t=q> ww xx yy zz qq </span><ul class=f data-t=q> </ul>rr ss tt </ul>"},
+  };
+  for (const auto& c : cases) {
+    const std::string page =
+        "<!DOCTYPE html><html><head><style>body{margin:0;font:10px/1 Ahem} p{margin:4px 0} .f{float:left;width:40px}"
+        " :last-child{margin-right:2px} [data-t]::after{content:'<' attr(data-t) '>'}</style></head><body>" +
+        std::string(c.Body) + "</body></html>";
+    EXPECT_EQ(wordsNotPrintedAsOnOnePage(Utf8ToString(page), 40, 25), "") << c.Name;
+  }
 }
 
 // The float ends on the first page, so the lines after it on paper are

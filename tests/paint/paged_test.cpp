@@ -1771,6 +1771,29 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"<div style='width:200px'><div style='float:right;width:60px;height:1px'></div>"
        u"<span style='display:inline-block;width:130px'><div style='height:100px'></div></span> zz</div>",
        40, 25},
+      // A float too wide to stand beside the text before it on its line
+      // is placed below the line; crossing the page end there, it goes on
+      // to the next page, and the line stays on this one, the text after
+      // the float too. Ended before the float, the line sent that text on
+      // with it, to stand beside it there, past the edge.
+      {"a float placed below its line keeps the line's text on the page",
+       u"<div style='width:200px'><div style='height:50px'></div>"
+       u"aaaaa <div style='float:left;width:150px;height:20px'></div>bb cc</div>",
+       40, 25},
+      {"a float placed below the floats at its line's top keeps the line's text on the page",
+       u"<div style='width:200px'><div style='height:40px'></div><div style='float:right;width:100px;height:10px'>"
+       u"</div><div style='float:left;width:150px;height:20px'></div>bb cc</div>",
+       40, 25},
+      // Not on the line of the rest of an inline box an earlier page cut:
+      // whole on one tall page, that box's line reaches down to the float
+      // and the text after it wraps below, beside the float. The rest is
+      // shorter; with the float kept there, that text stayed beside the
+      // rest, past the edge.
+      {"a float placed below the rest of a cut inline box moves on with the text after it",
+       u"<div style='width:200px'><span style='display:inline-block;height:55px;width:121px'>"
+       u"aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa</span> "
+       u"<div style='float:left;width:100px'>b b b b b b b b b</div> cc</div>",
+       40, 25},
   };
   for (const Case& c : cases) {
     const String page =
