@@ -475,9 +475,9 @@ class THtDocument : public TElement {
     int Page = 0;
     float Full = 0;  // the content height before the first cut
     float Before = 0, Here = 0;
-    // A footnote's that goes on: the width of the column the page that cut
-    // it printed it in, which its rests keep (0: its container's width as
-    // it stands).
+    // A footnote's: the width of the column the page that registered it
+    // measured it in, which it keeps when drawn and its rests keep (0: its
+    // container's width as it stands).
     float Column = 0;
   };
   std::unordered_map<const TElement*, TPageSlice> FPageSlices;

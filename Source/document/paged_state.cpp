@@ -304,6 +304,11 @@ void THtDocument::AddFootNote(TElement* E, float Room) {
     if (!made && it->second.Page < Page)
       it->second = TPageSlice{Page, h, it->second.Before + it->second.Here, 0, it->second.Column};
     it->second.Full = h;
+    // The note keeps the width it was measured at here: the box holding its
+    // call may be laid out narrower afterwards (a table placed beside a
+    // float it meets lower down), and drawn at that width the note grew
+    // past the height the page set aside for it and lost its last lines.
+    if (!(it->second.Column > 0) && E->Container && E->Container != E) it->second.Column = E->Container->InnerWidth;
     slice = &it->second;
   }
   const float before = slice ? std::min(slice->Before, h) : 0;

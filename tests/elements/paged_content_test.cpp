@@ -1676,6 +1676,14 @@ TEST_F(PagedContentTest, FootnotesArePrintedOnThePageOfTheirCall) {
       {"going on, beside a float on its first page only",
        "<div style=\"float:right;width:37px;height:1px\"></div><div style=\"display:flex;flex-direction:column\">"
        "<span style=\"float:footnote\">n1 n12 n13 n14 n15</span> w11 w12 w13</div>"},
+      // It keeps the width it was measured at when its line registered it:
+      // a table placed beside a float that it meets lower down is laid out
+      // again narrower, and the note drawn at the cell's new width grew
+      // past the area set aside for it and lost its last line.
+      {"in a table narrowed by a float below its top",
+       "<div style=\"height:0\"><div style=\"height:20px\"></div><div style=\"float:left;width:24px;height:20px\"></div>"
+       "</div><table><td style=\"height:30px;width:20px\"></td><td><span style=\"float:footnote\">n1 n2 n3 n4</span>"
+       "</td></table>"},
       // A note that shows no call stands where its run does. On a page
       // holding nothing else but a block of no height, the page was taken
       // for one that printed nothing, and the line after the note was lost.
