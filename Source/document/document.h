@@ -574,13 +574,22 @@ class THtDocument : public TElement {
   // is. The rest's line ends there too where the next page's floats leave
   // it more room: wider, it took in words one tall page wraps below it,
   // past the paper's edge in a box wider than the paper.
+  // Cut: what the floats beside the box took from its container's width
+  // where the cut line laid it out. Its rest keeps that width where the
+  // next page's floats leave it more room, as paper cuts one box: laid out
+  // wider, it broke its lines elsewhere and set its content further right.
+  // KeptPage: the page whose line starts with the rest kept in its place,
+  // which lays it out at the width it had (see FloatRoomCut).
   struct TInlineRestPlace {
     int Page = -1;
     float X = 0;
     float Right = 0;
+    float Cut = 0;
     int GoingOnPage = -2;
     float GoingOnX = 0;
     float GoingOnRight = 0;
+    float GoingOnCut = 0;
+    int KeptPage = -2;
   };
   std::unordered_map<const TElement*, TInlineRestPlace> FInlineRestPlaces;
   // Paged output: for each box whose flow's lines a page laid out, the

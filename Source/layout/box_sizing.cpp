@@ -212,11 +212,19 @@ bool TElement::ResolveHeight() {
 float FloatRoomCut(const TElement* E) {
   const auto* c = static_cast<const TElement*>(E->Container);
   if (!c || c == E) return 0;
+  const THtDocument* doc = E->Document;
+  if (doc && doc->FFloatRoomBox == E) return doc->FFloatRoomCut;
+  // The rest of an inline box a page end cut, kept where its line stood,
+  // keeps the width it had there where this page's floats leave it more.
+  float kept = 0;
+  if (doc && doc->Paged && !doc->FInlineRestPlaces.empty())
+    if (const auto place = doc->FInlineRestPlaces.find(E);
+        place != doc->FInlineRestPlaces.end() && place->second.KeptPage == doc->Page)
+      kept = place->second.GoingOnCut;
   const TBlockFloats* map = c->FloatMapIfAny();
-  if (!map || !E->OwnFloatContext() || IsFloated(E)) return 0;
-  if (E->Document && E->Document->FFloatRoomBox == E) return E->Document->FFloatRoomCut;
+  if (!map || !E->OwnFloatContext() || IsFloated(E)) return kept;
   const float top = E->OuterRect.Top + E->MarginTop;
-  return PastOwnMargin(E, 3, map->Left->EdgeAtRow(top)) + PastOwnMargin(E, 1, map->Right->EdgeAtRow(top));
+  return std::max(kept, PastOwnMargin(E, 3, map->Left->EdgeAtRow(top)) + PastOwnMargin(E, 1, map->Right->EdgeAtRow(top)));
 }
 
 void TElement::CalcBoxSize(float HorizontalDelta, float VerticalDelta, float AMinWidth, float AMaxWidth) {

@@ -1293,6 +1293,7 @@ struct TLineBreaker {
     place.Page = doc->Page;
     place.X = r->Left + leftIndent;
     place.Right = leftIndent + avail;
+    place.Cut = FloatRoomCut(E);
   }
 
   // Whether the page's first line, starting at lineStart, is whole: the
@@ -1340,6 +1341,9 @@ struct TLineBreaker {
         restEnd = place->second.GoingOnRight;
         avail = availableWidth(true);
       }
+      // Its width is the one it had there, however this page's floats
+      // narrow it, each time this page lays it out.
+      place->second.KeptPage = doc->Page;
       // Standing where the cut line had it, it begins its line as a whole
       // line would: so do the lines after.
       if (!wholeLines) {

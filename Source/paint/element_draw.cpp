@@ -318,6 +318,7 @@ void passFinishedRuns(TElement& Owner, TFlow& Flow) {
       it->second.GoingOnPage = doc->Page;
       it->second.GoingOnX = it->second.X;
       it->second.GoingOnRight = it->second.Right;
+      it->second.GoingOnCut = it->second.Cut;
     }
 }
 

@@ -874,6 +874,19 @@ TEST_F(PagedContentTest, AWordPastTheEdgeInABoxOnALinePagingBrokeOtherwiseIsDraw
   EXPECT_EQ(wordsNotPrintedAsOnOnePage(page, 40, 25), "");
 }
 
+// An inline box of no set width that the page end cuts beside a float
+// goes on at the width it had there, where the float has ended: paper
+// cuts one box. Laid out again in the whole width, its table's columns
+// widened and the second column's word stood past the paper's edge.
+TEST_F(PagedContentTest, TheRestOfAnInlineBoxCutBesideAFloatKeepsItsWidth) {
+  const String page = Utf8ToString(
+      "<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem}</style>"
+      "<div style=\"width:200px\"><div style=\"float:right;width:100px;height:1px\"></div>"
+      "<span style=\"display:inline-block\"><table><td>aa bb cc dd ee ff gg hh ii jj<div style=\"height:100px\"></div>"
+      "</td><tr><td></td><td>zz</td></tr></table></span></div>");
+  EXPECT_EQ(wordsNotPrintedAsOnOnePage(page, 40, 25), "");
+}
+
 // A seed's page of the random pages that edits are tried on: four random
 // bodies in a row, so that most papers take a few pages, on paper from
 // 40 x 25 mm to A4; with Edited, the markup that random edits of it leave.
