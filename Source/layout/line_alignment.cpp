@@ -612,11 +612,13 @@ struct TLineFinisher {
     takeBlockExtents(Q, widthBefore);
   }
 
-  // On paper, a table going on from an earlier page where floats stood
-  // beside it keeps the room it took there when none narrows it here:
-  // its columns keep the widths they had, as paper cuts one table. On its
-  // first page the room it takes is noted.
-  static bool keepsColumns(const TElement* Q) { return DisplayOf(Q) == dsTable; }
+  // On paper, a table or a flex container going on from an earlier page
+  // where floats stood beside it keeps the room it took there when none
+  // narrows it here: a table's columns keep the widths they had, as paper
+  // cuts one table, and a flex container's items keep theirs, their lines
+  // breaking as on one tall page. On its first page the room it takes is
+  // noted.
+  static bool keepsColumns(const TElement* Q) { return DisplayOf(Q) == dsTable || DisplayOf(Q) == dsFlex; }
 
   bool keepRoomBesideFloats(TElement* Q) {
     THtDocument* doc = Q->Document;
@@ -626,10 +628,15 @@ struct TLineFinisher {
     if (it == doc->FBesideFloats.end() || L->LeftOffset + L->RightOffset > 0 ||
         it->second.Left + it->second.Right <= 0)
       return false;
-    const float room = LineSpace - float(it->second.Left + it->second.Right);
+    const int cut = it->second.Left + it->second.Right;
+    const float room = LineSpace - float(cut);
     if (!(room > 0)) return false;
-    L->LeftOffset = it->second.Left;
-    L->RightOffset = it->second.Right;
+    // A flex container keeps its width but stands at the line's left,
+    // where no float holds it off now, as a browser prints it; a table,
+    // and any box in right-to-left text, stands where it stood.
+    const bool toStart = DisplayOf(Q) == dsFlex && !ownerRTL(Owner);
+    L->LeftOffset = toStart ? 0 : it->second.Left;
+    L->RightOffset = toStart ? cut : it->second.Right;
     blockRun->SetXSize(room);
     F.FCurX = room;
     Q->OuterRect.Right = Q->OuterRect.Left + room;

@@ -1906,6 +1906,46 @@ TEST_F(PagedContentTest, RandomEditPagesLoseNothing) {
     }
 }
 
+// A flex container that a float beside it narrowed on its first page keeps
+// that width on the pages it goes on to, where the float has ended: its
+// items' lines break there as on one tall page, where the float narrows the
+// whole box, and it stands at the line's left, as a browser prints it.
+// Laid out afresh at the page's width, the rest's lines took in more
+// words, past the right edge of a box wider than the paper. Ten-pixel Ahem
+// on 40 x 25 mm paper (page area from x 15).
+TEST_F(PagedContentTest, AFlexBoxGoingOnFromBesideAFloatKeepsItsWidth) {
+  const std::string items = "<div>x1 x2 x3 x4 x5 x6 x7 x8 x9 x10 x11 x12 x13 x14 x15 x16 x17 x18 x19 x20</div>";
+  const struct {
+    const char* Name;
+    std::string Body;
+  } cases[] = {
+      {"beside a left float",
+       "<div style=\"float:left;width:20px;height:10px\"></div><div style=\"display:flex\">" + items + "</div>"},
+      {"column flex beside a right float",
+       "<div style=\"float:right;width:20px;height:10px\"></div><div style=\"display:flex;flex-direction:column\">" +
+           items + "</div>"},
+  };
+  for (const auto& c : cases) {
+    const std::string html = "<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem}</style>" + c.Body;
+    auto print = [&](float H) {
+      auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
+      d->Parse(Utf8ToString(html));
+      d->GeneratePagesForPrint(40, H, false, 0);
+      return d;
+    };
+    std::set<std::string> tall;  // each line's text on one tall page
+    for (const TPageRun& r : PageRuns(*print(5000)->Surface, 0)) tall.insert(r.Text);
+    auto paged = print(25);
+    const auto pages = AllPageRuns(*paged->Surface);
+    ASSERT_GT(pages.size(), 1u) << c.Name;
+    for (size_t p = 1; p < pages.size(); ++p)
+      for (const TPageRun& r : pages[p]) {
+        EXPECT_TRUE(tall.count(r.Text)) << c.Name << ": page " << p << " draws the line \"" << r.Text << "\"";
+        EXPECT_EQ(r.R.Left, 15.0f) << c.Name << ": \"" << r.Text << "\"";
+      }
+  }
+}
+
 // An absolute box its bottom inset places has its page laid out again.
 // A table too narrow for the set widths of its columns shrank them, the
 // second time from what the first layout had left, and stood elsewhere

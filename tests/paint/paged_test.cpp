@@ -1854,11 +1854,14 @@ TEST_F(PagedTest, ALineTakesBackTheRoomOfAFloatThatMovesOn) {
 // past the paper's edge: the floats, not the paging, put it there, and the
 // oracle below lets it stand. (A browser keeps this float whole for the
 // next page and its floats below it: another break, by the same rules.)
-// So does a rest that moves with its container: a flex container beside a
-// float that ends on the first page moves to the left edge on the next,
-// as a browser moves it, and the float inside it goes on at its x within
-// the container; the list after it stands beside its rest there, below it
-// on the tall page, and the list's padding pushes its text past the edge.
+// So does a rest that moves with its container: a block that hides its
+// overflow, beside a float that ends on the first page, moves to the left
+// edge on the next, as a browser moves it, and the float inside the flex
+// container it holds goes on at its x within the container; the list after
+// it stands beside its rest there, below it on the tall page, and the
+// list's padding pushes its text past the edge. (A flex container standing
+// beside the float itself keeps the width it had there, and the list finds
+// no room beside the rest.)
 TEST_F(PagedTest, TextPushedPastTheEdgeBesideAFloatsRestIsExplained) {
   struct Case {
     const char* Name;
@@ -1877,16 +1880,17 @@ TEST_F(PagedTest, TextPushedPastTheEdgeBesideAFloatsRestIsExplained) {
        "tt"},
       {"a rest that moves with its container",
        u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px} .p{padding-left:40px}"
-       u"</style><div style='height:70px'></div><i class=f>qq rr tt</i>qq<div class=p style='display:flex'>"
-       u"<div class='f p'>rr ss tt uu vv ww</div><div class=p><div class=p>yy</div></div></div>",
+       u"</style><div style='height:70px'></div><i class=f>qq rr tt</i>qq<div style='overflow:hidden'>"
+       u"<div class=p style='display:flex'><div class='f p'>rr ss tt uu vv ww</div><div class=p><div class=p>yy</div>"
+       u"</div></div></div>",
        "yy"},
       // The same in lists, whose margins the flex container's rest leaves
       // out at the next page's top: its runs are told by where they are
       // drawn there, not by the place layout counts with the margin.
       {"a rest in a flex container with a top margin",
        u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px}</style>"
-       u"<div style='height:60px'></div><i class=f>qq rr tt</i>qq<ul style='display:flex'>"
-       u"<ul class=f>rr ss tt uu vv ww</ul><ul><ul>yy</ul></ul></ul>",
+       u"<div style='height:60px'></div><i class=f>qq rr tt</i>qq<div style='overflow:hidden'><ul style='display:flex'>"
+       u"<ul class=f>rr ss tt uu vv ww</ul><ul><ul>yy</ul></ul></ul></div>",
        "yy"},
   };
   for (const Case& c : cases) {
