@@ -1821,6 +1821,14 @@ struct TLineBreaker {
       else if (q && q->SelfFlow && q->SelfFlow->FirstBlocktoPrint == q->SelfFlow->LastBlocktoPrint && !sliced &&
                (q->SelfFlow->FirstBlocktoPrint || !q->HasFlag(efCompletelyDrawn)))
         F.LastBlocktoPrint = l.FirstBox;
+      // A block of a set height whose box ends on this page while its
+      // lines, overflowing it, go on holds what follows it for the next
+      // page: the float holding it goes on from there and leaves room above
+      // the page end, where one tall page has that later content.
+      float setHeight = 0;
+      if (q && !q->HasFlag(efCompletelyDrawn) && SetHeightOf(q, setHeight) && l.FirstBox->NextBlock() &&
+          surfaceTop + contentTop + q->OuterRect.Bottom - q->MarginBottom < doc->PageBottom() - 0.5f)
+        noteRoomLeftInFloat();
       return false;
     }
     if (!blankLineOnEmptyPage && (doc->FPagingBreak || (!avoidInside && !ownerFixed))) pageHasContent = true;

@@ -1906,6 +1906,28 @@ TEST_F(PagedContentTest, RandomEditPagesLoseNothing) {
     }
 }
 
+// A block of a set height whose lines overflow it, in a float, ends its
+// box on the page while its lines go on: what follows it in the float waits
+// for the next page, and the float leaves the room down to the page end to
+// nothing else, as one tall page has the float's later content there.
+// Ending with that block's box, the float let the text and floats after it
+// stand there; the float or flex container after them then stood beside its
+// rest on the next page, where one tall page has it below the float, and
+// its text past the paper's edge. Shrunk pages of the nested oracle, on
+// 40 x 25 mm paper.
+TEST_F(PagedContentTest, AFloatGoingOnForABlocksOverflowHoldsThePageEnd) {
+  const std::string head = "<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem}</style>";
+  for (const std::string body : {
+           "<div style=\"float:left\"><div style=\"height:0\"><div style=\"width:38px\"> w44 w45 w46 w47 w48 w49 "
+           "w50 w51 w52 w53 w54 w55 </div></div> w95 </div><p> w116 </p><div style=\"float:left;width:0\"><ul><ul> "
+           "w149 w150 w151 w152 w153 w154 </ul></ul></div>",
+           " w1 <div style=\"float:left;width:100px\"><div style=\"height:9px;width:0\"> w43 w44 w45 w46 w47 w48 "
+           "w49 </div><div style=\"height:65px\"><div style=\"position:absolute;top:152px\"> w65 </div></div></div> "
+           "w76 w77 w78 <div style=\"display:flex\"><ul> w89 w90 w91 w92 w93 w94 w95 w96 w97 w98 w99 w115 </ul></div>",
+       })
+    EXPECT_EQ(wordsNotPrintedAsOnOnePage(Utf8ToString(head + body), 40, 25, false), "") << body;
+}
+
 // A flex container that a float beside it narrowed on its first page keeps
 // that width on the pages it goes on to, where the float has ended: its
 // items' lines break there as on one tall page, where the float narrows the
