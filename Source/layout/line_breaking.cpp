@@ -871,8 +871,13 @@ struct TLineBreaker {
     // (Below a float whose lines go on past the page end it stands where
     // that float's rest does, not here: it moves on. So it does on the
     // line of an inline box's rest, which one tall page does not have.)
-    const bool showsNothingHere =
-        paged && E->SelfFlow && !E->HasFlag(efCompletelyDrawn) && !FlowShowsOnPage(*E->SelfFlow);
+    // One of a set height ending on this page is no float that shows
+    // nothing here: its box takes that room here whatever its content
+    // shows, as on one tall page, and only the content overflowing it
+    // goes on.
+    float setHeight = 0;
+    const bool showsNothingHere = paged && E->SelfFlow && !E->HasFlag(efCompletelyDrawn) &&
+                                  !FlowShowsOnPage(*E->SelfFlow) && !SetHeightOf(E, setHeight);
     const bool keptBelowLine = r->Top > F.FCurY + 0.5f && (hasContent || textFollows()) &&
                                !belowFloatGoingOnPast(E) && !holdsRestOfCutBox();
     if (contentWhenMet && !ownerFixed && !keptBelowLine &&

@@ -1846,6 +1846,25 @@ TEST_F(PagedTest, ALineTakesBackTheRoomOfAFloatThatMovesOn) {
   EXPECT_EQ(pages[0][0].R.Left, 15) << pageWords(*d);
 }
 
+// A float of a set height that ends on the page stays there, beside the
+// line it was met on, though its content (an inline block taller than the
+// room left) goes on past the page end: its box takes its room on this
+// page as on one tall page. Moved on as a float that shows nothing on its
+// page is, it took the text after it along, and the lines of the next
+// page broke otherwise, past the paper's edge in a box wider than it.
+TEST_F(PagedTest, AFloatOfASetHeightEndingOnThePageStaysThoughItsContentGoesOn) {
+  auto d = Print(u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} .f{float:left;width:40px}</style>"
+                 u"<div style='height:50px'></div>aa<div class=f style='height:1px'>"
+                 u"<span style='display:inline-block;width:10px;height:30px'></span></div> bb cc");
+  d->GeneratePagesForPrint(40, 25, false, 0);
+  const auto pages = AllPageRuns(*d->Surface);
+  ASSERT_FALSE(pages.empty());
+  std::string first;
+  for (const TPageRun& r : pages[0]) first += r.Text;
+  EXPECT_EQ(first, "aa bb cc") << pageWords(*d);
+  EXPECT_EQ(pages[0][0].R.Left, 55) << pageWords(*d);
+}
+
 // A float breaks after its first lines at a page end and its rest goes on
 // at its x on the next page; the floats after it stand beside that rest,
 // as high as they fit, where on one tall page they stand below the float,
