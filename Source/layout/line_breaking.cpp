@@ -1264,6 +1264,10 @@ struct TLineBreaker {
   TRunStep cutAtPageEnd(TElement* E) {
     if (FlowShowsOnPage(*E->SelfFlow) || (!pageHasContent && !prev)) {
       cutBox = true;
+      // The rest of the line goes on to the next page: the float holding
+      // the line takes its side down to the page end, as its rest does
+      // there.
+      noteRoomLeftInFloat();
       ShowsPartOfSetHeight(*E, doc->PageBottom() - surfaceTop - contentTop - E->InnerRect().Top);
       noteLineGoesOnAt(E);
       return TRunStep::Next;

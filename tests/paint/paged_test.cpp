@@ -1865,6 +1865,29 @@ TEST_F(PagedTest, AFloatOfASetHeightEndingOnThePageStaysThoughItsContentGoesOn) 
   EXPECT_EQ(pages[0][0].R.Left, 55) << pageWords(*d);
 }
 
+// A float whose line the page end cuts at an inline box (the box's lines
+// overflowing its height), the rest of that line and what follows it going
+// on to the next page, takes its side of the page down to the page end, as
+// its rest takes it on the next page: ending with the box's height, it
+// left the lines beside it the whole width of their box below the box,
+// where one tall page has them beside the float's next line, and they
+// broke otherwise (past the paper's edge in a box wider than the paper).
+TEST_F(PagedTest, AFloatWhoseLineIsCutAtAnInlineBoxHoldsItsSideToThePageEnd) {
+  const String page =
+      u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem}</style><div style='width:130px'>"
+      u"<div style='float:right;width:40px'><span style='display:inline-block;height:10px;width:40px'>"
+      u"q1 q2 q3 q4 q5 q6 q7 q8</span> r1</div>a1 a2 a3 a4 a5 a6 a7 a8 a9 b1 b2 b3</div>";
+  auto lines = [&](float Height) {
+    auto d = Print(page);
+    d->GeneratePagesForPrint(40, Height, false, 0);
+    std::string out;
+    for (const TPageRun& r : PageRuns(*d->Surface, 0))
+      if (r.Text[0] == 'a' || r.Text[0] == 'b') out += r.Text + " | ";
+    return out;
+  };
+  EXPECT_EQ(lines(25), lines(5000));
+}
+
 // A float breaks after its first lines at a page end and its rest goes on
 // at its x on the next page; the floats after it stand beside that rest,
 // as high as they fit, where on one tall page they stand below the float,
