@@ -878,11 +878,9 @@ struct TLineBreaker {
     float setHeight = 0;
     const bool showsNothingHere = paged && E->SelfFlow && !E->HasFlag(efCompletelyDrawn) &&
                                   !FlowShowsOnPage(*E->SelfFlow) && !SetHeightOf(E, setHeight);
-    const bool keptBelowLine = r->Top > F.FCurY + 0.5f && (hasContent || textFollows()) &&
-                               !belowFloatGoingOnPast(E) && !holdsRestOfCutBox();
-    if (contentWhenMet && !ownerFixed && !keptBelowLine &&
+    if (contentWhenMet && !ownerFixed &&
         (surfaceTop + contentTop + E->OuterRect.Bottom - E->MarginBottom > doc->PageBottom() || showsNothingHere) &&
-        E->CalcHeight() < doc->PageHeightPixels / 2 && !printedBefore(E)) {
+        E->CalcHeight() < doc->PageHeightPixels / 2 && !printedBefore(E) && !keptBelowLine(E)) {
       r->Flags.Exclude(trfProcessed);
       // Its place here is given up: the line it stood beside takes the
       // room back (kept, the line stood beside a float printed on the next
@@ -930,6 +928,15 @@ struct TLineBreaker {
       return TRunStep::EndLine;
     }
     return TRunStep::Next;
+  }
+
+  // Whether float E, placed below the line's top while the line holds
+  // text, stays on this page though it crosses the page end. It walks the
+  // line and the float map: asked last, only of a float that would
+  // otherwise move on.
+  bool keptBelowLine(const TElement* E) const {
+    return r->Top > F.FCurY + 0.5f && (hasContent || textFollows()) && !belowFloatGoingOnPast(E) &&
+           !holdsRestOfCutBox();
   }
 
   // Whether E stands below a float of its container whose own content goes
