@@ -660,13 +660,16 @@ struct TLineBreaker {
 
   // --- Room on the line ---------------------------------------------------------------------
 
-  float availableWidth(bool WithFloats) {
+  // The room beside the floats over the line's height so far, or over
+  // Height from its top where that is more (a box about to join it).
+  float availableWidth(bool WithFloats, float Height = 0) {
     float w = std::round(finite(vertical ? owner->InnerHeight : owner->InnerWidth));
     if (columns > 1) w = columnWidth;
     leftIndent = rightIndent = 0;
     floats = owner ? owner->FloatMapIfAny() : nullptr;
     if (WithFloats && floats && floats->HasBands()) {
-      const float fw = floats->AvailableWidth(F.FCurY, size.MarginHeight(), leftIndent, rightIndent);
+      const float h = std::max(size.MarginHeight(), finite(Height));
+      const float fw = floats->AvailableWidth(F.FCurY, h, leftIndent, rightIndent);
       w -= std::round(owner->InnerWidth - fw);
     }
     if (restEnd < w + leftIndent) w = restEnd - leftIndent;
@@ -1218,6 +1221,15 @@ struct TLineBreaker {
       restStart = 0;
       r->Left = F.FCurX;
       E->MoveRectsTo(r->Left, r->Top);
+    }
+    // The box meets the floats over its whole height, not only those at
+    // the line's top: one that starts lower, within that height, leaves it
+    // less room, and where that is too little the line moves down below it
+    // (last on its line, it stood over the float and past the line's end).
+    if (!breakPoint && !wordBreakPoint && r->YSize() > size.MarginHeight() && floats && floats->HasBands()) {
+      const float room = availableWidth(true, r->YSize());
+      if (!(F.FCurX + r->LogicalWidth - 0.5f > room)) avail = availableWidth(true);
+      else avail = room;
     }
     if (F.FCurX + r->LogicalWidth - 0.5f > avail && !breakPoint && !wordBreakPoint) {
       const float laidOutAt = F.FCurY;

@@ -221,6 +221,20 @@ TEST_F(LineTest, ALaterFloatNeverGoesAboveAnEarlierOne) {
   EXPECT_EQ(At(u"c"), "70,10 30x10");
 }
 
+// A float that starts below a line's top, within the height an inline box
+// gives the line, narrows the line too: the box, too wide beside it, moves
+// down below it, last on its line as well as with text after it.
+TEST_F(LineTest, AnInlineBoxTooWideBesideAFloatBelowTheLinesTopGoesBelowIt) {
+  Load(String(u"<div style='width:200px;height:200px'><div style='height:0'><div style='height:30px'></div>"
+              u"<div style='float:left;width:40px;height:50px'></div></div>"
+              u"<span id=last style='display:inline-block;width:180px;height:60px'></span></div>"
+              u"<div style='width:200px;height:200px'><div style='height:0'><div style='height:30px'></div>"
+              u"<div style='float:left;width:40px;height:50px'></div></div>"
+              u"<span id=text style='display:inline-block;width:180px;height:60px'></span> bb</div>"));
+  EXPECT_EQ(At(u"last"), "0,80 180x60");
+  EXPECT_EQ(At(u"text"), "0,280 180x60");
+}
+
 TEST_F(LineTest, AScrolledContainerMovesItsContentUp) {
   Load(u"<div id=s style='height:50px'><div id=c style='height:200px'></div></div>");
   TElement* s = Id(u"s");
