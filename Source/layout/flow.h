@@ -356,7 +356,7 @@ class TFlow {
 };
 
 // On paper: whether Run is an in-flow block of which all that goes on past
-// this page is absolute boxes, its own or those of the blocks and floats it
+// this page is absolute boxes and floats, its own or those of the blocks it
 // holds that go on only so. Out of flow, they hold nothing after the block
 // back: what follows it prints on this page, and they go on where their
 // insets or lines reach.

@@ -289,7 +289,8 @@ bool ContentPassesPageEnd(const TFlow& Flow, float PageBottom, int Depth) {
 namespace {
 
 // Whether all of E's own flow that goes on past this page is absolute
-// boxes, its own or those of the boxes it holds that go on only so.
+// boxes or floats, its own or those of the boxes it holds that go on only
+// so.
 bool flowGoesOnOnlyForAbsoluteBoxes(const TElement& E, int Depth) {
   const TFlow& f = *E.SelfFlow;
   // A part that ends before the chain does leaves lines for the next page,
@@ -310,9 +311,12 @@ bool flowGoesOnOnlyForAbsoluteBoxes(const TElement& E, int Depth) {
     // A footnote is placed with its call, and what of it goes on goes on
     // in the footnote area, not in the flow.
     if (x->Has(trfOutofFlow) && (s->Position() == epAbsolute || s->Float() == fFootNote)) continue;
-    // A float going on only so is carried on past what follows it.
-    if (x->Has(trfOutofFlow) && IsFloated(c) && c->SelfFlow && flowGoesOnOnlyForAbsoluteBoxes(*c, Depth + 1))
-      continue;
+    // A float going on is carried on past what follows it, which one tall
+    // page has beside or below it: a block holding nothing else that goes
+    // on (a list item of a float) held the text after it back to the page
+    // the float ended on, where that text stood beside the float's last
+    // lines only, wider than on one tall page.
+    if (x->Has(trfOutofFlow) && IsFloated(c) && c->SelfFlow) continue;
     if (!GoesOnOnlyForAbsoluteBoxes(*x, Depth + 1)) return false;
   }
   return true;
@@ -1554,7 +1558,16 @@ struct TLineBreaker {
   // A line that passes the page's end moves the rest of the owner to the
   // next page (or the next column of the page); true when the pass stops.
   bool lineLeavesPage() {
-    const float limit = doc->PageBottom() - surfaceTop - contentTop;
+    // Where the owner's content starts now: a block's top margin joining
+    // the owner's may have moved it down since the last line ended (its
+    // floats and absolute boxes follow it then, see followOwnerDown). This
+    // line is placed where the owner now stands: measured from its old
+    // place, a line below a float cut at the page end for the new place
+    // fitted above a page end that lay higher, stood below the float's
+    // part on this page, and printed there before the float's rest.
+    const float ownerTop =
+        std::max(surfaceTop + contentTop, finite(owner->SurfaceTop()) + finite(owner->InnerRect().Top));
+    const float limit = doc->PageBottom() - ownerTop;
     const float lineHeight = size.MarginHeight();
     if (columns > 1 && pageColumn < columns - 1 && F.FCurY <= limit * float(pageColumn + 1) &&
         F.FCurY + lineHeight > limit * float(pageColumn + 1)) {
@@ -1582,7 +1595,7 @@ struct TLineBreaker {
       // A line that starts below the page end is held off by the edges of
       // the boxes above it (a border taller than the page), which later
       // pages leave out: it goes on there.
-      const float lineTop = surfaceTop + contentTop + F.FCurY;
+      const float lineTop = ownerTop + F.FCurY;
       // After a page that printed nothing new, the first such line is placed
       // whatever the page holds: a layout that took the page for used
       // would otherwise keep it off every page.

@@ -1111,9 +1111,31 @@ TEST_F(PagedTest, WhatFollowsABoxThatGoesOnStaysOnItsPage) {
        "a0 a1 a2 a3 a4 a5 c0 c1 | a6 a7 | "},
       {"an absolute box, then paragraphs", u"<div class=a>a0 a1 a2 a3 a4 a5 a6 a7</div><p>c0</p><p>c1</p>",
        "a0 a1 a2 a3 a4 a5 c0 c1 | a6 a7 | "},
+      // A block holding nothing else that goes on (a list item of a float)
+      // held what follows it back to the float's last page.
+      {"a block holding only a float of text, then text",
+       u"<div><div class=f>a0 a1 a2 a3 a4 a5 a6 a7</div></div>c0 c1", "a0 a1 a2 a3 a4 a5 c0 c1 | a6 a7 | "},
+      {"a list item holding only a float of text, then text",
+       u"<ul class=l><li><div class=f>a0 a1 a2 a3 a4 a5 a6 a7</div></li>c0 c1</ul>",
+       "a0 a1 a2 a3 a4 a5 c0 c1 | a6 a7 | "},
+      {"a list item holding only a float of text, then an item",
+       u"<ul class=l><li><div class=f>a0 a1 a2 a3 a4 a5 a6 a7</div></li><li>c0 c1</li></ul>",
+       "a0 a1 a2 a3 a4 a5 c0 c1 | a6 a7 | "},
+      // Text too wide to stand beside the floats waits below them for the
+      // page the last one ends on, where one tall page has it, and not
+      // below the part of that float the page shows (the list moved down
+      // by its top margin after its first line was placed, and the next
+      // line was measured against a page end that lay lower).
+      {"a block holding only a float, a float whose lines go on, then text below them",
+       u"<ol><div><div class=f style='width:15px'>b00 b01 b02 b03 b04 b05 b06 b07</div></div>"
+       u"<div class=f style='width:66px'>c00 c01 c02 c03 c04 c05 c06 c07 c08 c09"
+       u"<ol style='padding-left:10px'>e00 e01 e02 e03 e04 e05 e06 e07</ol></div> zzzz </ol>",
+       "b00 b01 b02 b03 b04 c00 c01 c02 c03 c04 | b05 b06 b07 c05 c06 c07 c08 c09 | e00 e01 e02 e03 e04 e05 | "
+       "e06 e07 zzzz | "},
   };
   for (const Case& c : cases) {
     auto d = Print(String(u"<style>body{margin:0;font:10px/1 Ahem} p{margin:0} .f{float:left;width:40px}"
+                          u" .l{margin:0;padding:0;list-style:none}"
                           u" .a{position:absolute;width:40px}</style>") +
                    c.Body);
     d->GeneratePagesForPrint(40, 25, false, 0);
@@ -1794,6 +1816,17 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa aa</span> "
        u"<div style='float:left;width:100px'>b b b b b b b b b</div> cc</div>",
        40, 25},
+      // A block carried past what follows it, going on only for its float:
+      // the inline box after it, cut at the page end, ended its line there,
+      // which was measured at its top only; the float starting lower, beside
+      // the box, left it no room, and it stood past the edge where one tall
+      // page lowers it below the float.
+      {"an inline box after a block carried for its float meets the float over its height",
+       u"<style>.k{display:inline-block} .x{display:flex} :last-child{margin-right:2px}</style>"
+       u"<div><ol>zz</div><p class='k'><ol><span></ol><ul><ol>uuvvwwxx yyzzqquu vvwwxx yy zz</ol>"
+       u"uuvv ww xx yy zz</ul>qq<div><p class='x'><ol class='f'></div>"
+       u"<span class='k'><b>zz<ul><ol>vvwwxx yy zz</ol>qq</ul><div></div></span>",
+       60, 40},
   };
   for (const Case& c : cases) {
     const String page =
