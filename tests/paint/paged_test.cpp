@@ -2006,9 +2006,12 @@ TEST_F(PagedTest, AFootnoteGoingOnIsNoFloatWhoseRestMoved) {
 // pushed past its own width, past the paper's edge (a browser prints it so
 // too). A flex box beside a float on the tall page starts the next page
 // alone, wider, its lines broken otherwise inside a box wider than the
-// paper. Either word is drawn where the placing puts it: the content
-// oracle, which asks what is lost, lets it stand; the right-edge oracle
-// does not.
+// paper. A float that moves to the next page whole leaves the line it was
+// met in on the page before: fewer lines stand beside it there than on the
+// tall page, and a flex box the tall page has below it starts beside it,
+// its padded text past the edge (one page of that placing has it there
+// too). Each word is drawn where the placing puts it: the content oracle,
+// which asks what is lost, lets it stand; the right-edge oracle does not.
 TEST_F(PagedTest, WordsPastTheEdgeWherePagingPlacesBoxesAreExplainedByPlacing) {
   const struct {
     const char* Name;
@@ -2024,6 +2027,10 @@ TEST_F(PagedTest, WordsPastTheEdgeWherePagingPlacesBoxesAreExplainedByPlacing) {
        u" [data-t]::after{content:'<' attr(data-t) '>'}</style><div class=k><p class=f data-t=q>xx yy zz </p>tt"
        u"<b><p></p></b><i class=x><b class=b data-t=q>rr ss tt qq </b><table width=120></table></i></div>",
        "q"},
+      {"a box beside a float that moved on whole without the line it was met in",
+       u"<div style='height:45px'></div>aaaaaa <div class=f style='height:30px'></div>bbbbbbb ccccccc"
+       u"<div style='display:flex'><div style='padding-left:90px'>uu</div></div>",
+       "uu"},
   };
   for (const auto& c : cases) {
     const String page =
