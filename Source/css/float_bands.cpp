@@ -141,7 +141,13 @@ float TBlockSide::FindFit(float W, float Y, float H, float Avail, const TStyledH
       Indent = 0;
       return y;
     }
-    if (y + H >= r.Bottom && Avail - W >= r.Edge) {
+    // A line reaching below this band fits beside it alone only when the
+    // next band starts below the line: one that starts within the line's
+    // height narrows it too, and text placed beside this band alone stood
+    // over the float below and past the line's end.
+    const bool nextWithin =
+        i + 1 < Bands.size() && Bands[i + 1].Top < y + H - 1 && !(Element && Bands[i + 1].Element == Element);
+    if (y + H >= r.Bottom && Avail - W >= r.Edge && !nextWithin) {
       Indent = r.Edge;
       return y;
     }

@@ -119,6 +119,29 @@ TEST_F(FloatMap, LinePositionAndWidthBesideFloats) {
   EXPECT_FLOAT_EQ(map->FindLinePosition(10, 0, 10, nullptr, li, ri, true, true), 80);   // clear both
 }
 
+// A line reaching below one float into a wider float under it needs the
+// room beside both; a next float starting at the line's bottom (within the
+// one-pixel tolerance) leaves the line beside the first float alone.
+TEST_F(FloatMap, LineReachingIntoTheNextFloatFitsBesideBoth) {
+  addFloat(fLeft, {0, 0, 100, 30});
+  addFloat(fLeft, {0, 30, 250, 40});
+  struct Case {
+    float W, Y, Top, Left;
+  };
+  const Case cases[] = {
+      {100, 22, 40, 0},    // too wide beside the lower float: below it
+      {40, 22, 22, 250},   // fits beside both
+      {100, 20, 20, 100},  // ends where the lower float starts
+      {100, 21, 21, 100},  // one pixel into it
+  };
+  for (const Case& c : cases) {
+    float li = -1, ri = -1;
+    EXPECT_FLOAT_EQ(Block->FloatMap()->FindLinePosition(c.W, c.Y, 10, nullptr, li, ri, false, false), c.Top)
+        << c.W << " at " << c.Y;
+    EXPECT_FLOAT_EQ(li, c.Left) << c.W << " at " << c.Y;
+  }
+}
+
 TEST_F(FloatMap, AvailableWidthNeverBelowZero) {
   addFloat(fLeft, {0, 0, 200, 50});
   addFloat(fRight, {50, 0, 300, 50});

@@ -1827,6 +1827,15 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
        u"uuvv ww xx yy zz</ul>qq<div><p class='x'><ol class='f'></div>"
        u"<span class='k'><b>zz<ul><ol>vvwwxx yy zz</ol>qq</ul><div></div></span>",
        60, 40},
+      // A float too wide for the room beside a float going on stands below
+      // that float's rest on the next page, within the height of the line
+      // after the rest: the line is too wide to stand beside both and moves
+      // below the lower one. Measured beside the rest alone, it stood
+      // beside the lower float, past the edge.
+      {"a line reaching from beside a float's rest into a float below it",
+       u"<div style='height:40px'></div><div class=f style='width:80px'>a0 a1 a2 a3 a4 a5 a6 a7 a8</div>"
+       u"<div style='padding-left:40px'>xx <span><span class=f style='width:80px'>bb</span>qq</span></div>",
+       40, 25},
   };
   for (const Case& c : cases) {
     const String page =
