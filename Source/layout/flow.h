@@ -361,5 +361,11 @@ class TFlow {
 // back: what follows it prints on this page, and they go on where their
 // insets or lines reach.
 bool GoesOnOnlyForAbsoluteBoxes(const THtLineBlock& Run, int Depth = 0);
+// On paper: whether Run is a block of a set height in the page's own flow
+// of blocks whose box ends on this page while its own content, overflowing
+// that height, goes on past the page end. Its box holds nothing after it
+// back: what follows it prints below that height on this page, as one tall
+// page has it, and the overflowing content goes on at the next page's top.
+bool GoesOnPastItsSetHeight(const THtLineBlock& Run);
 
 }  // namespace ht

@@ -332,6 +332,31 @@ bool GoesOnOnlyForAbsoluteBoxes(const THtLineBlock& Run, int Depth) {
   return flowGoesOnOnlyForAbsoluteBoxes(*e, Depth);
 }
 
+bool GoesOnPastItsSetHeight(const THtLineBlock& Run) {
+  const TElement* e = Run.E;
+  if (!e || Run.IsText() || Run.Has(trfOutofFlow) || !Run.Has(trfBlock) || !e->SelfFlow || !e->Document ||
+      e->HasFlag(efCompletelyDrawn) || e->IsReplacedElement())
+    return false;
+  if (const TDisplayStyle d = DisplayOf(e); d != dsBlock && d != dsListItem) return false;
+  float set = 0;
+  if (!SetHeightOf(e, set)) return false;
+  // Only in the page's own flow of blocks, where nothing but that flow
+  // places what follows the block. In a float, a cell or a flex item the
+  // box holding the block has paging of its own (a float takes its side
+  // down to the page end for what waits in it, a row goes on with its
+  // cells), which what follows the block there keeps to: it waits for the
+  // page the overflow ends on.
+  for (const TElement* p = e->Parent(); p && p != e->Document; p = p->Parent()) {
+    const TElementPosition pos = p->Style() ? p->Style()->Position() : epStatic;
+    if (const TDisplayStyle d = DisplayOf(p);
+        (d != dsBlock && d != dsListItem) || IsFloated(p) || pos == epAbsolute || pos == epFixed || pos == epRunning)
+      return false;
+  }
+  const auto it = e->Document->FPageSlices.find(e);
+  return it != e->Document->FPageSlices.end() && it->second.Page == e->Document->Page &&
+         !(it->second.Full - it->second.Before - it->second.Here > 0.5f);
+}
+
 namespace {
 
 // Flex layout places element children only: text directly inside the
@@ -1350,12 +1375,25 @@ struct TLineBreaker {
     s.Last = THtDocument::PagedRunKey(lineStart);
   }
 
+  // Whether the line is the page's first but for the blocks an earlier
+  // page carried ahead of it (their rests, going on past what that page
+  // printed after them, lead the flow here).
+  bool firstLineButCarried() const {
+    for (int i = 0; i < F.Line; ++i) {
+      const THtLineInfo& l = F.FLines[size_t(i)];
+      if (!l.IsBlock || !l.FirstBox || !l.FirstBox->E || !doc->FCarriedKeys.count(THtDocument::PagedRunKey(l.FirstBox)))
+        return false;
+    }
+    return true;
+  }
+
   // An inline box that goes on from where an earlier page cut its line
   // starts this page's line where it stood there, when it fits there
   // beside the floats of this page: what follows it on the line then
   // wraps where one tall page wraps it.
   void keepRestInPlace(TElement* E) {
-    if (vertical || F.Line != 0 || doc->Page < 1 || (owner->Style() && owner->Style()->CalculatedDirection() == cdRTL))
+    if (vertical || !firstLineButCarried() || doc->Page < 1 ||
+        (owner->Style() && owner->Style()->CalculatedDirection() == cdRTL))
       return;
     const auto place = doc->FInlineRestPlaces.find(E);
     // Pages between may have printed none of the flow (the rest of a box
@@ -1930,7 +1968,7 @@ struct TLineBreaker {
     if (X.Has(trfOutofFlow))
       return e && e->Style() && e->Style()->Float() != fFootNote &&
              (IsFloated(e) || e->Style()->Position() == epAbsolute);
-    return GoesOnOnlyForAbsoluteBoxes(X);
+    return GoesOnOnlyForAbsoluteBoxes(X) || GoesOnPastItsSetHeight(X);
   }
 
   // A block with no runs of its own (an empty box of some height) is

@@ -288,6 +288,12 @@ void passFinishedRuns(TElement& Owner, TFlow& Flow) {
         carried.push_back(b);
         continue;
       }
+      // And a block of a set height shown to its end whose overflowing
+      // content goes on.
+      if (GoesOnPastItsSetHeight(*b)) {
+        carried.push_back(b);
+        continue;
+      }
       unfinished = true;
       stop = b;
     }
@@ -306,12 +312,14 @@ void passFinishedRuns(TElement& Owner, TFlow& Flow) {
   }
   if (movedOn)
     if (THtDocument* doc = Owner.Document) doc->NotePassed(first, passed);
-  // The inline box the next page's line resumes with (after the floats
-  // and absolute boxes carried ahead of it), where this page's layout cut
-  // the line at it, starts that line where it stood.
+  // The inline box the next page's line resumes with (after the floats,
+  // absolute boxes and blocks carried ahead of it), where this page's
+  // layout cut the line at it, starts that line where it stood.
   THtDocument* doc = Owner.Document;
   THtLineBlock* next = Flow.FirstNonPrintedBlock;
-  while (next && (next->Hidden() || next->Has(trfOutofFlow))) next = next->NextBlock();
+  while (next && (next->Hidden() || next->Has(trfOutofFlow) ||
+                  std::find(carried.begin(), carried.end(), next) != carried.end()))
+    next = next->NextBlock();
   if (doc && next && next->E)
     if (auto it = doc->FInlineRestPlaces.find(next->E);
         it != doc->FInlineRestPlaces.end() && it->second.Page == doc->Page) {

@@ -1132,6 +1132,20 @@ TEST_F(PagedTest, WhatFollowsABoxThatGoesOnStaysOnItsPage) {
        u"<ol style='padding-left:10px'>e00 e01 e02 e03 e04 e05 e06 e07</ol></div> zzzz </ol>",
        "b00 b01 b02 b03 b04 c00 c01 c02 c03 c04 | b05 b06 b07 c05 c06 c07 c08 c09 | e00 e01 e02 e03 e04 e05 | "
        "e06 e07 zzzz | "},
+      // A block of a set height whose box ends on the page while its
+      // content, overflowing it, goes on: what follows its box stands
+      // below it, over the overflow, and the overflow goes on at the top
+      // of the next page. Held back to the page the overflow ended on, it
+      // waited behind pages of nothing but that overflow.
+      {"a block whose content overflows its set height, then paragraphs",
+       u"<div style='height:20px'><div style='height:150px'>a0</div>a1</div><p>c0</p><p>c1</p>",
+       "a0 c0 c1 | | a1 | "},
+      {"a block whose content overflows its set height, then a table",
+       u"<div style='height:20px'><div style='height:150px'>a0</div>a1</div><table><td>c0</td></table>",
+       "a0 c0 | | a1 | "},
+      {"a block of no height whose lines overflow it, then text",
+       u"<div style='height:0;width:40px'>a0 a1 a2 a3 a4 a5 a6 a7 a8</div><div style='height:0'>c0</div>",
+       "a0 a1 a2 a3 a4 a5 c0 | a6 a7 a8 | "},
   };
   for (const Case& c : cases) {
     auto d = Print(String(u"<style>body{margin:0;font:10px/1 Ahem} p{margin:0} .f{float:left;width:40px}"
@@ -1835,6 +1849,15 @@ TEST_F(PagedTest, ShrunkPagesPrintNoWordPastTheRightEdge) {
       {"a line reaching from beside a float's rest into a float below it",
        u"<div style='height:40px'></div><div class=f style='width:80px'>a0 a1 a2 a3 a4 a5 a6 a7 a8</div>"
        u"<div style='padding-left:40px'>xx <span><span class=f style='width:80px'>bb</span>qq</span></div>",
+       40, 25},
+      // A block of a set height whose content overflows it is carried past
+      // what follows it, and its rest leads the flow on the next page: the
+      // rest of an inline box the page end cut after it keeps its place
+      // there all the same. Put at the line's start, it left the word after
+      // it room on its line, past the edge, where one tall page wraps it.
+      {"the rest of an inline box after a block carried for its overflow keeps its place",
+       u"<div style='width:200px'><div style='height:20px'><div style='height:150px'></div></div>aa "
+       u"<span style='display:inline-block;width:130px'><div style='height:100px'></div></span> zzzzz</div>",
        40, 25},
   };
   for (const Case& c : cases) {
