@@ -1470,6 +1470,9 @@ struct TLineBreaker {
         penEnd = F.FCurX;
         return TRunStep::EndLine;
       }
+      // Nothing before it to wrap at: the line moves down to where its
+      // height meets room enough, as a run too wide for it would.
+      if (F.FCurX - 0.5f > avail) lowerBesideFloats(F.FCurX, size.MarginHeight());
     }
     prev = r;
     if (r->Bidi == bdRTL) hasRTL = true;

@@ -235,6 +235,16 @@ TEST_F(LineTest, AnInlineBoxTooWideBesideAFloatBelowTheLinesTopGoesBelowIt) {
   EXPECT_EQ(At(u"text"), "0,280 180x60");
 }
 
+// So does text that gives the line its height, last on its line with
+// nothing before it to wrap at: too wide beside the float, it moves the
+// line below it rather than stand over it and past the line's end.
+TEST_F(LineTest, TextTooWideBesideAFloatBelowTheLinesTopGoesBelowIt) {
+  Load(u"<div id=d style='width:120px'><div style='height:0'><div style='height:5px'></div>"
+       u"<div style='float:left;width:100px;height:20px'></div></div>bbb</div>");
+  EXPECT_EQ(Texts(u"d"), "bbb@1:0");
+  EXPECT_GE(Runs(u"d").back()->Top, 25);
+}
+
 TEST_F(LineTest, AScrolledContainerMovesItsContentUp) {
   Load(u"<div id=s style='height:50px'><div id=c style='height:200px'></div></div>");
   TElement* s = Id(u"s");
