@@ -360,7 +360,7 @@ class TFlow {
 // holds that go on only so. Out of flow, they hold nothing after the block
 // back: what follows it prints on this page, and they go on where their
 // insets or lines reach.
-bool GoesOnOnlyForAbsoluteBoxes(const THtLineBlock& Run, int Depth = 0);
+bool GoesOnOnlyOutOfFlow(const THtLineBlock& Run, int Depth = 0);
 // On paper: whether Run is a block of a set height in the page's own flow
 // of blocks whose box ends on this page while its own content, overflowing
 // that height, goes on past the page end. Its box holds nothing after it

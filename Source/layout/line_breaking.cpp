@@ -291,7 +291,7 @@ namespace {
 // Whether all of E's own flow that goes on past this page is absolute
 // boxes or floats, its own or those of the boxes it holds that go on only
 // so.
-bool flowGoesOnOnlyForAbsoluteBoxes(const TElement& E, int Depth) {
+bool flowGoesOnOnlyOutOfFlow(const TElement& E, int Depth) {
   const TFlow& f = *E.SelfFlow;
   // A part that ends before the chain does leaves lines for the next page,
   // and a box cut at the page end with height left goes on itself.
@@ -317,19 +317,19 @@ bool flowGoesOnOnlyForAbsoluteBoxes(const TElement& E, int Depth) {
     // the float ended on, where that text stood beside the float's last
     // lines only, wider than on one tall page.
     if (x->Has(trfOutofFlow) && IsFloated(c) && c->SelfFlow) continue;
-    if (!GoesOnOnlyForAbsoluteBoxes(*x, Depth + 1)) return false;
+    if (!GoesOnOnlyOutOfFlow(*x, Depth + 1)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-bool GoesOnOnlyForAbsoluteBoxes(const THtLineBlock& Run, int Depth) {
+bool GoesOnOnlyOutOfFlow(const THtLineBlock& Run, int Depth) {
   const TElement* e = Run.E;
   if (!e || Run.IsText() || Run.Has(trfOutofFlow) || !Run.Has(trfBlock) || !e->SelfFlow) return false;
   // A flex container lays its items out as lines on paper.
   if (const TDisplayStyle d = DisplayOf(e); d != dsBlock && d != dsListItem && d != dsFlex) return false;
-  return flowGoesOnOnlyForAbsoluteBoxes(*e, Depth);
+  return flowGoesOnOnlyOutOfFlow(*e, Depth);
 }
 
 bool GoesOnPastItsSetHeight(const THtLineBlock& Run) {
@@ -1873,7 +1873,7 @@ struct TLineBreaker {
     TElement* e = cursor->E;
     if (!cursor->IsText() && e && pageBreakAfter(e) == pbAlways && !e->HasFlag(efPBAfterProcessed) &&
         (owner->HasFlag(efCompletelyDrawn) ||
-         (!e->HasFlag(efCompletelyDrawn) && GoesOnOnlyForAbsoluteBoxes(*cursor)))) {
+         (!e->HasFlag(efCompletelyDrawn) && GoesOnOnlyOutOfFlow(*cursor)))) {
       e->IncludeFlag(efPBAfterProcessed);
       doc->FBreaksTakenOnPage.push_back(e);
       ++doc->FSavedForcedPage;
@@ -1971,7 +1971,7 @@ struct TLineBreaker {
     if (X.Has(trfOutofFlow))
       return e && e->Style() && e->Style()->Float() != fFootNote &&
              (IsFloated(e) || e->Style()->Position() == epAbsolute);
-    return GoesOnOnlyForAbsoluteBoxes(X) || GoesOnPastItsSetHeight(X);
+    return GoesOnOnlyOutOfFlow(X) || GoesOnPastItsSetHeight(X);
   }
 
   // A block with no runs of its own (an empty box of some height) is

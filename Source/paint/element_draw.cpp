@@ -281,9 +281,9 @@ void passFinishedRuns(TElement& Owner, TFlow& Flow) {
         carried.push_back(b);
         continue;
       }
-      // So does a block whose only part going on is absolute boxes: what
-      // follows it printed on this page.
-      if (GoesOnOnlyForAbsoluteBoxes(*b)) {
+      // So does a block whose only part going on is absolute boxes or
+      // floats: what follows it printed on this page.
+      if (GoesOnOnlyOutOfFlow(*b)) {
         if (THtDocument* doc = b->E->Document) doc->FCarriedBoxPages.try_emplace(b->E, doc->Page);
         carried.push_back(b);
         continue;
