@@ -1964,8 +1964,8 @@ struct TLineBreaker {
   }
 
   // A run of a float or an absolute box, not a footnote, or of a block going
-  // on only for absolute boxes: the page end may carry it past what follows
-  // it.
+  // on only for such boxes or only for content overflowing its set height:
+  // the page end may carry it past what follows it.
   static bool carriedByPage(const THtLineBlock& X) {
     const TElement* e = X.E;
     if (X.Has(trfOutofFlow))
