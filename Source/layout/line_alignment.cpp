@@ -1049,7 +1049,12 @@ struct TLineFinisher {
 
   void placeBlockRun() {
     TElement* Q = blockRun->E;
-    if (rtl) blockRun->Left = blockRun->Left + LineSpace - float(L->RightOffset) - blockRun->LogicalWidth + offset;
+    // Right to left the box stands against the room's right edge; the
+    // aligned start counts the left floats' edge, which that room already
+    // leaves out.
+    if (rtl)
+      blockRun->Left =
+          blockRun->Left + LineSpace - float(L->RightOffset) - blockRun->LogicalWidth + offset - float(L->LeftOffset);
     else blockRun->Left += offset;
     Q->PlaceBox(&F);
   }

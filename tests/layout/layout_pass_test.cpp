@@ -212,6 +212,18 @@ TEST_F(LineTest, ABlockWithAutoMarginsCentresBetweenFloats) {
   EXPECT_EQ(At(u"c"), "250,0 100x10");
 }
 
+// In right-to-left text a box with its own formatting context beside a
+// left float fills the room from the right edge to the float: it stood the
+// float's width further right, past the container's edge.
+TEST_F(LineTest, AnOwnContextBoxBesideALeftFloatInRightToLeftTextFillsTheRoom) {
+  Load(u"<div style='direction:rtl;width:200px;height:50px'><div style='float:left;width:40px;height:30px'></div>"
+       u"<div id=o style='overflow:hidden;height:10px'></div></div>"
+       u"<div style='direction:rtl;width:200px;height:50px'><div style='float:left;width:40px;height:30px'></div>"
+       u"<div id=x style='display:flex;height:10px'></div></div>");
+  EXPECT_EQ(At(u"o"), "40,0 160x10");
+  EXPECT_EQ(At(u"x"), "40,50 160x10");
+}
+
 TEST_F(LineTest, ALaterFloatNeverGoesAboveAnEarlierOne) {
   Load(u"<div style='width:100px'><div id=a style='float:left;width:60px;height:10px'></div>"
        u"<div id=b style='float:left;width:60px;height:30px'></div>"
