@@ -9,8 +9,10 @@ holding left and right floats of whole-pixel sizes (some clearing the
 floats before them), blocks that start a formatting context of their own
 (overflow hidden, of a set width, of auto width, with a min-width, with
 margins), plain blocks of Ahem text that wrap around the floats, and
-clearing blocks. The floats often start below the top of what follows
-them, where a box beside them has to look down its whole height. Text is
+clearing blocks, lines made taller than their text by an inline box,
+and containers running right to left. The floats often start below the
+top of what follows them (some in a block of no height after a spacer),
+where a box or line beside them has to look down its whole height. Text is
 Ahem at 10px with a line height of 1, so both engines measure alike.
 
 A page agrees when every box line matches within --tolerance pixels (1 by
@@ -62,15 +64,34 @@ class Page:
         body = self.text(1, 12) if kind == 'text' else ''
         return '<div class="b" style="%s">%s</div>' % ('; '.join(style), body)
 
+    def inline_box_line(self):
+        # A line that an inline box makes taller than its text: a float
+        # starting below the line's top, within that height, narrows it.
+        r = self.r
+        box = '<span class="k" style="width: %dpx; height: %dpx"></span>' % (
+            r.choice([40, 100, 200, 300, 380]), r.choice([20, 40, 60]))
+        before = self.text(0, 3) if r.random() < 0.5 else ''
+        return '<p>%s%s</p>' % (before + ' ' if before else '', box)
+
+    def lowered_float(self):
+        # A float placed below the top of what follows it: its block has no
+        # height, so the next line starts above the float.
+        return '<div style="height: 0"><div style="height: %dpx"></div>%s</div>' % (
+            self.r.choice([5, 15, 30]), self.float_box())
+
     def block(self):
         r = self.r
         pick = r.random()
-        if pick < 0.35:
+        if pick < 0.3:
             return self.float_box()
-        if pick < 0.7:
+        if pick < 0.6:
             return self.context_box()
-        if pick < 0.9:
+        if pick < 0.75:
             return '<p>%s</p>' % self.text(1, 20)
+        if pick < 0.85:
+            return self.inline_box_line()
+        if pick < 0.93:
+            return self.lowered_float()
         return '<div style="clear: %s; height: 10px"></div>' % r.choice(['left', 'right', 'both'])
 
     def page(self):
@@ -78,7 +99,10 @@ class Page:
         parts = []
         for _ in range(r.randint(1, 3)):
             items = [self.float_box()] + [self.block() for _ in range(r.randint(2, 6))]
-            parts.append('<div class="c">\n  %s\n</div>' % '\n  '.join(items))
+            # Some containers run right to left: boxes beside a left float
+            # then stand against the right edge.
+            rtl = ' style="direction: rtl"' if r.random() < 0.25 else ''
+            parts.append('<div class="c"%s>\n  %s\n</div>' % (rtl, '\n  '.join(items)))
         return ('<!DOCTYPE html>\n<html><head><style>\n'
                 'html, body { height: 100%% }\n'
                 'body { margin: 0; font: 10px/1 Ahem }\n'
@@ -86,6 +110,7 @@ class Page:
                 '.c { width: 400px; overflow: hidden; margin-bottom: 10px }\n'
                 '.f { background: silver }\n'
                 '.b { background: aqua }\n'
+                '.k { display: inline-block; background: olive }\n'
                 '</style></head>\n<body>\n%s\n</body></html>\n' % '\n'.join(parts))
 
 
