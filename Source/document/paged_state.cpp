@@ -274,7 +274,8 @@ float noteCut(const TElement* Note, float From, float Limit, bool Force) {
   std::vector<std::pair<float, float>> lines;
   noteLines(Note, Note->InnerRect().Top - Note->OuterRect.Top, lines, 0);
   float cut = From;
-  for (const auto& [top, bottom] : lines) {
+  for (const std::pair<float, float>& line : lines) {
+    const float bottom = line.second;
     if (!(bottom <= Limit + 0.01f) || !(bottom > cut + 0.5f)) continue;
     const bool through = std::any_of(lines.begin(), lines.end(), [&](const std::pair<float, float>& L) {
       return L.first < bottom - 0.01f && L.second > bottom + 0.01f;
