@@ -3,7 +3,7 @@
 #   make test  install what is missing, build (ASan + UBSan) and run every test
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps configure-release build-release build-test tsan bench clean
+.PHONY: run test deps configure-release build-release build-test tsan bench fuzz clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -43,6 +43,13 @@ tsan: deps
 bench: configure-release
 	cmake --build build/release -j $(JOBS)
 	@for b in build/release/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
+
+# The libFuzzer targets, built with the packaged clang (a project of its
+# own under tests/fuzz); `bash tests/fuzz/run.sh` then runs them.
+fuzz:
+	bash scripts/install-deps.sh --fuzz
+	CXX=clang++ cmake -S tests/fuzz -B build-fuzz -G Ninja
+	cmake --build build-fuzz -j $(JOBS)
 
 clean:
 	rm -rf build

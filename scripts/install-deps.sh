@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running Tarnwick
 # needs. Safe to run again: it only installs what is missing.
+#   bash scripts/install-deps.sh          what building, testing and running need
+#   bash scripts/install-deps.sh --fuzz   and the packaged clang with libFuzzer
 set -euo pipefail
 
 packages=(
@@ -16,6 +18,9 @@ packages=(
   libgtk-3-dev libx11-dev libxtst-dev xvfb xauth
   adwaita-icon-theme hicolor-icon-theme shared-mime-info
 )
+if [[ ${1:-} == --fuzz ]]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
