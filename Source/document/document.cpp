@@ -314,31 +314,7 @@ void THtDocument::ElementDeleted(TElement* E) {
       }
   if (FWidestBox == E) FWidestBox = nullptr, FWidestAt = -1;
   if (FLowestBox == E) FLowestBox = nullptr, FLowestAt = -1;
-  std::erase(FContinuing, E);
-  // Its container's chain is forgotten and the runs may go with it; the
-  // boxes are built again before paging goes on.
-  FCarriedRuns.clear();
-  // Paging keys these by address: an element made later at the same
-  // address would be taken for printed.
-  if (!FPrintedItems.empty() || !FPassedRuns.empty() || !FCarriedKeys.empty() || !FPageSlices.empty()) {
-    const std::pair<const void*, int> lo{E, INT_MIN}, hi{E, INT_MAX};
-    FPrintedItems.erase(FPrintedItems.lower_bound(lo), FPrintedItems.upper_bound(hi));
-    FPassedRuns.erase(FPassedRuns.lower_bound(lo), FPassedRuns.upper_bound(hi));
-    FCarriedKeys.erase(FCarriedKeys.lower_bound(lo), FCarriedKeys.upper_bound(hi));
-    FPageSlices.erase(E);
-  }
-  FShownAbove.erase(E);
-  FNoteSlices.erase(E);
-  FCarriedBoxPages.erase(E);
-  FInsetPlaces.erase(E);
-  FFloatPlaces.erase(E);
-  FInlineRestPlaces.erase(E);
-  FWholeLineStarts.erase(E);
-  FBesideFloats.erase(E);
-  FGoesOn.erase(E);
-  std::erase(FEmptyRests, E);
-  std::erase_if(FDroppedTopEdges, [E](const TDroppedTopEdges& d) { return d.E == E; });
-  std::erase_if(FDroppedBottomEdges, [E](const TDroppedTopEdges& d) { return d.E == E; });
+  if (FPaging) FPaging->Forget(E);
   if (std::any_of(FUncoveredBoxes.begin(), FUncoveredBoxes.end(),
                   [E](const TUncoveredExtent& u) { return u.Box == E; })) {
     FExtentUncovered = true;
@@ -362,7 +338,6 @@ void THtDocument::ElementDeleted(TElement* E) {
   purge(FRunningElements, E);
   purge(FFootNotes, E);
   purge(FNotesCalledOnPage, E);
-  purge(FNoteRests, E);
   purge(FDragOverList, E);
   purge(FPendingRemovals, E);
   if (FCurrentSection == E) FCurrentSection = nullptr;

@@ -2,6 +2,7 @@
 // of running elements and footnotes, page selectors and the last page's
 // height. The page loop itself belongs to the painting unit.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -41,7 +42,8 @@ float THtDocument::LayoutRunning(TElement* E, bool SpansPage) {
   // on the first page only), its lines ended above the cut, and the rest
   // was lost.
   float column = SpansPage ? PageWidthPixels : 0;
-  if (const auto note = FNoteSlices.find(E); !SpansPage && note != FNoteSlices.end()) column = note->second.Column;
+  if (FPaging && !SpansPage)
+    if (const auto note = FPaging->NoteSlices.find(E); note != FPaging->NoteSlices.end()) column = note->second.Column;
   if (!(column > 0)) pageWide.C = nullptr;
   if (pageWide.C) {
     pageWide.Saved = pageWide.C->InnerWidth;
@@ -73,12 +75,38 @@ float THtDocument::LayoutRunning(TElement* E, bool SpansPage) {
   return std::isfinite(height) ? height : 0;
 }
 
+void TPagingRun::Forget(const TElement* E) {
+  std::erase(Continuing, E);
+  CarriedRuns.clear();
+  // Keys by address: an element made later at the same address would be
+  // taken for printed.
+  const TRunKey lo{E, INT_MIN}, hi{E, INT_MAX};
+  PrintedItems.erase(PrintedItems.lower_bound(lo), PrintedItems.upper_bound(hi));
+  PassedRuns.erase(PassedRuns.lower_bound(lo), PassedRuns.upper_bound(hi));
+  CarriedKeys.erase(CarriedKeys.lower_bound(lo), CarriedKeys.upper_bound(hi));
+  PageSlices.erase(E);
+  ShownAbove.erase(E);
+  NoteSlices.erase(E);
+  CarriedBoxPages.erase(E);
+  InsetPlaces.erase(E);
+  FloatPlaces.erase(E);
+  InlineRestPlaces.erase(E);
+  WholeLineStarts.erase(E);
+  BesideFloats.erase(E);
+  GoesOn.erase(E);
+  std::erase(EmptyRests, E);
+  std::erase(NoteRests, E);
+  std::erase(BreaksTakenOnPage, E);
+  std::erase_if(DroppedTopEdges, [E](const TDroppedEdges& d) { return d.E == E; });
+  std::erase_if(DroppedBottomEdges, [E](const TDroppedEdges& d) { return d.E == E; });
+}
+
 // A slice counts towards what earlier pages showed once its page is over,
 // so laying one page out again does not count it twice.
 float THtDocument::SlicedRest(const TElement* E, float Height) {
-  if (FPageSlices.empty()) return Height;
-  auto it = FPageSlices.find(E);
-  if (it == FPageSlices.end()) return Height;
+  if (!FPaging || FPaging->PageSlices.empty()) return Height;
+  auto it = FPaging->PageSlices.find(E);
+  if (it == FPaging->PageSlices.end()) return Height;
   TPageSlice& s = it->second;
   if (s.Page < Page) s = TPageSlice{Page, s.Full, s.Before + s.Here, 0};
   return std::max(0.0f, s.Full - s.Before);
@@ -86,26 +114,26 @@ float THtDocument::SlicedRest(const TElement* E, float Height) {
 
 void THtDocument::SetSliced(const TElement* E, float Shown, float Height) {
   // The layout before the first page (Page -1) places nothing on paper.
-  if (Page < 0 || (Shown <= 0 && !FPageSlices.count(E))) return;
-  auto [it, made] = FPageSlices.try_emplace(E, TPageSlice{Page, Height, 0, 0});
+  if (!FPaging || Page < 0 || (Shown <= 0 && !FPaging->PageSlices.count(E))) return;
+  auto [it, made] = FPaging->PageSlices.try_emplace(E, TPageSlice{Page, Height, 0, 0});
   if (!made) SlicedRest(E, Height);
   it->second.Here = std::max(0.0f, Shown);
 }
 
 float THtDocument::ShownAbove(const TElement* E) {
-  if (FShownAbove.empty()) return 0;
-  auto it = FShownAbove.find(E);
-  if (it == FShownAbove.end()) return 0;
+  if (!FPaging || FPaging->ShownAbove.empty()) return 0;
+  auto it = FPaging->ShownAbove.find(E);
+  if (it == FPaging->ShownAbove.end()) return 0;
   TPageSlice& s = it->second;
   if (s.Page < Page) s = TPageSlice{Page, 0, s.Before + s.Here, 0};
   return s.Before;
 }
 
 void THtDocument::NoteGoesOn(const TElement* E, bool Cut) {
-  if (!Paged) return;
+  if (!FPaging) return;
   bool throughOutOfFlow = false;
   for (const TElement* e = E; e; e = e->Parent()) {
-    TGoesOn& why = FGoesOn[e];
+    TGoesOn& why = FPaging->GoesOn[e];
     if (Cut && throughOutOfFlow) break;
     (throughOutOfFlow ? why.ForOutOfFlow : Cut ? why.Cut : why.Own) = Page;
     const TElementPosition pos = e->Style() ? e->Style()->Position() : epStatic;
@@ -114,13 +142,13 @@ void THtDocument::NoteGoesOn(const TElement* E, bool Cut) {
 }
 
 void THtDocument::NoteShownAbove() {
-  if (Page < 0) return;
+  if (!FPaging || Page < 0) return;
   const float pageEnd = PageBottom();
   auto note = [&](const TElement* E, float PaddingTop) {
     const float here = pageEnd - PaddingTop;
     if (!std::isfinite(here) || here <= 0) return;
     ShownAbove(E);
-    auto [it, made] = FShownAbove.try_emplace(E, TPageSlice{Page, 0, 0, 0});
+    auto [it, made] = FPaging->ShownAbove.try_emplace(E, TPageSlice{Page, 0, 0, 0});
     it->second.Here = here;
   };
   // The root's padding box is the containing block of absolute boxes
@@ -130,24 +158,25 @@ void THtDocument::NoteShownAbove() {
   // border and padding, which every page shows, not below the margin of the
   // page's first block joined to the root's.
   const float pageTop = SurfaceTop() + OuterRect.Top + BorderTop + PaddingTop;
-  for (const TElement* e : FContinuing)
+  for (const TElement* e : FPaging->Continuing)
     if (e != this && !e->HasFlag(efCompletelyDrawn) && e->IsAbsoluteContainer()) {
-      const auto carried = FCarriedBoxPages.find(e);
-      note(e, carried != FCarriedBoxPages.end() && carried->second < Page
+      const auto carried = FPaging->CarriedBoxPages.find(e);
+      note(e, carried != FPaging->CarriedBoxPages.end() && carried->second < Page
                   ? pageTop
                   : e->SurfaceTop() + e->OuterRect.Top + e->MarginTop + e->BorderTop);
     }
 }
 
 void THtDocument::NoteEmptyRests() {
-  FEmptyRests.clear();
+  if (!FPaging) return;
+  FPaging->EmptyRests.clear();
   if (Page < 0) return;
   const float pageEnd = PageBottom();
-  for (TElement* e : FContinuing) {
+  for (TElement* e : FPaging->Continuing) {
     if (e == this || e->HasFlag(efCompletelyDrawn) || !e->Container || e->Container == e || OwnContentGoesOn(e))
       continue;
-    const auto why = FGoesOn.find(e);
-    if (why == FGoesOn.end() || why->second.ForOutOfFlow != Page) continue;
+    const auto why = FPaging->GoesOn.find(e);
+    if (why == FPaging->GoesOn.end() || why->second.ForOutOfFlow != Page) continue;
     // Table paging cuts rows and cells without marking why: only boxes
     // laid out by line breaking are judged by the marks.
     const TDisplayStyle d = e->Style() ? e->Style()->Display() : dsInline;
@@ -155,45 +184,47 @@ void THtDocument::NoteEmptyRests() {
     const TElementPosition pos = e->Style() ? e->Style()->Position() : epStatic;
     if (pos == epAbsolute || pos == epFixed || pos == epRunning) continue;
     if (e->SurfaceTop() + e->OuterRect.Bottom - e->MarginBottom > pageEnd + 0.01f) continue;
-    FEmptyRests.push_back(e);
+    FPaging->EmptyRests.push_back(e);
   }
 }
 
 void THtDocument::DropContinuedTopEdges() {
-  std::vector<TElement*> continuing = std::move(FContinuing);
-  FContinuing.clear();
-  std::vector<TElement*> empty = std::move(FEmptyRests);
-  FEmptyRests.clear();
+  if (!FPaging) return;
+  std::vector<TElement*> continuing = std::move(FPaging->Continuing);
+  FPaging->Continuing.clear();
+  std::vector<TElement*> empty = std::move(FPaging->EmptyRests);
+  FPaging->EmptyRests.clear();
   // No box continues onto the first page: what the layout before it (which
   // prints nothing) took for going on starts there with all its edges.
   if (Page <= 0) return;
   for (TElement* e : continuing) e->DropTopEdgesOnLaterPage();
   for (TElement* e : empty) {
     if (e->MarginTop != 0 || e->BorderTop != 0 || e->PaddingTop != 0) {
-      FDroppedTopEdges.push_back({e, e->MarginTop, e->BorderTop, e->PaddingTop});
+      FPaging->DroppedTopEdges.push_back({e, e->MarginTop, e->BorderTop, e->PaddingTop});
       e->MarginTop = e->BorderTop = e->PaddingTop = 0;
     }
     if (e->MarginBottom != 0 || e->BorderBottom != 0 || e->PaddingBottom != 0) {
-      FDroppedBottomEdges.push_back({e, e->MarginBottom, e->BorderBottom, e->PaddingBottom});
+      FPaging->DroppedBottomEdges.push_back({e, e->MarginBottom, e->BorderBottom, e->PaddingBottom});
       e->MarginBottom = e->BorderBottom = e->PaddingBottom = 0;
     }
   }
 }
 
 void THtDocument::RestoreTopEdges() {
-  FContinuing.clear();
-  for (auto it = FDroppedTopEdges.rbegin(); it != FDroppedTopEdges.rend(); ++it) {
+  if (!FPaging) return;
+  FPaging->Continuing.clear();
+  for (auto it = FPaging->DroppedTopEdges.rbegin(); it != FPaging->DroppedTopEdges.rend(); ++it) {
     it->E->MarginTop = it->Margin;
     it->E->BorderTop = it->Border;
     it->E->PaddingTop = it->Padding;
   }
-  FDroppedTopEdges.clear();
-  for (auto it = FDroppedBottomEdges.rbegin(); it != FDroppedBottomEdges.rend(); ++it) {
+  FPaging->DroppedTopEdges.clear();
+  for (auto it = FPaging->DroppedBottomEdges.rbegin(); it != FPaging->DroppedBottomEdges.rend(); ++it) {
     it->E->MarginBottom = it->Margin;
     it->E->BorderBottom = it->Border;
     it->E->PaddingBottom = it->Padding;
   }
-  FDroppedBottomEdges.clear();
+  FPaging->DroppedBottomEdges.clear();
 }
 
 namespace {
@@ -217,10 +248,10 @@ void chainAfter(TFlow& F, THtLineBlock* Run, THtLineBlock* After) {
 }  // namespace
 
 void THtDocument::CarryRun(TFlow& F, THtLineBlock* Run, THtLineBlock* Before) {
-  if (!Run || Run == Before || Run->NextBlock() == Before) return;
+  if (!FPaging || !Run || Run == Before || Run->NextBlock() == Before) return;
   THtLineBlock* const after = Before ? Before->PreviousBlock() : F.LastBlock;
-  FCarriedRuns.push_back({&F, Run, Run->PreviousBlock()});
-  if (Run->E) FCarriedKeys.insert(PagedRunKey(Run));
+  FPaging->CarriedRuns.push_back({&F, Run, Run->PreviousBlock()});
+  if (Run->E) FPaging->CarriedKeys.insert(PagedRunKey(Run));
   unchain(F, Run);
   chainAfter(F, Run, after == Run ? Run->PreviousBlock() : after);
 }
@@ -230,11 +261,12 @@ std::pair<const void*, int> THtDocument::PagedRunKey(const THtLineBlock* B) {
 }
 
 void THtDocument::RestoreCarriedRuns() {
-  for (auto it = FCarriedRuns.rbegin(); it != FCarriedRuns.rend(); ++it) {
+  if (!FPaging) return;
+  for (auto it = FPaging->CarriedRuns.rbegin(); it != FPaging->CarriedRuns.rend(); ++it) {
     unchain(*it->F, it->Run);
     chainAfter(*it->F, it->Run, it->After);
   }
-  FCarriedRuns.clear();
+  FPaging->CarriedRuns.clear();
 }
 
 TElement* THtDocument::NoteOfCall(const TElement* E) {
@@ -300,8 +332,8 @@ void THtDocument::AddFootNote(TElement* E, float Room) {
   // What earlier pages showed of it (the layout before the first page
   // places nothing on paper).
   TPageSlice* slice = nullptr;
-  if (Page >= 0) {
-    auto [it, made] = FNoteSlices.try_emplace(E, TPageSlice{Page, h, 0, 0});
+  if (FPaging && Page >= 0) {
+    auto [it, made] = FPaging->NoteSlices.try_emplace(E, TPageSlice{Page, h, 0, 0});
     if (!made && it->second.Page < Page)
       it->second = TPageSlice{Page, h, it->second.Before + it->second.Here, 0, it->second.Column};
     it->second.Full = h;
@@ -325,29 +357,31 @@ void THtDocument::AddFootNote(TElement* E, float Room) {
 }
 
 bool THtDocument::AddNoteRests() {
-  if (Page < 0) return false;
-  if (FNoteRestsPage != Page) {
-    FNoteRestsPage = Page;
-    FNoteRests.clear();
-    for (const auto& [e, s] : FNoteSlices)
-      if (s.Page < Page && s.Full - s.Before - s.Here > 0.5f) FNoteRests.push_back(const_cast<TElement*>(e));
+  if (!FPaging || Page < 0) return false;
+  if (FPaging->NoteRestsPage != Page) {
+    FPaging->NoteRestsPage = Page;
+    FPaging->NoteRests.clear();
+    for (const auto& [e, s] : FPaging->NoteSlices)
+      if (s.Page < Page && s.Full - s.Before - s.Here > 0.5f) FPaging->NoteRests.push_back(const_cast<TElement*>(e));
     // In the order their calls stand.
-    std::sort(FNoteRests.begin(), FNoteRests.end(),
+    std::sort(FPaging->NoteRests.begin(), FPaging->NoteRests.end(),
               [](const TElement* A, const TElement* B) { return A->Index < B->Index; });
   }
-  for (TElement* e : FNoteRests) {
+  for (TElement* e : FPaging->NoteRests) {
     LayoutRunning(e, false);
     AddFootNote(e);
   }
-  return !FNoteRests.empty();
+  return !FPaging->NoteRests.empty();
 }
 
 bool THtDocument::CarriesNoteRest(const TElement* Note) const {
-  return FNoteRestsPage == Page && std::find(FNoteRests.begin(), FNoteRests.end(), Note) != FNoteRests.end();
+  return FPaging && FPaging->NoteRestsPage == Page &&
+         std::find(FPaging->NoteRests.begin(), FPaging->NoteRests.end(), Note) != FPaging->NoteRests.end();
 }
 
 bool THtDocument::NotesGoOn() {
-  for (const auto& [e, s] : FNoteSlices)
+  if (!FPaging) return false;
+  for (const auto& [e, s] : FPaging->NoteSlices)
     if (s.Full - s.Before - s.Here > 0.5f) return true;
   return false;
 }

@@ -217,9 +217,9 @@ float FloatRoomCut(const TElement* E) {
   // The rest of an inline box a page end cut, kept where its line stood,
   // keeps the width it had there where this page's floats leave it more.
   float kept = 0;
-  if (doc && doc->Paged && !doc->FInlineRestPlaces.empty())
-    if (const auto place = doc->FInlineRestPlaces.find(E);
-        place != doc->FInlineRestPlaces.end() && place->second.KeptPage == doc->Page)
+  if (doc && doc->FPaging && !doc->FPaging->InlineRestPlaces.empty())
+    if (const auto place = doc->FPaging->InlineRestPlaces.find(E);
+        place != doc->FPaging->InlineRestPlaces.end() && place->second.KeptPage == doc->Page)
       kept = place->second.GoingOnCut;
   const TBlockFloats* map = c->FloatMapIfAny();
   if (!map || !E->OwnFloatContext() || IsFloated(E)) return kept;

@@ -141,11 +141,11 @@ uint64_t& ContentLayoutCount() {
 // float's rest stood below the page's top by as much.
 void TElement::DropTopEdgesOnLaterPage() {
   THtDocument* doc = Document;
-  if (!doc || !doc->Paged || !Container || Container == this) return;
+  if (!doc || !doc->FPaging || !Container || Container == this) return;
   if (MarginTop == 0 && BorderTop == 0 && PaddingTop == 0) return;
   const TElementPosition pos = Style() ? Style()->Position() : epStatic;
   if (pos == epAbsolute || pos == epFixed || pos == epRunning) return;
-  doc->FDroppedTopEdges.push_back({this, MarginTop, BorderTop, PaddingTop});
+  doc->FPaging->DroppedTopEdges.push_back({this, MarginTop, BorderTop, PaddingTop});
   MarginTop = BorderTop = PaddingTop = 0;
 }
 
@@ -366,7 +366,7 @@ struct TContentLayout {
     // So does a cell, whose set height is only its least: the rest of it
     // left less room than its content's rest, which its alignment then
     // set above the cell's top, off the paper.
-    if (E.Document && E.Document->Paged && !E.Document->FPageSlices.empty()) {
+    if (E.Document && E.Document->FPaging && !E.Document->FPaging->PageSlices.empty()) {
       const float rest = E.Document->SlicedRest(&E, E.InnerHeight);
       float set = 0;
       const bool heightSet =

@@ -595,7 +595,7 @@ struct TFlexLayout {
   // height, nor for replaced boxes, whose sizing pass sets their facts.
   bool measureStands(const TFlexItem& it) const {
     const THtDocument* doc = it.E->Document;
-    if (doc && doc->Paged && !doc->FPageSlices.empty()) return false;
+    if (doc && doc->FPaging && !doc->FPaging->PageSlices.empty()) return false;
     return it.Fresh && !it.E->IsReplacedElement() && it.Main == it.Laid;
   }
 

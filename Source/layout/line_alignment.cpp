@@ -517,9 +517,10 @@ struct TLineFinisher {
   // printed twice.
   void layOutLoweredBox(THtLineBlock* R, float LaidOutAt) {
     TElement* e = R->E;
-    if (R->IsText() || !e || !e->SelfFlow || !R->Has(trfProcessed) || !(R->Y() > LaidOutAt + 0.5f) ||
-        !IsInlineBlockLike(DisplayOf(e)) || !e->Document || !e->Document->Paged || Owner->InFixedContainer() ||
-        !LayoutDepthLeft())
+    // Only a paging cuts lines at a page end: on screen nothing is asked.
+    if (!e || !e->Document || !e->Document->FPaging) return;
+    if (R->IsText() || !e->SelfFlow || !R->Has(trfProcessed) || !(R->Y() > LaidOutAt + 0.5f) ||
+        !IsInlineBlockLike(DisplayOf(e)) || Owner->InFixedContainer() || !LayoutDepthLeft())
       return;
     const float bottom = Owner->SurfaceTop() + Owner->InnerRect().Top + e->OuterRect.Bottom;
     // Its own lines may overflow it (a box of no height holding text).
@@ -622,10 +623,10 @@ struct TLineFinisher {
 
   bool keepRoomBesideFloats(TElement* Q) {
     THtDocument* doc = Q->Document;
-    if (!doc || !doc->Paged || HasFlagVertical(Owner) || !keepsColumns(Q)) return false;
+    if (!doc || !doc->FPaging || HasFlagVertical(Owner) || !keepsColumns(Q)) return false;
     if (Q->StartPage == -1 || Q->StartPage >= doc->Page) return false;
-    const auto it = doc->FBesideFloats.find(Q);
-    if (it == doc->FBesideFloats.end() || L->LeftOffset + L->RightOffset > 0 ||
+    const auto it = doc->FPaging->BesideFloats.find(Q);
+    if (it == doc->FPaging->BesideFloats.end() || L->LeftOffset + L->RightOffset > 0 ||
         it->second.Left + it->second.Right <= 0)
       return false;
     const int cut = it->second.Left + it->second.Right;
@@ -648,8 +649,8 @@ struct TLineFinisher {
   // it or narrowed it.
   void noteRoomBesideFloats(TElement* Q) {
     THtDocument* doc = Q->Document;
-    if (!doc || !doc->Paged || HasFlagVertical(Owner) || !keepsColumns(Q)) return;
-    if (Q->StartPage == -1 || Q->StartPage >= doc->Page) doc->FBesideFloats[Q] = {L->LeftOffset, L->RightOffset};
+    if (!doc || !doc->FPaging || HasFlagVertical(Owner) || !keepsColumns(Q)) return;
+    if (Q->StartPage == -1 || Q->StartPage >= doc->Page) doc->FPaging->BesideFloats[Q] = {L->LeftOffset, L->RightOffset};
   }
 
   void layOutPlacedBlock(TElement* Q, const TBaseElementStyle* qs) {

@@ -95,8 +95,8 @@ void layOutAfreshLater(TElement* E) {
       std::erase(doc->FFootNotes, e);
     if (TFlow* f = e->SelfFlow.get()) {
       printed.push_back({f, f->FirstNonPrintedBlock});
-      if (doc && !f->FirstNonPrintedBlock && f->LastBlock && f->LastBlock->E &&
-          doc->FPassedRuns.count(THtDocument::PagedRunKey(f->LastBlock)))
+      if (doc && doc->FPaging && !f->FirstNonPrintedBlock && f->LastBlock && f->LastBlock->E &&
+          doc->FPaging->PassedRuns.count(THtDocument::PagedRunKey(f->LastBlock)))
         printedToEnd.push_back(f);
     }
     for (TStyledHTMLNode* p : {e->Before, e->After})
@@ -296,9 +296,9 @@ bool flowGoesOnOnlyOutOfFlow(const TElement& E, int Depth) {
   // A part that ends before the chain does leaves lines for the next page,
   // and a box cut at the page end with height left goes on itself.
   if (f.LastBlocktoPrint || Depth > 64) return false;
-  if (const THtDocument* doc = E.Document)
-    if (auto it = doc->FPageSlices.find(&E);
-        it != doc->FPageSlices.end() && it->second.Full - it->second.Before - it->second.Here > 0.5f)
+  if (const THtDocument* doc = E.Document; doc && doc->FPaging)
+    if (auto it = doc->FPaging->PageSlices.find(&E);
+        it != doc->FPaging->PageSlices.end() && it->second.Full - it->second.Before - it->second.Here > 0.5f)
       return false;
   for (const THtLineBlock* x = f.FirstBlocktoPrint; x; x = x->NextBlock()) {
     const TElement* c = x->E;
@@ -352,8 +352,10 @@ bool GoesOnPastItsSetHeight(const THtLineBlock& Run) {
         (d != dsBlock && d != dsListItem) || IsFloated(p) || pos == epAbsolute || pos == epFixed || pos == epRunning)
       return false;
   }
-  const auto it = e->Document->FPageSlices.find(e);
-  return it != e->Document->FPageSlices.end() && it->second.Page == e->Document->Page &&
+  const TPagingRun* run = e->Document->FPaging.get();
+  if (!run) return false;
+  const auto it = run->PageSlices.find(e);
+  return it != run->PageSlices.end() && it->second.Page == e->Document->Page &&
          !(it->second.Full - it->second.Before - it->second.Here > 0.5f);
 }
 
@@ -808,7 +810,7 @@ struct TLineBreaker {
 
   TRunStep forcePageBefore() {
     r->E->IncludeFlag(efPBBeforeProcessed);
-    doc->FBreaksTakenOnPage.push_back(r->E);
+    if (doc->FPaging) doc->FPaging->BreaksTakenOnPage.push_back(r->E);
     ++doc->FSavedForcedPage;
     r->E->ApplyPageOrientation();
     if (!doc->FPagingBreak) return TRunStep::Next;
@@ -920,7 +922,7 @@ struct TLineBreaker {
       TBlockFloats::RestoreBands(bandsBefore);
       layOutAfreshLater(E);
       ownerGoesOn();
-      if (IsFloated(owner)) doc->FFloatPlaces[owner].RoomLeftPage = doc->Page;
+      if (IsFloated(owner) && doc->FPaging) doc->FPaging->FloatPlaces[owner].RoomLeftPage = doc->Page;
       if (r == lineStart || !r->PreviousBlock()) {
         F.LastBlocktoPrint = lineStart;
         exitValue = false;
@@ -1029,9 +1031,9 @@ struct TLineBreaker {
   // tall page has them beside or below its whole height. (One whose lines
   // are cut at the page end reaches that end with its last line.)
   void holdRestOfPage(TElement* E) {
-    if (E->HasFlag(efCompletelyDrawn) || E->Container != owner || !owner->FloatMapIfAny()) return;
-    const auto place = doc->FFloatPlaces.find(E);
-    if (place == doc->FFloatPlaces.end() || !doc->OwnContentGoesOn(E)) return;
+    if (!doc->FPaging || E->HasFlag(efCompletelyDrawn) || E->Container != owner || !owner->FloatMapIfAny()) return;
+    const auto place = doc->FPaging->FloatPlaces.find(E);
+    if (place == doc->FPaging->FloatPlaces.end() || !doc->OwnContentGoesOn(E)) return;
     if (place->second.RoomLeftPage != doc->Page) return;
     const float pageEnd = doc->PageBottom() - surfaceTop - contentTop;
     if (!(pageEnd > E->OuterRect.Bottom)) return;
@@ -1113,7 +1115,8 @@ struct TLineBreaker {
     for (const THtLineBlock* b = E->SelfFlow->FirstBlock; b; b = b->NextBlock()) {
       const TElement* e = b->E;
       if (b->Hidden() || !e) continue;
-      if (b->IsText()) return doc->FPrintedItems.count({e, b->Start}) > 0 ? TPrinted::Yes : TPrinted::No;
+      if (b->IsText())
+        return doc->FPaging && doc->FPaging->PrintedItems.count({e, b->Start}) > 0 ? TPrinted::Yes : TPrinted::No;
       if (b->Has(trfOutofFlow)) {
         const bool carried = e->Style() && e->Style()->Float() != fFootNote &&
                              (IsFloated(e) || e->Style()->Position() == epAbsolute);
@@ -1209,9 +1212,9 @@ struct TLineBreaker {
     // What follows a box cut at the page end goes on after the box's rest,
     // on a line that ends where this one does, now that the box's height
     // has met the floats beside it.
-    if (s == TRunStep::Next && cutBox) {
-      if (const auto place = doc->FInlineRestPlaces.find(e);
-          place != doc->FInlineRestPlaces.end() && place->second.Page == doc->Page)
+    if (s == TRunStep::Next && cutBox && doc->FPaging) {
+      if (const auto place = doc->FPaging->InlineRestPlaces.find(e);
+          place != doc->FPaging->InlineRestPlaces.end() && place->second.Page == doc->Page)
         place->second.Right = leftIndent + avail;
       return endLineAt(r);
     }
@@ -1345,8 +1348,8 @@ struct TLineBreaker {
   // rest of a line another page end cut, standing further left than the
   // line it belongs to.
   void noteLineGoesOnAt(TElement* E) {
-    if (vertical || (F.Line == 0 && restStart == 0 && !wholeLines)) return;
-    THtDocument::TInlineRestPlace& place = doc->FInlineRestPlaces[E];
+    if (!doc->FPaging || vertical || (F.Line == 0 && restStart == 0 && !wholeLines)) return;
+    THtDocument::TInlineRestPlace& place = doc->FPaging->InlineRestPlaces[E];
     place.Page = doc->Page;
     place.X = r->Left + leftIndent;
     place.Right = leftIndent + avail;
@@ -1361,8 +1364,9 @@ struct TLineBreaker {
   // paper's edge in a container wider than the paper.
   bool firstLineWhole() const {
     if (lineStart == F.FirstBlock) return true;
-    const auto it = doc->FWholeLineStarts.find(owner);
-    if (it == doc->FWholeLineStarts.end()) return false;
+    if (!doc->FPaging) return false;
+    const auto it = doc->FPaging->WholeLineStarts.find(owner);
+    if (it == doc->FPaging->WholeLineStarts.end()) return false;
     const auto key = THtDocument::PagedRunKey(lineStart);
     if (it->second.Page == doc->Page - 1) return it->second.Last == key;
     return it->second.Page == doc->Page && it->second.Before == key;
@@ -1370,7 +1374,8 @@ struct TLineBreaker {
 
   // Notes that the line starting at lineStart is whole.
   void noteWholeLine() {
-    THtDocument::TWholeLineStart& s = doc->FWholeLineStarts[owner];
+    if (!doc->FPaging) return;
+    THtDocument::TWholeLineStart& s = doc->FPaging->WholeLineStarts[owner];
     if (s.Page != doc->Page) s = {doc->Page, {}, s.Page == doc->Page - 1 ? s.Last : std::pair<const void*, int>{}};
     s.Last = THtDocument::PagedRunKey(lineStart);
   }
@@ -1381,7 +1386,8 @@ struct TLineBreaker {
   bool firstLineButCarried() const {
     for (int i = 0; i < F.Line; ++i) {
       const THtLineInfo& l = F.FLines[size_t(i)];
-      if (!l.IsBlock || !l.FirstBox || !l.FirstBox->E || !doc->FCarriedKeys.count(THtDocument::PagedRunKey(l.FirstBox)))
+      if (!l.IsBlock || !l.FirstBox || !l.FirstBox->E || !doc->FPaging ||
+          !doc->FPaging->CarriedKeys.count(THtDocument::PagedRunKey(l.FirstBox)))
         return false;
     }
     return true;
@@ -1392,13 +1398,13 @@ struct TLineBreaker {
   // beside the floats of this page: what follows it on the line then
   // wraps where one tall page wraps it.
   void keepRestInPlace(TElement* E) {
-    if (vertical || !firstLineButCarried() || doc->Page < 1 ||
+    if (vertical || !doc->FPaging || !firstLineButCarried() || doc->Page < 1 ||
         (owner->Style() && owner->Style()->CalculatedDirection() == cdRTL))
       return;
-    const auto place = doc->FInlineRestPlaces.find(E);
+    const auto place = doc->FPaging->InlineRestPlaces.find(E);
     // Pages between may have printed none of the flow (the rest of a box
     // beside it filled them): the box is still where the line goes on.
-    if (place == doc->FInlineRestPlaces.end() || place->second.GoingOnPage < 0 ||
+    if (place == doc->FPaging->InlineRestPlaces.end() || place->second.GoingOnPage < 0 ||
         place->second.GoingOnPage >= doc->Page)
       return;
     const float x = place->second.GoingOnX - leftIndent;
@@ -1423,7 +1429,7 @@ struct TLineBreaker {
     }
     // Placed at the line's start here, further left, it stands there on
     // the pages after too, where the line goes on from this page.
-    else doc->FInlineRestPlaces.erase(place);
+    else doc->FPaging->InlineRestPlaces.erase(place);
   }
 
   void advanceToTabStop() {
@@ -1641,7 +1647,7 @@ struct TLineBreaker {
       // whatever the page holds: a layout that took the page for used
       // would otherwise keep it off every page.
       const bool heldOff = lineTop > 0 && lineTop >= doc->PageBottom();
-      const bool forced = doc->FPlaceNextLine && columns == 1 && !heldOff;
+      const bool forced = doc->FPaging && doc->FPaging->PlaceNextLine && columns == 1 && !heldOff;
       const bool placeAnyway = forced || (!pageHasContent && columns == 1 && !heldOff && !belowFloatGoingOn() &&
                                           (notes > 0 || lineTop + lineHeight > doc->PageBottom()));
       // A line placed on an empty page as no later page holds it either
@@ -1650,7 +1656,7 @@ struct TLineBreaker {
       // page after one that printed nothing still goes on.)
       if (!placeAnyway || forced) ownerGoesOn();
       if (placeAnyway) {
-        doc->FPlaceNextLine = false;
+        if (doc->FPaging) doc->FPaging->PlaceNextLine = false;
         pastPageEnd = lineTop + lineHeight > doc->PageBottom();
         return false;
       }
@@ -1667,7 +1673,7 @@ struct TLineBreaker {
           const TElementPosition pos = e->Style() ? e->Style()->Position() : epStatic;
           const bool dropped = pos != epAbsolute && pos != epFixed && pos != epRunning && !IsFloated(e);
           if (dropped && (e->MarginTop > 0 || e->BorderTop > 0 || e->PaddingTop > 0)) doc->NotePrinted(e, -2);
-          doc->FContinuing.push_back(e);
+          if (doc->FPaging) doc->FPaging->Continuing.push_back(e);
         }
       }
       F.LastBlocktoPrint = floatsKeptOnPage();
@@ -1686,7 +1692,7 @@ struct TLineBreaker {
     TElement* e = owner;
     for (int depth = 0; e && e != doc && e->Container != e && depth < 64; ++depth) {
       if (IsFloated(e)) {
-        if (e->Style()->Float() != fFootNote) doc->FFloatPlaces[e].RoomLeftPage = doc->Page;
+        if (e->Style()->Float() != fFootNote && doc->FPaging) doc->FPaging->FloatPlaces[e].RoomLeftPage = doc->Page;
         return;
       }
       const TElementPosition pos = e->Style() ? e->Style()->Position() : epStatic;
@@ -1875,7 +1881,7 @@ struct TLineBreaker {
         (owner->HasFlag(efCompletelyDrawn) ||
          (!e->HasFlag(efCompletelyDrawn) && GoesOnOnlyOutOfFlow(*cursor)))) {
       e->IncludeFlag(efPBAfterProcessed);
-      doc->FBreaksTakenOnPage.push_back(e);
+      if (doc->FPaging) doc->FPaging->BreaksTakenOnPage.push_back(e);
       ++doc->FSavedForcedPage;
       e->ApplyPageOrientation();
       if (pageHasContent || doc->FPagingBreak) {

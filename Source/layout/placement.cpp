@@ -140,10 +140,10 @@ void TElement::PlaceFloat(TFlow* Flow) {
     y = std::max(y, Flow->FCurY + l->Height);
   }
   float x = left ? li : c->InnerWidth - ri - w;
-  if (THtDocument* doc = Document; doc && doc->Paged && doc->Page >= 0) {
+  if (THtDocument* doc = Document; doc && doc->FPaging && doc->Page >= 0) {
     // The rest of a float the page before drew going on stands where it
     // stood there, when the floats this page placed leave it room.
-    THtDocument::TFloatPlace& place = doc->FFloatPlaces[this];
+    THtDocument::TFloatPlace& place = doc->FPaging->FloatPlaces[this];
     if (place.GoingOnPage == doc->Page - 1 && place.GoingOnX >= li - 0.01f &&
         place.GoingOnX + w <= c->InnerWidth - ri + 0.01f)
       x = place.GoingOnX;
@@ -196,13 +196,13 @@ bool AbsoluteContainingWidthDefinite(const TElement* E) {
 bool PagedInsetTop(TElement& E, float Height, float& Top, bool Laying) {
   THtDocument* doc = E.Document;
   const TElementPosition pos = E.Style() ? E.Style()->Position() : epStatic;
-  if (!doc || !doc->Paged || doc->Page < 0 || pos != epAbsolute || !E.Container || E.Container == &E ||
+  if (!doc || !doc->FPaging || doc->Page < 0 || pos != epAbsolute || !E.Container || E.Container == &E ||
       E.InFixedContainer())
     return false;
   float v = 0;
   const bool fromTop = insetPx(&E, 0, nullptr, v);
   if (!fromTop && !insetPx(&E, 2, nullptr, v)) return false;
-  THtDocument::TInsetPlace& place = doc->FInsetPlaces[&E];
+  THtDocument::TInsetPlace& place = doc->FPaging->InsetPlaces[&E];
   if (!Laying && place.LaidOutPage == doc->Page && place.Known) {
     Top = place.LaidOutTop;
     return true;
@@ -220,8 +220,8 @@ bool PagedInsetTop(TElement& E, float Height, float& Top, bool Laying) {
     // A box of a set height cut at page ends has its whole height for a
     // base, and the rest of it for a bottom: the part this page shows
     // ends at the page end.
-    if (auto slice = cb && cb != doc ? doc->FPageSlices.find(cb) : doc->FPageSlices.end();
-        slice != doc->FPageSlices.end()) {
+    if (auto slice = cb && cb != doc ? doc->FPaging->PageSlices.find(cb) : doc->FPaging->PageSlices.end();
+        slice != doc->FPaging->PageSlices.end()) {
       const float edges = cb->PaddingTop + cb->PaddingBottom;
       ph = slice->second.Full + edges;
       cbh = doc->SlicedRest(cb, cb->InnerHeight) + edges;
@@ -284,14 +284,14 @@ void TElement::PlaceAbsoluteBox() {
     top = v;
     // Laid out at its static place for its height, it is laid out again
     // where it stands, its lines cut at the page end there.
-    if (THtDocument::TInsetPlace& place = Document->FInsetPlaces[this];
+    if (THtDocument::TInsetPlace& place = Document->FPaging->InsetPlaces[this];
         place.StaticPage == Document->Page && place.LaidOutPage != Document->Page && LayoutDepthLeft()) {
       TLayoutDepth depth;
       SetFlag(efCompletelyDrawn, true, false, true);
       CalcLayout();
       CalcBoxSize(InnerDeltaX() + OuterDeltaX(), InnerDeltaY() + OuterDeltaY(), MinWidth(), MaxWidth());
       if (place.LaidOutPage == Document->Page) top = place.LaidOutTop;
-      if (!HasFlag(efCompletelyDrawn)) Document->FLayOutPageAgain = true;
+      if (!HasFlag(efCompletelyDrawn)) Document->FPaging->LayOutPageAgain = true;
     }
   } else if (insetPx(this, 0, hBase, v)) {
     top = v;

@@ -275,7 +275,7 @@ void passFinishedRuns(TElement& Owner, TFlow& Flow) {
     }
     const TElementStyle* st = ElementStyleOf(b->E);
     // A box with runs left, or one cut at the page end, starts the next page.
-    const bool continues = b->E->SelfFlow || (b->E->Document && b->E->Document->FPageSlices.count(b->E));
+    const bool continues = b->E->SelfFlow || (b->E->Document && b->E->Document->FPaging && b->E->Document->FPaging->PageSlices.count(b->E));
     if (!b->E->HasFlag(efCompletelyDrawn) && continues && st && st->fPosition != epRunning) {
       if (b->Has(trfOutofFlow) && (st->fPosition == epAbsolute || IsFloated(b->E)) && st->Float() != fFootNote) {
         carried.push_back(b);
@@ -284,7 +284,7 @@ void passFinishedRuns(TElement& Owner, TFlow& Flow) {
       // So does a block whose only part going on is absolute boxes or
       // floats: what follows it printed on this page.
       if (GoesOnOnlyOutOfFlow(*b)) {
-        if (THtDocument* doc = b->E->Document) doc->FCarriedBoxPages.try_emplace(b->E, doc->Page);
+        if (THtDocument* doc = b->E->Document; doc && doc->FPaging) doc->FPaging->CarriedBoxPages.try_emplace(b->E, doc->Page);
         carried.push_back(b);
         continue;
       }
@@ -320,9 +320,9 @@ void passFinishedRuns(TElement& Owner, TFlow& Flow) {
   while (next && (next->Hidden() || next->Has(trfOutofFlow) ||
                   std::find(carried.begin(), carried.end(), next) != carried.end()))
     next = next->NextBlock();
-  if (doc && next && next->E)
-    if (auto it = doc->FInlineRestPlaces.find(next->E);
-        it != doc->FInlineRestPlaces.end() && it->second.Page == doc->Page) {
+  if (doc && doc->FPaging && next && next->E)
+    if (auto it = doc->FPaging->InlineRestPlaces.find(next->E);
+        it != doc->FPaging->InlineRestPlaces.end() && it->second.Page == doc->Page) {
       it->second.GoingOnPage = doc->Page;
       it->second.GoingOnX = it->second.X;
       it->second.GoingOnRight = it->second.Right;
@@ -395,10 +395,10 @@ void BaseDraw(TElement& E, TFlow* Flow, const THtDrawInfo& DI) {
   }
   if (paged && E.StartPage == -1) E.StartPage = doc->Page;
   if (paged) doc->NotePrinted(&E, -1);
-  if (paged && !E.HasFlag(efCompletelyDrawn) && &E != doc) doc->FContinuing.push_back(&E);
-  if (paged && !E.HasFlag(efCompletelyDrawn) && IsFloated(&E))
-    if (auto it = doc->FFloatPlaces.find(&E);
-        it != doc->FFloatPlaces.end() && it->second.Page == doc->Page && doc->KeepsPlaceGoingOn(&E)) {
+  if (paged && doc->FPaging && !E.HasFlag(efCompletelyDrawn) && &E != doc) doc->FPaging->Continuing.push_back(&E);
+  if (paged && doc->FPaging && !E.HasFlag(efCompletelyDrawn) && IsFloated(&E))
+    if (auto it = doc->FPaging->FloatPlaces.find(&E);
+        it != doc->FPaging->FloatPlaces.end() && it->second.Page == doc->Page && doc->KeepsPlaceGoingOn(&E)) {
       // Where it stands once its line is set and it is drawn, not where it
       // was placed first: laying a line out again can move its floats.
       it->second.GoingOnPage = doc->Page;

@@ -45,13 +45,13 @@ int strToIntDef(StringView s, int Default) {
 // (what is left of it after an earlier page) prints no marker.
 bool markerOnThisPage(TElement& E, const TFlow* Flow) {
   THtDocument* doc = E.Document;
-  if (!doc || !doc->Paged || doc->Page < 0) return true;
+  if (!doc || !doc->FPaging || doc->Page < 0) return true;
   if (Flow) {
     const THtLineBlock* first = Flow->FirstBlock;
     while (first && first->Hidden()) first = first->NextBlock();
     if (first && (Flow->FirstBlocktoPrint != first || Flow->LastBlocktoPrint == first)) return false;
   }
-  if (doc->FPrintedItems.count({&E, kMarkerKey})) return false;
+  if (doc->FPaging->PrintedItems.count({&E, kMarkerKey})) return false;
   doc->NotePrinted(&E, kMarkerKey);
   return true;
 }

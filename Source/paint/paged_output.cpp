@@ -314,27 +314,9 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   Media = cmPrint;
   FitInOnePage = AFitInOnePage;
   Page = -1;
-  FPageSlices.clear();
-  FNoteSlices.clear();
-  FNoteRests.clear();
-  FNoteRestsPage = -2;
-  FShownAbove.clear();
-  FCarriedBoxPages.clear();
-  FInsetPlaces.clear();
-  FFloatPlaces.clear();
-  FInlineRestPlaces.clear();
-  FWholeLineStarts.clear();
-  FBesideFloats.clear();
-  FGoesOn.clear();
-  FEmptyRests.clear();
-  FPrintedItems.clear();
-  FPagingEdits = 0;
-  FPassedRuns.clear();
-  FCarriedKeys.clear();
-  FCarriedRuns.clear();
-  FBlankPages = 0;
-  FPlaceNextLine = FPlacingTried = false;
+  // A paging never ended gives back what it took from the boxes first.
   RestoreTopEdges();
+  FPaging = std::make_unique<TPagingRun>();
   // Every box starts undrawn, as in a document never paged. Setting the
   // mark for a page stops at a box that has it already, taking its subtree
   // for marked too: content an edit added after an earlier paging would
@@ -394,6 +376,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
 }
 
 bool THtDocument::NextPage(int TopOffset) {
+  if (!FPaging) return false;  // no paging runs
   FSavedForcedPage = ForcedPage;
   ++Page;
   // Asked before a surface page is added, so a refused page leaves none.
@@ -435,10 +418,10 @@ bool THtDocument::NextPage(int TopOffset) {
   DropContinuedTopEdges();
   // Layout may find the page moves the print on too (it shows the edges
   // of boxes that hold their content off the page); drawing adds the rest.
-  FPrintedNew = false;
-  const bool placeNextLine = FPlaceNextLine;
-  FBreaksTakenOnPage.clear();
-  FLayOutPageAgain = false;
+  FPaging->PrintedNew = false;
+  const bool placeNextLine = FPaging->PlaceNextLine;
+  FPaging->BreaksTakenOnPage.clear();
+  FPaging->LayOutPageAgain = false;
   // The rests of notes earlier pages began come first in the footnote
   // area, and are content of the page.
   if (AddNoteRests()) FPagingBreak = true;
@@ -450,23 +433,23 @@ bool THtDocument::NextPage(int TopOffset) {
   // it was printed again on the next page, the rest of a cell holding it
   // lost). The page is laid out once more, the box at its place from the
   // start, as a box its top inset places is.
-  if (std::exchange(FLayOutPageAgain, false)) {
-    for (TElement* e : FBreaksTakenOnPage) {
+  if (std::exchange(FPaging->LayOutPageAgain, false)) {
+    for (TElement* e : FPaging->BreaksTakenOnPage) {
       e->ExcludeFlag(efPBBeforeProcessed);
       e->ExcludeFlag(efPBAfterProcessed);
     }
-    FBreaksTakenOnPage.clear();
+    FPaging->BreaksTakenOnPage.clear();
     FSavedForcedPage = ForcedPage;
-    FPlaceNextLine = placeNextLine;
+    FPaging->PlaceNextLine = placeNextLine;
     FFootNotes.clear();
-    FContinuing.clear();
+    FPaging->Continuing.clear();
     SetFlag(efCompletelyDrawn, true, false, true);
     FPagingBreak = false;
-    FPrintedNew = false;
+    FPaging->PrintedNew = false;
     if (AddNoteRests()) FPagingBreak = true;
     CalcLayout();
     PlaceOutOfFlowElements();
-    FLayOutPageAgain = false;
+    FPaging->LayOutPageAgain = false;
   }
   Changed = false;
   NeedRecalc = false;
@@ -494,7 +477,7 @@ bool carriable(const TElement& E) {
 }  // namespace
 
 void THtDocument::NotePassed(const THtLineBlock* From, const THtLineBlock* To) {
-  if (!Paged || Page < 0 || From == To) return;
+  if (!FPaging || Page < 0 || From == To) return;
   // Only a range the chain holds: a mark left before From would otherwise
   // take the whole rest of the chain for passed.
   std::vector<const THtLineBlock*> runs;
@@ -502,11 +485,12 @@ void THtDocument::NotePassed(const THtLineBlock* From, const THtLineBlock* To) {
   for (; b && b != To; b = b->NextBlock())
     if (b->E) runs.push_back(b);
   if (b != To) return;
-  for (const THtLineBlock* r : runs) FPassedRuns.insert(PagedRunKey(r));
+  for (const THtLineBlock* r : runs) FPaging->PassedRuns.insert(PagedRunKey(r));
 }
 
 void THtDocument::ResumePagingAfterEdit() {
-  ++FPagingEdits;
+  if (!FPaging) return;
+  ++FPaging->PagingEdits;
   // Box building clears the marks of page breaks already taken, which
   // would break again before a box that goes on from an earlier page.
   std::vector<std::pair<TElement*, bool>> breaksTaken;
@@ -532,7 +516,7 @@ void THtDocument::ResumePagingAfterEdit() {
   // what box building reads (table columns, intrinsic widths), then the
   // boxes.
   SetFlag(efCompletelyDrawn, false, false, true);
-  FCarriedRuns.clear();
+  FPaging->CarriedRuns.clear();
   RecalcStyles();
   const float width = PageWidthPixels - float(PageMargins[1] + PageMargins[3]);
   const float height = PageHeightPixels - float(PageMargins[0] + PageMargins[2]);
@@ -548,9 +532,9 @@ void THtDocument::ResumePagingAfterEdit() {
   BeforeCalcLayout();
   for (const auto& [e, after] : breaksTaken) e->IncludeFlag(after ? efPBAfterProcessed : efPBBeforeProcessed);
   // Box building took the edges of continued boxes back from their style.
-  for (const auto* list : {&FDroppedTopEdges, &FDroppedBottomEdges})
-    for (const TDroppedTopEdges& d : *list) {
-      if (list == &FDroppedTopEdges) d.E->MarginTop = d.E->BorderTop = d.E->PaddingTop = 0;
+  for (const auto* list : {&FPaging->DroppedTopEdges, &FPaging->DroppedBottomEdges})
+    for (const TDroppedEdges& d : *list) {
+      if (list == &FPaging->DroppedTopEdges) d.E->MarginTop = d.E->BorderTop = d.E->PaddingTop = 0;
       else d.E->MarginBottom = d.E->BorderBottom = d.E->PaddingBottom = 0;
     }
   // A flow resumes at its first run not passed; a box counts as passed
@@ -571,12 +555,12 @@ void THtDocument::ResumePagingAfterEdit() {
     for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock()) {
       if (!b->E || b->Hidden()) continue;
       const auto key = PagedRunKey(b);
-      if (!FPassedRuns.count(key) && FCarriedKeys.count(key)) {
+      if (!FPaging->PassedRuns.count(key) && FPaging->CarriedKeys.count(key)) {
         carried.push_back(b);
         all = false;
         continue;
       }
-      if (!FPassedRuns.count(key) || (b->E != F.Owner && unfinished.count(b->E))) {
+      if (!FPaging->PassedRuns.count(key) || (b->E != F.Owner && unfinished.count(b->E))) {
         all = false;
         stop = b;
         break;
@@ -592,7 +576,7 @@ void THtDocument::ResumePagingAfterEdit() {
       std::vector<THtLineBlock*> printed;
       for (THtLineBlock* b = stop->NextBlock(); b; b = b->NextBlock())
         if (b->E && b->E != F.Owner && b->Has(trfOutofFlow) && carriable(*b->E) &&
-            FPassedRuns.count(PagedRunKey(b)) && !unfinished.count(b->E))
+            FPaging->PassedRuns.count(PagedRunKey(b)) && !unfinished.count(b->E))
           printed.push_back(b);
       for (THtLineBlock* p : printed) CarryRun(F, p, from);
     }
@@ -611,32 +595,33 @@ void THtDocument::ResumePagingAfterEdit() {
 // the page holds (a layout that took an empty page for used kept that line
 // off every page); after that paging ends there, so a layout that cannot
 // place what is left costs a page or two, not pages without end. Pages that only go on showing the empty rest of cut boxes
-// (a box a billion pixels tall) are bounded: after kMaxBlankPages of them
+// (a box a billion pixels tall) are bounded: after TPagingRun::kMaxBlankPages of them
 // the rest of those boxes is taken as shown, and what follows them goes on.
 bool THtDocument::MovedOn() {
-  if (FPrintedNew) {
-    FBlankPages = 0;
+  if (!FPaging) return false;
+  if (FPaging->PrintedNew) {
+    FPaging->BlankPages = 0;
     return true;
   }
   bool sliceShown = false;
-  for (const auto& [e, s] : FPageSlices) sliceShown = sliceShown || (s.Page == Page && s.Full > s.Before);
-  for (const auto& [e, p] : FInsetPlaces) sliceShown = sliceShown || p.PutOffPage == Page;
+  for (const auto& [e, s] : FPaging->PageSlices) sliceShown = sliceShown || (s.Page == Page && s.Full > s.Before);
+  for (const auto& [e, p] : FPaging->InsetPlaces) sliceShown = sliceShown || p.PutOffPage == Page;
   if (!sliceShown) {
-    if (FPlacingTried) return false;
-    FPlacingTried = FPlaceNextLine = true;
+    if (FPaging->PlacingTried) return false;
+    FPaging->PlacingTried = FPaging->PlaceNextLine = true;
     return true;
   }
-  if (++FBlankPages >= kMaxBlankPages) {
-    FBlankPages = 0;
-    for (auto& [e, p] : FInsetPlaces) p.AtTop = p.AtTop || p.PutOffPage == Page;
-    for (auto& [e, s] : FPageSlices) {
+  if (++FPaging->BlankPages >= TPagingRun::kMaxBlankPages) {
+    FPaging->BlankPages = 0;
+    for (auto& [e, p] : FPaging->InsetPlaces) p.AtTop = p.AtTop || p.PutOffPage == Page;
+    for (auto& [e, s] : FPaging->PageSlices) {
       if (s.Page != Page) continue;
       s.Before = std::max(s.Before, s.Full - s.Here);
       // Its bottom edges go with the rest, or a border as tall would still
       // keep what follows off every page.
       auto* box = const_cast<TElement*>(e);
       if (box->MarginBottom == 0 && box->BorderBottom == 0 && box->PaddingBottom == 0) continue;
-      FDroppedBottomEdges.push_back({box, box->MarginBottom, box->BorderBottom, box->PaddingBottom});
+      FPaging->DroppedBottomEdges.push_back({box, box->MarginBottom, box->BorderBottom, box->PaddingBottom});
       box->MarginBottom = box->BorderBottom = box->PaddingBottom = 0;
     }
   }
@@ -644,21 +629,9 @@ bool THtDocument::MovedOn() {
 }
 
 void THtDocument::EndPaging() {
-  FPageSlices.clear();
-  FNoteSlices.clear();
-  FNoteRests.clear();
-  FNoteRestsPage = -2;
-  FShownAbove.clear();
-  FCarriedBoxPages.clear();
-  FInsetPlaces.clear();
-  FFloatPlaces.clear();
-  FInlineRestPlaces.clear();
-  FWholeLineStarts.clear();
-  FBesideFloats.clear();
-  FGoesOn.clear();
-  FEmptyRests.clear();
   RestoreCarriedRuns();
   RestoreTopEdges();
+  FPaging.reset();
   if (Surface) Surface->EndPaging();
 }
 
@@ -735,9 +708,11 @@ void THtDocument::MeasureFootnotes() {
   float total = 0;
   for (TElement* e : FFootNotes) {
     const float full = LayoutRunning(e, false);
-    const auto slice = FNoteSlices.find(e);
-    const bool sliced = slice != FNoteSlices.end() && slice->second.Page == Page;
-    total += float(RoundHalfEven(sliced ? slice->second.Here : full));
+    const TPageSlice* slice = nullptr;
+    if (FPaging)
+      if (const auto it = FPaging->NoteSlices.find(e); it != FPaging->NoteSlices.end()) slice = &it->second;
+    const bool sliced = slice && slice->Page == Page;
+    total += float(RoundHalfEven(sliced ? slice->Here : full));
   }
   FFootnoteHeight = total;
 }
@@ -757,14 +732,17 @@ void THtDocument::DrawFootnotes() {
   const float areaTop = PageHeightPixels - float(PageMargins[2]) - float(PageMargins[0]) - FDocOffsetY;
   std::vector<const TElement*> drawn;
   float y = 0;
+  // A paged document drawn once its paging ended has no slices or rests.
+  TPagingRun ended;
+  TPagingRun& run = FPaging ? *FPaging : ended;
   for (TElement* e : FFootNotes) {
-    const bool rest = std::find(FNoteRests.begin(), FNoteRests.end(), e) != FNoteRests.end();
+    const bool rest = std::find(run.NoteRests.begin(), run.NoteRests.end(), e) != run.NoteRests.end();
     if (!rest && ShowsCall(e) &&
         std::find(FNotesCalledOnPage.begin(), FNotesCalledOnPage.end(), e) == FNotesCalledOnPage.end())
       continue;
     const float full = LayoutRunning(e, false);
-    const auto slice = FNoteSlices.find(e);
-    const bool sliced = slice != FNoteSlices.end() && slice->second.Page == Page;
+    const auto slice = run.NoteSlices.find(e);
+    const bool sliced = slice != run.NoteSlices.end() && slice->second.Page == Page;
     const float before = sliced ? slice->second.Before : 0, here = sliced ? slice->second.Here : full;
     if (sliced && here < full - 0.5f && !(slice->second.Column > 0) && e->Container && e->Container != e)
       slice->second.Column = e->Container->InnerWidth;
@@ -779,17 +757,17 @@ void THtDocument::DrawFootnotes() {
     }
     e->Draw(FDocFlow.get(), di);
     if (clip) G->RestoreState();
-    if (rest && here > 0) FPrintedNew = true;
+    if (rest && here > 0) run.PrintedNew = true;
     drawn.push_back(e);
     y += float(RoundHalfEven(here));
   }
   // A note registered by a line whose call this page did not print shows
   // nothing here: what its slice gave this page is not shown.
-  for (auto it = FNoteSlices.begin(); it != FNoteSlices.end();) {
+  for (auto it = run.NoteSlices.begin(); it != run.NoteSlices.end();) {
     if (it->second.Page == Page && std::find(drawn.begin(), drawn.end(), it->first) == drawn.end()) {
       it->second.Here = 0;
-      if (std::find(FNoteRests.begin(), FNoteRests.end(), it->first) == FNoteRests.end()) {
-        it = FNoteSlices.erase(it);
+      if (std::find(run.NoteRests.begin(), run.NoteRests.end(), it->first) == run.NoteRests.end()) {
+        it = run.NoteSlices.erase(it);
         continue;
       }
     }
