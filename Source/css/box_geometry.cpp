@@ -382,7 +382,9 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
   if (Reset) SizeFlags = isRoot ? (sfWidthFixed | sfWidthDefinite) : 0;
   if (GetUserWidth() != 0) SizeFlags |= sfWidthFixed | sfWidthDefinite;
   const uint32_t C = isRoot ? SizeFlags : Container->SizeFlags;
-  const bool cW = C & sfWidthDefinite, cH = C & sfHeightDefinite;
+  // The root measures its percentages against the viewport, whose height is
+  // known.
+  const bool cW = C & sfWidthDefinite, cH = isRoot || (C & sfHeightDefinite);
   TDisplayStyle d = st->Display();
   if (IsReplacedElement() && d == dsInline) d = dsInlineBlock;
   const TElementPosition pos = st->Position();
