@@ -886,6 +886,17 @@ struct TFlexLayout {
   // out of it).
   float columnWidth() const { return wraps ? widest : sane(owner->InnerWidth); }
 
+  // The outer width a stretched item of a column takes of the column's
+  // Width: cut to its max-width and then raised to its min-width (the
+  // minimum wins), which hold the border box under border-box.
+  static float stretchedWidth(const TElement* E, float Width) {
+    const float edges = E->InnerDeltaX() + E->OuterDeltaX();
+    const float box = borderBoxEdges(E, false);
+    float w = std::min(Width - edges + box, E->MaxWidth());
+    w = std::max(w, E->MinWidth()) - box;
+    return std::max(0.0f, w) + edges;
+  }
+
   // Column directions: the item across its column, the band [Left, Left +
   // Width); true when the column counts as stretched.
   bool alignInColumn(TFlexItem& it, float Left, float Width) {
@@ -900,10 +911,11 @@ struct TFlexLayout {
     bool stretched = false;
     switch (alignOf(e)) {
       case aiNormal:
-      case aiStretch:
+      case aiStretch: {
         e->OffsetRects(Left - e->OuterRect.Left, 0);
-        if (!(e->SizeFlags & sfWidthDefinite) && w != Width) {
-          e->OuterRect.Right = e->OuterRect.Left + Width;
+        const float target = stretchedWidth(e, Width);
+        if (!(e->SizeFlags & sfWidthDefinite) && w != target) {
+          e->OuterRect.Right = e->OuterRect.Left + target;
           e->CalcRects();
           syncRun(e);
           contentAgainAtDefiniteHeight(e);
@@ -912,6 +924,7 @@ struct TFlexLayout {
         }
         stretched = true;
         break;
+      }
       case aiFlexEnd:
         e->OffsetRects(Left + Width - w - e->OuterRect.Left, 0);
         break;
