@@ -509,6 +509,11 @@ struct TFlexLayout {
     THtDocument* doc = C->Document;
     const float savedWidth = doc ? doc->ContentWidth : 0.0f;
     const TElement::TScrollReach savedReach = doc ? doc->FLayoutReach : TElement::TScrollReach{};
+    // A stretched item of a single column is as wide as the container, which
+    // is known before the item's content is laid out: a percentage width
+    // inside it (an image of width 100%) is a share of that width.
+    if (column && !wraps && stretchesAcross(C) && (owner->SizeFlags & sfWidthDefinite) && !C->IsReplacedElement())
+      C->SizeFlags |= sfWidthDefinite;
     bool fresh = measure(C);
     if (column && (wraps || !stretchesAcross(C)) && fitToContent(C)) fresh = true;
     if (doc) {
