@@ -193,6 +193,9 @@ THtLineBlock* SetUpBlockRun(TElement& E, TDisplayStyle D, TVAlign VAlign) {
   THtLineBlock* run = E.LineBlocks.Count() > 0 ? E.LineBlocks.Get(0) : E.LineBlocks.CreateBlock(&E);
   run->E = &E;
   run->UpdateFlags();
+  // A box on a line has no direction of its own: it runs with the text
+  // around it, right to left on a right-to-left line.
+  run->SetOwnBidi(bdNeutral);
   run->Flags.Exclude(trfProcessed);
   run->Line = 0;
   run->LogicalWidth = E.CalcWidth();

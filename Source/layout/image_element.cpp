@@ -225,6 +225,7 @@ void TImageElement::CalcBoxes(TFlow* Flow) {
   // A block-level image takes a line of its own; an inline one is an
   // atomic box that lines may break before and after.
   run->UpdateFlags();
+  run->SetOwnBidi(bdNeutral);
   const TDisplayStyle d = DisplayOf(this);
   if (IsInlineLevelDisplay(d) || d == dsInline) {
     const TWhiteSpace ws = WhiteSpaceOf(this);
