@@ -173,6 +173,7 @@ struct TLineFinisher {
   const float StartX;       // where the pen starts
   const bool IsLastLine;    // the last line of a paragraph (not justified)
   const bool HasRTL;        // the line holds a right-to-left run
+  bool rightMarginTakesRoom = false;  // the block's right margin alone is auto
 
   bool ownerRtl = false;              // the owner's direction is right-to-left
   bool rtl = false;                   // the line runs right to left
@@ -869,6 +870,7 @@ struct TLineFinisher {
     bool leftDeclared = false, rightDeclared = false;
     const bool leftAuto = marginAuto(Q, u"margin-left", leftDeclared);
     const bool rightAuto = marginAuto(Q, u"margin-right", rightDeclared);
+    rightMarginTakesRoom = rightDeclared && rightAuto && !leftAuto;
     if ((leftDeclared || rightDeclared) && leftAuto && rightAuto) L->Align = thCenter;
     else if (leftDeclared && leftAuto) L->Align = thRight;
     else if (DisplayOf(Q) == dsTable &&
@@ -1052,8 +1054,10 @@ struct TLineFinisher {
     TElement* Q = blockRun->E;
     // Right to left the box stands against the room's right edge; the
     // aligned start counts the left floats' edge, which that room already
-    // leaves out.
-    if (rtl)
+    // leaves out. A box centred or put right by its alignment (auto
+    // margins, a centred table) stands at the aligned start as it does left
+    // to right, and so does one whose auto right margin takes the room.
+    if (rtl && L->Align == thLeft && !rightMarginTakesRoom)
       blockRun->Left =
           blockRun->Left + LineSpace - float(L->RightOffset) - blockRun->LogicalWidth + offset - float(L->LeftOffset);
     else blockRun->Left += offset;
