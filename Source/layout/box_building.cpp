@@ -202,7 +202,7 @@ THtLineBlock* SetUpBlockRun(TElement& E, TDisplayStyle D, TVAlign VAlign) {
   run->LogicalHeight = E.CalcHeight();
   run->VAlign = VAlign;
   if (IsFloated(&E) && (E.Style()->Float() == fLeft || E.Style()->Float() == fRight))
-    run->LogicalWidth = std::max(run->LogicalWidth, E.MinContentWidth());
+    run->LogicalWidth = std::max(run->LogicalWidth, E.MinContentWidth() + E.InnerDeltaX() + E.OuterDeltaX());
   const bool inlineLevel = IsInlineLevelDisplay(D);
   if (E.SizeFlags & kHeightFixed) {
     run->LogicalHeight = inlineLevel ? E.InnerHeight + E.InnerDeltaY() + E.BorderTop + E.BorderBottom

@@ -198,18 +198,22 @@ void TImageElement::CalcBoxes(TFlow* Flow) {
   float wc = 0, hc = 0;
   const bool wSet = SetWidthOf(this, wc), hSet = SetHeightOf(this, hc);
   const bool borderBox = BoxSizingOf(this) == bsBorderbox;
+  // Under border-box a set width or height, and the limits with it, hold
+  // the paddings and the borders: the picture takes what is left of them.
+  const bool bordered = borderBox && Style() && Style()->HasGroupInline(IElementStyleFacts::TEdgeGroup::Border);
+  const float edgesX = borderBox ? InnerDeltaX() + (bordered ? BorderLeft + BorderRight : 0.0f) : 0.0f;
+  const float edgesY = borderBox ? InnerDeltaY() + (bordered ? BorderTop + BorderBottom : 0.0f) : 0.0f;
   if (wSet && hSet) {
-    if (borderBox) wc -= InnerDeltaX(), hc -= InnerDeltaY();
-    if (SizeFlags & sfWidthDefinite) InnerWidth = clampW(wc);
-    if (SizeFlags & sfHeightDefinite) InnerHeight = clampH(hc);
+    if (SizeFlags & sfWidthDefinite) InnerWidth = clampW(wc) - edgesX;
+    if (SizeFlags & sfHeightDefinite) InnerHeight = clampH(hc) - edgesY;
   } else if (wSet) {
     if (SizeFlags & sfWidthDefinite) {
-      InnerWidth = clampW(std::round(wc));
+      InnerWidth = clampW(std::round(wc)) - edgesX;
       if (keep && ratio != 0) InnerHeight = clampH(InnerWidth / ratio);
     }
   } else if (hSet) {
     if (SizeFlags & sfHeightDefinite) {
-      InnerHeight = clampH(std::round(hc));
+      InnerHeight = clampH(std::round(hc)) - edgesY;
       if (keep) InnerWidth = InnerHeight * ratio;
     }
   }
