@@ -36,7 +36,12 @@ void writeColWidth(TTableColumns& Cols, int i) {
     const float total = Cols.TotalPixels();
     text = FormatPercent(total > 0 ? used * 100.0f / total : 0.0f) + u"%";
   } else {
-    text = Format(u"%d", int(std::nearbyint(std::isfinite(used) ? used : 0.0f)));
+    const float px = std::nearbyint(std::isfinite(used) ? used : 0.0f);
+    text = Format(u"%d", int(px));
+    // The column now asks for the width its col element gives it, as it
+    // would in a fresh parse: a later distribution starts from that width,
+    // not from what its cells asked before.
+    c.Width = c.Asked = TColumnWidth{true, false, px};
   }
   // The attribute gives the width, as it does in a fresh parse: a
   // declaration added beside it would outlive a later change of it.

@@ -78,6 +78,25 @@ TEST_F(TableResize, TheLastColumnLetsTheTableWidthGo) {
   EXPECT_EQ(ColWidths(t), "100 150");
 }
 
+// A cell spanning two columns: the first column keeps its width and the
+// last takes the rest of the cell's.
+TEST_F(TableResize, ASpanningCellSetsItsLastColumn) {
+  const char16_t* const tables[] = {
+      u"<table><tr><td id=s colspan=2>x</td></tr><tr><td>aaaa</td><td>bb</td></tr></table>",
+      u"<table style='table-layout: fixed; width: 120px'><tr><td id=s colspan=2>x</td></tr>"
+      u"<tr><td>aaaa</td><td>bb</td></tr></table>",
+  };
+  for (const char16_t* html : tables) {
+    SCOPED_TRACE(StringToUtf8(html));
+    TTableElement* t = Layout(html);
+    const float first = Used(t, 0);
+    Cell(u"s")->SetUserWidth(100);
+    Doc->CalcSize(800, 600);
+    EXPECT_FLOAT_EQ(Used(t, 0), first);
+    EXPECT_FLOAT_EQ(Cell(u"s")->CalcWidth(), 100);
+  }
+}
+
 TEST_F(TableResize, TablesSharingAnIdFollow) {
   Layout(
       u"<table id=g><col width=50><col width=50><thead><tr><th id=h>a</th><th>b</th></tr></thead></table>"
