@@ -133,6 +133,22 @@ void TElement::PlaceFloat(TFlow* Flow) {
     if (!push) break;
     y = map->FindLinePosition(w, bottom, h, this, li, ri, clearLeft, clearRight);
   }
+  // The search lets a line's last pixel row meet a float; a float meets
+  // none: while the floats its height reaches leave it too little room, it
+  // goes down to the next of their bottoms.
+  auto reach = [&](const TBlockSide& Side, float Y) {
+    constexpr float eps = 0.01f;
+    float edge = 0;
+    for (const TBlockSideRec& r : Side.Bands)
+      if (r.Element != this && r.Top < Y + h - eps && r.Bottom > Y + eps) edge = std::max(edge, r.Edge);
+    return edge;
+  };
+  for (int guard = 0; guard < 10000 && w <= c->InnerWidth; ++guard) {
+    if (reach(*map->Left, y) + reach(*map->Right, y) + w <= c->InnerWidth + 0.01f) break;
+    const float next = std::min(map->Left->NextBottom(y), map->Right->NextBottom(y));
+    if (!std::isfinite(next) || !(next > y)) break;
+    y = map->FindLinePosition(w, next, h, this, li, ri, clearLeft, clearRight);
+  }
   if (!left && Flow && Flow->FCurX > c->InnerWidth - ri - w) {
     // The line starts where the pen stands: its entry keeps the place the
     // last layout gave it until the line is finished.
