@@ -503,7 +503,13 @@ bool hasInlineEdges(const TElement& E) {
 bool IsEmptyInlineWithEdges(TElement& E) { return !E.Before && !E.After && !HasContentNodes(E) && hasInlineEdges(E); }
 
 void TElement::SetInnerText(StringView Value) {
+  // An element that holds one text keeps it, and only its content
+  // changes: the text's own note of that lays out the lines holding it,
+  // as setting its content does; no child came or went.
+  const TElement* only = GetCount() == 1 ? AsElement(FNodes->Get(0)) : nullptr;
+  const bool keeps = only && only->IsText() && only->Tag().empty() && !only->HasFlag(efLineBreak);
   TStyledHTMLNode::SetInnerText(Value);
+  if (keeps && GetCount() == 1 && FNodes->Get(0) == only) return;
   const bool appended = NoteChildrenChanged(this);
   // The text child made or kept shares this element's style.
   if (FNodes)

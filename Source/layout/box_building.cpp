@@ -176,6 +176,7 @@ void TElement::CalcBoxes(TFlow* Flow) {
   DecideKeepLayout();
   // A kept box's size facts and sizes are those its last layout left.
   if (!KeepsLayout()) {
+    ++BoxesBuiltCount();
     CalcSizeFlags(true);
     ContentWidth = 0;
     ContentHeight = 0;

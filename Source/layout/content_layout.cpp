@@ -134,6 +134,16 @@ uint64_t& ContentLayoutCount() {
   return count;
 }
 
+uint64_t& LinesLaidOutCount() {
+  static thread_local uint64_t count = 0;
+  return count;
+}
+
+uint64_t& BoxesBuiltCount() {
+  static thread_local uint64_t count = 0;
+  return count;
+}
+
 // A box continued from an earlier page starts this one where paper cut it:
 // its top margin, border and padding stay on its first page. Taken again on
 // every page, they pushed what is left of deeply nested boxes further down

@@ -410,6 +410,7 @@ void TFlow::NextLine() {
   FHeight = std::max(FHeight, FCurY);
   const THAlign align = cur.Align;
   ++Line;
+  ++LinesLaidOutCount();
   if (size_t(Line) >= FLines.size()) FLines.resize(size_t(Line) + 1);
   THtLineInfo& next = FLines[size_t(Line)];
   next.Y = FCurY;

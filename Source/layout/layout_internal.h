@@ -123,6 +123,10 @@ struct TLayoutDepth {
 // Content layouts run on this thread so far: the work of a layout pass,
 // which scaling checks compare between nesting depths.
 uint64_t& ContentLayoutCount();
+// Lines laid out and boxes built (not kept whole) on this thread so far:
+// tests count them to see that an edit lays out only what it touched.
+uint64_t& LinesLaidOutCount();
+uint64_t& BoxesBuiltCount();
 
 // The box whose padding-box corner an absolute box's insets count from: the
 // nearest container that is positioned, floated or transformed, else the

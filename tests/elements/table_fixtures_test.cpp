@@ -114,6 +114,43 @@ TEST(TableCellsAtOtherWidths, ColumnsKeptKeepTheCellsLines) {
   EXPECT_EQ(LayoutDump(doc), freshDump(Utf8ToString(html + "</table></body>"), 600));
 }
 
+// One cell's text set again and again in an N x 4 table, a layout after
+// each, within its column's width: the content laid out and the lines laid
+// out are the same at 50 rows and at 200 (the other cells take back their
+// lines), and the table lays out as a fresh parse of its markup. (Box
+// building still passes every row.)
+TEST(TableCellsAtOtherWidths, OneCellsTextChangedLaysOutThatCell) {
+  uint64_t work[2][3] = {};
+  for (const int rows : {50, 200}) {
+    SCOPED_TRACE(rows);
+    String html = u"<body><table>";
+    for (int r = 0; r < rows; ++r)
+      html += String(u"<tr><td>row</td><td") + (r == rows / 2 ? u" id=x" : u"") +
+              u">cell one</td><td>two two</td><td>three</td></tr>";
+    html += u"</table></body>";
+    THtDocument doc(&TAhemCanvas::ClassType);
+    doc.Parse(html);
+    doc.CalcSize(800, 600);
+    TElement* cell = byIdIn(doc, u"x");
+    ASSERT_TRUE(cell);
+    cell->SetInnerText(u"cell 1");
+    doc.CalcSize(800, 600);
+    const uint64_t boxes = BoxesBuiltCount(), layouts = ContentLayoutCount(), lines = LinesLaidOutCount();
+    for (int i = 0; i < 4; ++i) {
+      cell->SetInnerText(i % 2 ? u"cell 1" : u"ce ll");
+      doc.CalcSize(800, 600);
+    }
+    const int k = rows == 50 ? 0 : 1;
+    work[k][0] = BoxesBuiltCount() - boxes;
+    work[k][1] = ContentLayoutCount() - layouts;
+    work[k][2] = LinesLaidOutCount() - lines;
+    EXPECT_EQ(LayoutDump(doc), freshDump(doc.GetOuterHTML(), 800));
+  }
+  EXPECT_LE(work[1][0], 4 * work[0][0]) << "boxes built";
+  EXPECT_EQ(work[0][1], work[1][1]) << "content layouts";
+  EXPECT_EQ(work[0][2], work[1][2]) << "lines laid out";
+}
+
 TEST(TableCellsAtOtherWidths, EditsBetweenLayoutsShow) {
   const String html = u"<body><table><tr><td id=a>alpha beta</td><td id=b>gamma</td></tr></table></body>";
   struct TEdit {

@@ -11,6 +11,7 @@
 #include "document/computed_style.h"
 #include "layout/box_dump.h"
 #include "layout/flow.h"
+#include "layout/layout_internal.h"
 #include "layout/line_blocks.h"
 #include "layout_fixture.h"
 #include "platform/rtl/number_text.h"
@@ -1333,6 +1334,112 @@ TEST_F(IncrementalLayoutTest, RandomAppendsToLongBlocksLayOutAsAFullLayout) {
   // The sweep is no oracle of the pass that goes on from a block's end
   // unless that pass ran.
   EXPECT_GT(resumed, int(count / 2));
+}
+
+}  // namespace ht::testing
+
+namespace ht::testing {
+
+namespace {
+
+// One step of an application's edits to a page of paragraphs: a paragraph
+// appended to the body with its text, the middle paragraph's text set
+// (SetInnerText) or its text node's content set, longer and shorter by
+// turns; with a layout after it or not.
+enum class TPageEdit { peAppend, peInnerText, peTextContent };
+struct TPageStep {
+  TPageEdit Edit;
+  bool Layout;
+};
+
+const char16_t* const kLongText =
+    u"aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx yy zz aa bb cc dd ee ff gg";
+
+void applyPageEdit(THtDocument& Doc, TPageEdit Edit, int Step) {
+  TElement* body = Doc.Body();
+  const String text = Step % 2 ? String(u"aa bb") : String(kLongText);
+  switch (Edit) {
+    case TPageEdit::peAppend: {
+      TElement* p = Doc.CreateElement(u"p").release();
+      body->Add(p);
+      p->SetInnerText(text);
+      break;
+    }
+    case TPageEdit::peInnerText:
+    case TPageEdit::peTextContent: {
+      auto* p = AsElement(body->GetNode(body->Count() / 2));
+      if (Edit == TPageEdit::peInnerText) p->SetInnerText(text);
+      else AsElement(p->GetNode(0))->SetContent(text);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+// Appends and text changes, in any order, lay out only what they touched:
+// the boxes built, the content laid out and the lines laid out are the
+// same on a page of 100 paragraphs and on one of 400, and every layout
+// leaves what a full layout leaves. (Each document runs its sequence on
+// its own: a child list changed in another document counts as a change
+// here, which the in-place layout of a text change then does not trust.)
+TEST_F(IncrementalLayoutTest, EditsLayOutOnlyWhatTheyTouched) {
+  using E = TPageEdit;
+  // Each row: the steps, and whether an append follows a text change
+  // (then the body's lines are passed once more: the point an append goes
+  // on from is not carried through a text change laid out in place, though
+  // every box keeps its layout).
+  const struct {
+    std::vector<TPageStep> Steps;
+    bool AppendAfterText;
+  } sequences[] = {
+      {{{E::peAppend, true}, {E::peAppend, true}, {E::peAppend, true}, {E::peAppend, true}}, false},
+      {{{E::peInnerText, true}, {E::peInnerText, true}, {E::peTextContent, true}, {E::peTextContent, true}}, false},
+      {{{E::peInnerText, true}, {E::peAppend, true}, {E::peAppend, true}, {E::peInnerText, true}}, true},
+      {{{E::peTextContent, false}, {E::peAppend, true}, {E::peInnerText, false}, {E::peAppend, true}}, true},
+      {{{E::peAppend, false}, {E::peInnerText, true}, {E::peAppend, true}}, true},
+  };
+  // A word wider than the page first: the paragraph edited never holds
+  // the flow's widest line, which when it shrank would be sought again.
+  auto page = [](int Paragraphs) {
+    String html = u"<!DOCTYPE html><style>body{margin:8px;font:10px/1 Ahem} p{margin:5px 0}</style><body><p>";
+    html += String(80, u'w') + u"</p>";
+    for (int i = 0; i < Paragraphs; ++i) html += u"<p>aa bb cc</p>";
+    return html;
+  };
+  // Runs the sequence on D, answering the boxes built, content laid out
+  // and lines laid out, and the dumps after each layout.
+  auto run = [](THtDocument& D, const std::vector<TPageStep>& Steps, std::vector<std::string>& Dumps) {
+    applyPageEdit(D, E::peAppend, 0);  // a first edit after the first layout, not counted
+    D.CalcSize(800, 600);
+    const uint64_t boxes = BoxesBuiltCount(), layouts = ContentLayoutCount(), lines = LinesLaidOutCount();
+    for (size_t i = 0; i < Steps.size(); ++i) {
+      applyPageEdit(D, Steps[i].Edit, int(i));
+      if (!Steps[i].Layout) continue;
+      D.CalcSize(800, 600);
+      Dumps.push_back(LayoutDump(D) + ExtentDump(D));
+    }
+    return std::vector<uint64_t>{BoxesBuiltCount() - boxes, ContentLayoutCount() - layouts,
+                                 LinesLaidOutCount() - lines};
+  };
+  for (size_t s = 0; s < std::size(sequences); ++s) {
+    std::vector<uint64_t> work[2];
+    for (const int paragraphs : {100, 400}) {
+      SCOPED_TRACE(::testing::Message() << "sequence " << s << ", " << paragraphs << " paragraphs");
+      const String html = page(paragraphs);
+      Load(html.c_str());
+      std::vector<std::string> got, want;
+      work[paragraphs == 100 ? 0 : 1] = run(*Doc, sequences[s].Steps, got);
+      run(*Full, sequences[s].Steps, want);
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "layout " << i;
+    }
+    SCOPED_TRACE(::testing::Message() << "sequence " << s);
+    EXPECT_EQ(work[0][0], work[1][0]) << "boxes built";
+    EXPECT_EQ(work[0][1], work[1][1]) << "content layouts";
+    if (sequences[s].AppendAfterText) EXPECT_LE(work[1][2], work[0][2] + 300) << "lines laid out";
+    else EXPECT_EQ(work[0][2], work[1][2]) << "lines laid out";
+  }
 }
 
 }  // namespace ht::testing
