@@ -5,6 +5,7 @@
 // Sections also write themselves back as CSS text.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "css/compiled_values.h"
@@ -110,12 +111,13 @@ class TCSSSection : public THtObject {
   // share one copy, substituted once (a page's thousands of paragraphs
   // reading a shadow through var()). A few per value; emptied whenever
   // the values change.
+  // Keyed by the declared value: a rule of a site's root may declare
+  // thousands of custom properties, each substituted once.
   struct TSubstitutedValue {
-    const TCSSValue* Declared = nullptr;
     std::vector<TCSSVariableUse> Uses;
     std::shared_ptr<TCSSValue> Value;  // null: invalid at computed-value time
   };
-  std::vector<TSubstitutedValue> SubstitutedValues;
+  std::unordered_map<const TCSSValue*, std::vector<TSubstitutedValue>> SubstitutedValues;
   static constexpr size_t kSubstitutedPerValue = 8;
   // Written only by TCSSOwnSections (style_maps.h): the set that holds this
   // rule, valid while the set's generation is unchanged.

@@ -408,6 +408,9 @@ class TBaseElementStyle : public TMeasureContext {
   const TCustomProperty* customProperty(StringView Name) const;
   // P's computed value, worked out on first use.
   const TCSSTokens* resolvedTokens(TCustomProperty& P) const;
+  // Works out every custom property of this style's own, each after those
+  // its value names; those in a cycle are invalid.
+  void resolveOwnCustomProperties();
   // The "font-family" declaration that gives this style its family: its
   // own or the nearest ancestor's, passing over "inherit" (which takes the
   // parent's family); null when none is found.
@@ -442,6 +445,11 @@ class TBaseElementStyle : public TMeasureContext {
   // tokens for this style.
   bool sameVariables(const std::vector<TCSSVariableUse>& Uses) const;
   static constexpr size_t kMaxSubstitutedTokens = 1 << 16;
+ public:
+  // var() calls replaced so far on this thread (by a custom property's
+  // value or a fallback): the work of the style passes, which tests count.
+  static uint64_t& VarSubstitutionCount();
+ protected:
   static constexpr size_t kMaxSubstitutionWork = 1 << 22;
   static constexpr int kMaxNesting = 256;
   struct TSubstitution {

@@ -3,7 +3,9 @@
 // so a length, a keyword or a shorthand's part reads a variable like any
 // value written out.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "css/css_section.h"
 #include "css/element_style.h"
@@ -162,7 +164,87 @@ void TBaseElementStyle::loadCustomProperties(const TCSSWeightList& List) {
   // Each value is worked out here, once, against this element's variables
   // and its ancestors': the elements below inherit the result rather than
   // substituting the declaration again against theirs.
-  for (TCustomProperty& p : c) resolvedTokens(p);
+  resolveOwnCustomProperties();
+}
+
+uint64_t& TBaseElementStyle::VarSubstitutionCount() {
+  static thread_local uint64_t count = 0;
+  return count;
+}
+
+void TBaseElementStyle::resolveOwnCustomProperties() {
+  std::vector<TCustomProperty>& c = FSubstituted->Custom;
+  const size_t n = c.size();
+  // The own properties each value names in a var(), fallbacks included:
+  // the edges of the dependency graph. Ancestors' properties were worked
+  // out when their styles were loaded.
+  auto named = [&](size_t K) {
+    std::vector<size_t> out;
+    const TCSSTokens& t = c[K].Value->Tokens;
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (!isVarFunction(t[i])) continue;
+      size_t j = i + 1;
+      while (j < t.size() && (t[j].CType == ctOpenPar || t[j].CType == ctSpace || t[j].CType == ctComment)) ++j;
+      if (j >= t.size()) continue;
+      const StringView name = t[j].Name;
+      if (const TCustomProperty* d = ownCustomEntry(CustomPropertyHash(name), name)) out.push_back(size_t(d - c.data()));
+    }
+    return out;
+  };
+  // Strongly connected parts, found without recursion (a chain may be as
+  // long as a sheet is), come out after every part they name: each value
+  // is then substituted with the values it names already worked out, and
+  // a property in a cycle (a part of more than one, or one naming itself)
+  // is invalid, whatever fallback it offers.
+  constexpr size_t kUnseen = SIZE_MAX;
+  std::vector<size_t> index(n, kUnseen), low(n, 0);
+  std::vector<std::vector<size_t>> deps(n);
+  std::vector<bool> onStack(n, false);
+  std::vector<size_t> parts;
+  struct TFrame {
+    size_t Node, Next;
+  };
+  std::vector<TFrame> frames;
+  size_t counter = 0;
+  auto enter = [&](size_t K) {
+    index[K] = low[K] = counter++;
+    parts.push_back(K);
+    onStack[K] = true;
+    deps[K] = named(K);
+    frames.push_back({K, 0});
+  };
+  for (size_t s = 0; s < n; ++s) {
+    if (index[s] != kUnseen) continue;
+    enter(s);
+    while (!frames.empty()) {
+      const size_t k = frames.back().Node;
+      if (frames.back().Next < deps[k].size()) {
+        const size_t j = deps[k][frames.back().Next++];
+        if (index[j] == kUnseen) enter(j);
+        else if (onStack[j]) low[k] = std::min(low[k], index[j]);
+        continue;
+      }
+      frames.pop_back();
+      if (!frames.empty()) low[frames.back().Node] = std::min(low[frames.back().Node], low[k]);
+      if (low[k] != index[k]) continue;
+      const bool selfNamed = std::find(deps[k].begin(), deps[k].end(), k) != deps[k].end();
+      const bool cycle = parts.back() != k || selfNamed;
+      for (;;) {
+        const size_t m = parts.back();
+        parts.pop_back();
+        onStack[m] = false;
+        if (cycle && c[m].State == TCustomProperty::kPending) {
+          c[m].State = TCustomProperty::kResolved;
+          c[m].Tokens = nullptr;
+          c[m].Own.reset();
+          c[m].HasHash = false;
+        }
+        std::vector<size_t>().swap(deps[m]);
+        if (m == k) break;
+      }
+      if (!cycle) resolvedTokens(c[k]);
+    }
+  }
 }
 
 TBaseElementStyle::TCustomProperty* TBaseElementStyle::ownCustomEntry(uint32_t Hash, StringView Name) const {
@@ -322,6 +404,7 @@ bool TBaseElementStyle::substituteRange(const TCSSTokens& In, size_t Begin, size
       continue;
     }
     const TVarCall call = readVarCall(In, i, End, Sub.Work);
+    ++VarSubstitutionCount();
     i = call.End;
     const size_t mark = Sub.Out.size();
     const bool cycle = Sub.Resolving.size() >= kMaxDepth ||
@@ -398,8 +481,10 @@ PCSSValue TBaseElementStyle::cascadedValue(PCSSValue V) {
 
 bool TBaseElementStyle::findSubstituted(PCSSValue V, std::shared_ptr<TCSSValue>& Value) const {
   if (!V->Section) return false;
-  for (const TCSSSection::TSubstitutedValue& kept : V->Section->SubstitutedValues)
-    if (kept.Declared == V && sameVariables(kept.Uses)) {
+  const auto it = V->Section->SubstitutedValues.find(V);
+  if (it == V->Section->SubstitutedValues.end()) return false;
+  for (const TCSSSection::TSubstitutedValue& kept : it->second)
+    if (sameVariables(kept.Uses)) {
       Value = kept.Value;
       return true;
     }
@@ -409,15 +494,11 @@ bool TBaseElementStyle::findSubstituted(PCSSValue V, std::shared_ptr<TCSSValue>&
 void TBaseElementStyle::keepSubstitutedFor(PCSSValue V, std::vector<TCSSVariableUse> Uses,
                                            std::shared_ptr<TCSSValue> Value) {
   if (!V->Section) return;
-  auto& kept = V->Section->SubstitutedValues;
   // A few per value: a page whose variables differ from element to
   // element keeps the last ones.
-  size_t same = 0;
-  for (const TCSSSection::TSubstitutedValue& k : kept) same += k.Declared == V;
-  if (same >= TCSSSection::kSubstitutedPerValue)
-    kept.erase(std::find_if(kept.begin(), kept.end(),
-                            [V](const TCSSSection::TSubstitutedValue& k) { return k.Declared == V; }));
-  kept.push_back({V, std::move(Uses), std::move(Value)});
+  auto& kept = V->Section->SubstitutedValues[V];
+  if (kept.size() >= TCSSSection::kSubstitutedPerValue) kept.erase(kept.begin());
+  kept.push_back({std::move(Uses), std::move(Value)});
 }
 
 PCSSValue TBaseElementStyle::keepSubstituted(std::shared_ptr<TCSSValue> Value) {

@@ -2,8 +2,11 @@
 // values. This suite sees computed style, not the canvas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "document/animation.h"
 #include "document/computed_style.h"
@@ -401,6 +404,56 @@ TEST(StylePass, VariablesPastTheirBoundsAreInvalid) {
   EXPECT_EQ(byId(*doc, u"one")->Style()->MarginPx(0), 1);
   EXPECT_EQ(colorOf(byId(*doc, u"deep")), 0xFF0000FFu);  // inherited
   EXPECT_EQ(colorOf(byId(*doc, u"shallow")), 0xFFFF0000u);
+}
+
+// A chain of custom properties, each naming the one before, is worked out
+// once a link, in whichever order the rule declares the links: every
+// reader takes the first link's value, and the work grows with the chain,
+// not its square. A cycle, of two, of one naming itself or of a whole
+// chain closed on itself, makes each property in it invalid, fallbacks and
+// all; a property that only names one takes its own fallback.
+TEST(StylePass, VariableChainsResolveOncePerLink) {
+  auto num = [](int I) { return Utf8ToString(std::to_string(I)); };
+  auto chain = [&](int Links, bool Reversed, bool Closed) {
+    String css = Closed ? u"--p0: var(--p" + num(Links) + u", 3px);" : String(u"--p0: 12px;");
+    std::vector<String> links;
+    for (int i = 1; i <= Links; ++i) links.push_back(u"--p" + num(i) + u": var(--p" + num(i - 1) + u");");
+    if (Reversed) std::reverse(links.begin(), links.end());
+    for (const String& l : links) css += l;
+    return css;
+  };
+  constexpr int kReaders = 40;
+  auto page = [&](const String& Root) {
+    String html = u"<style>:root{" + Root + u"} p{width: var(--top, 25px)}</style>";
+    for (int i = 0; i < kReaders; ++i) html += u"<p id=r" + num(i) + u">x</p>";
+    return html;
+  };
+  for (const int links : {1000, 4000})
+    for (const bool reversed : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << links << " links" << (reversed ? ", reversed" : ""));
+      const uint64_t before = TBaseElementStyle::VarSubstitutionCount();
+      auto doc = load(page(chain(links, reversed, false) + u"--top: var(--p" + num(links) + u");"));
+      const uint64_t work = TBaseElementStyle::VarSubstitutionCount() - before;
+      EXPECT_LE(work, uint64_t(links + kReaders + 4));
+      EXPECT_EQ(styleOf(byId(*doc, u"r0")).Width().ToPixels(), 12);
+      EXPECT_EQ(styleOf(byId(*doc, u"r" + num(kReaders - 1))).Width().ToPixels(), 12);
+    }
+  const struct {
+    String Root;
+    float Width;
+  } cases[] = {
+      {u"--a: var(--b, 1px); --b: var(--a, 2px); --top: var(--a)", 25},
+      {u"--top: var(--top, 5px)", 25},
+      {chain(3000, true, false) + u"--top: var(--p3000, 8px)", 12},
+      {chain(3000, true, true) + u"--top: var(--p3000)", 25},
+      {chain(3000, false, true) + u"--top: var(--q, var(--p1500, 9px))", 9},
+      {u"--a: var(--b); --b: var(--a); --d: var(--a, 7px); --top: var(--d)", 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Root.substr(0, 60)));
+    auto doc = load(page(c.Root));
+    EXPECT_EQ(styleOf(byId(*doc, u"r0")).Width().ToPixels(), c.Width);
+  }
 }
 
 // A negative font size or zoom is invalid: the declaration is dropped, so
