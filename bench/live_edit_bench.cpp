@@ -5,6 +5,8 @@
 //                        by turns
 //   LiveAppendParagraph  a paragraph of one sentence appended to the body
 //                        (taken out again, and the page laid out, untimed)
+//   LiveAppendAfterTextChange  the same append right after a text change
+//                        was laid out (untimed)
 //   LiveClassToggle      a class no rule names added to and taken from a
 //                        paragraph in the middle of the page
 //   FullRelayout         the whole page laid out again (NeedRecalc): the
@@ -116,6 +118,39 @@ void BM_LiveAppendParagraph(benchmark::State& state) {
   report(state, b, edits);
 }
 BENCHMARK(BM_LiveAppendParagraph)->Unit(benchmark::kMillisecond);
+
+// A paragraph appended right after a text change was laid out (both
+// untimed): the append's layout must not lay out again what the text
+// change's left.
+void BM_LiveAppendAfterTextChange(benchmark::State& state) {
+  Book b;
+  if (!b.ok) return state.SkipWithError(bench::TSharedPage::Missing);
+  TElement* text = b.Middle(u"#text");
+  if (!text) return state.SkipWithError("no text in the book page");
+  const String original(text->Content());
+  const String longer = original + u" and a few more words than before";
+  bool grown = false;
+  double edits = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    text->SetContent(grown ? original : longer);
+    grown = !grown;
+    b.doc->CalcSize(kWidth, kHeight);
+    state.ResumeTiming();
+    const double t0 = threadSeconds();
+    TElement* p = b.doc->CreateElement(u"p").release();
+    b.body->Add(p);
+    p->SetInnerText(u"A paragraph a script appends at the end of the page, one sentence long.");
+    b.doc->CalcSize(kWidth, kHeight);
+    edits += threadSeconds() - t0;
+    state.PauseTiming();
+    b.body->DeleteChild(p);
+    b.doc->CalcSize(kWidth, kHeight);
+    state.ResumeTiming();
+  }
+  report(state, b, edits);
+}
+BENCHMARK(BM_LiveAppendAfterTextChange)->Unit(benchmark::kMillisecond);
 
 void BM_LiveClassToggle(benchmark::State& state) {
   Book b;
