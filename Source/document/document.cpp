@@ -302,7 +302,9 @@ void purge(std::vector<TElement*>& List, TElement* E) { List.erase(std::remove(L
 }  // namespace
 
 void THtDocument::ElementDeleted(TElement* E) {
+  ++FTreeEdits;
   FRelayoutRoots = 2;
+  if (FRelayoutRoot == E) FRelayoutRoot = nullptr;
   if (TElement* p = E->Parent(); p && !p->HasFlag(efDestroying)) NoteChildrenChanged(p);
   if (FAppended)
     for (const THtNode* n = FAppended; n; n = n->Parent())
@@ -312,6 +314,13 @@ void THtDocument::ElementDeleted(TElement* E) {
         NeedRecalc = true;
         break;
       }
+  if (FAppendTo == E) {
+    FAppended = FAppendTo = nullptr;
+    FFullRecalcRequest = true;
+  }
+  if (FAppendResume == E || FAppendResumeChild == E) FAppendResume = FAppendResumeChild = nullptr;
+  if (FReachBox == E) FReachBox = nullptr;
+  if (FFloatRoomBox == E) FFloatRoomBox = nullptr;
   if (FWidestBox == E) FWidestBox = nullptr, FWidestAt = -1;
   if (FLowestBox == E) FLowestBox = nullptr, FLowestAt = -1;
   if (FPaging) FPaging->Forget(E);

@@ -451,6 +451,12 @@ class THtDocument : public TElement {
   std::unique_ptr<THtImages> FImages;
   THtStringList DocumentClasses{31};
 
+  // Counts the deletions of elements and the changes of child lists (moves
+  // among them). An element that keeps another it found by id (a clip
+  // path, a use element's target) notes this count when it looks it up and
+  // looks again once the count moved on: the target may be freed or
+  // elsewhere.
+  uint64_t FTreeEdits = 0;
   // Tracked elements; the tree owns them. An element being destroyed is
   // taken out of every one of them.
   TElement* BodyElement = nullptr;

@@ -305,6 +305,7 @@ bool NoteChildrenChanged(TElement* P) {
   // Text the style pass generates for pseudo-elements is no edit.
   if (!P || P->HasFlag(efDestroying) || !P->Document || P->Document->FCalculatingStyle) return false;
   THtDocument& doc = *P->Document;
+  ++doc.FTreeEdits;
   const bool firstAppendNote = doc.FAppended && !doc.FFullRecalcRequest && doc.FAppendNoted && P == doc.FAppendTo;
   if (!firstAppendNote || !restyleForAppend(P, doc.FAppended)) P->StyleChanged(true);
   // The block a fresh element was appended to notes it once; what goes on

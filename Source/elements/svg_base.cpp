@@ -61,7 +61,7 @@ bool TakeDrawingContainer(TElement& E) {
 
 void TSVGBaseElement::FindContainer() {
   if (!TakeDrawingContainer(*this)) TElement::FindContainer();
-  if (SVGRoot() && !ClipPathId.empty() && !ClipElement) ResolveClipPath();
+  ResolveClipPath();
 }
 
 bool AddSVGPresentationCSS(TElement& E, std::span<const StringView> Declared, StringView Param, StringView Value) {
@@ -563,16 +563,22 @@ std::unique_ptr<THtBrush> TSVGBaseElement::CreatePaintServerBrush(const TRectF& 
 
 // --- Clip paths -------------------------------------------------------------------------------
 
+uint64_t TreeEditsOf(const TElement& E) { return E.Document ? E.Document->FTreeEdits : 0; }
+
 void TSVGBaseElement::ResolveClipPath() {
+  const uint64_t edits = TreeEditsOf(*this);
+  if (ClipElement && FClipFoundAt == edits) return;
+  ClipElement = nullptr;
   TSVGElement* root = SVGRoot();
-  if (!root || ClipPathId.empty() || ClipElement) return;
+  if (!root || ClipPathId.empty()) return;
+  FClipFoundAt = edits;
   THtNode* n = root->FindNodebyAttr(u"clippath", u"id", ClipPathId);
   if (!n) n = root->FindNodebyAttr(u"clipPath", u"id", ClipPathId);
   ClipElement = AsElement(n);
 }
 
 bool TSVGBaseElement::ApplyClipPath() {
-  if (!ClipElement && !ClipPathId.empty() && SVGRoot()) ResolveClipPath();
+  ResolveClipPath();
   THtCanvas* G = SVGSurfaceOf(this);
   if (!ClipElement || !G || !G->PathClass()) return false;
   G->SaveState();

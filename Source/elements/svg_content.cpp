@@ -311,7 +311,11 @@ bool TSVGImageElement::InternalHitTest(float X, float Y, float, float, bool, boo
 // --- Use ----------------------------------------------------------------------------------
 
 void TSVGUseElement::ResolveReference() {
-  if (Referenced || !Attributes()) return;
+  const uint64_t edits = TreeEditsOf(*this);
+  if (Referenced && FFoundAt == edits) return;
+  Referenced = nullptr;
+  FFoundAt = edits;
+  if (!Attributes()) return;
   const THtAttributes* a = Attributes();
   String id;
   bool found = false;

@@ -122,6 +122,9 @@ class TSVGBaseElement : public TElement {
   TSVGBaseElement();
   ~TSVGBaseElement() override;
 
+  // Found by ClipPathId and looked up again once the document's tree
+  // changed since (see THtDocument::FTreeEdits); read it through
+  // ResolveClipPath.
   TElement* ClipElement = nullptr;  // not owned
   String ClipPathId;
   std::unique_ptr<THtBrush> PaintBrush;
@@ -180,6 +183,7 @@ class TSVGBaseElement : public TElement {
  protected:
   bool FOutlining = false;  // inside AddToPath: a cycle through use elements ends here
  private:
+  uint64_t FClipFoundAt = 0;  // the document's tree edit count when ClipElement was found
   String FBrushUrl;
   TRectF FBrushBox;
 };
@@ -365,6 +369,7 @@ class TSVGUseElement : public TSVGBaseElement {
  public:
   static const THtNodeClass ClassType;
   const THtNodeClass* ClassRefOf() const override { return &ClassType; }
+  // Looked up again once the document's tree changed since it was found.
   TElement* Referenced = nullptr;  // not owned
 
   void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
@@ -374,7 +379,12 @@ class TSVGUseElement : public TSVGBaseElement {
 
  private:
   bool FDrawing = false;  // a cycle through use elements ends here
+  uint64_t FFoundAt = 0;  // the document's tree edit count when Referenced was found
 };
+
+// The count of tree edits of E's document (0 without one): a reference
+// found by id under an older count may point at a freed element.
+uint64_t TreeEditsOf(const TElement& E);
 
 class TSVGForeignObject : public TElement {
  public:

@@ -405,6 +405,7 @@ void THtPanel::DoRepaint() {
 
 void THtPanel::DoElementDeleted(TElement* E) {
   if (fPopupMenuOrigin == E) fPopupMenuOrigin = nullptr;
+  if (HintElement == E) HintElement = nullptr;
   for (size_t i = fUrlClickList.size(); i-- > 0;)
     if (fUrlClickList[i] == E) fUrlClickList.erase(fUrlClickList.begin() + ptrdiff_t(i));
 }

@@ -1,0 +1,326 @@
+// Elements that point at others (clip paths, use targets, gradients by
+// href, labels' for, form owners, anchors, the hovered and pressed
+// element) while those others are deleted or moved: seeded random pages
+// and edits, then layout, paint, hit tests, pointer input and paging. The
+// test build's sanitizers are the oracle: nothing may read a freed element.
+//
+// TARNWICK_SEED and TARNWICK_SEEDS pick the sweep. A failing seed crashes
+// under the sanitizers; its seed and steps are printed as it dies. Run that
+// seed again with TARNWICK_SHRINK=1 to have it cut to its fewest steps in
+// child processes and printed as a table row for Shrunk below.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backends/canvas_gdi.h"
+#include "backends/canvas_gp.h"
+#include "document/document.h"
+#include "elements/svg_elements.h"
+#include "platform/core/core_fonts.h"
+#include "platform/gdi/gdi_canvas.h"
+#include "support/edit_script.h"
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/common_interface_defs.h>)
+#include <sanitizer/common_interface_defs.h>
+#define HT_HAS_DEATH_CALLBACK 1
+#endif
+#endif
+
+namespace ht::testing {
+namespace {
+
+enum TRefStep : uint8_t {
+  rsDelete,     // an element with an id
+  rsMove,       // an element with an id, under another (last or before a child)
+  rsClip,       // a shape's clip-path set to a (maybe missing) id
+  rsInner,      // an element's inner markup replaced by a fresh referencing piece
+  rsPointer,    // the pointer moved to a point
+  rsClick,      // a press and release at a point
+  rsPaint,      // layout, paint and hit tests (paging, on paper)
+  rsCount
+};
+
+struct TStep {
+  uint32_t Kind, A, B;
+};
+
+constexpr int kIds = 24;  // references name e0..e23; a page holds some of them
+
+std::string refId(uint32_t N) { return "e" + std::to_string(N % kIds); }
+
+// A piece of markup whose elements carry ids from Next on and point at
+// ids anywhere in the pool (before, after, or never made).
+std::string piece(std::mt19937& Rng, int& Next) {
+  auto pick = [&](int N) { return int(Rng() % uint32_t(N)); };
+  auto id = [&] { return "e" + std::to_string(Next++ % kIds); };
+  auto ref = [&] { return refId(Rng()); };
+  std::ostringstream s;
+  switch (pick(7)) {
+    case 0: {  // a drawing: definitions, clipped and filled shapes, uses
+      s << "<svg id=" << id() << " width=120 height=60><defs>";
+      s << "<clipPath id=" << id() << "><rect width=40 height=30 /><use href=#" << ref() << " /></clipPath>";
+      s << "<linearGradient id=" << id() << " href=#" << ref()
+        << "><stop offset=0 stop-color=red /><stop offset=1 stop-color=blue /></linearGradient>";
+      s << "</defs><g id=" << id() << " clip-path='url(#" << ref() << ")'><rect id=" << id()
+        << " x=5 y=5 width=50 height=40 fill='url(#" << ref() << ")' clip-path='url(#" << ref() << ")' />";
+      s << "<circle id=" << id() << " cx=30 cy=30 r=20 /></g>";
+      s << "<use id=" << id() << " href=#" << ref() << " x=" << pick(60) << " />";
+      s << "<clipPath id=" << id() << "><g><circle cx=20 cy=20 r=15 /></g></clipPath></svg>";
+      break;
+    }
+    case 1:  // a label for a control elsewhere, and a control in it
+      s << "<label id=" << id() << " for=" << ref() << " title=hint>Email me <input id=" << id()
+        << " type=checkbox></label><input id=" << id() << " type=radio name=r>";
+      break;
+    case 2:  // a form and controls that name it from outside
+      s << "<form id=" << id() << "><input id=" << id() << " value=x></form><input form=" << ref() << " id=" << id()
+        << " type=checkbox><button form=" << ref() << " id=" << id() << ">Go</button>";
+      break;
+    case 3:  // anchors to ids, one of them positioned
+      s << "<p id=" << id() << "><a id=" << id() << " href=#" << ref() << ">to " << ref() << "</a> <a href=#"
+        << ref() << " style='position:relative;top:2px'>b</a></p>";
+      break;
+    case 4:  // a flex row of cards with hover styles
+      s << "<div id=" << id() << " style='display:flex'><div id=" << id() << " class=card>one</div><div id=" << id()
+        << " class=card title=tip>two<select id=" << id() << "><option>a<option>b</select></div></div>";
+      break;
+    case 5:  // a table with check boxes and a text area
+      s << "<table id=" << id() << "><tr><td><input id=" << id() << " type=checkbox><td><textarea id=" << id()
+        << ">t</textarea></table>";
+      break;
+    default:  // a break before a block, for paging
+      s << "<div id=" << id() << " style='page-break-before:always'>page <span id=" << id() << ">s</span></div>";
+      break;
+  }
+  return s.str();
+}
+
+std::string randomPage(std::mt19937& Rng) {
+  int next = 0;
+  std::string body;
+  const int pieces = 2 + int(Rng() % 4);
+  for (int i = 0; i < pieces; ++i) body += piece(Rng, next);
+  return "<html><head><style>body{margin:0} .card{padding:4px;border:1px solid} .card:hover{background:#ccc}"
+         " a:hover{color:red} label:hover{outline:1px solid}</style></head><body>" +
+         body + "</body></html>";
+}
+
+std::vector<TStep> randomSteps(std::mt19937& Rng) {
+  std::vector<TStep> steps(4 + Rng() % 12);
+  for (TStep& s : steps) s = {uint32_t(Rng() % rsCount), uint32_t(Rng()), uint32_t(Rng())};
+  return steps;
+}
+
+std::vector<TElement*> elementsWithIds(THtDocument& Doc) {
+  std::vector<TElement*> out;
+  for (THtNode* n = &Doc; n; n = n->NextNode())
+    if (auto* e = AsElement(n); e && !e->GetAttribute(u"id").empty()) out.push_back(e);
+  return out;
+}
+
+const char* const kStepNames[] = {"rsDelete", "rsMove", "rsClip", "rsInner", "rsPointer", "rsClick", "rsPaint"};
+
+std::string describe(const std::vector<TStep>& Steps) {
+  std::ostringstream s;
+  s << "{";
+  for (size_t i = 0; i < Steps.size(); ++i)
+    s << (i ? ", " : "") << "{" << kStepNames[Steps[i].Kind % rsCount] << ", " << Steps[i].A << "u, " << Steps[i].B
+      << "u}";
+  s << "}";
+  return s.str();
+}
+
+constexpr int kW = 300, kH = 200;
+
+void applyStep(THtDocument& Doc, const TStep& S, bool Screen, gdi::TBitmap* Target) {
+  std::vector<TElement*> ids = elementsWithIds(Doc);
+  TElement* target = ids.empty() ? nullptr : ids[S.A % ids.size()];
+  TElement* other = ids.empty() ? nullptr : ids[S.B % ids.size()];
+  const int x = int(S.A % kW), y = int(S.B % kH);
+  switch (S.Kind % rsCount) {
+    case rsDelete:
+      if (target && target->Parent()) target->Parent()->DeleteChild(target);
+      break;
+    case rsMove:
+      if (!target || !other || other == target || other->HasAsParent(target)) break;
+      if (S.B % 2 && other->Count() > 0) {
+        auto* before = AsElement(other->GetNode(int(S.B % uint32_t(other->Count()))));
+        if (before && before != target) other->InsertBefore(before, target);
+        else other->Add(target);
+      } else {
+        other->Add(target);
+      }
+      break;
+    case rsClip: {
+      std::vector<TElement*> shapes;
+      for (TElement* e : ids)
+        if (dynamic_cast<TSVGBaseElement*>(e)) shapes.push_back(e);
+      if (!shapes.empty())
+        shapes[S.A % shapes.size()]->SetAttribute(u"clip-path", Utf8ToString("url(#" + refId(S.B) + ")"));
+      break;
+    }
+    case rsInner: {
+      if (!target || dynamic_cast<TSVGBaseElement*>(target)) break;
+      std::mt19937 rng(S.B);
+      int next = int(S.B % kIds);
+      target->SetInnerHTML(Utf8ToString(piece(rng, next)));
+      break;
+    }
+    case rsPointer:
+      if (Screen) Doc.OnMouseMove(x, y, 0);
+      break;
+    case rsClick:
+      if (Screen) {
+        Doc.OnMouseDown(x, y, true, ssLeft);
+        Doc.OnMouseDown(x, y, false, ssLeft);
+      }
+      break;
+    case rsPaint:
+      if (Screen) {
+        Doc.CalcSize(kW, kH);
+        Doc.Draw(&Target->Canvas(), TRect(0, 0, kW, kH), TRect(0, 0, kW, kH), 0, 0, 0);
+        for (int i = 0; i < 4; ++i) Doc.GetElementAt(int((S.A >> (i * 8)) % kW), int((S.B >> (i * 8)) % kH));
+      } else {
+        Doc.GeneratePagesForPrint(60, 50, false, 0);
+      }
+      break;
+  }
+}
+
+// Runs Steps on Page twice: on screen (each step then layout, paint, hit
+// tests) and on paper (paging after some steps and at the end).
+void runSteps(const std::string& Page, const std::vector<TStep>& Steps) {
+  {
+    gdi::TBitmap target(kW, kH);
+    THtDocument doc(&THtCanvasGP::ClassType);
+    doc.Parse(Utf8ToString(Page));
+    // As in a host, a repaint the document asks for is a later paint.
+    doc.OnRepaint = [](THtObject*) {};
+    applyStep(doc, {rsPaint, 0, 0}, true, &target);
+    for (const TStep& s : Steps) {
+      applyStep(doc, s, true, &target);
+      applyStep(doc, {rsPaint, s.A, s.B}, true, &target);
+    }
+  }
+  THtDocument print(THtCanvasGDI::ClassType.PrintCanvasClass());
+  print.Parse(Utf8ToString(Page));
+  print.GeneratePagesForPrint(60, 50, false, 0);
+  for (const TStep& s : Steps) applyStep(print, s, false, nullptr);
+  print.GeneratePagesForPrint(60, 50, false, 0);
+}
+
+// What a dying run prints: the seed and the steps it was running.
+std::string gRunning;
+
+#ifdef HT_HAS_DEATH_CALLBACK
+void printRunning() {
+  if (!gRunning.empty()) std::fprintf(stderr, "\nreference deletion oracle died in: %s\n", gRunning.c_str());
+}
+#endif
+
+// Whether Steps on Page end without a sanitizer report, run in a child.
+bool passesInChild(const std::string& Page, const std::vector<TStep>& Steps) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!std::freopen("/dev/null", "w", stderr)) _exit(2);
+    runSteps(Page, Steps);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Drops steps one at a time while the run still fails.
+std::vector<TStep> shrink(const std::string& Page, std::vector<TStep> Steps) {
+  for (size_t i = Steps.size(); i-- > 0;) {
+    std::vector<TStep> fewer = Steps;
+    fewer.erase(fewer.begin() + ptrdiff_t(i));
+    if (!passesInChild(Page, fewer)) Steps = fewer;
+  }
+  return Steps;
+}
+
+class ReferenceDeletion : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    core::FontSystem::UseTestFonts();
+#ifdef HT_HAS_DEATH_CALLBACK
+    __sanitizer_set_death_callback(printRunning);
+#endif
+  }
+  void TearDown() override { gRunning.clear(); }
+};
+
+// Cases the random sweep found, cut to their fewest steps; and the two
+// reported by hand.
+TEST_F(ReferenceDeletion, Shrunk) {
+  struct Case {
+    const char* Fault;
+    const char* Page;
+    std::vector<TStep> Steps;
+  } const cases[] = {
+      {"a deleted clip path was still applied through the shape that named it",
+       "<svg width=100 height=60><clipPath id=e1><rect width=40 height=30 /></clipPath>"
+       "<rect id=e2 clip-path='url(#e1)' width=80 height=50 /></svg>",
+       {{rsDelete, 0u, 0u}}},
+      {"a clip path deleted with the group holding it was still applied",
+       "<svg width=100 height=60><g id=e0><clipPath id=e1><rect width=40 height=30 /></clipPath></g>"
+       "<rect id=e2 clip-path='url(#e1)' width=80 height=50 /></svg>",
+       {{rsDelete, 0u, 0u}}},
+      {"a use drew a deleted group",
+       "<svg width=100 height=60><g id=e0><rect width=40 height=30 /></g><use id=e1 href=#e0 x=50 /></svg>",
+       {{rsDelete, 0u, 0u}}},
+      {"a use outlined a deleted group inside a clip path",
+       "<svg width=100 height=60><g id=e0><rect width=40 height=30 /></g>"
+       "<clipPath id=e1><use href=#e0 /></clipPath><rect id=e2 clip-path='url(#e1)' width=80 height=50 /></svg>",
+       {{rsDelete, 0u, 0u}}},
+      {"a use's target moved out of its drawing",
+       "<div id=e3></div><svg width=100 height=60><g id=e0><rect width=40 height=30 /></g>"
+       "<use id=e1 href=#e0 x=50 /></svg>",
+       {{rsMove, 1u, 0u}}},
+      {"the hovered element deleted",
+       "<div id=e0 style='height:50px'>hover <span id=e1>me</span></div>",
+       {{rsPointer, 10u, 10u}, {rsDelete, 0u, 0u}, {rsPointer, 20u, 20u}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Fault);
+    gRunning = std::string(c.Fault);
+    runSteps(std::string("<html><body style='margin:0'>") + c.Page + "</body></html>", c.Steps);
+  }
+}
+
+TEST_F(ReferenceDeletion, RandomPagesAndEdits) {
+  const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(60);
+  const bool shrinkOne = std::getenv("TARNWICK_SHRINK") != nullptr;
+  for (uint32_t seed = first; seed < first + count; ++seed) {
+    std::mt19937 rng(seed);
+    const std::string page = randomPage(rng);
+    const std::vector<TStep> steps = randomSteps(rng);
+    gRunning = "seed " + std::to_string(seed) + " steps " + describe(steps) + "\npage " + page;
+    SCOPED_TRACE(gRunning);
+    if (shrinkOne) {
+      if (!passesInChild(page, steps)) {
+        const std::vector<TStep> cut = shrink(page, steps);
+        std::printf("seed %u fails; shrunk row:\n{\"...\", \"%s\", %s},\n", seed, page.c_str(), describe(cut).c_str());
+        ADD_FAILURE() << "seed " << seed;
+      }
+      continue;
+    }
+    runSteps(page, steps);
+  }
+}
+
+}  // namespace
+}  // namespace ht::testing
