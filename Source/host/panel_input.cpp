@@ -299,6 +299,8 @@ void THtPanel::KeyDown(uint16_t& Key, TShiftState Shift) {
       break;
     default: break;
   }
+  // ScrollY leaves the bars alone: the thumb follows the keys that scroll.
+  if (Key == ui::VK_UP || Key == ui::VK_DOWN || (ctrl && (Key == ui::VK_END || Key == ui::VK_HOME))) UpdateScrollBars();
 }
 
 }  // namespace ht

@@ -35,6 +35,7 @@ class TSizedPanel : public THtPanel {
   int ScrollDY() const { return FScrollDY; }
   using THtPanel::BeginDocEvent;
   using THtPanel::EndDocEvent;
+  using THtPanel::KeyDown;
 };
 
 class HtPanelTest : public WindowTest {
@@ -178,6 +179,24 @@ TEST_F(HtPanelTest, AShortDocumentReturnsToTheTop) {
   Panel->ScrollX(-10);
   EXPECT_EQ(Panel->OffsetY, 0);
   EXPECT_EQ(Scrolls, 1);
+}
+
+// The keys that scroll move the scroll bar's thumb with the page.
+TEST_F(HtPanelTest, ScrollKeysMoveTheThumb) {
+  Show();
+  Panel->DocH = Ch + 500;
+  Panel->UpdateScrollBars();
+  struct Case {
+    uint16_t Key;
+    TShiftState Shift;
+    int Offset;
+  } const cases[] = {{ui::VK_END, ssCtrl, 500}, {ui::VK_UP, 0, 484}, {ui::VK_HOME, ssCtrl, 0}, {ui::VK_DOWN, 0, 16}};
+  for (const Case& c : cases) {
+    uint16_t key = c.Key;
+    Panel->KeyDown(key, c.Shift);
+    EXPECT_EQ(Panel->OffsetY, c.Offset) << c.Key;
+    EXPECT_EQ(Bar(ui::SB_VERT).nPos, c.Offset) << c.Key;
+  }
 }
 
 TEST_F(HtPanelTest, ScaleFromCenterNeitherClampsNorSnapsBack) {
