@@ -45,6 +45,14 @@ void fakeType(KeySym Sym) {
   XFlush(xDisplay());
 }
 
+void fakeCtrl(KeySym Sym) {
+  const KeyCode ctrl = XKeysymToKeycode(xDisplay(), XK_Control_L);
+  XTestFakeKeyEvent(xDisplay(), ctrl, True, 0);
+  fakeType(Sym);
+  XTestFakeKeyEvent(xDisplay(), ctrl, False, 0);
+  XFlush(xDisplay());
+}
+
 const std::vector<String> kForm = {
     u"<html><head><style>body{margin:8px;font:16px sans-serif} #box:hover{background:#ffe0e0}"
     u" .col{display:flex;flex-direction:column;width:300px} .col input{width:100%}</style></head><body>",
@@ -212,6 +220,42 @@ TEST_F(FormPointerTest, ValuesShowAndAClickTakesTheKeys) {
   fakeClick();
   ASSERT_TRUE(RunUntil([&] { return list->Control->Focused(); }));
   EXPECT_EQ(list->FListBox->ItemIndex(), 2);
+}
+
+// Ctrl+Z takes the last edit back in an edit box and a text area: a run
+// of typed characters at once, then what was there before, and the
+// element's value follows.
+TEST_F(FormPointerTest, CtrlZUndoesTheLastEdit) {
+  Show();
+  gdk_window_focus(gtk_widget_get_window(gtk_widget_get_toplevel(Panel->ClientArea())), GDK_CURRENT_TIME);
+  auto* name = dynamic_cast<TInputElement*>(byId(u"name"));
+  auto* note = dynamic_cast<TTextAreaElement*>(byId(u"note"));
+  struct Case {
+    const char16_t* Id;
+    std::function<String()> Value;
+    const char16_t* Before;
+  } const cases[] = {{u"name", [&] { return name->GetValue(); }, u"first"},
+                     {u"note", [&] { return note->GetValue(); }, u"note"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Id));
+    const GtkAllocation a = allocation(*control(c.Id));
+    fakeMove(screen(a.x + a.width / 2, a.y + a.height / 2));
+    fakeClick();
+    ASSERT_TRUE(RunUntil([&] { return control(c.Id)->Focused(); }));
+    fakeType(XK_End);
+    fakeType(XK_BackSpace);
+    fakeType(XK_x);
+    fakeType(XK_y);
+    const String before(c.Before);
+    const String typed = before.substr(0, before.size() - 1) + u"xy";
+    ASSERT_TRUE(RunUntil([&] { return c.Value() == typed; })) << StringToUtf8(c.Value());
+    fakeCtrl(XK_z);
+    EXPECT_TRUE(RunUntil([&] { return c.Value() == before; })) << StringToUtf8(c.Value());
+    // Nothing more to take back: the value stays.
+    fakeCtrl(XK_z);
+    Settle();
+    EXPECT_EQ(StringToUtf8(c.Value()), StringToUtf8(before));
+  }
 }
 
 // A click anywhere on a drop-down's box opens its list, in its lower half

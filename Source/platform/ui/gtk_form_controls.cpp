@@ -55,6 +55,79 @@ void onEvent(gpointer Widget, const char* Signal, C* Control, H) {
                    Control);
 }
 
+// The edits of a text control that Ctrl+Z takes back, last first (GTK's
+// entry and text view keep none). A run of characters typed one after the
+// other is one edit, as the platform's edit controls count it; a text the
+// engine writes starts the history afresh.
+class TUndoHistory {
+ public:
+  void Reset(const String& Text) {
+    FBefore.clear();
+    FLast = Text;
+    FTypedEnd = String::npos;
+  }
+  void Edited(const String& Now) {
+    if (Now == FLast) return;
+    size_t p = 0;
+    while (p < FLast.size() && p < Now.size() && FLast[p] == Now[p]) ++p;
+    // One character typed at p; or text taken out at p (a selection typed
+    // over goes first): the characters typed after it, where it was, belong
+    // to the same edit.
+    const bool typed = Now.size() == FLast.size() + 1 && StringView(Now).substr(p + 1) == StringView(FLast).substr(p);
+    const bool deleted =
+        Now.size() < FLast.size() && StringView(Now).substr(p) == StringView(FLast).substr(p + FLast.size() - Now.size());
+    if (!(typed && p == FTypedEnd)) {
+      FBefore.push_back(FLast);
+      if (FBefore.size() > kDepth) FBefore.erase(FBefore.begin());
+    }
+    FTypedEnd = typed ? p + 1 : deleted ? p : String::npos;
+    FLast = Now;
+  }
+  // The text before the last edit, and where its caret goes (the end of
+  // what differs from the text now); false with nothing to undo.
+  bool Undo(String& Text, int& Caret) {
+    if (FBefore.empty()) return false;
+    Text = std::move(FBefore.back());
+    FBefore.pop_back();
+    size_t p = 0;
+    while (p < FLast.size() && p < Text.size() && FLast[p] == Text[p]) ++p;
+    size_t tail = 0;
+    while (tail < FLast.size() - p && tail < Text.size() - p &&
+           FLast[FLast.size() - 1 - tail] == Text[Text.size() - 1 - tail])
+      ++tail;
+    Caret = int(Text.size() - tail);
+    FLast = Text;
+    FTypedEnd = String::npos;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kDepth = 100;
+  std::vector<String> FBefore;  // the text before each edit, oldest first
+  String FLast;                 // the text after the last edit
+  size_t FTypedEnd = String::npos;  // where typing goes on with the last edit
+};
+
+// GTK counts a caret's place in characters, the engine in UTF-16 units.
+int charsIn(StringView Text) { return int(g_utf8_strlen(StringToUtf8(Text).c_str(), -1)); }
+
+// Whether a key press is Ctrl+Z (without Shift or Alt).
+bool isUndoKey(const GdkEventKey* E) {
+  const guint mods = E->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
+  return mods == GDK_CONTROL_MASK && (E->keyval == GDK_KEY_z || E->keyval == GDK_KEY_Z);
+}
+
+// Calls Undo() of Control for Ctrl+Z on Widget and takes the key.
+template <class C>
+void connectUndoKey(GtkWidget* Widget, C* Control) {
+  g_signal_connect(Widget, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* E, gpointer Self) -> gboolean {
+                     if (!isUndoKey(E)) return FALSE;
+                     Guard([&] { static_cast<C*>(Self)->Undo(); });
+                     return TRUE;
+                   }),
+                   Control);
+}
+
 // The widget-side part every control shares: its place on the panel's
 // child layer, visibility, font and colours through its own CSS provider,
 // sensitivity, the keyboard focus and its signals.
@@ -281,6 +354,7 @@ class TGtkEntryControl : public TGtkControl<Base> {
     onSignal<TGtkEntryControl, GtkEditable*>(Entry, "changed", this, [](TGtkEntryControl& c, GtkEditable* E) {
       c.userEdit(Utf8ToString(gtk_entry_get_text(GTK_ENTRY(E))));
     });
+    connectUndoKey(Entry, this);
   }
   ~TGtkEntryControl() override { g_signal_handlers_disconnect_by_data(this->Input(), this); }
   GtkEntry* entry() const { return GTK_ENTRY(this->Input()); }
@@ -288,7 +362,18 @@ class TGtkEntryControl : public TGtkControl<Base> {
   void SetText(StringView Value) override {
     Base::SetText(Value);
     if (Utf8ToString(gtk_entry_get_text(entry())) == Value) return;
+    FUndo.Reset(String(Value));
     this->quietly([&] { gtk_entry_set_text(entry(), StringToUtf8(Value).c_str()); });
+  }
+  // Takes the last edit back, as the user's own edit (OnChange).
+  void Undo() {
+    String text;
+    int caret = 0;
+    if (!gtk_editable_get_editable(GTK_EDITABLE(entry())) || !FUndo.Undo(text, caret)) return;
+    FUndoing = true;
+    gtk_entry_set_text(entry(), StringToUtf8(text).c_str());
+    FUndoing = false;
+    gtk_editable_set_position(GTK_EDITABLE(entry()), charsIn(StringView(text).substr(0, size_t(caret))));
   }
   void SetMaxLength(int Value) override {
     Base::SetMaxLength(Value);
@@ -314,9 +399,14 @@ class TGtkEntryControl : public TGtkControl<Base> {
 
  protected:
   virtual void userEdit(const String& Text) {
+    if (!FUndoing && !this->FPart.FSetting) FUndo.Edited(Text);
     Base::SetText(Text);
     this->changed();
   }
+
+ private:
+  TUndoHistory FUndo;
+  bool FUndoing = false;  // an undo writes the text: no new history step
 };
 
 using TGtkEdit = TGtkEntryControl<TEdit>;
@@ -727,6 +817,7 @@ class TGtkMemo : public TGtkControl<TMemo> {
     // takes it away through the border style).
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(Scroller), GTK_SHADOW_IN);
     onSignal<TGtkMemo, GtkTextBuffer*>(buffer(), "changed", this, [](TGtkMemo& c, GtkTextBuffer*) { c.userEdit(); });
+    connectUndoKey(Input(), this);
     // The hint is drawn over the empty text where the text would start.
     g_signal_connect_after(Input(), "draw", G_CALLBACK(+[](GtkWidget* W, cairo_t* Cr, gpointer Self) -> gboolean {
                              Guard([&] { static_cast<TGtkMemo*>(Self)->drawHint(W, Cr); });
@@ -743,12 +834,26 @@ class TGtkMemo : public TGtkControl<TMemo> {
   void SetText(StringView Value) override {
     TMemo::SetText(Value);
     if (currentText() == Value) return;
+    FUndo.Reset(String(Value));
     const std::string text = StringToUtf8(Value);
     quietly([&] { gtk_text_buffer_set_text(buffer(), text.c_str(), int(text.size())); });
   }
   void SetTextHint(StringView Value) override {
     TMemo::SetTextHint(Value);
     gtk_widget_queue_draw(Input());
+  }
+  // Takes the last edit back, as the user's own edit (OnChange).
+  void Undo() {
+    String text;
+    int caret = 0;
+    if (!gtk_text_view_get_editable(GTK_TEXT_VIEW(Input())) || !FUndo.Undo(text, caret)) return;
+    const std::string utf8 = StringToUtf8(text);
+    FUndoing = true;
+    gtk_text_buffer_set_text(buffer(), utf8.c_str(), int(utf8.size()));
+    FUndoing = false;
+    GtkTextIter at;
+    gtk_text_buffer_get_iter_at_offset(buffer(), &at, charsIn(StringView(text).substr(0, size_t(caret))));
+    gtk_text_buffer_place_cursor(buffer(), &at);
   }
   void SetScrollBars(TScrollStyle Value) override {
     TMemo::SetScrollBars(Value);
@@ -798,9 +903,14 @@ class TGtkMemo : public TGtkControl<TMemo> {
   void userEdit() {
     gtk_widget_queue_draw(Input());  // the hint shows or goes
     if (FPart.FSetting) return;
-    TMemo::SetText(currentText());
+    const String text = currentText();
+    if (!FUndoing) FUndo.Edited(text);
+    TMemo::SetText(text);
     changed();
   }
+
+  TUndoHistory FUndo;
+  bool FUndoing = false;  // an undo writes the text: no new history step
 };
 
 }  // namespace
