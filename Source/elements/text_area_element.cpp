@@ -136,6 +136,14 @@ void TTextAreaElement::UpdateScrollBars() {
       std::abs(h - c.Height()) > 1)
     c.SetBounds(x, y, w, h);
   const TElementStyle* st = ElementStyleOf(this);
+  // A page's border stands around a memo without a frame of its own (two
+  // frames showed, the box's padding between them); a border the page
+  // takes away is drawn by neither.
+  if (st) {
+    const bool frameless = st->BorderPresent() || st->IsSet(cspBorder) || st->IsSet(cspBorderStyle) ||
+                           st->IsSet(cspBorderTopStyle) || GetAttribute(u"border") == u"0";
+    if (const ui::TBorderStyle b = frameless ? ui::bsNone : ui::bsSingle; c.BorderStyle() != b) c.SetBorderStyle(b);
+  }
   const bool shown = Visible() && (!st || st->Opacity() != 0);
   if (shown && !c.Visible()) c.SetVisible(true);
   else if (!shown && c.Visible()) c.SetVisible(false);

@@ -289,6 +289,41 @@ TEST_F(FormWidgetsTest, TextAreasShowTheirFrameAndPlaceholderBeforeAnyClick) {
   }
 }
 
+// A text area or drop-down styled as sites style them (a border and
+// padding of the page's) shows one frame, the page's: the control draws
+// none of its own inside the padding.
+TEST_F(FormWidgetsTest, ACSSBorderIsTheOnlyFrame) {
+  Show({u"<html><body style='margin:8px;font:16px sans-serif;background:#fff'>",
+        u"<p><textarea id=area style='border:1px solid #99a;padding:6px;border-radius:4px'>t</textarea></p>",
+        u"<p><select id=drop style='border:1px solid #99a;padding:6px;border-radius:4px;background:#fff'>",
+        u"<option>Portugal<option>Spain</select></p>",
+        u"</body></html>"});
+  std::vector<ui::TFormControl*> controls = {ById<TTextAreaElement>(u"area")->Control.get(),
+                                             ById<TSelectElement>(u"drop")->Control.get()};
+  for (ui::TFormControl* c : controls) {
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(ui::FormControlWidget(*c)); }));
+  }
+  Settle();
+  const std::vector<uint32_t> px = screenPixels(*Panel);
+  const int w = Panel->ClientWidth();
+  auto at = [&](int X, int Y) { return px[size_t(Y) * size_t(w) + size_t(X)]; };
+  auto dark = [](uint32_t C) { return (C & 0xFF) < 0xE0 || ((C >> 8) & 0xFF) < 0xE0 || ((C >> 16) & 0xFF) < 0xE0; };
+  for (ui::TFormControl* c : controls) {
+    const GtkAllocation a = allocation(*c);
+    SCOPED_TRACE(std::to_string(a.x) + "," + std::to_string(a.y) + " " + std::to_string(a.width) + "x" +
+                 std::to_string(a.height));
+    // Along the control's edges, inside the page's padding, nothing is
+    // drawn: a frame there is the second one.
+    int framed = 0;
+    for (int d = 0; d < 2; ++d) {
+      framed += dark(at(a.x + d, a.y + a.height / 2)) + dark(at(a.x + a.width / 2, a.y + d));
+      framed += dark(at(a.x + a.width - 1 - d, a.y + a.height / 2)) + dark(at(a.x + a.width / 2, a.y + a.height - 1 - d));
+    }
+    EXPECT_EQ(framed, 0);
+  }
+}
+
 // An input disabled through the element greys its text; an enabled one
 // shows the page's colour.
 TEST_F(FormWidgetsTest, DisabledInputsGreyTheirText) {
