@@ -201,6 +201,14 @@ void TElement::adoptDocument(THtDocument* D) {
 }
 
 void TElement::placedSubtree() {
+  // The flows inside the moved element let go of their runs as the flows
+  // above its old place did (detach): the element whose runs one holds
+  // may take another container below, and would forget that one's chain
+  // when freed, not the chain its runs are in.
+  if (GetCount() > 0 || SelfFlow)
+    forSubtree(this, [](TElement* e) {
+      if (e->SelfFlow) e->SelfFlow->ForgetRuns();
+    });
   // Everything below a moved element finds its container again at once:
   // the one it had may be freed before the next style pass.
   TElement* p = Parent();
@@ -243,6 +251,17 @@ void TElement::detach() {
       }
   }
   if (FParent) {
+    // The runs of this element and of what it holds stay in the chains of
+    // the flows above it until boxes are built again, and the element may
+    // be freed before that (its own container is then another): those
+    // chains are let go now, and everything is laid out again.
+    if (auto* p = dynamic_cast<TElement*>(FParent); p && Document && !Document->Destroying) {
+      for (TElement* a = p; a; a = a->Parent())
+        if (a->SelfFlow) a->SelfFlow->ForgetRuns();
+      Document->FAppended = nullptr;
+      Document->FFullRecalcRequest = true;
+      Document->NeedRecalc = true;
+    }
     if (THtNodeList* list = FParent->ChildNodeList()) list->RemoveItem(this);
     if (auto* p = dynamic_cast<TElement*>(FParent)) NoteChildrenChanged(p);
   }

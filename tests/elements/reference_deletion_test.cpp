@@ -290,6 +290,9 @@ TEST_F(ReferenceDeletion, Shrunk) {
        "<div id=e3></div><svg width=100 height=60><g id=e0><rect width=40 height=30 /></g>"
        "<use id=e1 href=#e0 x=50 /></svg>",
        {{rsMove, 1u, 0u}}},
+      {"a text area deleted after its table moved into a clip path stayed in the chain of the cell it had been laid out in",
+       "<label id=e0 for=e10 title=hint>Email me <input id=e1 type=checkbox></label><input id=e2 type=radio name=r><div id=e3 style='display:flex'><div id=e4 class=card>one</div><div id=e5 class=card title=tip>two<select id=e6><option>a<option>b</select></div></div><svg id=e7 width=120 height=60><defs><clipPath id=e8><rect width=40 height=30 /><use href=#e2 /></clipPath><linearGradient id=e9 href=#e2><stop offset=0 stop-color=red /><stop offset=1 stop-color=blue /></linearGradient></defs><g id=e10 clip-path='url(#e8)'><rect id=e11 x=5 y=5 width=50 height=40 fill='url(#e11)' clip-path='url(#e17)' /><circle id=e12 cx=30 cy=30 r=20 /></g><use id=e13 href=#e2 x=51 /><clipPath id=e14><g><circle cx=20 cy=20 r=15 /></g></clipPath></svg><table id=e15><tr><td><input id=e16 type=checkbox><td><textarea id=e17>t</textarea></table>",
+       {{rsMove, 3241500207u, 2015819438u}, {rsDelete, 847198633u, 714479880u}, {rsDelete, 398798411u, 3284579872u}, {rsDelete, 201294393u, 863412048u}, {rsDelete, 3179239179u, 237269800u}}},
       {"the hovered element deleted",
        "<div id=e0 style='height:50px'>hover <span id=e1>me</span></div>",
        {{rsPointer, 10u, 10u}, {rsDelete, 0u, 0u}, {rsPointer, 20u, 20u}}},
