@@ -441,7 +441,7 @@ struct TLineBreaker {
   float surfaceTop = 0;          // where the owner lies on the surface
   float contentTop = 0;          // where its content starts within it
   bool ownerFixed = false;       // the owner is in a fixed container, repeated on every page
-  bool avoidInside = false;      // page-break-inside: avoid on the owner
+  bool avoidInside = false;      // page-break-inside: avoid on the owner, in force on this page
   bool pageHadContent = false;   // the page held content before this pass
   bool pageHasContent = false;   // ... and does now
   float pageLimit = 0;           // the page's end in flow coordinates, as of the last line
@@ -622,8 +622,13 @@ struct TLineBreaker {
     surfaceTop = finite(owner->SurfaceTop());
     contentTop = finite(owner->InnerRect().Top);
     ownerFixed = owner->InFixedContainer();
-    avoidInside = pageBreakInside(owner) == pbAvoid;
     pageHadContent = pageHasContent = doc->FPagingBreak;
+    // A box kept whole moves whole to the next page only from a page that
+    // holds something before it: on a page still empty no later page holds
+    // more of it, so it is laid out where it stands and goes on over pages
+    // as any box does. Kept whole there too, it moved on from every page
+    // and neither it nor anything after it was ever printed.
+    avoidInside = pageBreakInside(owner) == pbAvoid && pageHadContent;
   }
 
   // A block's top margin that joins the owner's (through an owner with no

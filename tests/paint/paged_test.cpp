@@ -60,7 +60,7 @@ class PagedTest : public ::testing::Test {
   // Prints Page on 40 × 25 mm paper and checks that each of its numbered
   // words (a letter and digits, between markup or spaces) shows once,
   // unclipped.
-  void ExpectSmallPaperPrintsEachWordOnce(const String& Page);
+  void ExpectSmallPaperPrintsEachWordOnce(const String& Page, float W = 40, float H = 25, int MaxPages = 50);
   const THtCanvasClass* saved_ = nullptr;
 };
 
@@ -910,10 +910,10 @@ void PagedTest::ExpectSmallPaperShows(const String& Body, std::initializer_list<
     EXPECT_NE(words.find(w), std::string::npos) << StringToUtf8(Body) << ": " << w << " missing from " << words;
 }
 
-void PagedTest::ExpectSmallPaperPrintsEachWordOnce(const String& Page) {
+void PagedTest::ExpectSmallPaperPrintsEachWordOnce(const String& Page, float W, float H, int MaxPages) {
   auto d = Print(Page);
-  d->OnNewPage = [](THtDocument*, int P) { return P < 50; };
-  d->GeneratePagesForPrint(40, 25, false, 0);
+  d->OnNewPage = [&](THtDocument*, int P) { return P < MaxPages; };
+  d->GeneratePagesForPrint(W, H, false, 0);
   auto numbered = [](const std::string& W) {
     return W.size() > 1 && std::isalpha(static_cast<unsigned char>(W[0])) &&
            std::all_of(W.begin() + 1, W.end(), [](char C) { return std::isdigit(static_cast<unsigned char>(C)); });
@@ -935,6 +935,66 @@ void PagedTest::ExpectSmallPaperPrintsEachWordOnce(const String& Page) {
     if (e == markup.size() || markup[e] == ' ' || markup[e] == '<') expected[markup.substr(i, e - i)] = 1;
   }
   EXPECT_EQ(seen, expected) << StringToUtf8(Page) << "\n" << shownWords(*d);
+}
+
+// A box kept whole that is taller than a page moves to the next page and,
+// standing on a page holding nothing before it, is laid out there and goes
+// on over pages as any box does. Kept off every page, it and everything
+// after it were never printed.
+TEST_F(PagedTest, ABoxKeptWholeTallerThanAPageGoesOnOverPages) {
+  const auto words = [](int From, int To, const std::string& Sep) {
+    std::string out;
+    for (int i = From; i < To; ++i) out += "w" + std::to_string(i) + Sep;
+    return out;
+  };
+  std::string rows, lines;
+  for (int i = 0; i < 199; ++i) {
+    rows += "<tr><td>w" + std::to_string(i) + "</td></tr>";
+    lines += "<i>w" + std::to_string(i) + "</i>\n";
+  }
+  struct Case {
+    const char* Name;
+    std::string Body;
+    float W, H;
+  };
+  const std::string avoid = "<style>body{margin:0;font:10px/1 Ahem} .k{page-break-inside:avoid}</style>";
+  const Case cases[] = {
+      {"table on A4", "<p>q0</p><table class=k>" + rows + "</table><p>q1</p>", 210, 297},
+      {"table in the default font", "<style>table{page-break-inside:avoid}</style><p>q0</p><table>" + rows +
+       "</table><p>q1</p>", 210, 297},
+      {"table first on the page", "<table class=k>" + rows + "</table><p>q1</p>", 100, 60},
+      {"table with a header on A4",
+       "<p>q0</p><table class=k><thead><tr><th>h</th></tr></thead>" + rows + "</table><p>q1</p>", 210, 297},
+      {"div on A4", "<p>q0</p><div class=k>" + words(0, 5000, " ") + "</div><p>q1</p>", 210, 297},
+      {"pre on A4", "<p>q0</p><pre class=k>" + lines + "</pre><p>q1</p>", 210, 297},
+      {"div on small paper", "<p>q0</p><div class=k>" + words(0, 400, " ") + "</div><p>q1</p>", 100, 60},
+      {"kept whole inside kept whole",
+       "<p>q0</p><div class=k><p>q2</p><div class=k>" + words(0, 60, " ") + "</div></div><p>q1</p>", 40, 25},
+      {"heading kept with a tall box",
+       "<p>q0</p><h2 style='page-break-after:avoid;font-size:10px;margin:0'>q2</h2><div class=k>" + words(0, 60, " ") +
+           "</div><p>q1</p>",
+       40, 25},
+      {"figure", "<p>q0</p><figure class=k style='margin:0'>" + words(0, 60, " ") + "</figure><p>q1</p>", 40, 25},
+      {"flex item",
+       "<p>q0</p><div style='display:flex'><div class=k>" + words(0, 60, " ") + "</div></div><p>q1</p>", 40, 25},
+      {"cell", "<p>q0</p><table><tr><td class=k>" + words(0, 60, " ") + "</td></tr></table><p>q1</p>", 40, 25},
+      {"float", "<p>q0</p><div class=k style='float:left;width:60px'>" + words(0, 60, " ") + "</div><p>q1</p>", 40,
+       25},
+      {"orphans and widows", "<p>q0</p><div class=k style='orphans:5;widows:5'>" + words(0, 60, " ") + "</div><p>q1</p>",
+       40, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // A body with its own style sheet prints in the default font.
+    const std::string page = c.Body.rfind("<style>", 0) == 0 ? c.Body : avoid + c.Body;
+    ExpectSmallPaperPrintsEachWordOnce(Utf8ToString(page), c.W, c.H, 400);
+    // And no page between prints nothing.
+    auto d = Print(Utf8ToString(page));
+    d->OnNewPage = [](THtDocument*, int P) { return P < 400; };
+    d->GeneratePagesForPrint(c.W, c.H, false, 0);
+    const auto pages = AllPageRuns(*d->Surface);
+    for (size_t i = 0; i < pages.size(); ++i) EXPECT_FALSE(pages[i].empty()) << "page " << i << ": " << shownWords(*d);
+  }
 }
 
 // A line taller than the page is placed on an empty page all the same; its
