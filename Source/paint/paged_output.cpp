@@ -381,10 +381,21 @@ bool THtDocument::NextPage(int TopOffset) {
   ++Page;
   // Asked before a surface page is added, so a refused page leaves none.
   const uint64_t tree = ChildListChangeStamp();
-  if (OnNewPage && !OnNewPage(this, Page)) return false;
-  // The handler may have added or freed elements: their boxes are built,
-  // and the flows go on after what earlier pages printed.
-  if (ChildListChangeStamp() != tree) ResumePagingAfterEdit();
+  const bool layoutAsked = NeedRecalc;
+  const bool changed = Changed;
+  Changed = false;
+  if (OnNewPage && !OnNewPage(this, Page)) {
+    Changed = Changed || changed;
+    return false;
+  }
+  // The handler may have added or freed elements, or changed text, styles
+  // or attributes in place (a restyle or a layout asked for): the boxes are
+  // built again, and the flows go on after what earlier pages printed.
+  // Laid out from the boxes built before, the page printed the old text
+  // and took no notice of the new styles.
+  const bool edited = ChildListChangeStamp() != tree || Changed || (!layoutAsked && NeedRecalc);
+  Changed = Changed || changed;
+  if (edited) ResumePagingAfterEdit();
   const float scale = surfaceScale(*this);
   if (Page > 0 && Surface) {
     Surface->SetPageWidthMM(PageWidthMM);

@@ -1339,6 +1339,29 @@ TEST_F(PagedEditTest, EditsFromOnNewPageLoseNothing) {
       {"a printed paragraph's content replaced",
        [](THtDocument& D) { D.GetElementbyId(u"p5")->SetInnerHTML(u"n0"); },
        pages(0, 5) + "n0 w6 w7 | " + pages(8, 29)},
+      {"a paragraph not yet printed given new text",
+       [](THtDocument& D) { D.GetElementbyId(u"p28")->SetInnerText(u"n0"); }, pages(0, 26) + "w27 n0 w29 | "},
+      {"the text node of a paragraph not yet printed given new text",
+       [](THtDocument& D) { D.GetElementbyId(u"p28")->GetNode(0)->SetContent(u"n0"); }, pages(0, 26) + "w27 n0 w29 | "},
+      {"the paragraph at the print position given new text",
+       [](THtDocument& D) { D.GetElementbyId(u"p6")->SetInnerText(u"n0"); }, pages(0, 5) + "n0 w7 w8 | " + pages(9, 29)},
+      // Text edited in place in a box printed whole stays as printed.
+      {"a printed paragraph given new text", [](THtDocument& D) { D.GetElementbyId(u"p5")->SetInnerText(u"n0"); },
+       pages(0, 29)},
+      {"a paragraph not yet printed hidden by its style",
+       [](THtDocument& D) { D.GetElementbyId(u"p7")->SetAttribute(u"style", u"display:none"); },
+       pages(0, 5) + "w6 w8 w9 | " + pages(10, 29)},
+      {"a paragraph not yet printed hidden by its class",
+       [](THtDocument& D) { D.GetElementbyId(u"p7")->SetAttribute(u"class", u"h"); },
+       pages(0, 5) + "w6 w8 w9 | " + pages(10, 29)},
+      {"an attribute read by generated content",
+       [](THtDocument& D) { D.GetElementbyId(u"p7")->SetAttribute(u"data-t", u"n0"); },
+       pages(0, 5) + "w6 n0  w7 w8 | " + pages(9, 29)},  // the generated text ends in its space
+      {"a paragraph inserted at the print position",
+       [](THtDocument& D) { D.BodyElement->InsertBefore(D.GetElementbyId(u"p6"), D.CreateElement(u"p").release())->SetInnerText(u"n0"); },
+       pages(0, 5) + "n0 w6 w7 | " + pages(8, 29)},
+      {"the paragraph at the print position deleted", [](THtDocument& D) { D.DeleteChild(D.GetElementbyId(u"p6")); },
+       pages(0, 5) + pages(7, 29)},
       {"the paragraphs after the printed ones replaced",
        [](THtDocument& D) {
          for (int i = 6; i < 30; ++i) D.DeleteChild(D.GetElementbyId(Utf8ToString("p" + std::to_string(i))));
@@ -1347,7 +1370,9 @@ TEST_F(PagedEditTest, EditsFromOnNewPageLoseNothing) {
        pages(0, 5) + "n0 | "},
   };
   for (const Case& c : cases) {
-    auto d = Print(u"<style>body{margin:0;font:10px/1 Ahem} p{margin:0 0 10px}</style>" + paragraphs);
+    auto d = Print(u"<style>body{margin:0;font:10px/1 Ahem} p{margin:0 0 10px} .h{display:none}"
+                   u" p[data-t]:before{content:attr(data-t) ' '}</style>" +
+                   paragraphs);
     d->OnNewPage = [&](THtDocument* D, int Page) {
       if (Page == 2) c.Edit(*D);
       return Page < 100;
@@ -1631,6 +1656,136 @@ TEST_F(PagedOnNewPageEditTest, RandomEditsFromOnNewPageLoseNothing) {
     const std::string failure = FailureWithFewestSteps(
         s.Page, s.Steps, [&](const String& p, const TEditSteps& steps) { return Check(p, steps, s.W, s.H); });
     if (!failure.empty()) ADD_FAILURE() << "seed " << seed << " on " << s.W << " x " << s.H << " mm: " << failure;
+  }
+}
+
+// Edits of every kind from OnNewPage, seeded, before, at and after the
+// print position, on thirty one-line paragraphs three to a page: the pages
+// must hold what a model of the paging holds. What earlier pages printed
+// stays as printed (an edit of text, class or style there changes no
+// page, and a deletion there moves nothing); the rest prints as edited.
+TEST_F(PagedEditTest, RandomEditsOfEveryKindFromOnNewPage) {
+  enum TKind { kText, kTextNode, kClass, kStyle, kAttribute, kInner, kInsert, kDelete, kKinds };
+  struct TPara {
+    std::string Id, Text;
+    bool Shown = true, Printed = false;
+    bool Done = false;  // given generated content or inner markup: edited no more
+  };
+  struct TEdit {
+    int Page;
+    TKind Kind;
+    size_t Target;  // into the paragraphs, by place in the model
+    std::string Word;
+  };
+  const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(60);
+  for (uint32_t seed = first; seed < first + count; ++seed) {
+    std::mt19937 rng(seed);
+    std::vector<TPara> model;
+    String body;
+    for (int i = 0; i < 30; ++i) {
+      model.push_back({"p" + std::to_string(i), "w" + std::to_string(i)});
+      body += Utf8ToString("<p id=p" + std::to_string(i) + ">w" + std::to_string(i) + "</p>");
+    }
+    auto d = Print(u"<style>body{margin:0;font:10px/1 Ahem} p{margin:0 0 10px} .h{display:none}"
+                   u" p[data-t]:before{content:attr(data-t) ' '}</style>" +
+                   body);
+    std::vector<TEdit> edits;
+    const int n = int(rng() % 3) + 1;
+    int page = 0;
+    for (int i = 0; i < n; ++i) {
+      page += int(rng() % 3) + 1;
+      edits.push_back({page, TKind(rng() % kKinds), size_t(rng()), "n" + std::to_string(i)});
+    }
+    std::string log, expected;
+    size_t next = 0;
+    int modelPage = 0;
+    // The model prints a page: the next three paragraphs shown and not
+    // printed, in order.
+    auto printPage = [&] {
+      int taken = 0;
+      std::string words;
+      for (TPara& p : model)
+        if (!p.Printed && taken < 3) {
+          p.Printed = true;
+          if (!p.Shown) continue;
+          words += p.Text + " ";
+          ++taken;
+        }
+      if (!words.empty()) expected += words + "| ";
+      return !words.empty();
+    };
+    d->OnNewPage = [&](THtDocument* D, int Page) {
+      for (; modelPage < Page; ++modelPage) printPage();
+      while (next < edits.size() && edits[next].Page == Page) {
+        const TEdit& e = edits[next++];
+        // The print position: the first paragraph not printed.
+        size_t at = 0;
+        while (at < model.size() && model[at].Printed) ++at;
+        // Edits that would print something again (new content in a printed
+        // box, an insertion among printed boxes) keep to what is not printed.
+        const bool printedOk = e.Kind == kText || e.Kind == kTextNode || e.Kind == kClass || e.Kind == kStyle ||
+                               e.Kind == kDelete;
+        std::vector<size_t> targets;
+        for (size_t i = printedOk ? 0 : at; i < model.size(); ++i)
+          if (!model[i].Done) targets.push_back(i);
+        if (targets.empty()) continue;
+        const size_t i = targets[e.Target % targets.size()];
+        TPara& p = model[i];
+        TElement* el = D->GetElementbyId(Utf8ToString(p.Id));
+        const String word = Utf8ToString(e.Word);
+        log += " page " + std::to_string(Page) + ": " + "kind " + std::to_string(int(e.Kind)) + " on " + p.Id +
+               (p.Printed ? " (printed)" : "") + ";";
+        switch (e.Kind) {
+          case kText:
+            el->SetInnerText(word);
+            if (!p.Printed) p.Text = e.Word;
+            break;
+          case kTextNode:
+            el->GetNode(0)->SetContent(word);
+            if (!p.Printed) p.Text = e.Word;
+            break;
+          case kClass:
+            el->SetAttribute(u"class", u"h");
+            if (!p.Printed) p.Shown = false;
+            break;
+          case kStyle:
+            el->SetAttribute(u"style", u"display:none");
+            if (!p.Printed) p.Shown = false;
+            break;
+          case kAttribute:
+            el->SetAttribute(u"data-t", word);
+            p.Text = e.Word + "  " + p.Text;
+            p.Done = true;
+            break;
+          case kInner:
+            el->SetInnerHTML(u"<b>" + word + u"</b>");
+            p.Text = e.Word;
+            p.Done = true;
+            break;
+          case kInsert: {
+            TElement* made = D->CreateElement(u"p").release();
+            D->BodyElement->InsertBefore(el, made);
+            made->SetAttribute(u"id", Utf8ToString("q" + std::to_string(next)));
+            made->SetInnerText(word);
+            model.insert(model.begin() + std::ptrdiff_t(i), TPara{"q" + std::to_string(next), e.Word});
+            break;
+          }
+          case kDelete:
+            D->DeleteChild(el);
+            if (!p.Printed) model.erase(model.begin() + std::ptrdiff_t(i));
+            else p.Id.clear();
+            break;
+          case kKinds: break;
+        }
+      }
+      // A deleted printed paragraph is no target for a later edit.
+      std::erase_if(model, [](const TPara& P) { return P.Id.empty(); });
+      return Page < 100;
+    };
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    for (; modelPage < 100 && printPage(); ++modelPage) {
+    }
+    EXPECT_EQ(pageWords(*d), expected) << "seed " << seed << ":" << log;
   }
 }
 
