@@ -340,17 +340,20 @@ bool GoesOnPastItsSetHeight(const THtLineBlock& Run) {
   if (const TDisplayStyle d = DisplayOf(e); d != dsBlock && d != dsListItem) return false;
   float set = 0;
   if (!SetHeightOf(e, set)) return false;
-  // Only in the page's own flow of blocks, where nothing but that flow
-  // places what follows the block. In a float, a cell or a flex item the
-  // box holding the block has paging of its own (a float takes its side
-  // down to the page end for what waits in it, a row goes on with its
-  // cells), which what follows the block there keeps to: it waits for the
-  // page the overflow ends on.
+  // Only in a flow of blocks that nothing but that flow places what follows
+  // the block in: the page's own, or that of a float, a flex item or an
+  // inline block (a cell's content too), whose box goes on over pages with
+  // what its flow leaves. Held back there, what followed the block waited
+  // behind pages that printed nothing but the overflow. A cell's own
+  // display is not taken for such a box: its row goes on with all its
+  // cells, and carried past the rest of one, text beside floats in it
+  // stood past the paper's edge.
   for (const TElement* p = e->Parent(); p && p != e->Document; p = p->Parent()) {
     const TElementPosition pos = p->Style() ? p->Style()->Position() : epStatic;
-    if (const TDisplayStyle d = DisplayOf(p);
-        (d != dsBlock && d != dsListItem) || IsFloated(p) || pos == epAbsolute || pos == epFixed || pos == epRunning)
-      return false;
+    if (pos == epAbsolute || pos == epFixed || pos == epRunning) return false;
+    const TDisplayStyle d = DisplayOf(p);
+    if (IsFloated(p) || p->IsFlexItem() || d == dsInlineBlock) break;
+    if (d != dsBlock && d != dsListItem) return false;
   }
   const TPagingRun* run = e->Document->FPaging.get();
   if (!run) return false;

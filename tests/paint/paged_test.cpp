@@ -1206,6 +1206,22 @@ TEST_F(PagedTest, WhatFollowsABoxThatGoesOnStaysOnItsPage) {
       {"a block of no height whose lines overflow it, then text",
        u"<div style='height:0;width:40px'>a0 a1 a2 a3 a4 a5 a6 a7 a8</div><div style='height:0'>c0</div>",
        "a0 a1 a2 a3 a4 a5 c0 | a6 a7 a8 | "},
+      // The same in a flex item, a cell, a float and an inline block: what
+      // follows the block in the box holding it waited there too.
+      {"a block overflowing its set height in a flex item",
+       u"<div style='display:flex'><div><div style='height:20px'><div style='height:400px'>a0</div></div>"
+       u"<p>c0</p></div></div>",
+       "a0 c0 | | | | | | | "},
+      {"a block overflowing its set height in a cell",
+       u"<table><td><div style='height:20px'><div style='height:150px'>a0</div>a1</div><p>c0</p></td></table>",
+       "a0 c0 | | a1 | "},
+      {"a block overflowing its set height in a float",
+       u"<div class=f><div style='height:20px'><div style='height:150px'>a0</div>a1</div><p>c0</p></div>",
+       "a0 c0 | | a1 | "},
+      {"a block overflowing its set height in an inline block",
+       u"<span style='display:inline-block'><div style='height:20px'><div style='height:150px'>a0</div>a1</div>"
+       u"<p>c0</p></span>",
+       "a0 c0 | | a1 | "},
   };
   for (const Case& c : cases) {
     auto d = Print(String(u"<style>body{margin:0;font:10px/1 Ahem} p{margin:0} .f{float:left;width:40px}"
