@@ -115,4 +115,24 @@ void BM_GetInnerHTML(benchmark::State& state) {
 }
 BENCHMARK(BM_GetInnerHTML)->Unit(benchmark::kMillisecond);
 
+// Paging a document of N paragraphs each calling a footnote, on A4: the
+// time per note should stay flat as N grows.
+void BM_PrintFootnotes(benchmark::State& state) {
+  ready();
+  ht::String html = u"<style>body{font:10px/1 Ahem}</style>";
+  for (int64_t i = 0; i < state.range(0); ++i)
+    html += ht::Utf8ToString("<p>w" + std::to_string(i) + " <span style=\"float:footnote\">n" + std::to_string(i) +
+                             "</span> x</p>");
+  int pages = 0;
+  for (auto _ : state) {
+    ht::THtDocument d(ht::THtCanvasGDI::ClassType.PrintCanvasClass());
+    d.Parse(html);
+    d.GeneratePagesForPrint(210, 297, false, 0);
+    pages = d.Surface->PageCount();
+  }
+  state.counters["pages"] = pages;
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PrintFootnotes)->Unit(benchmark::kMillisecond)->Arg(500)->Arg(1000)->Arg(2000)->Complexity();
+
 }  // namespace

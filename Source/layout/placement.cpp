@@ -323,6 +323,13 @@ void TElement::PlaceAbsoluteBox() {
 
 void TElement::PlaceOutOfFlowElements() {
   if (!LayoutDepthLeft()) return;
+  // On paper a footnote stands in the footnote area of the page that prints
+  // its call, which places it there: one this page does not hold needs no
+  // place. Placed on every page, every note of the document cost time on
+  // each page, growing with the square of the notes.
+  if (Document && Document->Paged && Document->Page >= 0 && Style() && Style()->Float() == fFootNote &&
+      std::find(Document->FFootNotes.begin(), Document->FFootNotes.end(), this) == Document->FFootNotes.end())
+    return;
   TLayoutDepth depth;
   if (!IsText() && Style() && isPositioned(Style()->Position()) && Container && Container != this) {
     // The out-of-flow boxes inside grew the content rectangle after this
