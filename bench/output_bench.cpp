@@ -135,4 +135,24 @@ void BM_PrintFootnotes(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintFootnotes)->Unit(benchmark::kMillisecond)->Arg(500)->Arg(1000)->Arg(2000)->Complexity();
 
+// Paging N tables nested one in another's cell, each cell 90 px tall, on
+// pages of 20 px of content: the time should grow no faster than N.
+void BM_PrintNestedTables(benchmark::State& state) {
+  ready();
+  ht::String html;
+  for (int64_t i = 0; i < state.range(0); ++i) html += u"<table><tr><td style=\"height:90px\">";
+  html += u"x";
+  int pages = 0;
+  for (auto _ : state) {
+    ht::THtDocument d(ht::THtCanvasGDI::ClassType.PrintCanvasClass());
+    d.Parse(html);
+    const float perPx = 25.4f / 96;
+    d.GeneratePagesForPrint(200 * perPx, 50 * perPx, false, 0);
+    pages = d.Surface->PageCount();
+  }
+  state.counters["pages"] = pages;
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PrintNestedTables)->Unit(benchmark::kMillisecond)->Arg(12)->Arg(25)->Arg(50)->Complexity();
+
 }  // namespace
