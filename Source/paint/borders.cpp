@@ -129,6 +129,43 @@ struct TBorderWork {
     return true;
   }
 
+  // Whether the four corners come out alike once each is cut to half the
+  // box's shorter side, as the corners the top side prepared: a pill's
+  // radius of 9999px and one of exactly half its height give the same
+  // shape, stroked in one piece. Drawn side by side, each side's arcs
+  // stood a half pen off its neighbours' and their ends met in steps.
+  bool cornersMeetAlike() const {
+    if (!anyRadius(S)) return false;
+    const float m = std::max(0.0f, std::min(W, H) / 2);
+    for (int corner = 0; corner < 4; ++corner) {
+      float rx = 0, ry = -1;
+      cornerRadii(S, corner, rx, ry);
+      rx = std::min(std::max(FiniteOr0(rx), 0.0f), m);
+      if (!(ry >= 0)) ry = rx;
+      ry = std::min(ry, m);
+      if (RoundHalfEven(rx) != RoundHalfEven(rxs) || RoundHalfEven(ry) != RoundHalfEven(rys)) return false;
+    }
+    return true;
+  }
+
+  // A solid border whose corners take half the box's shorter side (a pill)
+  // is filled as the ring between its outer edge and its inner edge, each
+  // with its own radii: the stroked rounded rectangle's arcs, as wide as
+  // the box is short, overlapped there and brought the ends to a point.
+  bool fillPillRing(const TRectF& B) {
+    if (S.GetBorderStyle(0) != lsSolid || rxs <= 0) return false;
+    if (RoundHalfEven(2 * std::min(rxs, rys)) < RoundHalfEven(std::min(W, H))) return false;
+    std::unique_ptr<THtPath> ring = G.PathClass()->Create(false);
+    ring->SetFillModeWinding(false);
+    ring->AddRoundRect(B.Left, B.Top, W, H, std::min(rxs, W / 2), std::min(rys, H / 2));
+    const float iw = W - wl - wr, ih = H - wt - wb;
+    if (iw > 0 && ih > 0)
+      ring->AddRoundRect(B.Left + wl, B.Top + wt, iw, ih, std::min(std::max(0.0f, rxs - wl), iw / 2),
+                         std::min(std::max(0.0f, rys - wt), ih / 2));
+    G.FillPath(G.GetBrush(color), ring.get());
+    return true;
+  }
+
   void polygon(THtPath& P, std::initializer_list<TPointF> Points) {
     bool first = true;
     for (const TPointF& p : Points) {
@@ -402,12 +439,12 @@ void BaseDrawBorder(TElement& E, const THtDrawInfo& DI) {
   if (S->BorderOneStyle() && !topLeftBehind) {
     w.work = G->PathClass()->Create(false);
     if (!w.prepare(0)) return;
-    if (S->BorderOneRadius(RoundHalfEven(w.rxs), RoundHalfEven(w.rys))) {
+    if (S->BorderOneRadius(RoundHalfEven(w.rxs), RoundHalfEven(w.rys)) || w.cornersMeetAlike()) {
       if (w.rxs == 0 && w.rys == 0)
         G->DrawRectangle(w.pen, b);
       else if (RoundHalfEven(2 * w.rxs) >= RoundHalfEven(std::max(w.W, w.H)))
         G->DrawEllipse(w.pen, b.Left, b.Top, w.W, w.H);
-      else
+      else if (!w.fillPillRing(b))
         G->RoundRect(w.pen, b, w.rxs, w.rys);
       return;
     }

@@ -53,9 +53,9 @@ TEST_F(BorderTest, SidesOfDifferentColoursMeetOnTheDiagonals) {
 }
 
 TEST_F(BorderTest, ClampedRadiiAreDrawnSideBySideInWedges) {
-  // 40 x 20 with a 30 px radius: the radii clamp to 10, no longer the ones
-  // declared, so each side is stroked inside its own clipped wedge.
-  const std::string calls = Draw(u"border:2px solid red;border-radius:30px", 40, 20);
+  // 40 x 20 with 30 px radii and one of 5 px: the radii clamp to 10 and 5,
+  // no longer alike, so each side is stroked inside its own clipped wedge.
+  const std::string calls = Draw(u"border:2px solid red;border-radius:30px 30px 30px 5px", 40, 20);
   EXPECT_EQ(G().Only("SaveState").size(), 4 * std::string("SaveState\n").size()) << calls;
   EXPECT_EQ(G().Only("RoundRect FFFF0000/2").size() > 0, true) << calls;
   EXPECT_EQ(calls.find(" r30"), std::string::npos) << calls;

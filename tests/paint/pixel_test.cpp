@@ -3,6 +3,7 @@
 // in a scrolled view.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "backends/canvas_dx.h"
@@ -11,6 +12,7 @@
 #include "document/document.h"
 #include "platform/core/core_fonts.h"
 #include "platform/gdi/gdi_canvas.h"
+#include "platform/rtl/string.h"
 #include "support/pixel_compare.h"
 
 namespace ht::testing {
@@ -49,6 +51,32 @@ TEST_F(PixelTest, NothingOutsideARoundedCorner) {
   EXPECT_EQ(Px(11, 11), 0xFFFFFFFFu);
   EXPECT_EQ(Px(60, 40), 0xFF0000FFu);
   EXPECT_EQ(Px(20, 40), 0xFF0000FFu);
+}
+
+// A pill's ends are half circles, whatever radius above half its height
+// it declares: the border is one ring of even width around them.
+TEST_F(PixelTest, PillBorderEndsAreHalfCircles) {
+  for (const char16_t* radius : {u"40px", u"9999px"}) {
+    SCOPED_TRACE(StringToUtf8(radius));
+    Paint(u"left:10px;top:10px;width:140px;height:60px;border:10px solid #0000ff;background:#ffff00;border-radius:" +
+          String(radius));
+    // The left end's circle has its centre at (50, 50), radius 40; the
+    // border is the band from 30 to 40 around it.
+    for (int x = 50; x <= 130; x += 10) {
+      EXPECT_EQ(Px(x, 15), 0xFF0000FFu) << x;  // the top band between the ends
+      EXPECT_EQ(Px(x, 85), 0xFF0000FFu) << x;  // the bottom band
+      EXPECT_EQ(Px(x, 25), 0xFFFFFF00u) << x;
+    }
+    for (int deg = 90; deg <= 270; deg += 5) {
+      const double a = deg * 3.14159265358979 / 180;
+      auto at = [&](double r) {
+        return Px(int(std::lround(50 + r * std::cos(a))), int(std::lround(50 - r * std::sin(a))));
+      };
+      for (double r : {32.0, 35.0, 38.0}) EXPECT_EQ(at(r), 0xFF0000FFu) << deg << " " << r;
+      EXPECT_EQ(at(26), 0xFFFFFF00u) << deg;
+      EXPECT_EQ(at(44), 0xFFFFFFFFu) << deg;
+    }
+  }
 }
 
 // A box at a fractional place: its background image covers the rows its
