@@ -44,6 +44,9 @@ class IStyledElement {
   // fills later, so they must stay valid as long as the node.
   virtual const float* InnerWidthRef() const = 0;
   virtual const float* InnerHeightRef() const = 0;
+  // The paddings and borders around the inner size, across and down: with
+  // it the border box, the base of a percentage corner radius.
+  virtual float BorderBoxEdges(bool Vertical) const { (void)Vertical; return 0; }
   virtual const float* RootWidthRef() const = 0;
   virtual const float* RootHeightRef() const = 0;
   virtual uint32_t SizeFlags() const = 0;
@@ -476,6 +479,7 @@ class TBaseElementStyle : public TMeasureContext {
   TMeasure marginOrPadding(TCSSProperty Id, bool Zero) const;
   TMeasure paddingSide(TCSSProperty Id, int Side) const;
   void cornerRadius(TCSSProperty Corner, int Corner4, TMeasure& RX, TMeasure& RY) const;
+  void radiusOfBorderBox(TMeasure& M, bool Vertical) const;
   bool anyRadiusSet() const;
   const float* ownW() const;
   const float* ownH() const;

@@ -713,6 +713,17 @@ float TBaseElementStyle::OutlineWidthPx() const {
 
 // ---- corner radii ----
 
+// A percentage radius is a share of the border box, not of the content box:
+// border-radius 50% on a padded square is a circle. M (its base the inner
+// width or height, Vertical choosing which) becomes that share in pixels.
+void TBaseElementStyle::radiusOfBorderBox(TMeasure& M, bool Vertical) const {
+  if (M.FMUnit != muPercent || M.Calc || !M.Parent || !FElement) return;
+  const float base = *M.Parent + FElement->BorderBoxEdges(Vertical);
+  const float zoom = MeasureZoom() > 0 ? MeasureZoom() : 1.0f;
+  const float px = M.FValue / 100 * base / zoom;
+  if (std::isfinite(px)) M.SetPixels(px);
+}
+
 void TBaseElementStyle::cornerRadius(TCSSProperty Corner, int Corner4, TMeasure& RX, TMeasure& RY) const {
   RX = initialMeasure(this, MeasureFlags(mfNotAuto, mfInitial));
   RY = RX;
@@ -720,12 +731,14 @@ void TBaseElementStyle::cornerRadius(TCSSProperty Corner, int Corner4, TMeasure&
   RX.Parent = ownW();
   RY.Parent = ownH();
   if (GetTransitionMeasure(cspBorderRadius, RX) || GetTransitionMeasure(Corner, RX)) {
+    radiusOfBorderBox(RX, false);
     RY.Assign(RX);
     return;
   }
   for (PCSSValue v : FProps) {
     if (idOf(v) == Corner) {
       decodeAt(v, 0, RX);
+      radiusOfBorderBox(RX, false);
       RY.Assign(RX);
       return;
     }
@@ -740,6 +753,7 @@ void TBaseElementStyle::cornerRadius(TCSSProperty Corner, int Corner4, TMeasure&
       default: break;
     }
     decodeAt(v, index, RX);
+    radiusOfBorderBox(RX, false);
     RY.Assign(RX);
     return;
   }
@@ -764,19 +778,26 @@ void TBaseElementStyle::BorderRadius(TMeasure& RX, TMeasure& RY) const {
   if (!IsSet(cspBorderRadius) && !IsSet(cspBorderTopLeftradius)) return;
   const float* w = ownW();
   const float* h = ownH();
-  const float* base = (w && h) ? (*w >= *h ? w : h) : (w ? w : h);
-  RX.Parent = RY.Parent = base;
+  // Percentages take the larger side of the border box.
+  const bool wider = !w || !h || *w + (FElement ? FElement->BorderBoxEdges(false) : 0.0f) >=
+                                     *h + (FElement ? FElement->BorderBoxEdges(true) : 0.0f);
+  const bool vertical = w && h ? !wider : !w;
+  RX.Parent = RY.Parent = vertical ? h : w;
   if (GetTransitionMeasure(cspBorderRadius, RX) || GetTransitionMeasure(cspBorderTopLeftradius, RX)) {
+    radiusOfBorderBox(RX, vertical);
     RY.Assign(RX);
     return;
   }
   for (PCSSValue v : FProps) {
     if (idOf(v) != cspBorderRadius && idOf(v) != cspBorderTopLeftradius) continue;
     decodeAt(v, 0, RX);
-    if (idOf(v) == cspBorderRadius && v->Tokens.size() >= 3 && v->Tokens[1].CType == ctSlash)
+    radiusOfBorderBox(RX, vertical);
+    if (idOf(v) == cspBorderRadius && v->Tokens.size() >= 3 && v->Tokens[1].CType == ctSlash) {
       decodeAt(v, 2, RY);
-    else
+      radiusOfBorderBox(RY, vertical);
+    } else {
       RY.Assign(RX);
+    }
     return;
   }
 }

@@ -23,6 +23,10 @@ class TStyledElementLink : public IStyledElement {
   bool IsQuirksMode() const override { return FNode->IsQuirksMode(); }
   const float* InnerWidthRef() const override { return &FNode->InnerWidth; }
   const float* InnerHeightRef() const override { return &FNode->InnerHeight; }
+  float BorderBoxEdges(bool Vertical) const override {
+    return Vertical ? FNode->PaddingTop + FNode->PaddingBottom + FNode->BorderTop + FNode->BorderBottom
+                    : FNode->FPaddingLeft + FNode->FPaddingRight + FNode->BorderLeft + FNode->BorderRight;
+  }
   const float* RootWidthRef() const override { return FNode->RootWidthRef(); }
   const float* RootHeightRef() const override { return FNode->RootHeightRef(); }
   uint32_t SizeFlags() const override { return FNode->SizeFlags; }

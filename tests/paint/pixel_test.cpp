@@ -53,6 +53,16 @@ TEST_F(PixelTest, NothingOutsideARoundedCorner) {
   EXPECT_EQ(Px(20, 40), 0xFF0000FFu);
 }
 
+// A percentage radius is a share of the border box: border-radius 50% on a
+// padded square is a circle, not a square with corners of half its content.
+TEST_F(PixelTest, PercentageRadiusOfThePaddedBox) {
+  Paint(u"left:10px;top:10px;width:20px;height:20px;padding:10px;background:#0000ff;border-radius:50%");
+  EXPECT_EQ(Px(30, 30), 0xFF0000FFu);
+  EXPECT_EQ(Px(11, 30), 0xFF0000FFu);
+  EXPECT_EQ(Px(14, 14), 0xFFFFFFFFu);  // outside the circle, inside a corner of radius 10
+  EXPECT_EQ(Px(46, 46), 0xFFFFFFFFu);
+}
+
 // A pill's ends are half circles, whatever radius above half its height
 // it declares: the border is one ring of even width around them.
 TEST_F(PixelTest, PillBorderEndsAreHalfCircles) {
