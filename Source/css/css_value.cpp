@@ -80,7 +80,8 @@ bool contentWithinGrammar(const TCSSTokens& t) {
 // The text-decoration line bits of a value: underline 4, line-through 8.
 // Whether a value keeps to its property's grammar where a browser would
 // drop it as a whole: one value where one is meant (so "50.1.1%", read as
-// two numbers, is no height), no negative sizes, and z-index an integer.
+// two numbers, is no height), no negative sizes, at most two lengths for
+// border-spacing, and z-index an integer.
 // A function (calc) is left to its own reading.
 bool withinGrammar(const TCSSValue& Value, const TCSSPropRec& Rec) {
   const TCSSTokens& t = Value.Tokens;
@@ -95,6 +96,7 @@ bool withinGrammar(const TCSSValue& Value, const TCSSPropRec& Rec) {
     return first.CType == ctNumber && first.Name.find_first_of(u".eE"sv) == String::npos;
   }
   bool single = false, nonNegative = false;
+  size_t most = 0;  // the most values the property takes, 0 for no bound
   switch (Rec.Id) {
     case cspWidth: case cspHeight: case cspMinWidth: case cspMinHeight: case cspMaxWidth: case cspMaxHeight:
     case cspPaddingTop: case cspPaddingRight: case cspPaddingBottom: case cspPaddingLeft:
@@ -109,11 +111,16 @@ bool withinGrammar(const TCSSValue& Value, const TCSSPropRec& Rec) {
     case cspPadding: case cspBorderWidth:
       nonNegative = true;
       break;
+    case cspBorderSpacing:
+      nonNegative = true;
+      most = 2;
+      break;
     default: return true;
   }
   for (const TCSSToken& x : t)
     if (x.CType == ctFunction) return true;
   if (single && t.size() != 1) return false;
+  if (most && t.size() > most) return false;
   if (nonNegative)
     for (const TCSSToken& x : t)
       if (isNumeric(x) && x.AsFloat < 0) return false;

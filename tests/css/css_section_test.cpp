@@ -131,6 +131,9 @@ TEST_F(CSSSection, ValuesOutsideTheGrammarAreDropped) {
       {u"z-index:1e1", u""},
       {u"z-index:1 2", u""},
       {u"color:#1234567", u""},
+      {u"border-spacing:-1px", u""},
+      {u"border-spacing:1px -2px", u""},
+      {u"border-spacing:1px 2px 3px", u""},
       // What stays.
       {u"z-index:-3", u"z-index:-3;"},
       {u"z-index:auto", u"z-index:auto;"},
@@ -138,6 +141,7 @@ TEST_F(CSSSection, ValuesOutsideTheGrammarAreDropped) {
       {u"padding:0 1px", u"padding-top:0; padding-right:1px; padding-bottom:0; padding-left:1px;"},
       {u"width:calc(100% - 10px)", u"width:calc(100% - 10px);"},
       {u"height:+50%", u"height:+50%;"},
+      {u"border-spacing:1px 2px", u"border-spacing:1px 2px;"},
   };
   for (const auto& k : cases) EXPECT_EQ(Compiled(k.decl), k.compiled) << StringToUtf8(k.decl);
 }
