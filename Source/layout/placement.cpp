@@ -50,6 +50,26 @@ bool insetPx(const TElement* E, int Side, const float* Base, float& Px) {
   return true;
 }
 
+// How far auto margins move an absolute box held between two insets whose
+// size is set too: they share the room the box leaves there, the start
+// margin taking it all when only it is auto. Across the line, room short
+// of the box goes to the end side: a left-to-right container keeps its
+// start margin at zero.
+float autoMarginShift(const TElement* E, bool Across, float Room) {
+  const TBaseElementStyle* s = BaseStyleOf(E);
+  if (!s || !std::isfinite(Room)) return 0;
+  const bool start = (Across ? s->MarginLeft() : s->MarginTop()).GetAuto();
+  const bool end = (Across ? s->MarginRight() : s->MarginBottom()).GetAuto();
+  if (!start) return 0;
+  if (!end) return Room;
+  if (Across && Room < 0) {
+    const TElement* c = static_cast<const TElement*>(E->Container);
+    const bool rtl = c && c->Style() && c->Style()->CalculatedDirection() == cdRTL;
+    return rtl ? Room : 0;
+  }
+  return Room / 2;
+}
+
 bool isPositioned(TElementPosition p) { return p == epAbsolute || p == epFixed || p == epRunning; }
 
 }  // namespace
@@ -281,8 +301,11 @@ void TElement::PlaceAbsoluteBox() {
   float v = 0;
   float left = OuterRect.Left, top = OuterRect.Top;
   const float ow = CalcWidth(), oh = CalcHeight();
+  float far = 0, size = 0;
   if (insetPx(this, 3, wBase, v)) {
     left = v;
+    if (insetPx(this, 1, wBase, far) && (SetWidthOf(this, size) || IsReplacedElement()))
+      left += autoMarginShift(this, true, cbw - v - far - ow);
   } else if (insetPx(this, 1, wBase, v)) {
     left = cbw - v - ow;
     float sw = 0;
@@ -311,6 +334,8 @@ void TElement::PlaceAbsoluteBox() {
     }
   } else if (insetPx(this, 0, hBase, v)) {
     top = v;
+    if (insetPx(this, 2, hBase, far) && (SetHeightOf(this, size) || IsReplacedElement()))
+      top += autoMarginShift(this, false, (pos == epFixed ? cbBottom : cbh) - v - far - oh);
   } else if (insetPx(this, 2, hBase, v)) {
     top = (pos == epFixed ? cbBottom : cbh) - std::round(v) - oh;
   } else if (THtLineBlock* run = LineBlocks.First(); run && pos == epAbsolute) {
