@@ -115,6 +115,13 @@ float StaticLeftInContainingBlock(const TElement* E) {
   return std::isfinite(x) && x > 0 ? x : 0;
 }
 
+TPointF StaticOrigin(const TElement* E) {
+  const TElement* a = blockAncestor(E);
+  if (!a) return {0, 0};
+  const float x = a->RealLeft() + a->InnerRect().Left, y = a->RealTop() + a->InnerRect().Top + a->VDelta;
+  return {std::isfinite(x) ? x : 0.0f, std::isfinite(y) ? y : 0.0f};
+}
+
 namespace {
 
 float staticLeft(const TElement* E) {

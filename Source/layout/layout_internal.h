@@ -138,6 +138,9 @@ const TElement* AbsoluteContainer(const TElement* E);
 // was met in. 0 when that block lies left of the containing block, or
 // sets its lines right to left (the box then starts at the right edge).
 float StaticLeftInContainingBlock(const TElement* E);
+// Where the content box of the block an out-of-flow box was laid out in
+// stands in the document: its run's place is counted from there.
+TPointF StaticOrigin(const TElement* E);
 
 // The size of an absolute or fixed box's containing block: the padding box
 // of its absolute container (the viewport, less the root's margins, for the

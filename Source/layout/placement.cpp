@@ -317,7 +317,9 @@ void TElement::PlaceAbsoluteBox() {
       left = OuterRect.Left;
     }
   } else if (THtLineBlock* run = LineBlocks.First()) {
-    left = run->X();
+    // A fixed box counts from the view, its run from the block that holds
+    // it: that block's place in the document comes in between.
+    left = run->X() + (pos == epFixed ? StaticOrigin(this).X : 0.0f);
   }
   if (PagedInsetTop(*this, oh, v, false)) {
     top = v;
@@ -338,10 +340,10 @@ void TElement::PlaceAbsoluteBox() {
       top += autoMarginShift(this, false, (pos == epFixed ? cbBottom : cbh) - v - far - oh);
   } else if (insetPx(this, 2, hBase, v)) {
     top = (pos == epFixed ? cbBottom : cbh) - std::round(v) - oh;
-  } else if (THtLineBlock* run = LineBlocks.First(); run && pos == epAbsolute) {
+  } else if (THtLineBlock* run = LineBlocks.First(); run && (pos == epAbsolute || pos == epFixed)) {
     // The static position is where line alignment put the run: the top of
     // its line, which takes no room from the box.
-    top = run->Y();
+    top = run->Y() + (pos == epFixed ? StaticOrigin(this).Y : 0.0f);
   }
   MoveRectsTo(left, top);
 }
