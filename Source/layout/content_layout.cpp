@@ -294,7 +294,8 @@ struct TContentLayout {
   }
 
   // An in-flow inline block or inline flex box of no width of its own is
-  // at least as wide as its content's narrowest lines. A block-level flex
+  // at least as wide as its content's narrowest lines, as far as its
+  // max-width lets it be. A block-level flex
   // box is as wide as its container gives: items wider than that overflow
   // it, as a block's wide content does.
   void widenToFlow() {
@@ -303,7 +304,8 @@ struct TContentLayout {
     if ((d == dsInlineBlock || d == dsInlineFlex) && (pos == epStatic || pos == epRelative) &&
         !IsFloated(&E) && E.Style() && E.Style()->OverflowX() == eoVisible && !SetWidthOf(&E, sw) && flow &&
         flow->MinWidth > E.InnerWidth) {
-      E.InnerWidth = flow->MinWidth;
+      float limit = 0;
+      E.InnerWidth = ContentMaxWidthOf(&E, limit) ? std::max(E.InnerWidth, std::min(flow->MinWidth, limit)) : flow->MinWidth;
       E.OuterRect.Right = E.OuterRect.Left + E.InnerWidth + E.InnerDeltaX() + E.OuterDeltaX();
     }
   }

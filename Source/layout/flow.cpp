@@ -330,7 +330,7 @@ bool TFlow::AddBlock(THtLineBlock* B) {
   if (disp == dsInlineBlock || disp == dsTable || disp == dsTableCell || disp == dsInlineFlex ||
       disp == dsInlineTable) {
     const float d = horizontalDeltas(e);
-    m = e->MinContentWidth() + d;
+    m = NarrowestContribution(e) + d;
     M = std::max(e->MaxContentWidth() + d, m);
   } else {
     M = B->LogicalWidth;
@@ -363,7 +363,7 @@ bool TFlow::AddBlock(THtLineBlock* B) {
 void TFlow::BlockWidths(const THtLineBlock* B, float& Min, float& Max) {
   const TElement* e = B->E;
   const float d = horizontalDeltas(e);
-  Min = e->MinContentWidth() + d;
+  Min = NarrowestContribution(e) + d;
   Max = definiteWidth(e) ? B->LogicalWidth : e->MaxContentWidth() + d;
 }
 

@@ -21,6 +21,18 @@ bool fixedStyleWidth(const TElement* E, float& Px) {
   return SetWidthOf(E, Px, &percent) && !percent;
 }
 
+// What a border-box (or padding-box) width or max-width holds beside the
+// content: the padding, and for a border box the border too.
+float sizingInsetX(const TElement* E) {
+  const TBoxSizing sizing = BoxSizingOf(E);
+  if (sizing != bsBorderbox && sizing != bsPaddingbox) return 0;
+  const IElementStyleFacts* st = E->Style();
+  float inner = st && st->HasGroupInline(IElementStyleFacts::TEdgeGroup::Padding) ? E->FPaddingLeft + E->FPaddingRight : 0.0f;
+  if (sizing == bsBorderbox && st && st->HasGroupInline(IElementStyleFacts::TEdgeGroup::Border))
+    inner += E->BorderLeft + E->BorderRight;
+  return inner;
+}
+
 // The fixed style width as the content width it gives: clamped by fixed
 // min- and max-widths, less the padding and border a border-box (or the
 // padding a padding-box) width holds.
@@ -29,18 +41,25 @@ bool fixedContentWidth(const TElement* E, float& Px) {
   float limit = 0;
   if (FixedMaxWidthOf(E, limit)) Px = std::min(Px, limit);
   if (FixedMinWidthOf(E, limit)) Px = std::max(Px, limit);
-  const TBoxSizing sizing = BoxSizingOf(E);
-  if (sizing == bsBorderbox || sizing == bsPaddingbox) {
-    const IElementStyleFacts* st = E->Style();
-    float inner = st && st->HasGroupInline(IElementStyleFacts::TEdgeGroup::Padding) ? E->FPaddingLeft + E->FPaddingRight : 0.0f;
-    if (sizing == bsBorderbox && st && st->HasGroupInline(IElementStyleFacts::TEdgeGroup::Border))
-      inner += E->BorderLeft + E->BorderRight;
-    Px = std::max(0.0f, Px - inner);
-  }
+  Px = std::max(0.0f, Px - sizingInsetX(E));
   return true;
 }
 
 }  // namespace
+
+bool ContentMaxWidthOf(const TElement* E, float& Px) {
+  if (!FixedMaxWidthOf(E, Px)) return false;
+  Px = std::max(0.0f, Px - sizingInsetX(E));
+  return true;
+}
+
+float NarrowestContribution(const TElement* E) {
+  const float w = E->MinContentWidth();
+  const TDisplayStyle d = DisplayOf(E);
+  if (d == dsTable || d == dsInlineTable) return w;
+  float limit = 0;
+  return ContentMaxWidthOf(E, limit) ? std::min(w, limit) : w;
+}
 
 bool TElement::IsFlexItem() const {
   if (IsText() || !Style() || Style()->Display() == dsNone) return false;
@@ -113,7 +132,7 @@ void TElement::UpdateMinMaxWidth(float AMinWidth, float AMaxWidth) {
     }
   }
   float maxW = 0;
-  if (SelfFlow && FixedMaxWidthOf(this, maxW)) SelfFlow->MaxContentWidth = std::min(SelfFlow->MaxContentWidth, maxW);
+  if (SelfFlow && ContentMaxWidthOf(this, maxW)) SelfFlow->MaxContentWidth = std::min(SelfFlow->MaxContentWidth, maxW);
 }
 
 }  // namespace ht

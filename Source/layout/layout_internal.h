@@ -138,6 +138,14 @@ const TElement* AbsoluteContainer(const TElement* E);
 // was met in. 0 when that block lies left of the containing block, or
 // sets its lines right to left (the box then starts at the right edge).
 float StaticLeftInContainingBlock(const TElement* E);
+// A fixed max-width as the widest the content may be: less the padding and
+// border a border-box (or padding-box) max-width holds.
+bool ContentMaxWidthOf(const TElement* E, float& Px);
+// The narrowest a box asks its container to be, less its margins, padding
+// and border: its min-content width, though no wider than a fixed
+// max-width lets it be (its content then overflows it). A table is never
+// narrower than its columns.
+float NarrowestContribution(const TElement* E);
 // Where the content box of the block an out-of-flow box was laid out in
 // stands in the document: its run's place is counted from there.
 TPointF StaticOrigin(const TElement* E);
