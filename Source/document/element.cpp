@@ -10,6 +10,7 @@
 #include "document/children_changes.h"
 #include "document/computed_style.h"
 #include "document/element_registry.h"
+#include "document/origin_memo.h"
 #include "document/paint_services.h"
 #include "document/pointer_services.h"
 #include "document/table_hooks.h"
@@ -86,6 +87,7 @@ TElement::~TElement() {
 void TElement::beginDestroy() {
   if (HasFlag(efDestroying)) return;
   IncludeFlag(efDestroying);
+  ForgetContentOrigin(this);
   if (Document && Document != this && !Document->Destroying) Document->ElementDeleted(this);
 }
 

@@ -2,12 +2,14 @@
 // its own flow and its height is settled from what the lines took.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "canvas/font.h"
 #include "css/float_bands.h"
 #include "document/document.h"
 #include "document/element.h"
+#include "document/origin_memo.h"
 #include "layout/flow.h"
 #include "layout/layout_internal.h"
 #include "layout/layout_style.h"
@@ -160,6 +162,10 @@ void TElement::DropTopEdgesOnLaterPage() {
 }
 
 bool TElement::CalcLayout() {
+  // Paging asks where each box stands as it lays it out: the boxes whose
+  // layout runs keep their content's origin for the boxes inside.
+  std::optional<TOriginLayoutScope> origin;
+  if (Document && Document->FPaging) origin.emplace(this);
   ExcludeFlag(efVMProcessed);
   const TDisplayStyle d = DisplayOf(this);
   if (d == dsInline || d == dsNone || !Style()) return true;

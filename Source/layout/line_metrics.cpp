@@ -10,6 +10,7 @@
 #include "css/element_style.h"
 #include "document/document.h"
 #include "document/element.h"
+#include "document/origin_memo.h"
 #include "layout/flow.h"
 #include "layout/layout_internal.h"
 #include "layout/layout_style.h"
@@ -410,6 +411,9 @@ int TElement::CollapseTopMargin(TFlow* Flow, int M) {
 }
 
 void TElement::JoinFirstChildMargin(float Pos, float Neg) {
+  // The joined margin may move this box and those holding it while boxes
+  // inside them are laid out: the origins kept for them no longer hold.
+  ForgetContentOrigins();
   if (TFlow* own = SelfFlow.get()) {
     own->FJoinedFirst = true;
     own->FJoinedPos = Pos;

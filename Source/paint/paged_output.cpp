@@ -13,6 +13,7 @@
 #include "css/measure.h"
 #include "document/computed_style.h"
 #include "document/document.h"
+#include "document/origin_memo.h"
 #include "layout/flow.h"
 #include "layout/layout_style.h"
 #include "layout/line_blocks.h"
@@ -467,8 +468,13 @@ bool THtDocument::NextPage(int TopOffset) {
   const TRect viewPort(left, top, RoundHalfEven(PageWidthPixels) - right, RoundHalfEven(PageHeightPixels) - bottom);
   const TRect clip(0, 0, RoundHalfEven(PageWidthPixels * scale), RoundHalfEven(PageHeightPixels * scale));
   Draw(nullptr, viewPort, clip, 0, 0, 0);
-  NoteShownAbove();
-  NoteEmptyRests();
+  {
+    // The page is laid out and drawn: no box moves while its boxes going on
+    // are noted, each asking where it stands.
+    TOriginMemoScope origins;
+    NoteShownAbove();
+    NoteEmptyRests();
+  }
   if ((HasFlag(efCompletelyDrawn) && !NotesGoOn()) || !FPagingBreak) return false;
   if (!MovedOn()) return false;
   if (RoundHalfEven(PageHeightPixels) - PageMargins[2] < 0) return false;

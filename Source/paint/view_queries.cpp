@@ -8,6 +8,7 @@
 #include "canvas/canvas.h"
 #include "document/computed_style.h"
 #include "document/document.h"
+#include "document/origin_memo.h"
 #include "paint/element_paint.h"
 #include "platform/rtl/numeric.h"
 
@@ -28,18 +29,27 @@ bool RectInView(const TElement& E, const TRectF& R) {
   return G && G->DocumentRectInView(R);
 }
 
+// The containers are walked from the root down, each adjusting the draw
+// info for its content. With an origin memo open the walk starts from the
+// nearest container whose content origin is known, and keeps those it
+// works out on the way down.
 THtDrawInfo PaintDrawInfo(const TElement& E) {
+  const bool memoised = OriginMemoOpen();
+  const THtDrawInfo* known = nullptr;
   std::vector<TElement*> chain;
   for (auto* c = static_cast<TElement*>(E.Container); c && chain.size() < 1000000;
        c = static_cast<TElement*>(c->Container)) {
     if (c == &E) break;
+    if (memoised && (known = FindContentOrigin(c))) break;
     chain.push_back(c);
     if (c->Container == c) break;
   }
-  THtDrawInfo di;
+  THtDrawInfo di = known ? *known : THtDrawInfo{};
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    CountOriginChainStep();
     (*it)->PrepareDrawInfo(di);
     (*it)->LocalToDocument(di.CX, di.CY);
+    if (memoised) KeepContentOrigin(*it, di);
   }
   return di;
 }

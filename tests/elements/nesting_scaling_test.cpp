@@ -7,9 +7,12 @@
 
 #include <cstdint>
 
+#include "backends/canvas_gdi.h"
 #include "document/document.h"
+#include "document/origin_memo.h"
 #include "layout/layout_internal.h"
 #include "platform/rtl/string.h"
+#include "platform/core/core_fonts.h"
 #include "support/ahem_canvas.h"
 
 namespace ht::testing {
@@ -64,6 +67,48 @@ TEST(NestingScaling, LayoutWorkGrowsLinearlyWithDepth) {
     }
     EXPECT_GT(work[0], 0u);
     EXPECT_LT(work[1], work[0] * 6) << work[0] << " layouts at depth 8, " << work[1] << " at 32";
+  }
+}
+
+// Paging asks where each box stands as it lays it out, on every page: in
+// boxes nested n and 4n deep, each cut at every page end (90 px boxes on
+// pages of 20 px), the container steps of those questions on a page
+// compare as about 1 to 4 too, each level starting from where its
+// container's content lies. Walking every level's chain to the root gave
+// 16. (Cells nested deeper add their padding, and so pages.)
+TEST(NestingScaling, PagingFindsEachBoxsPlaceInWorkLinearInDepth) {
+  core::FontSystem::UseTestFonts();
+  const struct {
+    const char* Name;
+    const char16_t* Open;
+    const char16_t* Close;
+  } kinds[] = {
+      {"table", u"<table><tr><td style='height:90px'>", u"</td></tr></table>"},
+      {"block", u"<div style='min-height:90px'>", u"</div>"},
+      {"flex item", u"<div style='display:flex'><div style='min-height:90px'>", u"</div></div>"},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.Name);
+    uint64_t steps[2] = {0, 0};
+    int pages[2] = {0, 0};
+    const int depths[2] = {8, 32};
+    for (int i = 0; i < 2; ++i) {
+      String html = u"<style>body{margin:0;font:10px/1 Ahem}</style>";
+      for (int d = 0; d < depths[i]; ++d) html += k.Open;
+      html += u"x";
+      for (int d = 0; d < depths[i]; ++d) html += k.Close;
+      THtDocument doc(THtCanvasGDI::ClassType.PrintCanvasClass());
+      doc.Parse(html);
+      const float perPx = 25.4f / 96;
+      const uint64_t before = OriginChainSteps();
+      doc.GeneratePagesForPrint(200 * perPx, 50 * perPx, false, 0);
+      steps[i] = OriginChainSteps() - before;
+      pages[i] = doc.Surface->PageCount();
+    }
+    EXPECT_GT(pages[0], 2);
+    EXPECT_GT(steps[0], 0u);
+    EXPECT_LT(steps[1] * uint64_t(pages[0]), steps[0] * uint64_t(pages[1]) * 6) << steps[0] << " steps at depth 8 (" << pages[0] << " pages), " << steps[1]
+                                      << " at 32 (" << pages[1] << " pages)";
   }
 }
 
