@@ -77,6 +77,11 @@ float THtDocument::LayoutRunning(TElement* E, bool SpansPage) {
 
 void TPagingRun::Forget(const TElement* E) {
   std::erase(Continuing, E);
+  // What it held goes with it, which leaves the elements holding it no
+  // out-of-flow box more than they had.
+  OnlyNotesBelow.erase(E);
+  PageNoteHolders.clear();
+  HoldersPage = -2;
   CarriedRuns.clear();
   // Keys by address: an element made later at the same address would be
   // taken for printed.

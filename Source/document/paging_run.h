@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -227,6 +228,19 @@ struct TPagingRun {
     THtLineBlock* After;
   };
   std::vector<TCarriedRun> CarriedRuns;
+
+  // Whether the out-of-flow boxes an element holds are all footnotes (a
+  // walk's answer, kept until an edit from OnNewPage), and the elements
+  // holding a note this page registered (for NotesOnPage notes, the first
+  // being NotesFirst), so that placing a page's out-of-flow boxes passes
+  // by every part of the document that holds only other pages' notes. It
+  // went into each of them on every page: time growing with the square of
+  // the notes.
+  std::unordered_map<const TElement*, bool> OnlyNotesBelow;
+  std::unordered_set<const TElement*> PageNoteHolders;
+  int HoldersPage = -2;
+  size_t NotesOnPage = 0;
+  const TElement* NotesFirst = nullptr;
 
   // Takes E, being deleted, out of everything the paging keeps. Its
   // container's chain is forgotten, and the carried runs may go with it:

@@ -123,6 +123,10 @@ struct TLayoutDepth {
 // Content layouts run on this thread so far: the work of a layout pass,
 // which scaling checks compare between nesting depths.
 uint64_t& ContentLayoutCount();
+// Elements the placing of out-of-flow boxes has visited on this thread so
+// far: tests count them to see that paging a document costs each page work
+// for what it holds, not for the whole document.
+uint64_t& OutOfFlowVisitCount();
 // Lines laid out and boxes built (not kept whole) on this thread so far:
 // tests count them to see that an edit lays out only what it touched.
 uint64_t& LinesLaidOutCount();

@@ -15,6 +15,7 @@
 #include "layout/layout_internal.h"
 #include "layout/layout_style.h"
 #include "layout/line_blocks.h"
+#include "document/paging_run.h"
 
 namespace ht {
 
@@ -348,8 +349,54 @@ void TElement::PlaceAbsoluteBox() {
   MoveRectsTo(left, top);
 }
 
+namespace {
+
+bool isFootnote(const TElement* E) { return E->Style() && E->Style()->Float() == fFootNote; }
+
+// Whether every out-of-flow box the walk below would reach inside E is a
+// footnote (false when E's generated boxes hold any, or the tree is too
+// deep to tell), kept for the paging.
+bool onlyNotesBelow(TPagingRun& Run, TElement* E, int Depth) {
+  if (const auto it = Run.OnlyNotesBelow.find(E); it != Run.OnlyNotesBelow.end()) return it->second;
+  bool only = Depth < 200 && !E->Before && !E->After;
+  for (int i = 0; only && i < E->Count(); ++i) {
+    TElement* c = AsElement(E->GetNodes()->Get(i));
+    if (!c || c->IsText() || DisplayOf(c) == dsNone) continue;
+    const bool direct = c->Style() && (isPositioned(c->Style()->Position()) || IsFloated(c));
+    if (direct) only = isFootnote(c);
+    else if (c->HasFlag(efHasOutOfFlowElements)) only = onlyNotesBelow(Run, c, Depth + 1);
+  }
+  Run.OnlyNotesBelow[E] = only;
+  return only;
+}
+
+// The elements holding a note the page registered, found again when the
+// page's notes change.
+const std::unordered_set<const TElement*>& pageNoteHolders(THtDocument& Doc) {
+  TPagingRun& run = *Doc.FPaging;
+  const TElement* first = Doc.FFootNotes.empty() ? nullptr : Doc.FFootNotes.front();
+  if (run.HoldersPage != Doc.Page || run.NotesOnPage != Doc.FFootNotes.size() || run.NotesFirst != first) {
+    run.PageNoteHolders.clear();
+    for (const TElement* n : Doc.FFootNotes)
+      for (const TElement* e = n; e && run.PageNoteHolders.insert(e).second; e = e->Parent()) {
+      }
+    run.HoldersPage = Doc.Page;
+    run.NotesOnPage = Doc.FFootNotes.size();
+    run.NotesFirst = first;
+  }
+  return run.PageNoteHolders;
+}
+
+}  // namespace
+
+uint64_t& OutOfFlowVisitCount() {
+  static thread_local uint64_t count = 0;
+  return count;
+}
+
 void TElement::PlaceOutOfFlowElements() {
   if (!LayoutDepthLeft()) return;
+  ++OutOfFlowVisitCount();
   // On paper a footnote stands in the footnote area of the page that prints
   // its call, which places it there: one this page does not hold needs no
   // place. Placed on every page, every note of the document cost time on
@@ -368,10 +415,16 @@ void TElement::PlaceOutOfFlowElements() {
   }
   if (TElement* b = AsElement(Before)) b->PlaceOutOfFlowElements();
   if (HasFlag(efHasOutOfFlowElements)) {
+    // On paper, a part of the document whose out-of-flow boxes are all
+    // notes of other pages has nothing to place on this one.
+    TPagingRun* run = Document && Document->Paged && Document->Page >= 0 ? Document->FPaging.get() : nullptr;
     for (int i = 0; i < Count(); ++i) {
       TElement* c = AsElement(GetNodes()->Get(i));
       if (!c || c->IsText() || DisplayOf(c) == dsNone) continue;
       const bool direct = c->Style() && (isPositioned(c->Style()->Position()) || IsFloated(c));
+      if (!direct && run && c->HasFlag(efHasOutOfFlowElements) && onlyNotesBelow(*run, c, 0) &&
+          !pageNoteHolders(*Document).count(c))
+        continue;
       if (c->HasFlag(efHasOutOfFlowElements) || direct) c->PlaceOutOfFlowElements();
     }
   }

@@ -508,6 +508,8 @@ void THtDocument::NotePassed(const THtLineBlock* From, const THtLineBlock* To) {
 void THtDocument::ResumePagingAfterEdit() {
   if (!FPaging) return;
   ++FPaging->PagingEdits;
+  FPaging->OnlyNotesBelow.clear();
+  FPaging->HoldersPage = -2;
   // Box building clears the marks of page breaks already taken, which
   // would break again before a box that goes on from an earlier page.
   std::vector<std::pair<TElement*, bool>> breaksTaken;

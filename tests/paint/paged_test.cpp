@@ -25,6 +25,7 @@
 #include "canvas/meta_records.h"
 #include "document/computed_style.h"
 #include "document/document.h"
+#include "layout/layout_internal.h"
 #include "paint/paged_output.h"
 #include "platform/core/core_fonts.h"
 #include "platform/core/core_image.h"
@@ -812,6 +813,34 @@ TEST_F(PagedTest, HostileBoxesCostABoundedNumberOfPages) {
     for (const char* w : c.Words)
       EXPECT_NE(words.find(w), std::string::npos) << c.Name << ": " << w << " missing";
   }
+}
+
+// Each page places the out-of-flow boxes of what it holds: with a note
+// called from every paragraph, the elements that placing visits for 800
+// paragraphs and for 200 compare as about 4 to 1, where visiting every
+// paragraph on every page gave 16. Counted, not timed.
+TEST_F(PagedTest, PlacingAPagesFootnotesVisitsWhatThePageHolds) {
+  uint64_t visits[2] = {0, 0};
+  int pages[2] = {0, 0};
+  const int counts[2] = {200, 800};
+  for (int i = 0; i < 2; ++i) {
+    String html = u"<style>body{font:10px/1 Ahem}</style>";
+    for (int n = 0; n < counts[i]; ++n)
+      html += Utf8ToString("<p>w" + std::to_string(n) + " <span style=\"float:footnote\">n" + std::to_string(n) +
+                           "</span> x</p>");
+    auto d = Print(html);
+    const uint64_t before = OutOfFlowVisitCount();
+    d->GeneratePagesForPrint(210, 297, false, 0);
+    visits[i] = OutOfFlowVisitCount() - before;
+    pages[i] = d->Surface->PageCount();
+    if (i == 0) {
+      const std::string words = pageWords(*d);
+      for (const char* w : {"n0", "n199", "w199"}) EXPECT_NE(words.find(w), std::string::npos) << w;
+    }
+  }
+  EXPECT_GT(pages[0], 5);
+  EXPECT_LT(visits[1], visits[0] * 6) << visits[0] << " visits for " << counts[0] << " notes (" << pages[0]
+                                      << " pages), " << visits[1] << " for " << counts[1] << " (" << pages[1] << ")";
 }
 
 // Page furniture taller than the page, or margins that leave no room,
