@@ -289,7 +289,7 @@ TEST_F(FormWidgetsTest, TextAreasShowTheirFrameAndPlaceholderBeforeAnyClick) {
   }
 }
 
-// A text area or drop-down styled as sites style them (a border and
+// A text area, drop-down or list styled as sites style them (a border and
 // padding of the page's) shows one frame, the page's: the control draws
 // none of its own inside the padding.
 TEST_F(FormWidgetsTest, ACSSBorderIsTheOnlyFrame) {
@@ -297,9 +297,12 @@ TEST_F(FormWidgetsTest, ACSSBorderIsTheOnlyFrame) {
         u"<p><textarea id=area style='border:1px solid #99a;padding:6px;border-radius:4px'>t</textarea></p>",
         u"<p><select id=drop style='border:1px solid #99a;padding:6px;border-radius:4px;background:#fff'>",
         u"<option>Portugal<option>Spain</select></p>",
+        u"<p><select id=list size=3 style='border:1px solid #99a;padding:6px;border-radius:4px;background:#fff'>",
+        u"<option>Portugal</select></p>",
         u"</body></html>"});
   std::vector<ui::TFormControl*> controls = {ById<TTextAreaElement>(u"area")->Control.get(),
-                                             ById<TSelectElement>(u"drop")->Control.get()};
+                                             ById<TSelectElement>(u"drop")->Control.get(),
+                                             ById<TSelectElement>(u"list")->Control.get()};
   for (ui::TFormControl* c : controls) {
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(ui::FormControlWidget(*c)); }));
