@@ -1,6 +1,6 @@
-// Elements that point at others (clip paths, use targets, gradients by
-// href, labels' for, form owners, anchors, the hovered and pressed
-// element) while those others are deleted or moved: seeded random pages
+// Elements that point at others (clip paths, use targets, paint servers
+// by href, masks and markers, labels' for, form owners, anchors, the
+// hovered and pressed element) while those others are deleted or moved: seeded random pages
 // and edits, then layout, paint, hit tests, pointer input and paging. The
 // test build's sanitizers are the oracle: nothing may read a freed element.
 //
@@ -28,6 +28,7 @@
 #include "platform/core/core_fonts.h"
 #include "platform/gdi/gdi_canvas.h"
 #include "support/edit_script.h"
+#include "support/reference_pages.h"
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/common_interface_defs.h>)
@@ -39,105 +40,11 @@
 namespace ht::testing {
 namespace {
 
-enum TRefStep : uint8_t {
-  rsDelete,     // an element with an id
-  rsMove,       // an element with an id, under another (last or before a child)
-  rsClip,       // a shape's clip-path set to a (maybe missing) id
-  rsInner,      // an element's inner markup replaced by a fresh referencing piece
-  rsPointer,    // the pointer moved to a point
-  rsClick,      // a press and release at a point
-  rsPaint,      // layout, paint and hit tests (paging, on paper)
-  rsCount
-};
-
-struct TStep {
-  uint32_t Kind, A, B;
-};
-
-constexpr int kIds = 24;  // references name e0..e23; a page holds some of them
-
-std::string refId(uint32_t N) { return "e" + std::to_string(N % kIds); }
-
-// A piece of markup whose elements carry ids from Next on and point at
-// ids anywhere in the pool (before, after, or never made).
-std::string piece(std::mt19937& Rng, int& Next) {
-  auto pick = [&](int N) { return int(Rng() % uint32_t(N)); };
-  auto id = [&] { return "e" + std::to_string(Next++ % kIds); };
-  auto ref = [&] { return refId(Rng()); };
-  std::ostringstream s;
-  switch (pick(7)) {
-    case 0: {  // a drawing: definitions, clipped and filled shapes, uses
-      s << "<svg id=" << id() << " width=120 height=60><defs>";
-      s << "<clipPath id=" << id() << "><rect width=40 height=30 /><use href=#" << ref() << " /></clipPath>";
-      s << "<linearGradient id=" << id() << " href=#" << ref()
-        << "><stop offset=0 stop-color=red /><stop offset=1 stop-color=blue /></linearGradient>";
-      s << "</defs><g id=" << id() << " clip-path='url(#" << ref() << ")'><rect id=" << id()
-        << " x=5 y=5 width=50 height=40 fill='url(#" << ref() << ")' clip-path='url(#" << ref() << ")' />";
-      s << "<circle id=" << id() << " cx=30 cy=30 r=20 /></g>";
-      s << "<use id=" << id() << " href=#" << ref() << " x=" << pick(60) << " />";
-      s << "<clipPath id=" << id() << "><g><circle cx=20 cy=20 r=15 /></g></clipPath></svg>";
-      break;
-    }
-    case 1:  // a label for a control elsewhere, and a control in it
-      s << "<label id=" << id() << " for=" << ref() << " title=hint>Email me <input id=" << id()
-        << " type=checkbox></label><input id=" << id() << " type=radio name=r>";
-      break;
-    case 2:  // a form and controls that name it from outside
-      s << "<form id=" << id() << "><input id=" << id() << " value=x></form><input form=" << ref() << " id=" << id()
-        << " type=checkbox><button form=" << ref() << " id=" << id() << ">Go</button>";
-      break;
-    case 3:  // anchors to ids, one of them positioned
-      s << "<p id=" << id() << "><a id=" << id() << " href=#" << ref() << ">to " << ref() << "</a> <a href=#"
-        << ref() << " style='position:relative;top:2px'>b</a></p>";
-      break;
-    case 4:  // a flex row of cards with hover styles
-      s << "<div id=" << id() << " style='display:flex'><div id=" << id() << " class=card>one</div><div id=" << id()
-        << " class=card title=tip>two<select id=" << id() << "><option>a<option>b</select></div></div>";
-      break;
-    case 5:  // a table with check boxes and a text area
-      s << "<table id=" << id() << "><tr><td><input id=" << id() << " type=checkbox><td><textarea id=" << id()
-        << ">t</textarea></table>";
-      break;
-    default:  // a break before a block, for paging
-      s << "<div id=" << id() << " style='page-break-before:always'>page <span id=" << id() << ">s</span></div>";
-      break;
-  }
-  return s.str();
-}
-
-std::string randomPage(std::mt19937& Rng) {
-  int next = 0;
-  std::string body;
-  const int pieces = 2 + int(Rng() % 4);
-  for (int i = 0; i < pieces; ++i) body += piece(Rng, next);
-  return "<html><head><style>body{margin:0} .card{padding:4px;border:1px solid} .card:hover{background:#ccc}"
-         " a:hover{color:red} label:hover{outline:1px solid}</style></head><body>" +
-         body + "</body></html>";
-}
-
-std::vector<TStep> randomSteps(std::mt19937& Rng) {
-  std::vector<TStep> steps(4 + Rng() % 12);
-  for (TStep& s : steps) s = {uint32_t(Rng() % rsCount), uint32_t(Rng()), uint32_t(Rng())};
-  return steps;
-}
-
 std::vector<TElement*> elementsWithIds(THtDocument& Doc) {
   std::vector<TElement*> out;
   for (THtNode* n = &Doc; n; n = n->NextNode())
     if (auto* e = AsElement(n); e && !e->GetAttribute(u"id").empty()) out.push_back(e);
   return out;
-}
-
-const char* const kStepNames[] = {"rsDelete", "rsMove", "rsClip", "rsInner", "rsPointer", "rsClick", "rsPaint"};
-
-std::string describe(const std::vector<TStep>& Steps) {
-  std::ostringstream s;
-  s << "{";
-  for (size_t i = 0; i < Steps.size(); ++i)
-    s << (i ? ", " : "") << "{" << kStepNames[Steps[i].Kind % rsCount] << ", " << Steps[i].A << "u, " << Steps[i].B
-      << "u}";
-  s << "}";
-  return s.str();
 }
 
 constexpr int kW = 300, kH = 200;
@@ -166,14 +73,14 @@ void applyStep(THtDocument& Doc, const TStep& S, bool Screen, gdi::TBitmap* Targ
       for (TElement* e : ids)
         if (dynamic_cast<TSVGBaseElement*>(e)) shapes.push_back(e);
       if (!shapes.empty())
-        shapes[S.A % shapes.size()]->SetAttribute(u"clip-path", Utf8ToString("url(#" + refId(S.B) + ")"));
+        shapes[S.A % shapes.size()]->SetAttribute(u"clip-path", Utf8ToString("url(#" + RefId(S.B) + ")"));
       break;
     }
     case rsInner: {
       if (!target || dynamic_cast<TSVGBaseElement*>(target)) break;
       std::mt19937 rng(S.B);
-      int next = int(S.B % kIds);
-      target->SetInnerHTML(Utf8ToString(piece(rng, next)));
+      int next = int(S.B % kRefIds);
+      target->SetInnerHTML(Utf8ToString(ReferencePiece(rng, next)));
       break;
     }
     case rsPointer:
@@ -184,6 +91,17 @@ void applyStep(THtDocument& Doc, const TStep& S, bool Screen, gdi::TBitmap* Targ
         Doc.OnMouseDown(x, y, true, ssLeft);
         Doc.OnMouseDown(x, y, false, ssLeft);
       }
+      break;
+    case rsPress:
+      if (Screen) Doc.OnMouseDown(x, y, true, ssLeft);
+      break;
+    case rsRelease:
+      if (Screen) Doc.OnMouseDown(x, y, false, ssLeft);
+      break;
+    case rsFocus:
+      if (target) target->Focus();
+      break;
+    case rsKey:  // keys reach the document through a panel only
       break;
     case rsPaint:
       if (Screen) {
@@ -309,14 +227,14 @@ TEST_F(ReferenceDeletion, RandomPagesAndEdits) {
   const bool shrinkOne = std::getenv("TARNWICK_SHRINK") != nullptr;
   for (uint32_t seed = first; seed < first + count; ++seed) {
     std::mt19937 rng(seed);
-    const std::string page = randomPage(rng);
-    const std::vector<TStep> steps = randomSteps(rng);
-    gRunning = "seed " + std::to_string(seed) + " steps " + describe(steps) + "\npage " + page;
+    const std::string page = ReferencePage(rng);
+    const std::vector<TStep> steps = ReferenceSteps(rng);
+    gRunning = "seed " + std::to_string(seed) + " steps " + DescribeSteps(steps) + "\npage " + page;
     SCOPED_TRACE(gRunning);
     if (shrinkOne) {
       if (!passesInChild(page, steps)) {
         const std::vector<TStep> cut = shrink(page, steps);
-        std::printf("seed %u fails; shrunk row:\n{\"...\", \"%s\", %s},\n", seed, page.c_str(), describe(cut).c_str());
+        std::printf("seed %u fails; shrunk row:\n{\"...\", \"%s\", %s},\n", seed, page.c_str(), DescribeSteps(cut).c_str());
         ADD_FAILURE() << "seed " << seed;
       }
       continue;
