@@ -5,6 +5,11 @@
 // full off screen. The native controls (edit boxes, drop-downs, text
 // areas) are GTK's own pictures and are left out of the comparison.
 //
+// With TARNWICK_FRESH_STATE, each state is also held against a fresh load
+// of the page brought to the same checks, values, focus, scroll and window
+// size, painted in full: what a window keeps from earlier paints and
+// layouts must not show.
+//
 // TARNWICK_SEED and TARNWICK_SEEDS pick the random pages of the sweep; a
 // failing seed prints its page and actions, and the fewest actions that
 // still fail.
@@ -52,6 +57,7 @@ enum TActKind : uint8_t {
   akClickAt,  // a click on a point of the view
   akKey,      // Tab, Ctrl+End, Ctrl+Home, Down or a letter
   akWheel,    // a wheel notch down or up
+  akResize,   // the window made one of a few sizes
   akCount
 };
 
@@ -59,7 +65,10 @@ struct TAct {
   uint32_t Kind, A;
 };
 
-const char* const kActNames[] = {"akClick", "akClickAt", "akKey", "akWheel"};
+const char* const kActNames[] = {"akClick", "akClickAt", "akKey", "akWheel", "akResize"};
+
+// The window's client sizes: the viewer's, and narrower and shorter ones.
+constexpr int kSizes[][2] = {{1171, 723}, {800, 600}, {560, 700}, {1000, 400}};
 
 std::string describe(const std::vector<TAct>& Acts) {
   std::ostringstream s;
@@ -149,12 +158,13 @@ class RepaintOracleTest : public WindowTest {
     WindowTest::TearDown();
   }
   // Shows Path in a new panel set up as the viewer sets up its own.
-  static void showIn(std::unique_ptr<ui::TForm>& AForm, std::unique_ptr<THtPanel>& APanel, const std::string& Path) {
+  static void showIn(std::unique_ptr<ui::TForm>& AForm, std::unique_ptr<THtPanel>& APanel, const std::string& Path,
+                     int Size = 0) {
     APanel.reset();
     AForm.reset();
     APanel = std::make_unique<THtPanel>();
     AForm = std::make_unique<ui::TForm>();
-    AForm->SetClientSize(1171, 723);
+    AForm->SetClientSize(kSizes[Size][0], kSizes[Size][1]);
     APanel->SetParent(AForm.get());
     APanel->FontHeight = 17;
     APanel->FontName = u"Tahoma";
@@ -169,6 +179,7 @@ class RepaintOracleTest : public WindowTest {
   }
   void ShowFile(const std::string& Path) {
     FPath = Path;
+    FSize = 0;
     showIn(Form, Panel, Path);
     gdk_window_focus(gtk_widget_get_window(gtk_widget_get_toplevel(Panel->ClientArea())), GDK_CURRENT_TIME);
   }
@@ -206,24 +217,28 @@ class RepaintOracleTest : public WindowTest {
     const std::vector<uint32_t> screen = screenPixels(*Panel);
     const std::vector<bool> mask = controlMask();
     if (std::string d = differences(screen, offscreenPixels(*Panel), mask); !d.empty()) return "on screen: " + d;
-    // Held against a fresh document too by hand only: two loads of a page
-    // of edit boxes in flex rows do not yet lay out alike (the boxes take
-    // the widths GTK gives their editors as these arrive).
-    if (!std::getenv("TARNWICK_FRESH_STATE")) return std::string();
     // A fresh document of the page brought to the same state: the same
-    // checks and values, at the same scroll.
+    // checks, values and focus, at the same scroll. What differs there and
+    // not above is state the window kept from an earlier paint or layout.
+    // By hand only (TARNWICK_FRESH_STATE): two loads of a page of edit
+    // boxes in flex rows do not yet lay out alike, the boxes' heights and
+    // widths following the editors' as GTK measures them when they arrive.
+    if (!std::getenv("TARNWICK_FRESH_STATE")) return std::string();
     std::unique_ptr<ui::TForm> otherForm;
     std::unique_ptr<THtPanel> other;
-    showIn(otherForm, other, FPath);
+    showIn(otherForm, other, FPath, FSize);
     for (THtNode *a = Panel->Doc(), *b = other->Doc(); a && b; a = a->NextNode(), b = b->NextNode()) {
-      auto* mine = dynamic_cast<TInputElement*>(a);
-      auto* theirs = dynamic_cast<TInputElement*>(b);
+      auto* mine = dynamic_cast<TBaseInputElement*>(a);
+      auto* theirs = dynamic_cast<TBaseInputElement*>(b);
       if (!mine || !theirs) continue;
-      if (mine->InputType == itCheck || mine->InputType == itRadio) {
-        if (mine->Checked() != theirs->Checked()) theirs->SetChecked(mine->Checked());
+      auto* box = dynamic_cast<TInputElement*>(a);
+      if (box && (box->InputType == itCheck || box->InputType == itRadio)) {
+        auto* twin = dynamic_cast<TInputElement*>(b);
+        if (twin && box->Checked() != twin->Checked()) twin->SetChecked(box->Checked());
       } else if (theirs->GetValue() != mine->GetValue()) {
         theirs->SetValue(mine->GetValue());
       }
+      if (focused(*a)) theirs->Focus();
     }
     settle();
     other->Scroll(float(Panel->OffsetX - other->OffsetX), float(Panel->OffsetY - other->OffsetY), true);
@@ -231,7 +246,17 @@ class RepaintOracleTest : public WindowTest {
     std::string d = differences(offscreenPixels(*other), offscreenPixels(*Panel), mask);
     other.reset();
     otherForm.reset();
+    // The keys of later actions go to the window under test again.
+    gdk_window_focus(gtk_widget_get_window(gtk_widget_get_toplevel(Panel->ClientArea())), GDK_CURRENT_TIME);
     return d.empty() ? d : "against a fresh document: " + d;
+  }
+  // Whether the window's keyboard focus is in E's native editor.
+  static bool focused(THtNode& E) {
+    ui::TFormControl* c = nullptr;
+    if (auto* i = dynamic_cast<TInputElement*>(&E)) c = i->FControl.get();
+    else if (auto* t = dynamic_cast<TTextAreaElement*>(&E)) c = t->Control.get();
+    else if (auto* s = dynamic_cast<TSelectElement*>(&E)) c = s->Control.get();
+    return c && gtk_widget_has_focus(ui::FormControlWidget(*c));
   }
   std::string differences(const std::vector<uint32_t>& screen, const std::vector<uint32_t>& full,
                           const std::vector<bool>& mask) {
@@ -286,6 +311,11 @@ class RepaintOracleTest : public WindowTest {
         XFlush(xDisplay());
         break;
       }
+      case akResize:
+        FSize = int(A.A % std::size(kSizes));
+        Form->SetClientSize(kSizes[FSize][0], kSizes[FSize][1]);
+        settle();
+        break;
     }
   }
   void click(int X, int Y) {
@@ -309,6 +339,7 @@ class RepaintOracleTest : public WindowTest {
 
   std::unique_ptr<THtPanel> Panel;
   std::string FPath;
+  int FSize = 0;  // the window's size, of kSizes
 };
 
 std::string writePage(const std::string& Html) {
@@ -374,6 +405,14 @@ TEST_F(RepaintOracleTest, RandomPagesAndActions) {
     ADD_FAILURE() << "seed " << seed << ": " << fault << "\nactions " << describe(acts) << "\nshrunk " << describe(cut)
                   << "\npage " << page;
   }
+}
+
+
+// A page of one's own (TARNWICK_PAGE), loaded and compared once.
+TEST_F(RepaintOracleTest, PageByHand) {
+  const char* page = std::getenv("TARNWICK_PAGE");
+  if (!page) GTEST_SKIP();
+  EXPECT_EQ(run(page, {}), "");
 }
 
 }  // namespace
