@@ -5,10 +5,9 @@
 // full off screen. The native controls (edit boxes, drop-downs, text
 // areas) are GTK's own pictures and are left out of the comparison.
 //
-// With TARNWICK_FRESH_STATE, each state is also held against a fresh load
-// of the page brought to the same checks, values, focus, scroll and window
-// size, painted in full: what a window keeps from earlier paints and
-// layouts must not show.
+// Each state is also held against a fresh load of the page brought to the
+// same checks, values, focus, scroll and window size, painted in full:
+// what a window keeps from earlier paints and layouts must not show.
 //
 // TARNWICK_SEED and TARNWICK_SEEDS pick the random pages of the sweep; a
 // failing seed prints its page and actions, and the fewest actions that
@@ -24,6 +23,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/window_fixture.h"
 #include "elements/input_element.h"
@@ -220,10 +221,8 @@ class RepaintOracleTest : public WindowTest {
     // A fresh document of the page brought to the same state: the same
     // checks, values and focus, at the same scroll. What differs there and
     // not above is state the window kept from an earlier paint or layout.
-    // By hand only (TARNWICK_FRESH_STATE): two loads of a page of edit
-    // boxes in flex rows do not yet lay out alike, the boxes' heights and
-    // widths following the editors' as GTK measures them when they arrive.
-    if (!std::getenv("TARNWICK_FRESH_STATE")) return std::string();
+    // TARNWICK_FRESH_STATE=0 leaves it out, for a quicker sweep.
+    if (const char* fresh = std::getenv("TARNWICK_FRESH_STATE"); fresh && std::string(fresh) == "0") return std::string();
     std::unique_ptr<ui::TForm> otherForm;
     std::unique_ptr<THtPanel> other;
     showIn(otherForm, other, FPath, FSize);
@@ -261,6 +260,8 @@ class RepaintOracleTest : public WindowTest {
   std::string differences(const std::vector<uint32_t>& screen, const std::vector<uint32_t>& full,
                           const std::vector<bool>& mask) {
     const int w = Panel->ClientWidth();
+    if (screen.size() != full.size())
+      return "sizes differ: " + std::to_string(screen.size()) + " and " + std::to_string(full.size()) + " pixels";
     int n = 0, x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
     for (size_t i = 0; i < screen.size() && i < full.size(); ++i) {
       if (mask[i]) continue;
@@ -312,8 +313,11 @@ class RepaintOracleTest : public WindowTest {
         break;
       }
       case akResize:
+        // As a user drags the window's corner: a shown window keeps its
+        // default size.
         FSize = int(A.A % std::size(kSizes));
-        Form->SetClientSize(kSizes[FSize][0], kSizes[FSize][1]);
+        gtk_window_resize(GTK_WINDOW(Form->Handle()), kSizes[FSize][0], kSizes[FSize][1]);
+        RunUntil([&] { return Panel->Width() == kSizes[FSize][0]; });
         settle();
         break;
     }
@@ -343,7 +347,8 @@ class RepaintOracleTest : public WindowTest {
 };
 
 std::string writePage(const std::string& Html) {
-  const std::string path = ::testing::TempDir() + "repaint_oracle_page.html";
+  // One file a process: sweeps run side by side.
+  const std::string path = ::testing::TempDir() + "repaint_oracle_page_" + std::to_string(getpid()) + ".html";
   std::ofstream(path) << Html;
   return path;
 }

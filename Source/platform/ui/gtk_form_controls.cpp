@@ -202,7 +202,10 @@ class TGtkPart {
   }
   void Show(bool V) { gtk_widget_set_visible(FOuter, V); }
   void Restyle(const TFormControl& C) {
-    std::string css = "* { min-height: 0; min-width: 0; ";
+    // The theme eases a change of size or colour over a few frames: the
+    // engine read the editor's height midway (any of 27 to 34 px for one
+    // font) and laid the page out around it, each load differently.
+    std::string css = "* { min-height: 0; min-width: 0; transition: none; ";
     if (!C.FontName().empty()) css += "font-family: " + cssFamily(C.FontName()) + "; ";
     if (C.FontSize() > 0) css += "font-size: " + std::to_string(std::abs(C.FontSize())) + "pt; ";
     css += "color: " + cssColor(C.FontColor()) + "; ";
