@@ -389,6 +389,21 @@ TEST_F(RepaintOracleTest, CheckoutPage) {
   }
 }
 
+// Pages the oracle found differing, cut to their fewest actions.
+TEST_F(RepaintOracleTest, Shrunk) {
+  struct Case {
+    const char* Fault;
+    const char* Path;
+    std::vector<TAct> Acts;
+  } const cases[] = {
+      {"edit boxes of width 100% in flex rows laid out around the editors' heights read midway through the "
+       "theme's easing, each load differently",
+       "tests/data/app/flex_rows.html",
+       {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.Path, c.Acts), "") << c.Fault;
+}
+
 TEST_F(RepaintOracleTest, RandomPagesAndActions) {
   const uint32_t first = std::getenv("TARNWICK_SEED") ? uint32_t(std::atoi(std::getenv("TARNWICK_SEED"))) : 1;
   const uint32_t count = std::getenv("TARNWICK_SEEDS") ? uint32_t(std::atoi(std::getenv("TARNWICK_SEEDS"))) : 2;
