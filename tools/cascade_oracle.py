@@ -11,7 +11,10 @@ properties, and values of the wrong type), shorthands holding var() and
 calc() (margin, padding, border, flex, font, background with "/ size"),
 style sheets imported before the rules and in two levels (and an import
 after a rule, which a browser ignores), and ::before / ::after content set
-by a class. Text is Ahem, so both engines measure glyphs alike. Zero flex
+by a class, full-height shells (html and body of height 100%, boxes of
+at least the viewport's height, percentage heights set through custom
+properties down several levels, a card centred by auto margins in a flex
+shell) and corners rounded by percentages and custom properties. Text is Ahem, so both engines measure glyphs alike. Zero flex
 bases, baseline-aligned flex items, flex items with a width of their own,
 unitless line heights below 1.2 and inline blocks of text set lower than
 the text they hold are not drawn: the engine reads those its own way on
@@ -111,6 +114,21 @@ class Sheet:
                 p('calc(50% - 10px)', '10%', 'var(--gap)'), p('0', 'calc(100% - 10px)', '5px'),
                 p('calc(25% + 4px)', '40px', 'var(--w, 20px)')),
         ]
+        rules += [
+            '.shell { %s; %s }' % (
+                p('height: 100%', 'min-height: 100vh', 'height: var(--shell-h, 100%)',
+                  'height: calc(100% - var(--gap) * 2)', 'min-height: calc(100vh - 20px)', 'height: 50vh'),
+                p('display: flex', 'display: flex; flex-direction: column', 'display: block')),
+            '.pane { height: %s; %s }' % (
+                p('50%', 'calc(50% - 10px)', 'var(--ph, 40%)', '100%', 'auto'),
+                p('', 'flex: 1 1 auto', 'max-height: 200px', 'min-height: 30%')),
+            '.fill { height: %s; border-radius: %s }' % (
+                p('100%', '50%', 'calc(100% - var(--gap))', 'inherit'),
+                p('50%', 'var(--r, 8px)', '9999px', '10% / 20%')),
+            '.login { margin: %s; width: %s; padding: %s; border-radius: %s }' % (
+                p('auto', '0 auto', 'auto var(--gap)', 'auto 0'), p('200px', '40%', 'var(--w)'),
+                self.length(), p('50%', 'var(--r)', '12px 4px')),
+        ]
         return rules
 
     def page(self):
@@ -131,6 +149,9 @@ class Sheet:
         rules = ['html { font-size: %s }' % self.pick('16px', '10px', '20px'),
                  'body { margin: 0; font: 10px/10px Ahem }',
                  ':root { %s }' % self.root_vars()]
+        if self.r.random() < 0.5:
+            rules.append(self.pick('html, body { height: 100% }', 'html { height: 100% } body { min-height: 100% }',
+                                   'body { min-height: 100vh }', 'html, body { height: var(--full, 100%) }'))
         rules += self.theme_rules(theme)
         rules += self.component_rules()
         self.r.shuffle(rules)
@@ -140,8 +161,11 @@ class Sheet:
         body_attr = self.pick('', ' class="%s"' % theme)
         parts = []
         for _ in range(self.r.randint(2, 5)):
-            kind = self.r.randint(0, 6)
-            if kind == 0:
+            kind = self.r.randint(0, 8)
+            if kind >= 7:
+                parts.append('<div class="shell"><div class="pane"><div class="fill">%s</div></div>'
+                             '<div class="login card">%s</div></div>' % (self.text(1, 3), self.text()))
+            elif kind == 0:
                 parts.append('<div class="card"><h2 class="title">%s</h2><p class="note%s" data-x="X">%s</p></div>'
                              % (self.text(1, 3), self.pick('', ' on'), self.text()))
             elif kind == 1:

@@ -10,10 +10,15 @@ floats before them), blocks that start a formatting context of their own
 (overflow hidden, of a set width, of auto width, with a min-width, with
 margins), plain blocks of Ahem text that wrap around the floats, and
 clearing blocks, lines made taller than their text by an inline box,
-and containers running right to left. The floats often start below the
+and containers running right to left (by dir or by direction) with
+inline blocks, inlines of either direction, floats and blocks of auto
+side margins in them; and shrink-to-fit boxes (floats and inline blocks)
+holding text and floats of both sides with margins, as chat bubbles hold
+their time stamps. The floats often start below the
 top of what follows them (some in a block of no height after a spacer),
 where a box or line beside them has to look down its whole height. Text is
-Ahem at 10px with a line height of 1, so both engines measure alike.
+Ahem at 10px with a line height of 10px, so both engines measure alike
+(a unitless line height below 1.2 this engine takes as 1.2 in inlines).
 
 A page agrees when every box line matches within --tolerance pixels (1 by
 default). Differing pages are written to --keep (default /tmp/float-oracle)
@@ -79,8 +84,62 @@ class Page:
         return '<div style="height: 0"><div style="height: %dpx"></div>%s</div>' % (
             self.r.choice([5, 15, 30]), self.float_box())
 
+    def rtl_line(self):
+        # A line mixing text with inline blocks and inlines of a set
+        # direction: in a right-to-left container the boxes follow the
+        # text's order as the line runs, beside or after left-to-right words.
+        r = self.r
+        bits = []
+        for _ in range(r.randint(2, 5)):
+            kind = r.randint(0, 3)
+            if kind == 0:
+                bits.append(self.text(1, 4))
+            elif kind == 1:
+                bits.append('<span class="k" style="width: %dpx; height: %dpx"></span>' % (
+                    r.choice([10, 30, 50]), r.choice([10, 20])))
+            elif kind == 2:
+                bits.append('<span dir="%s">%s</span>' % (r.choice(['ltr', 'rtl']), self.text(1, 3)))
+            else:
+                bits.append('<span class="t">%s</span>' % self.text(1, 2))
+        align = r.choice(['', '', ' style="text-align: %s"' % r.choice(['left', 'right', 'center'])])
+        return '<p%s>%s</p>' % (align, ' '.join(bits))
+
+    def auto_margin_box(self):
+        r = self.r
+        margin = r.choice(['margin: 0 auto', 'margin-left: auto', 'margin-right: auto',
+                           'margin: 0 auto 0 20px', 'margin-left: 10%'])
+        return '<div class="b" style="width: %dpx; height: 10px; %s"></div>' % (
+            r.choice([100, 200, 300]), margin)
+
+    def bubble(self):
+        # A shrink-to-fit box (a float or an inline block) holding text and
+        # floats of both sides with margins: its width is what its widest
+        # line holds, floats counted whole.
+        r = self.r
+        inner = []
+        for _ in range(r.randint(1, 3)):
+            side = r.choice(['left', 'right'])
+            margin = r.choice(['', '; margin-left: 10px', '; margin-right: 5px', '; margin: 0 4px'])
+            pad = r.choice(['', '; padding: 0 3px', '; border: 2px solid'])
+            if r.random() < 0.5:
+                inner.append('<span style="float: %s%s%s">%s</span>' % (side, margin, pad, self.text(1, 1)))
+            else:
+                inner.append('<div class="f" style="float: %s; width: %dpx; height: 10px%s%s"></div>' % (
+                    side, r.choice([10, 20, 40]), margin, pad))
+            if r.random() < 0.6:
+                inner.append(self.text(1, 3))
+        outer = r.choice(['float: left', 'float: right', 'display: inline-block',
+                          'float: left; clear: left', 'position: absolute'])
+        style = outer + r.choice(['', '; padding: 4px', '; max-width: 150px'])
+        box = '<div class="s" style="%s">%s</div>' % (style, ' '.join(inner))
+        if outer == 'position: absolute':
+            return '<div style="position: relative; height: 20px">%s</div>' % box
+        return box
+
     def block(self):
         r = self.r
+        if r.random() < 0.25:
+            return self.pick_new()
         pick = r.random()
         if pick < 0.3:
             return self.float_box()
@@ -94,6 +153,9 @@ class Page:
             return self.lowered_float()
         return '<div style="clear: %s; height: 10px"></div>' % r.choice(['left', 'right', 'both'])
 
+    def pick_new(self):
+        return self.r.choice([self.rtl_line, self.auto_margin_box, self.bubble])()
+
     def page(self):
         r = self.r
         parts = []
@@ -101,16 +163,18 @@ class Page:
             items = [self.float_box()] + [self.block() for _ in range(r.randint(2, 6))]
             # Some containers run right to left: boxes beside a left float
             # then stand against the right edge.
-            rtl = ' style="direction: rtl"' if r.random() < 0.25 else ''
+            rtl = r.choice(['', '', ' style="direction: rtl"', ' dir="rtl"'])
             parts.append('<div class="c"%s>\n  %s\n</div>' % (rtl, '\n  '.join(items)))
         return ('<!DOCTYPE html>\n<html><head><style>\n'
                 'html, body { height: 100%% }\n'
-                'body { margin: 0; font: 10px/1 Ahem }\n'
+                'body { margin: 0; font: 10px/10px Ahem }\n'
                 'p { margin: 0 }\n'
                 '.c { width: 400px; overflow: hidden; margin-bottom: 10px }\n'
                 '.f { background: silver }\n'
                 '.b { background: aqua }\n'
                 '.k { display: inline-block; background: olive }\n'
+                '.t { display: inline-block; padding: 0 2px }\n'
+                '.s { background: yellow }\n'
                 '</style></head>\n<body>\n%s\n</body></html>\n' % '\n'.join(parts))
 
 

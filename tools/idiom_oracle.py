@@ -12,7 +12,11 @@ cards in a wrapping flex row, floats beside text, lists, inline-block
 buttons, pseudo-element decorations, relative badges; and (unless --plain)
 tables whose columns set widths, nested inline blocks in lines of mixed font
 sizes, flex rows whose items overflow, fixed and absolute overlays, controls
-of set sizes in flex items, and top margins joining at depth. Text is Ahem, so every
+of set sizes in flex items, top margins joining at depth, forms and cards
+laid out in columns (fields with max and min widths, aligned or stretched,
+images of width 100%, pill buttons with rounded borders) and full-height
+shells (html and body of height 100%, a container of at least the
+viewport's height). Text is Ahem, so every
 glyph is a square of the font size and both engines measure alike. Flex
 items are not aligned by baseline: this engine leaves such items at the
 line's start on purpose, and neither space-around nor a zero flex-basis
@@ -39,6 +43,11 @@ import browser_layout  # noqa: E402
 
 ROOT = browser_layout.ROOT
 WORDS = ['Xx', 'xxx', 'Xxxx', 'xx', 'xxxxx', 'X', 'xxxxxxx', 'xXx']
+# 60 x 20 and 20 x 10 pixel images.
+IMAGES = ['data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAADwAAAAUCAIAAABeYcl+AAAAN0lEQVR4nO3OQQkAMADEsPNvetOw'
+          'VzsoREC2nQ/xg9Ji/KC0GD8oLcYPSovxg9Ji/KC0GD94dgGNdKuNwOw0pAAAAABJRU5ErkJggg==',
+          'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABQAAAAKCAIAAAA7N+mxAAAAFElEQVR4nGNgYPhPARrVPKqZAAIA'
+          'orbHOYnQv8wAAAAASUVORK5CYII=']
 
 
 class Page:
@@ -134,11 +143,47 @@ class Page:
         s += self.text(1, 3) + '</div>' * depth
         return '<div class="spacer"></div>' + s
 
+    def image(self, cls):
+        return '<img class="%s" src="%s" alt="">' % (cls, self.r.choice(IMAGES))
+
+    def form_column(self):
+        # A form laid out as a flex column: fields stretched across it keep
+        # to their max and min widths; some are centred or put at the end.
+        fields = []
+        for _ in range(self.r.randint(2, 5)):
+            limit = self.pick('', 'max-width: 100px', 'max-width: 50%', 'min-width: 110%',
+                              'max-width: 20rem', 'min-width: 150px; max-width: 40%')
+            align = self.pick('', '', 'align-self: center', 'align-self: flex-end',
+                              'align-self: flex-start')
+            kind = self.r.randint(0, 3)
+            if kind == 0:
+                body = '<label class="lbl">%s</label><input class="ctl" value="xx">' % self.text(1, 2)
+            elif kind == 1:
+                body = self.image('wide-img')
+            elif kind == 2:
+                body = '<a class="pill" href="#">%s</a>' % self.text(1, 2)
+            else:
+                body = self.text(1, 6)
+            fields.append('<div class="fld" style="%s">%s</div>' % (
+                '; '.join(x for x in (limit, align) if x), body))
+        return '<form class="form">%s</form>' % ''.join(fields)
+
+    def card_column(self):
+        # Cards as a flex column each: a cover image of width 100%, a title,
+        # text and a pill button, the card held to a max or min width.
+        cards = []
+        for _ in range(self.r.randint(1, 3)):
+            cards.append('<div class="ccard">%s<h3 class="card-title">%s</h3><p>%s</p>'
+                         '<a class="pill" href="#">%s</a></div>' % (
+                             self.image('cover'), self.text(1, 3), self.text(1, 8), self.text(1, 1)))
+        return '<div class="ccards">%s</div>' % ''.join(cards)
+
     def component(self, depth):
         kind = self.r.randint(0, 8 if depth < 2 else 5)
         if depth < 2 and self.extra and self.r.random() < 0.4:
             return self.pick(self.table, self.mixed_line, self.overflow_row, self.controls_row,
-                             self.margins_at_depth)()
+                             self.margins_at_depth, self.form_column, self.card_column,
+                             self.form_column, self.card_column)()
         if kind == 0:
             return '<p class="%s">%s</p>' % (self.pick('lead', 'note', 'plain'), self.inline_bits())
         if kind == 1:
@@ -272,7 +317,33 @@ class Page:
                 ' justify-content: center }' % p('fixed', 'absolute'),
                 '.dialog { width: %s; padding: %s; border: 1px solid }' % (p('300px', '50%'),
                                                                          self.length()),
+                '.form { display: flex; flex-direction: column; width: %s; gap: %s; padding: %s;'
+                ' border: 1px solid; border-radius: %s }' % (
+                    p('300px', '60%', 'auto'), p('0', '8px'), self.length(), p('8px', '4%', '1rem')),
+                '.fld { %s }' % p('', 'padding: 4px', 'border: 1px solid; padding: 2px 4px'),
+                '.lbl { display: %s }' % p('block', 'inline-block', 'inline'),
+                '.wide-img { width: 100%%; %s }' % p('display: block', '', 'height: auto; display: block'),
+                '.ccards { display: flex; %s; gap: var(--g) }' % p('flex-wrap: wrap', 'flex-direction: column',
+                                                                    'align-items: flex-start'),
+                '.ccard { display: flex; flex-direction: column; %s; border: 1px solid;'
+                ' border-radius: %s; overflow: hidden; padding: %s }' % (
+                    p('max-width: 220px', 'width: 200px', 'min-width: 150px; max-width: 40%',
+                      'flex: 0 1 250px'),
+                    p('8px', '50%', '12px / 8px'), p('0', self.length())),
+                '.cover { width: 100%%; %s }' % p('display: block', '', 'max-width: 120px'),
+                '.pill { display: inline-block; padding: 2px %s; border: %s solid; border-radius: %s; %s }' % (
+                    self.length(), p('1px', '2px'), p('9999px', '50%', '1em'),
+                    p('', 'align-self: flex-start', 'align-self: center', 'margin-top: auto')),
             ]
+            if self.r.random() < 0.3:
+                # A full-height shell: the page at least as tall as the
+                # window, its footer pushed to the bottom.
+                rules += [
+                    'html, body { height: 100% }',
+                    '.container { display: flex; flex-direction: column; %s }' % p(
+                        'min-height: 100vh', 'min-height: 100%', 'height: 100%'),
+                    'main { flex: 1 0 auto }',
+                ]
         return '\n'.join(rules)
 
     def html(self):
