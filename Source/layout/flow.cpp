@@ -339,7 +339,12 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     const bool breaksAnywhere =
         (wb == wbBreakWord || wb == wbBreakAll) && (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap);
     m = breaksAnywhere ? 0 : B->LogicalWidth;
-    if (floated) FFloatWidth += std::max(B->LogicalWidth, e->MaxContentWidth() + horizontalDeltas(e));
+    // A float counts at its widest, whatever width its last layout gave
+    // it: its run's width may be that of its narrowest content.
+    if (floated) {
+      M = std::max(B->LogicalWidth, e->MaxContentWidth() + horizontalDeltas(e));
+      FFloatWidth += M;
+    }
   }
   FMaxLineWidth += M;
   if (floated) return true;

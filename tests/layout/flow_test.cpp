@@ -191,7 +191,9 @@ TEST_F(FlowTest, FloatsWidenTheLineTheyStandBeside) {
   EXPECT_TRUE(f->AddBlock(rf));
   f->AddBlock(Run(p, {trfBlock}));
   f->UpdateMinMax();
-  EXPECT_EQ(f->MaxContentWidth, 120);  // the line is as wide as the float beside it
+  // The float stands on the word's line at its widest, though its run was
+  // never laid out (its width along the line is 0).
+  EXPECT_EQ(f->MaxContentWidth, 150);
 }
 
 TEST_F(FlowTest, LineTableIsCheckedAndGrowsOneLineAtATime) {
