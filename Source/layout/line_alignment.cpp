@@ -107,6 +107,23 @@ float TFlow::CustomTabStop(THtLineBlock* LB, THtLineBlock* LastBox, float X) {
 }
 namespace {
 
+// What the last line's direction pass left to the line after it: the flow
+// and the run that follows that line (compared, never read), the strong
+// class before it, and what a stretch of neutral runs still open at its
+// end resolved to (bdNeutral when none) and the class after that stretch.
+// Layout runs on one thread.
+struct TBidiCarry {
+  const TFlow* Flow = nullptr;
+  const THtLineBlock* Next = nullptr;
+  THtTextRunBidi Before = bdLTR, Stretch = bdNeutral;
+  THtTextRunBidi After = bdLTR;  // the strong class that ends that stretch
+};
+
+TBidiCarry& bidiCarry() {
+  thread_local TBidiCarry carry;
+  return carry;
+}
+
 // Whether the runs' element is relatively positioned, read once for the
 // runs of one element in a row.
 struct TRelativeCache {
@@ -241,25 +258,76 @@ struct TLineFinisher {
 
   // --- Direction and alignment --------------------------------------------------------------
 
-  // Neutral and weak runs take the class of the strong text around them.
-  // Each run is resolved from its own class, not from what an earlier
-  // layout resolved it to: a run kept for the next layout may stand among
-  // other neighbours then.
+  // Neutral and weak runs take the class of the strong text around them:
+  // a stretch of them between text of one direction takes that direction,
+  // any other the owner's. What follows the stretch is the next strong run
+  // of the paragraph, which may stand on a later line; a block or a forced
+  // break ends the paragraph, which ends in the owner's direction, so a box
+  // after left-to-right words at the end of a right-to-left paragraph
+  // stands left of them. Each run is resolved from its own class, not from
+  // what an earlier layout resolved it to: a run kept for the next layout
+  // may stand among other neighbours then.
   void resolveNeutralRuns() {
     const THtTextRunBidi base = ownerRtl ? bdRTL : bdLTR;
     THtTextRunBidi c = base;
+    // What the current stretch of neutral runs resolved to; bdNeutral
+    // until its first run looks ahead.
+    THtTextRunBidi stretch = bdNeutral;
+    THtTextRunBidi next = base;  // the strong class that ends the stretch
+    // A line that goes on from the one before takes the class and the
+    // stretch that line ended in: a stretch over many lines is looked
+    // through once.
+    TBidiCarry& carry = bidiCarry();
+    if (carry.Flow == &F && carry.Next == FirstBox) {
+      c = carry.Before;
+      stretch = carry.Stretch;
+      next = carry.After;
+    }
     for (THtLineBlock* r = FirstBox; r; r = r->NextBlock()) {
       const THtTextRunBidi own = r->OwnBidi();
-      if (own == bdLTR || own == bdRTL) {
+      if (r->Has(trfLineBreak)) {
+        // A forced break ends the paragraph: the next starts afresh.
+        r->Bidi = base;
+        c = base;
+        stretch = bdNeutral;
+      } else if (own == bdLTR || own == bdRTL) {
         r->Bidi = c = own;
+        stretch = bdNeutral;
+      } else if (own == bdWeakLRT) {
+        r->Bidi = c;
+        stretch = bdNeutral;
       } else {
-        THtLineBlock* n = r->NextBlock();
-        const THtTextRunBidi next = n ? n->OwnBidi() : bdNeutral;
-        const bool follows = !n || next == bdNeutral || next == bdWeakLRT || next == c;
-        r->Bidi = follows ? c : base;
+        if (stretch == bdNeutral) {
+          next = nextStrongClass(r, c);
+          stretch = next == c ? c : base;
+        }
+        // An inline's edges go with what they hold: its start with the text
+        // after it, its end with the text before it, so that its box spans
+        // its own runs where a segment of the other direction reverses them.
+        if (r->Has(trfInlineStart)) r->Bidi = next;
+        else if (r->Has(trfInlineEnd)) r->Bidi = c;
+        else r->Bidi = stretch;
       }
       if (r == LastBox) break;
     }
+    carry = {&F, LastBox ? LastBox->NextBlock() : nullptr, c, stretch, next};
+  }
+
+  // The class that ends the stretch of neutral runs R stands in: the next
+  // strong run's, Before for a number (which joins the text before it), the
+  // owner's at the end of the paragraph, an inline's own direction where an
+  // inline of the other direction than the owner's ends (its content runs
+  // its own way up to its end).
+  THtTextRunBidi nextStrongClass(const THtLineBlock* R, THtTextRunBidi Before) const {
+    for (const THtLineBlock* n = R->NextBlock(); n; n = n->NextBlock()) {
+      if (n->Has(trfBlock) && !n->Has(trfOutofFlow)) break;
+      if (n->Has(trfInlineEnd) && n->E && ownerRTL(n->E) != ownerRtl) return ownerRtl ? bdLTR : bdRTL;
+      const THtTextRunBidi own = n->OwnBidi();
+      if (own == bdLTR || own == bdRTL) return own;
+      if (own == bdWeakLRT) return Before;
+      if (n->Has(trfLineBreak)) break;
+    }
+    return ownerRtl ? bdRTL : bdLTR;
   }
 
   // The line's first strong text run sets its direction.
