@@ -69,6 +69,7 @@ void TBlockSide::AddBand(float Top, float Bottom, float Edge, TStyledHTMLNode* E
 
 void TBlockSide::CopyShifted(const TBlockSide& Source, float DX, float DY) {
   Clear();
+  LastTop = std::max(0.0f, Source.LastTop - DY);
   for (const TBlockSideRec& r : Source.Bands) {
     const float e = r.Edge - DX, bottom = r.Bottom - DY;
     if (e > 0 && bottom > 0) Bands.push_back({std::max(0.0f, r.Top - DY), bottom, e, r.Element});

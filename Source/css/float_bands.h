@@ -26,7 +26,9 @@ struct TBlockSideRec {
 class TBlockSide {
  public:
   std::vector<TBlockSideRec> Bands;
-  float LastTop = 0;  // the largest Top added since the last Clear
+  // The largest Top added since the last Clear (or copied with the bands):
+  // no float placed later stands higher.
+  float LastTop = 0;
 
   // Records floats reaching Edge between Top and Bottom. Where the new band
   // overlaps an older one, the overlap keeps the larger edge.

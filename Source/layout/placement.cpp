@@ -143,7 +143,10 @@ void TElement::PlaceFloat(TFlow* Flow) {
   const bool clearLeft = s && (s->Clear & 1), clearRight = s && (s->Clear & 2);
   const bool left = Style()->Float() == fLeft;
   float li = 0, ri = 0;
-  float y = map->FindLinePosition(w, OuterRect.Top, h, this, li, ri, clearLeft, clearRight);
+  // A float stands no higher than one placed before it, of either side: one
+  // that went below a float of the other side holds the next down with it.
+  const float top = std::max({OuterRect.Top, map->Left->LastTop, map->Right->LastTop});
+  float y = map->FindLinePosition(w, top, h, this, li, ri, clearLeft, clearRight);
   // A float never slips beside or above a lower float of its side that it
   // would overlap; each round moves strictly down.
   for (int guard = 0; guard < 10000; ++guard) {
