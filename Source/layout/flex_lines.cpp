@@ -266,6 +266,12 @@ void syncRun(TElement* E) {
 
 bool heightDefinite(const TElement* E) { return E->SizeFlags & (sfHeightDefinite | sfHeightFixed); }
 
+// Whether E's style gives it a height other than auto.
+bool declaresHeight(const TElement* E) {
+  const TBaseElementStyle* s = BaseStyleOf(E);
+  return s && s->PropertySet.test(cspHeight) && !s->Height().GetAuto();
+}
+
 
 // One flex layout of a container's children, in the order of the flex
 // algorithm: read the container, take its items, then line by line
@@ -864,8 +870,9 @@ struct TFlexLayout {
       case aiNormal:
       case aiStretch:
         e->OffsetRects(0, Top - e->OuterRect.Top);
-        // A box with a height of its own keeps it.
-        if (!heightDefinite(e)) {
+        // A box with a height of its own keeps it, also a percentage of a
+        // height not known, which leaves it as tall as its content.
+        if (!heightDefinite(e) && !declaresHeight(e)) {
           // One already as tall as the band is laid out as it stands.
           if (Height != h) relaid = true;
           e->OuterRect.Bottom = e->OuterRect.Top + Height;
