@@ -17,6 +17,15 @@ bool inSet(TDisplayStyle d, std::initializer_list<TDisplayStyle> set) {
 
 bool isPercent(const TMeasure& m) { return m.FMUnit == muPercent; }
 
+// A percentage, or a calc() holding one: a share of the container's size.
+bool isShare(const TMeasure& m) {
+  if (isPercent(m)) return true;
+  if (m.Calc)
+    for (const TCSSToken& t : *m.Calc)
+      if (t.CType == ctPercentage) return true;
+  return false;
+}
+
 // Edge widths this close to 0 are stored as exactly 0.
 float zeroTolerant(float x) { return std::fabs(x) <= 0.0001f ? 0.0f : x; }
 
@@ -402,6 +411,12 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
     if (!isPercent(x)) SizeFlags |= fixedBits;
     else if (containerDefinite) SizeFlags |= definiteBit;
   };
+  // Heights: a calc() holding a percentage is a share of the container's
+  // height too, no height of its own while that height is not known.
+  auto heightFact = [&](const TMeasure& x, uint32_t fixedBits, uint32_t definiteBit, bool containerDefinite) {
+    if (!isShare(x)) SizeFlags |= fixedBits;
+    else if (containerDefinite) SizeFlags |= definiteBit;
+  };
   auto sameSet = [&](TCSSProperty ia, StringView a, TCSSProperty ib, StringView b) {
     return set(ia, a, m) && set(ib, b, m2) && m.FMUnit == m2.FMUnit && m.FValue == m2.FValue;
   };
@@ -468,9 +483,9 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
     else if (cH) SizeFlags |= sfVEdgesDefinite;
   } else if (blockish) {
     if (set(cspHeight, u"height", m))
-      fact(m, sfHeightFixed | sfHeightDefinite, sfHeightDefinite, cH);
+      heightFact(m, sfHeightFixed | sfHeightDefinite, sfHeightDefinite, cH);
     else if (sameSet(cspMinHeight, u"min-height", cspMaxHeight, u"max-height"))
-      fact(m, sfHeightFixed | sfHeightDefinite, sfHeightDefinite, cH);
+      heightFact(m, sfHeightFixed | sfHeightDefinite, sfHeightDefinite, cH);
     // A fixed box is placed in the viewport, and an absolute one with no
     // placed box above it in the first page-sized box, whose height is known
     // whatever the flags of the box the tree hangs it under say.
@@ -482,8 +497,10 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
     if ((cH || pos == epFixed || (pos == epAbsolute && inFirstBox())) && (pos == epAbsolute || pos == epFixed) &&
         set(cspTop, u"top", m) && set(cspBottom, u"bottom", m2))
       SizeFlags |= sfHeightDefinite;
-    if (set(cspMinHeight, u"min-height", m)) fact(m, sfMinHeightFixed | sfMinHeightDefinite, sfMinHeightDefinite, cH);
-    if (set(cspMaxHeight, u"max-height", m)) fact(m, sfMaxHeightFixed | sfMaxHeightDefinite, sfMaxHeightDefinite, cH);
+    if (set(cspMinHeight, u"min-height", m))
+      heightFact(m, sfMinHeightFixed | sfMinHeightDefinite, sfMinHeightDefinite, cH);
+    if (set(cspMaxHeight, u"max-height", m))
+      heightFact(m, sfMaxHeightFixed | sfMaxHeightDefinite, sfMaxHeightDefinite, cH);
     auto anyDeclared = [&] {
       return measureOf(cspMarginTop, u"margin-top", m) || measureOf(cspMarginBottom, u"margin-bottom", m) ||
              measureOf(cspPaddingTop, u"padding-top", m) || measureOf(cspPaddingBottom, u"padding-bottom", m);
