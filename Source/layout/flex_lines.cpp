@@ -520,7 +520,17 @@ struct TFlexLayout {
     // inside it (an image of width 100%) is a share of that width.
     if (column && !wraps && stretchesAcross(C) && (owner->SizeFlags & sfWidthDefinite) && !C->IsReplacedElement())
       C->SizeFlags |= sfWidthDefinite;
+    // An image of a percentage width in a single column takes its share of
+    // the container's width, settled by the time its items are laid out
+    // though the container shrinks to fit: its height follows from that
+    // width before the column places it.
+    float share = 0;
+    bool percentWidth = false;
+    const bool shareOfColumn = column && !wraps && C->IsReplacedElement() && !(owner->SizeFlags & sfWidthDefinite) &&
+                               owner->InnerWidth > 0 && SetWidthOf(C, share, &percentWidth) && percentWidth;
+    if (shareOfColumn) owner->SizeFlags |= sfWidthDefinite;
     bool fresh = measure(C);
+    if (shareOfColumn) owner->SizeFlags &= ~uint32_t(sfWidthDefinite);
     if (column && (wraps || !stretchesAcross(C)) && fitToContent(C)) fresh = true;
     if (doc) {
       doc->ContentWidth = savedWidth;
