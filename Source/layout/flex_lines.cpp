@@ -598,12 +598,21 @@ struct TFlexLayout {
   // True when the item's content was laid out again at that width.
   bool fitToContent(TElement* C) {
     if ((C->SizeFlags & sfWidthDefinite) || C->IsReplacedElement()) return false;
-    const float fit = std::min(C->MaxContentWidth(), std::max(C->MinContentWidth(), C->InnerWidth));
+    float fit = std::min(C->MaxContentWidth(), std::max(C->MinContentWidth(), C->InnerWidth));
+    // Within its max-width and then its min-width (the minimum wins), which
+    // hold the border box under border-box, as a stretched item's do.
+    const float box = borderBoxEdges(C, false);
+    fit = std::max(std::min(fit + box, C->MaxWidth()), C->MinWidth()) - box;
     if (!(std::fabs(fit - C->InnerWidth) > 0.01f)) return false;
     C->OuterRect.Right = C->OuterRect.Left + fit + C->InnerDeltaX() + C->OuterDeltaX();
     C->CalcRects();
     syncRun(C);
+    // The fitted width is settled: a percentage width inside (an image's
+    // 100%) is a share of it.
+    const uint32_t definite = C->SizeFlags & sfWidthDefinite;
+    C->SizeFlags |= sfWidthDefinite;
     contentAgain(C, true);
+    C->SizeFlags = (C->SizeFlags & ~uint32_t(sfWidthDefinite)) | definite;
     syncRun(C);
     return true;
   }
