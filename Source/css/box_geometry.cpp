@@ -230,7 +230,16 @@ float TStyledHTMLNode::MaxHeight() const {
 float TStyledHTMLNode::MinHeight() const {
   if (!FStyle || !FStyle->MayDeclare(cspMinHeight)) return 0.0f;
   TMeasure m;
-  return measureOf(cspMinHeight, u"min-height", m) && !m.GetAuto() ? float(m.ToIntPixels()) : 0.0f;
+  if (!measureOf(cspMinHeight, u"min-height", m) || m.GetAuto()) return 0.0f;
+  // A share of a height not known asks for nothing: a pane of min-height
+  // 30% in a shell that has only a min-height of its own is as tall as its
+  // content. Absolute and fixed boxes measure against their containing
+  // block, whose height is known.
+  const TElementPosition pos = FStyle->Position();
+  const bool outOfFlow = pos == epAbsolute || pos == epFixed;
+  const bool isRoot = !Container || Container == this;
+  if (!isRoot && !outOfFlow && isShare(m) && !(SizeFlags & sfMinHeightDefinite)) return 0.0f;
+  return float(m.ToIntPixels());
 }
 
 float TStyledHTMLNode::MinWidth() const {
