@@ -492,10 +492,15 @@ void TElement::TStylePass::detectChange() {
         // again; the rest may keep their layout.
         E.SetFlag(efNeedRecalc, true, true, true);
         Doc.NeedRecalc.RequestMarked();
-        if (Doc.FRelayoutRoots == 0 || (Doc.FRelayoutRoots == 1 && Doc.FRelayoutRoot == &E)) {
+        // A fresh element appended (and what it holds) is laid out with
+        // its block, as the append asks: it is no root of its own.
+        bool appended = false;
+        for (const THtNode* n = Doc.FAppended ? &E : nullptr; n && !appended; n = n->Parent())
+          appended = n == Doc.FAppended;
+        if (!appended && (Doc.FRelayoutRoots == 0 || (Doc.FRelayoutRoots == 1 && Doc.FRelayoutRoot == &E))) {
           Doc.FRelayoutRoot = &E;
           Doc.FRelayoutRoots = 1;
-        } else {
+        } else if (!appended) {
           Doc.FRelayoutRoots = 2;
         }
       }

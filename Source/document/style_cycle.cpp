@@ -27,6 +27,35 @@ struct TFlagScope {
 
 int effectiveDPI(int DPI) { return DPI > 0 ? DPI : 96; }
 
+// Before the layout of an append (D.FAppended, to be laid out alone): the
+// one block another edit marked is laid out in place, where it stands, as
+// if laid out before the append; true when it was. Only while the append
+// is the only change to any child list since the last layout, and it lies
+// neither inside that block nor around it.
+bool layOutInPlaceBesideAppend(THtDocument& D) {
+  if (D.FRelayoutRoots != 1 || !D.FRelayoutRoot || !D.FAppendListsKept || !D.EnableIncrementalLayout ||
+      !D.FLaidOut || D.Paged || D.OnLayoutPass || D.FLaidOutWidth != D.ClientWidth ||
+      D.FLaidOutHeight != D.ClientHeight || D.NeedRecalc.Full() || D.FFullRecalcRequest)
+    return false;
+  for (const THtNode* n = D.FAppendTo; n; n = n->Parent())
+    if (n == D.FRelayoutRoot) return false;
+  // No list changed but by the append: the lists as laid out are the
+  // lists of now, to the block laid out in place.
+  const uint64_t laidOutLists = D.FLaidOutChildLists;
+  std::lock_guard<std::recursive_mutex> guard(D.FLayoutLock);
+  ++D.FLayoutRuns;
+  D.FIncrementalLayout = true;
+  D.FIncrementalFailed = false;
+  D.FLaidOutChildLists = ChildListChangeStamp();
+  const bool done = D.LayoutInPlace();
+  D.FIncrementalLayout = false;
+  D.FLaidOutChildLists = laidOutLists;
+  if (!done) return false;
+  D.FRelayoutRoot = nullptr;
+  D.FRelayoutRoots = 0;
+  return true;
+}
+
 TRectF scaledViewPort(const TRect& R, int DPI) {
   const float k = 96.0f / float(effectiveDPI(DPI));
   TRectF f{float(R.Left), float(R.Top), float(R.Right), float(R.Bottom)};
@@ -68,12 +97,16 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
     // The block a fresh element was appended to is laid out again with
     // what contains it, the rest keeping their layout; or everything is.
     if (!FFullRecalcRequest && AppendLaysOutAlone()) {
-      for (TStyledHTMLNode* a = FAppendTo; a; a = a->StyledParent()) a->IncludeFlag(efNeedRecalc);
       // Only the fresh element asked for layout: its block's flow may go
       // on from where it ended rather than pass its other children again.
       bool inside = FRelayoutRoots == 0;
       if (FRelayoutRoots == 1)
         for (const THtNode* n = FRelayoutRoot; n && !inside; n = n->Parent()) inside = n == FAppended;
+      // One other block asked for layout (its text changed): it is laid
+      // out in place first, as a layout of its own, and the block's flow
+      // then goes on as after the append alone.
+      if (!inside) inside = layOutInPlaceBesideAppend(*this);
+      for (TStyledHTMLNode* a = FAppendTo; a; a = a->StyledParent()) a->IncludeFlag(efNeedRecalc);
       if (inside) {
         FAppendResume = FAppendTo;
         FAppendResumeChild = FAppended;

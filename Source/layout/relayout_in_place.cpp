@@ -275,6 +275,11 @@ bool plainContainer(const TElement* P) {
   return ps && ps->ColumnCount() <= 1;
 }
 
+// THtDocument::MoveLaterBoxes, adding to Carried the containers whose
+// reach the move carried over.
+bool moveLater(THtDocument& D, TElement* Q, int Line, const THtLineInfo& OldLine, bool OldAdds, const TRectF& OldRect,
+               float Delta, std::vector<TElement*>* Carried);
+
 // Laying one restyled block out again where it stands: whether it may be,
 // what its last layout left, the new layout on its old line, and the
 // comparison that keeps it or gives the block back to the usual pass.
@@ -318,7 +323,15 @@ struct TInPlace {
     remember();
     layOutAgain();
     restoreFlow();
-    if (!ok && shift) ok = D.MoveLaterBoxes(q, line, oldLine, oldMemo.ScrollContributed, oldMemo.ScrollRect, delta);
+    // The containers whose reach the move carried over, and whose flows'
+    // points to go on from after an append it carried (see TMoveLater).
+    std::vector<TElement*> carried;
+    if (!ok && shift)
+      ok = moveLater(D, q, line, oldLine, oldMemo.ScrollContributed, oldMemo.ScrollRect, delta, &carried);
+    else if (ok && flow->FResume && flow->FResume->Valid)
+      // Nothing moved; the same sums carry the container's point over, or
+      // find it no longer holds.
+      moveLater(D, q, line, oldLine, oldMemo.ScrollContributed, oldMemo.ScrollRect, 0, &carried);
     if (!ok) {
       giveBack();
       return false;
@@ -328,6 +341,7 @@ struct TInPlace {
       else a->ExcludeFlag(efNeedRecalc);
     }
     q->ForgetReachAround();
+    for (TElement* c : carried) c->LayoutMemo().ReachKnown = true;
     return true;
   }
 
@@ -577,12 +591,18 @@ struct TMoveLater {
     float Shift = 0;
     float FHeight = 0, Content = 0, Inner = 0;
     TRectF ContentRect, Added;
+    // The flow's content rectangle and height as its line pass left them
+    // before and after (Through: the margin collapsed through its end).
+    TRectF OldRaw, NewRaw;
+    float OldHeight = 0, Through = 0;
   };
   // How a level ends the climb.
   enum class TClimb { Fail, Done, Up };
 
   THtDocument& D;
   TElement* const Q;            // the block laid out in place
+  // The containers whose reach this move carried over (see carryReach).
+  std::vector<TElement*>* const Carried;
   std::vector<float> uncovered; // the new lowest content of each box listed as reaching below its content rectangle
   std::vector<TLevel> levels;   // the containers worked out so far, innermost first
 
@@ -597,15 +617,17 @@ struct TMoveLater {
   float shift;                   // how far the lines after b's move
   TRectF oldRaw, newRaw;         // f's content rectangle before p's edges, before and after
   float oldHeight = 0, newHeight = 0;  // f's height before and after
+  float through = 0;                   // the margin collapsing through f's end
 
   // The document's scroll extent.
   float newExtent = 0;
   TElement* lowest = nullptr;  // the box whose content sets it, if one does
 
   TMoveLater(THtDocument& AD, TElement* AQ, int Line, const THtLineInfo& OldLine, bool OldAdds, const TRectF& OldRect,
-             float Delta)
+             float Delta, std::vector<TElement*>* ACarried)
       : D(AD),
         Q(AQ),
+        Carried(ACarried),
         uncovered(AD.FUncoveredBoxes.size()),
         b(AQ),
         p(static_cast<TElement*>(AQ->Container)),
@@ -629,6 +651,10 @@ struct TMoveLater {
       v.NewLine = newLine;
       v.Shift = shift;
       v.FHeight = newHeight;
+      v.OldRaw = oldRaw;
+      v.NewRaw = newRaw;
+      v.OldHeight = oldHeight;
+      v.Through = through;
       if (p == &D) {
         if (!rootLevel(v)) return false;
         break;
@@ -655,7 +681,7 @@ struct TMoveLater {
   bool sumLevel() {
     f = p->SelfFlow.get();
     if (!f || (p != &D && !plainContainer(p))) return false;
-    const float through = std::max(0.0f, f->LastMarginThrough());
+    through = std::max(0.0f, f->LastMarginThrough());
     return sumFlow(*f, l, oldLine, b, oldAdds, oldAdded, 0, through, false, oldRaw, oldHeight) &&
            oldHeight == f->FHeight &&
            sumFlow(*f, l, newLine, b, newAdds, newAdded, shift, through, true, newRaw, newHeight);
@@ -821,6 +847,85 @@ struct TMoveLater {
     return true;
   }
 
+  // --- What a pass after an append reads -------------------------------------------------
+
+  // What the last line pass over the level's flow left for a pass going
+  // on after an append (TFlow::TResumePoint), carried over the move: the
+  // last line, the pen and the content's extent move with the lines. Only
+  // while that line lies below the moved one and the point holds what the
+  // flow's sums found before the move; else the next append passes the
+  // flow's lines again. The point then counts as left by this layout run.
+  void carryResumePoint(const TLevel& V) const {
+    TFlow& fl = *V.F;
+    if (!fl.FResume || !fl.FResume->Valid) return;
+    TFlow::TResumePoint& r = *fl.FResume;
+    r.Valid = false;
+    if (r.Run + 1 != D.FLayoutRuns || r.End.Line != fl.Line || V.L >= r.End.Line ||
+        !sameRect(r.End.ContentRect, V.OldRaw) || r.End.Height != V.OldHeight + V.Through)
+      return;
+    r.End.ContentRect = V.NewRaw;
+    r.End.Height = V.FHeight + V.Through;
+    r.End.Entry.Y += V.Shift;
+    r.End.CurY += V.Shift;
+    r.Run = D.FLayoutRuns;
+    r.Valid = true;
+  }
+
+  // The reach of the level's container (TLayoutMemo::Reach: what the
+  // boxes its layout placed add to the scroll area, which a pass going on
+  // after an append adds again) carried over the move, once the lines
+  // moved. With every box's extent held by the root's children, each
+  // child block's part is the rectangle it adds to the container's content
+  // rectangle, as the memos now hold it. The boxes that reached furthest
+  // right and down stay the ones that did while the child holding each is
+  // not the one laid out again and still reaches furthest, beyond the
+  // children before it. False, leaving the reach to be found again,
+  // otherwise.
+  bool carryReach(const TLevel& V) const {
+    TElement& P = *V.P;
+    const TElement::TLayoutMemo& m = P.LayoutMemoRead();
+    const TElement::TScrollReach& r = m.Reach;
+    if (!m.Valid || !m.ReachKnown || r.Listed || !r.RightBy || !r.BottomBy || D.FExtentUncovered ||
+        !D.FUncoveredBoxes.empty() || !P.SelfFlow)
+      return false;
+    auto childHolding = [&P](TElement* X) -> TElement* {
+      for (THtNode* n = X; n; n = n->Parent())
+        if (n->Parent() == &P) return AsElement(n);
+      return nullptr;
+    };
+    TElement* right = childHolding(r.RightBy);
+    TElement* low = childHolding(r.BottomBy);
+    if (!right || !low || right == V.B || low == V.B) return false;
+    const TElement::TLayoutMemo& rm = right->LayoutMemoRead();
+    const TElement::TLayoutMemo& lm = low->LayoutMemoRead();
+    if (!rm.ScrollContributed || !lm.ScrollContributed) return false;
+    const TFlow& fl = *P.SelfFlow;
+    bool beforeRight = true, beforeLow = true;
+    int lowLine = -1;
+    for (int i = 0; i <= fl.Line; ++i) {
+      const THtLineInfo& l = fl.FLines[size_t(i)];
+      const THtLineBlock* run = l.FirstBox;
+      if (!l.IsBlock || !run || !run->Has(trfBlock) || run->Has(trfOutofFlow) || !run->E || run->E->Parent() != &P)
+        return false;
+      const TElement* e = run->E;
+      const TElement::TLayoutMemo& em = e->LayoutMemoRead();
+      if (!em.ScrollContributed) return false;
+      if (e == right) beforeRight = false;
+      else if (beforeRight ? em.ScrollRect.Right >= rm.ScrollRect.Right : em.ScrollRect.Right > rm.ScrollRect.Right)
+        return false;
+      if (e == low) beforeLow = false, lowLine = i;
+      else if (beforeLow ? em.ScrollRect.Bottom >= lm.ScrollRect.Bottom : em.ScrollRect.Bottom > lm.ScrollRect.Bottom)
+        return false;
+    }
+    if (beforeRight || beforeLow) return false;
+    // The child's part gave the reach before the move: then it gives it now.
+    const float dy = lowLine > V.L ? V.Shift : 0.0f;
+    const float bottom = lm.ScrollRect.Bottom + low->RealTop() - D.TopDelta();
+    if (rm.ScrollRect.Right + right->RealLeft() - D.LeftDelta() != r.Right || bottom - dy != r.Bottom) return false;
+    P.LayoutMemo().Reach.Bottom = bottom;
+    return true;
+  }
+
   // --- Taking the new state -----------------------------------------------------------------
 
   // False once the root took its state (the last level).
@@ -847,6 +952,8 @@ struct TMoveLater {
       D.SettleDocumentSize();
       return false;
     }
+    carryResumePoint(v);
+    if (Carried && carryReach(v)) Carried->push_back(v.P);
     TElement& pe = *v.P;
     pe.ContentHeight = v.Content;
     pe.InnerHeight = v.Inner;
@@ -879,6 +986,13 @@ struct TMoveLater {
   }
 };
 
+bool moveLater(THtDocument& D, TElement* Q, int Line, const THtLineInfo& OldLine, bool OldAdds, const TRectF& OldRect,
+               float Delta, std::vector<TElement*>* Carried) {
+  if (D.FExtentUncovered || !D.SelfFlow) return false;
+  TMoveLater pass(D, Q, Line, OldLine, OldAdds, OldRect, Delta, Carried);
+  return pass.Run();
+}
+
 }  // namespace
 
 bool THtDocument::LayoutInPlace() {
@@ -891,9 +1005,7 @@ bool THtDocument::LayoutInPlace() {
 
 bool THtDocument::MoveLaterBoxes(TElement* Q, int Line, const THtLineInfo& OldLine, bool OldAdds,
                                  const TRectF& OldRect, float Delta) {
-  if (FExtentUncovered || !SelfFlow) return false;
-  TMoveLater pass(*this, Q, Line, OldLine, OldAdds, OldRect, Delta);
-  return pass.Run();
+  return moveLater(*this, Q, Line, OldLine, OldAdds, OldRect, Delta, nullptr);
 }
 
 }  // namespace ht

@@ -1367,9 +1367,12 @@ void applyPageEdit(THtDocument& Doc, TPageEdit Edit, int Step) {
     }
     case TPageEdit::peInnerText:
     case TPageEdit::peTextContent: {
+      // Longer and shorter by turns, so that each edit changes the text.
       auto* p = AsElement(body->GetNode(body->Count() / 2));
-      if (Edit == TPageEdit::peInnerText) p->SetInnerText(text);
-      else AsElement(p->GetNode(0))->SetContent(text);
+      auto* t = static_cast<TTextElement*>(AsElement(p->GetNode(0)));
+      const String other = t->Content() == kLongText ? String(u"aa bb") : String(kLongText);
+      if (Edit == TPageEdit::peInnerText) p->SetInnerText(other);
+      else t->SetContent(other);
       break;
     }
   }
@@ -1379,25 +1382,23 @@ void applyPageEdit(THtDocument& Doc, TPageEdit Edit, int Step) {
 
 // Appends and text changes, in any order, lay out only what they touched:
 // the boxes built, the content laid out and the lines laid out are the
-// same on a page of 100 paragraphs and on one of 400, and every layout
+// same on a page of 100 paragraphs and on one of 1,000, and every layout
 // leaves what a full layout leaves. (Each document runs its sequence on
 // its own: a child list changed in another document counts as a change
 // here, which the in-place layout of a text change then does not trust.)
 TEST_F(IncrementalLayoutTest, EditsLayOutOnlyWhatTheyTouched) {
   using E = TPageEdit;
-  // Each row: the steps, and whether an append follows a text change
-  // (then the body's lines are passed once more: the point an append goes
-  // on from is not carried through a text change laid out in place, though
-  // every box keeps its layout).
-  const struct {
-    std::vector<TPageStep> Steps;
-    bool AppendAfterText;
-  } sequences[] = {
-      {{{E::peAppend, true}, {E::peAppend, true}, {E::peAppend, true}, {E::peAppend, true}}, false},
-      {{{E::peInnerText, true}, {E::peInnerText, true}, {E::peTextContent, true}, {E::peTextContent, true}}, false},
-      {{{E::peInnerText, true}, {E::peAppend, true}, {E::peAppend, true}, {E::peInnerText, true}}, true},
-      {{{E::peTextContent, false}, {E::peAppend, true}, {E::peInnerText, false}, {E::peAppend, true}}, true},
-      {{{E::peAppend, false}, {E::peInnerText, true}, {E::peAppend, true}}, true},
+  const std::vector<TPageStep> sequences[] = {
+      {{E::peAppend, true}, {E::peAppend, true}, {E::peAppend, true}, {E::peAppend, true}},
+      {{E::peInnerText, true}, {E::peInnerText, true}, {E::peTextContent, true}, {E::peTextContent, true}},
+      // An append after a text change laid out in place goes on from the
+      // body's last line, which the change moved.
+      {{E::peInnerText, true}, {E::peAppend, true}, {E::peAppend, true}, {E::peInnerText, true}},
+      {{E::peTextContent, true}, {E::peAppend, true}, {E::peInnerText, true}, {E::peAppend, true}},
+      {{E::peAppend, true}, {E::peInnerText, true}, {E::peAppend, true}, {E::peTextContent, true}},
+      // Two edits laid out together.
+      {{E::peTextContent, false}, {E::peAppend, true}, {E::peInnerText, false}, {E::peAppend, true}},
+      {{E::peAppend, false}, {E::peInnerText, true}, {E::peAppend, true}},
   };
   // A word wider than the page first: the paragraph edited never holds
   // the flow's widest line, which when it shrank would be sought again.
@@ -1424,21 +1425,20 @@ TEST_F(IncrementalLayoutTest, EditsLayOutOnlyWhatTheyTouched) {
   };
   for (size_t s = 0; s < std::size(sequences); ++s) {
     std::vector<uint64_t> work[2];
-    for (const int paragraphs : {100, 400}) {
+    for (const int paragraphs : {100, 1000}) {
       SCOPED_TRACE(::testing::Message() << "sequence " << s << ", " << paragraphs << " paragraphs");
       const String html = page(paragraphs);
       Load(html.c_str());
       std::vector<std::string> got, want;
-      work[paragraphs == 100 ? 0 : 1] = run(*Doc, sequences[s].Steps, got);
-      run(*Full, sequences[s].Steps, want);
+      work[paragraphs == 100 ? 0 : 1] = run(*Doc, sequences[s], got);
+      run(*Full, sequences[s], want);
       ASSERT_EQ(got.size(), want.size());
       for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "layout " << i;
     }
     SCOPED_TRACE(::testing::Message() << "sequence " << s);
     EXPECT_EQ(work[0][0], work[1][0]) << "boxes built";
     EXPECT_EQ(work[0][1], work[1][1]) << "content layouts";
-    if (sequences[s].AppendAfterText) EXPECT_LE(work[1][2], work[0][2] + 300) << "lines laid out";
-    else EXPECT_EQ(work[0][2], work[1][2]) << "lines laid out";
+    EXPECT_EQ(work[0][2], work[1][2]) << "lines laid out";
   }
 }
 
