@@ -15,6 +15,7 @@
 #include "document/document.h"
 #include "layout/box_dump.h"
 #include "layout/layout_internal.h"
+#include "layout/text_element.h"
 #include "support/ahem_canvas.h"
 #include "support/layout_pages.h"
 
@@ -114,16 +115,23 @@ TEST(TableCellsAtOtherWidths, ColumnsKeptKeepTheCellsLines) {
   EXPECT_EQ(LayoutDump(doc), freshDump(Utf8ToString(html + "</table></body>"), 600));
 }
 
-// One cell's text set again and again in an N x 4 table, a layout after
-// each, within its column's width: the content laid out and the lines laid
-// out are the same at 50 rows and at 200 (the other cells take back their
-// lines), and the table lays out as a fresh parse of its markup. (Box
-// building still passes every row.)
+// One cell's text changed again and again in an N x 4 table, a layout
+// after each, within its column's width, by turns through the cell
+// (SetInnerText) and through its text, and after a paragraph's text above
+// the table changed: the content laid out and the lines laid out for the
+// cell's edits are the same at 100 rows, 1,000 and 4,000 (the other cells
+// take back their lines), and the table lays out as a fresh parse of its
+// markup. (Box building still passes every row: the boxes built grow no
+// faster than the rows.)
 TEST(TableCellsAtOtherWidths, OneCellsTextChangedLaysOutThatCell) {
-  uint64_t work[2][3] = {};
-  for (const int rows : {50, 200}) {
+  enum TStep { tsCell, tsCellText, tsParagraph };
+  const TStep steps[] = {tsCell, tsCellText, tsParagraph, tsCell, tsCellText, tsParagraph, tsCellText, tsCell};
+  const int sizes[] = {100, 1000, 4000};
+  uint64_t work[3][3] = {};
+  for (int k = 0; k < 3; ++k) {
+    const int rows = sizes[k];
     SCOPED_TRACE(rows);
-    String html = u"<body><table>";
+    String html = u"<body><p id=p>aa bb</p><table>";
     for (int r = 0; r < rows; ++r)
       html += String(u"<tr><td>row</td><td") + (r == rows / 2 ? u" id=x" : u"") +
               u">cell one</td><td>two two</td><td>three</td></tr>";
@@ -132,23 +140,37 @@ TEST(TableCellsAtOtherWidths, OneCellsTextChangedLaysOutThatCell) {
     doc.Parse(html);
     doc.CalcSize(800, 600);
     TElement* cell = byIdIn(doc, u"x");
-    ASSERT_TRUE(cell);
+    TElement* para = byIdIn(doc, u"p");
+    ASSERT_TRUE(cell && para);
     cell->SetInnerText(u"cell 1");
     doc.CalcSize(800, 600);
-    const uint64_t boxes = BoxesBuiltCount(), layouts = ContentLayoutCount(), lines = LinesLaidOutCount();
-    for (int i = 0; i < 4; ++i) {
-      cell->SetInnerText(i % 2 ? u"cell 1" : u"ce ll");
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      // Each edit changes the text (the same text again is no edit).
+      auto* cellText = static_cast<TTextElement*>(AsElement(cell->GetNode(0)));
+      const char16_t* text = cellText->Content() == u"ce ll" ? u"cell 1" : u"ce ll";
+      const uint64_t boxes = BoxesBuiltCount(), layouts = ContentLayoutCount(), lines = LinesLaidOutCount();
+      switch (steps[i]) {
+        case tsCell: cell->SetInnerText(text); break;
+        case tsCellText: cellText->SetContent(text); break;
+        case tsParagraph: para->SetInnerText(i % 2 ? u"aa bb" : u"aa bb cc"); break;
+      }
       doc.CalcSize(800, 600);
+      // Only the cell's edits count: an edit outside the table passes the
+      // table's rows again (a table never keeps its layout whole).
+      if (steps[i] == tsCell || steps[i] == tsCellText) {
+        work[k][0] += ContentLayoutCount() - layouts;
+        work[k][1] += LinesLaidOutCount() - lines;
+        work[k][2] += BoxesBuiltCount() - boxes;
+      }
     }
-    const int k = rows == 50 ? 0 : 1;
-    work[k][0] = BoxesBuiltCount() - boxes;
-    work[k][1] = ContentLayoutCount() - layouts;
-    work[k][2] = LinesLaidOutCount() - lines;
     EXPECT_EQ(LayoutDump(doc), freshDump(doc.GetOuterHTML(), 800));
   }
-  EXPECT_LE(work[1][0], 4 * work[0][0]) << "boxes built";
-  EXPECT_EQ(work[0][1], work[1][1]) << "content layouts";
-  EXPECT_EQ(work[0][2], work[1][2]) << "lines laid out";
+  for (int k = 1; k < 3; ++k) {
+    SCOPED_TRACE(sizes[k]);
+    EXPECT_EQ(work[0][0], work[k][0]) << "content layouts";
+    EXPECT_EQ(work[0][1], work[k][1]) << "lines laid out";
+    EXPECT_LE(work[k][2], uint64_t(sizes[k] / sizes[0]) * work[0][2]) << "boxes built";
+  }
 }
 
 TEST(TableCellsAtOtherWidths, EditsBetweenLayoutsShow) {
