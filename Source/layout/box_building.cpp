@@ -203,7 +203,7 @@ THtLineBlock* SetUpBlockRun(TElement& E, TDisplayStyle D, TVAlign VAlign) {
   run->LogicalHeight = E.CalcHeight();
   run->VAlign = VAlign;
   if (IsFloated(&E) && (E.Style()->Float() == fLeft || E.Style()->Float() == fRight))
-    run->LogicalWidth = std::max(run->LogicalWidth, E.MinContentWidth() + E.InnerDeltaX() + E.OuterDeltaX());
+    run->LogicalWidth = std::max(run->LogicalWidth, NarrowestContribution(&E) + E.InnerDeltaX() + E.OuterDeltaX());
   const bool inlineLevel = IsInlineLevelDisplay(D);
   if (E.SizeFlags & kHeightFixed) {
     run->LogicalHeight = inlineLevel ? E.InnerHeight + E.InnerDeltaY() + E.BorderTop + E.BorderBottom
@@ -338,7 +338,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
     auto* bc = dynamic_cast<TElement*>(BlockContainer());
     if (bc && bc != this && bc->SelfFlow) {
       TFlow* f = bc->SelfFlow.get();
-      f->MinWidth = std::max(f->MinWidth, MinContentWidth() + hd);
+      f->MinWidth = std::max(f->MinWidth, NarrowestContribution(this) + hd);
       if (SizeFlags & kWidthFixed) f->MinWidth = std::max(f->MinWidth, InnerWidth + hd);
     }
   }

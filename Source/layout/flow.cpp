@@ -342,7 +342,7 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     // A float counts at its widest, whatever width its last layout gave
     // it: its run's width may be that of its narrowest content.
     if (floated) {
-      M = std::max(B->LogicalWidth, e->MaxContentWidth() + horizontalDeltas(e));
+      M = std::max(B->LogicalWidth, WidestContribution(e) + horizontalDeltas(e));
       FFloatWidth += M;
     }
   }

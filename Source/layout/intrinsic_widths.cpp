@@ -61,6 +61,14 @@ float NarrowestContribution(const TElement* E) {
   return ContentMaxWidthOf(E, limit) ? std::min(w, limit) : w;
 }
 
+float WidestContribution(const TElement* E) {
+  const float w = E->MaxContentWidth();
+  const TDisplayStyle d = DisplayOf(E);
+  if (d == dsTable || d == dsInlineTable) return w;
+  float limit = 0;
+  return ContentMaxWidthOf(E, limit) ? std::min(w, limit) : w;
+}
+
 bool TElement::IsFlexItem() const {
   if (IsText() || !Style() || Style()->Display() == dsNone) return false;
   // The root is its own container: a flex root is a container, no item.

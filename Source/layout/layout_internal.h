@@ -150,6 +150,9 @@ bool ContentMaxWidthOf(const TElement* E, float& Px);
 // max-width lets it be (its content then overflows it). A table is never
 // narrower than its columns.
 float NarrowestContribution(const TElement* E);
+// The widest a box asks its container to be, less its margins, padding and
+// border: its max-content width within a fixed max-width.
+float WidestContribution(const TElement* E);
 // Where the content box of the block an out-of-flow box was laid out in
 // stands in the document: its run's place is counted from there.
 TPointF StaticOrigin(const TElement* E);
