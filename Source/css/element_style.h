@@ -172,6 +172,9 @@ class TBaseElementStyle : public TMeasureContext {
   // A table or row display laid out as a block (by no table element): the
   // box still starts a formatting context of its own, as a table does.
   bool TableAsBlock = false;
+  // An inline-level display made a block because the box floats or is
+  // absolute: its static place is on a line, where an inline box stands.
+  bool BlockifiedInline = false;
   THtFontStyles CalculatedTextStyle;
   TWhiteSpace WhiteSpace = wsNormal;
   TCSSWordBreak CalculatedWordBreak = wbNormal;

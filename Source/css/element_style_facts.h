@@ -60,6 +60,9 @@ class IElementStyleFacts {
   // A box laid out as a block for a display that starts a formatting
   // context of its own (a table's, taken by no table element).
   virtual bool TableAsBlock() const { return false; }
+  // A box made a block because it floats or is absolute, though its own
+  // display was inline-level.
+  virtual bool BlockifiedInline() const { return false; }
   virtual TCSSDirection CalculatedDirection() const = 0;
   virtual bool HasTransform() const = 0;
   virtual TLineStyle BorderStyle(int Side) const = 0;

@@ -74,6 +74,7 @@ class TElementStyleFacts : public IElementStyleFacts {
   TElementOverflow OverflowX() const override { return FStyle->OverflowX(); }
   TElementOverflow OverflowY() const override { return FStyle->OverflowY(); }
   bool TableAsBlock() const override { return FStyle->TableAsBlock; }
+  bool BlockifiedInline() const override { return FStyle->BlockifiedInline; }
   TCSSDirection CalculatedDirection() const override { return FStyle->CalculatedDirection; }
   bool HasTransform() const override { return FStyle->HasTransform(); }
   TLineStyle BorderStyle(int Side) const override { return FStyle->GetBorderStyle(Side); }

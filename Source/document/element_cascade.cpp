@@ -592,8 +592,10 @@ void TElement::PrepareStacking() {
     ExcludeFlag(efStackingContext);
   }
   const TFloat fl = st->Float();
+  st->BlockifiedInline = false;
   if (fl != fNone || pos == epAbsolute || pos == epFixed) {
     const TDisplayStyle d = st->Display();
+    st->BlockifiedInline = d == dsInlineFlex || d == dsInline || d == dsInlineBlock || d == dsInlineTable;
     if (d == dsInlineFlex)
       st->SetDisplay(dsFlex);
     else if (d == dsInline || d == dsInlineBlock || d == dsInlineTable)

@@ -115,6 +115,8 @@ float StaticLeftInContainingBlock(const TElement* E) {
   return std::isfinite(x) && x > 0 ? x : 0;
 }
 
+const TElement* StaticBlockOf(const TElement* E) { return blockAncestor(E); }
+
 TPointF StaticOrigin(const TElement* E) {
   const TElement* a = blockAncestor(E);
   if (!a) return {0, 0};

@@ -156,6 +156,9 @@ float WidestContribution(const TElement* E);
 // Where the content box of the block an out-of-flow box was laid out in
 // stands in the document: its run's place is counted from there.
 TPointF StaticOrigin(const TElement* E);
+// The block an out-of-flow box was laid out in: its nearest ancestor that
+// holds lines or blocks.
+const TElement* StaticBlockOf(const TElement* E);
 
 // The size of an absolute or fixed box's containing block: the padding box
 // of its absolute container (the viewport, less the root's margins, for the

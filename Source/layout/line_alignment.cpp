@@ -1029,13 +1029,12 @@ struct TLineFinisher {
     return s && s->Display() == dsListItem && s->ListStylePosition() == lspInside && s->ListStyleType() != lstNone;
   }
 
-  // Whether E was block-level as its rules declare it, before being taken
-  // out of the flow made every absolute box a block.
+  // Whether E was block-level before being taken out of the flow made
+  // every absolute box a block.
   static bool declaredBlockLevel(const TElement* E) {
-    auto* facts = E->Style() ? E->Style()->AsElementStyleFacts() : nullptr;
-    PCSSValue v = facts ? facts->Style().FindOwnProp(cspDisplay) : nullptr;
-    if (!v || v->Inherit || v->Tokens.empty() || !v->Tokens.front().Compiled) return false;
-    switch (TDisplayStyle(v->Tokens.front().Color)) {
+    const auto* s = E->Style();
+    if (!s || s->BlockifiedInline()) return false;
+    switch (s->Display()) {
       case dsBlock:
       case dsListItem:
       case dsFlex:
@@ -1087,7 +1086,7 @@ struct TLineFinisher {
         // block's box runs under the floats beside it, and neither the
         // first line's indent nor the line's alignment moves it.
         if (blockLevel) r->SetX(ownerRtl ? LineSpace - e->CalcWidth() : 0);
-        else if (e->IsBlock()) r->SetX(float(L->LeftOffset));
+        else if (e->IsBlock()) r->SetX(ownerRtl ? LineSpace - float(L->RightOffset) - e->CalcWidth() : float(L->LeftOffset));
         moveByAncestors(r);
         layOutMovedAbsolute(r, laidOutAt);
       } else {

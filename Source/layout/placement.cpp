@@ -324,6 +324,15 @@ void TElement::PlaceAbsoluteBox() {
     // A fixed box counts from the view, its run from the block that holds
     // it: that block's place in the document comes in between.
     left = run->X() + (pos == epFixed ? StaticOrigin(this).X : 0.0f);
+    // Right to left, a box that was block-level before it was taken out of
+    // the flow stands against the right edge of the block it was met in,
+    // and so does an inline one met where no line was (before a block):
+    // there the line would have started.
+    const TElement* a = StaticBlockOf(this);
+    const bool blockLevel = !Style()->BlockifiedInline() &&
+                            (display == dsBlock || display == dsListItem || display == dsFlex || display == dsTable);
+    if (a && a->Style() && a->Style()->CalculatedDirection() == cdRTL && (blockLevel || run->X() <= 0))
+      left = a->InnerWidth - ow + (pos == epFixed ? StaticOrigin(this).X : 0.0f);
   }
   if (PagedInsetTop(*this, oh, v, false)) {
     top = v;
