@@ -69,6 +69,15 @@ bool isKeyword(const TCSSToken& t, StringView prefix, const TEnumTypeInfo* info)
   return t.CType == ctIdent && TryGetEnumValue(prefix, t.Name, info, v);
 }
 
+// The keywords that name a font size.
+bool isFontSizeKeyword(const TCSSToken& t) {
+  static constexpr const char16_t* keywords[] = {u"xx-small", u"x-small", u"small",   u"medium", u"large",
+                                                 u"x-large",  u"xx-large", u"smaller", u"larger"};
+  for (const char16_t* k : keywords)
+    if (isIdent(t, k)) return true;
+  return false;
+}
+
 TCSSToken identToken(StringView text) {
   TCSSToken t;
   t.CType = ctIdent;
@@ -252,6 +261,16 @@ class TCompiler {
           weight = true;
         } else if (size) {
           family = i;
+        } else if (x.CType == ctIdent && isFontSizeKeyword(x)) {
+          // "font: small/1.4 Verdana" sizes the text as "font: 13px" does;
+          // taken for a family, the size would be lost.
+          add(u"font-size", x);
+          size = true;
+          if (i + 2 < t.size() && isSlash(t[i + 1])) {
+            const size_t lineEnd = partEnd(t, i + 2);
+            addRange(u"line-height", i + 2, lineEnd);
+            i = lineEnd - 1;
+          }
         } else if (tentative == SIZE_MAX) {
           tentative = i;  // words before the size (variants) unless no size follows
         }

@@ -45,6 +45,10 @@ TEST_F(CSSSection, ShorthandsExpandToLonghands) {
        u"font-size:12px; font-family:\"Open Sans\", Arial, sans-serif; font-style:normal; font-weight:normal;"},
       {u"font:small-caps 600 1em serif",
        u"font-weight:600; font-size:1em; font-family:serif; font-style:normal;"},
+      // A size keyword is the size, not the first word of the family.
+      {u"font:small/1.4 Verdana, sans-serif",
+       u"font-size:small; line-height:1.4; font-family:Verdana, sans-serif; font-style:normal; font-weight:normal;"},
+      {u"font:bold x-large serif", u"font-weight:bold; font-size:x-large; font-family:serif; font-style:normal;"},
       {u"outline:2px solid red", u"outline-width:2px; outline-style:solid; outline-color:red;"},
       {u"outline:none", u"outline-style:none;"},
       {u"outline:thick solid", u"outline-width:thick; outline-style:solid;"},
