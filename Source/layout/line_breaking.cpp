@@ -1161,7 +1161,7 @@ struct TLineBreaker {
     bc->ContentHeight = std::max(bc->ContentHeight, f->OuterRect.Bottom + dy);
     if (bc->SelfFlow)
       bc->SelfFlow->MinWidth =
-          std::max(bc->SelfFlow->MinWidth, std::ceil(f->MinContentWidth() + f->InnerDeltaX() + f->OuterDeltaX()));
+          std::max(bc->SelfFlow->MinWidth, std::ceil(NarrowestContribution(f) + f->InnerDeltaX() + f->OuterDeltaX()));
   }
 
   // The break rules of runs: what a text element's white-space allows.
