@@ -223,8 +223,14 @@ float TStyledHTMLNode::MaxWidth() const {
 float TStyledHTMLNode::MaxHeight() const {
   if (!FStyle || !FStyle->MayDeclare(cspMaxHeight)) return NoSizeLimit;
   TMeasure m;
-  if (measureOf(cspMaxHeight, u"max-height", m) && !m.GetAuto()) return float(m.ToIntPixels());
-  return NoSizeLimit;
+  if (!measureOf(cspMaxHeight, u"max-height", m) || m.GetAuto()) return NoSizeLimit;
+  // A share of a height not known limits nothing, as for min-height: a box
+  // of max-height 50% in a block as tall as its content keeps its height.
+  const TElementPosition pos = FStyle->Position();
+  const bool outOfFlow = pos == epAbsolute || pos == epFixed;
+  const bool isRoot = !Container || Container == this;
+  if (!isRoot && !outOfFlow && isShare(m) && !(SizeFlags & sfMaxHeightDefinite)) return NoSizeLimit;
+  return float(m.ToIntPixels());
 }
 
 float TStyledHTMLNode::MinHeight() const {
