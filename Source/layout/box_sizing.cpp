@@ -90,7 +90,10 @@ bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWi
   if (widthSet && (containerDefinite || !percent)) {
     w = styleWidth - float(VScrollBarWidth());
     definite = true;
-  } else if (outOfFlow && containerDefinite && SetInsetOf(this, 3, left, base) && SetInsetOf(this, 1, right, base)) {
+  } else if (outOfFlow && containerDefinite && !IsReplacedElement() && SetInsetOf(this, 3, left, base) &&
+             SetInsetOf(this, 1, right, base)) {
+    // An image keeps its own size between two insets; its auto margins
+    // take the room left (an image centred by inset: 0 and margin: auto).
     w = available - left - right - float(VScrollBarWidth());
     definite = true;
   } else if (d == dsTable && containerDefinite) {
@@ -183,7 +186,7 @@ bool TElement::ResolveHeight() {
       ((Container->SizeFlags & sfHeightDefinite) || outOfFlow || !percent)) {
     h = styleHeight;
     definite = true;
-  } else if (outOfFlow && SetInsetOf(this, 0, top, base) && SetInsetOf(this, 2, bottom, base)) {
+  } else if (outOfFlow && !IsReplacedElement() && SetInsetOf(this, 0, top, base) && SetInsetOf(this, 2, bottom, base)) {
     h = cbh - top - bottom;
     definite = true;
   } else if (Document && Document->BodyElement == this && StyledParent()) {
