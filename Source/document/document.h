@@ -542,7 +542,8 @@ class THtDocument : public TElement {
   // E ends on this page).
   void SetSliced(const TElement* E, float Shown, float Height);
   void NoteEmptyRests();
-  void DropContinuedTopEdges();
+  // AfterForcedBreak: the page before ended at a forced break.
+  void DropContinuedTopEdges(bool AfterForcedBreak);
   void RestoreTopEdges();
   // Moves Run to just before Before in F's chain (the chain's end when
   // Before is null).

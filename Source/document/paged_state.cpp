@@ -5,10 +5,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 
 #include "document/computed_style.h"
 #include "document/document.h"
 #include "layout/flow.h"
+#include "layout/layout_style.h"
+#include "layout/line_blocks.h"
 #include "platform/rtl/numeric.h"
 
 namespace ht {
@@ -193,7 +196,28 @@ void THtDocument::NoteEmptyRests() {
   }
 }
 
-void THtDocument::DropContinuedTopEdges() {
+namespace {
+
+// The first run of Flow from where the page resumes it that takes room in
+// its flow: floats, absolute boxes and blanks stand beside what begins the
+// page. Null when the flow was printed to its end.
+THtLineBlock* firstRunOnPage(TFlow& Flow) {
+  THtLineBlock* r = Flow.FirstNonPrintedBlock;
+  while (r && (!r->E || r->Hidden() || r->Has(trfOutofFlow) || (r->IsText() && r->Has(trfBlank))))
+    r = r->NextBlock();
+  return r;
+}
+
+}  // namespace
+
+// A page that begins where the page before ran out of room begins with no
+// margin: the top margins of the boxes starting at its top, and of their
+// first children whose margins join theirs, are left out there, as paper
+// cuts a margin at a break no one asked for. After a forced break they are
+// kept: the author asked for the new page and spaced what starts it.
+// Without this, every page after the first began lower by the top margin
+// of whatever paragraph or heading began it.
+void THtDocument::DropContinuedTopEdges(bool AfterForcedBreak) {
   if (!FPaging) return;
   std::vector<TElement*> continuing = std::move(FPaging->Continuing);
   FPaging->Continuing.clear();
@@ -203,6 +227,30 @@ void THtDocument::DropContinuedTopEdges() {
   // prints nothing) took for going on starts there with all its edges.
   if (Page <= 0) return;
   for (TElement* e : continuing) e->DropTopEdgesOnLaterPage();
+  if (!AfterForcedBreak) {
+    const std::unordered_set<const TElement*> goesOn(continuing.begin(), continuing.end());
+    TFlow* f = SelfFlow.get();
+    for (int depth = 0; f && depth < 256; ++depth) {
+      const THtLineBlock* r = firstRunOnPage(*f);
+      if (!r || r->IsText() || !r->Has(trfBlock)) break;
+      TElement* e = r->E;
+      const TDisplayStyle d = DisplayOf(e);
+      // Into a box going on from the page before: what its flow resumes
+      // with begins the page.
+      if (goesOn.count(e)) {
+        f = d == dsBlock || d == dsListItem ? e->SelfFlow.get() : nullptr;
+        continue;
+      }
+      if (e->MarginTop != 0) {
+        FPaging->DroppedTopEdges.push_back({e, e->MarginTop, e->BorderTop, e->PaddingTop, true});
+        e->MarginTop = 0;
+      }
+      // A first child's margin joins its block's only where no border or
+      // padding stands between them, and only in a block's own flow.
+      if (e->BorderTop != 0 || e->PaddingTop != 0 || (d != dsBlock && d != dsListItem) || !e->SelfFlow) break;
+      f = e->SelfFlow.get();
+    }
+  }
   for (TElement* e : empty) {
     if (e->MarginTop != 0 || e->BorderTop != 0 || e->PaddingTop != 0) {
       FPaging->DroppedTopEdges.push_back({e, e->MarginTop, e->BorderTop, e->PaddingTop});

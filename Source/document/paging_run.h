@@ -91,6 +91,9 @@ struct TPagingRun {
   // The boxes whose forced page breaks this page's layout took: laid out
   // once more, the page takes them again.
   std::vector<TElement*> BreaksTakenOnPage;
+  // Set when a forced break ended the page being laid out: the next page
+  // keeps the top margin of the box it begins with.
+  bool ForcedBreakEndsPage = false;
   // Where each float was last placed (its left edge in its container, before
   // any relative offset), and where it stood on the last page that drew it
   // going on. The rest of a float keeps its place across the page end:
@@ -203,9 +206,12 @@ struct TPagingRun {
   // margin, border and padding of boxes continued from an earlier page,
   // which later pages leave out; given back when paging ends.
   std::vector<TElement*> Continuing;
+  // MarginOnly: only the top margin was left out, by a page that begins
+  // where the one before ran out of room (see DropContinuedTopEdges).
   struct TDroppedEdges {
     TElement* E;
     float Margin, Border, Padding;
+    bool MarginOnly = false;
   };
   std::vector<TDroppedEdges> DroppedTopEdges;
   // The bottom margin, border and padding of boxes whose rest paging gave

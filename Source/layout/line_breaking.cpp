@@ -822,6 +822,7 @@ struct TLineBreaker {
     ++doc->FSavedForcedPage;
     r->E->ApplyPageOrientation();
     if (!doc->FPagingBreak) return TRunStep::Next;
+    if (doc->FPaging) doc->FPaging->ForcedBreakEndsPage = true;
     ownerGoesOn();
     if (r == lineStart) {
       F.LastBlocktoPrint = r;
@@ -1893,6 +1894,7 @@ struct TLineBreaker {
       ++doc->FSavedForcedPage;
       e->ApplyPageOrientation();
       if (pageHasContent || doc->FPagingBreak) {
+        if (doc->FPaging) doc->FPaging->ForcedBreakEndsPage = true;
         F.LastBlocktoPrint = cursor->NextBlock();
         ownerGoesOn();
         endsPage = true;

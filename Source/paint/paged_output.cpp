@@ -427,7 +427,7 @@ bool THtDocument::NextPage(int TopOffset) {
   OuterRect = TRectF{0, 0, PageWidthPixels - float(right + left), PageHeightPixels - float(top + bottom)};
   CalcRects();
   Container = this;
-  DropContinuedTopEdges();
+  DropContinuedTopEdges(std::exchange(FPaging->ForcedBreakEndsPage, false));
   // Layout may find the page moves the print on too (it shows the edges
   // of boxes that hold their content off the page); drawing adds the rest.
   FPaging->PrintedNew = false;
@@ -451,6 +451,7 @@ bool THtDocument::NextPage(int TopOffset) {
       e->ExcludeFlag(efPBAfterProcessed);
     }
     FPaging->BreaksTakenOnPage.clear();
+    FPaging->ForcedBreakEndsPage = false;
     FSavedForcedPage = ForcedPage;
     FPaging->PlaceNextLine = placeNextLine;
     FFootNotes.clear();
@@ -553,8 +554,10 @@ void THtDocument::ResumePagingAfterEdit() {
   // Box building took the edges of continued boxes back from their style.
   for (const auto* list : {&FPaging->DroppedTopEdges, &FPaging->DroppedBottomEdges})
     for (const TDroppedEdges& d : *list) {
-      if (list == &FPaging->DroppedTopEdges) d.E->MarginTop = d.E->BorderTop = d.E->PaddingTop = 0;
-      else d.E->MarginBottom = d.E->BorderBottom = d.E->PaddingBottom = 0;
+      if (list == &FPaging->DroppedTopEdges) {
+        d.E->MarginTop = 0;
+        if (!d.MarginOnly) d.E->BorderTop = d.E->PaddingTop = 0;
+      } else d.E->MarginBottom = d.E->BorderBottom = d.E->PaddingBottom = 0;
     }
   // A flow resumes at its first run not passed; a box counts as passed
   // only when all of its own flow was too, so that content an edit put

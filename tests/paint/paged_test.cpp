@@ -1347,6 +1347,47 @@ TEST_F(PagedTest, ContentAfterABoxOfAMinHeightThatGoesOnStandsBelowIt) {
   }
 }
 
+// A page that begins where the one before ran out of room begins at its
+// top: the top margins of the boxes starting it, and of their first
+// children joined with them, are left out there, as a browser prints
+// them. A border keeps the margins below it, and a forced break keeps
+// the margin of what follows it, spaced as its author asked. Kept, they
+// pushed every page's first line down, by 20 px of 64 on 40 x 25 mm.
+// Each row: the word starting a later page and its top on the paper (the
+// page area starts at 15).
+TEST_F(PagedTest, TopMarginsAtABreakNoOneAskedForAreLeftOut) {
+  const struct {
+    const char* Name;
+    const char16_t* Body;
+    const char* Word;
+    float Top;
+  } cases[] = {
+      {"a paragraph", u"<p>a1</p><p>a2</p><p>q1</p>", "q1", 15},
+      {"margins joined through a box", u"<p>a1</p><p>a2</p><div style='margin-top:12px'><p>q1</p></div>", "q1", 15},
+      {"a box going on from the page before", u"<div><p>a1</p><p>a2</p><p>q1</p></div>", "q1", 15},
+      {"a border between the margins",
+       u"<p>a1</p><p>a2</p><div style='margin-top:12px;border-top:2px solid'><p>q1</p></div>", "q1", 37},
+      {"a list", u"<p>a1</p><p>a2</p><ul style='margin-top:20px'><li>q1</ul>", "q1", 15},
+      {"after a forced break", u"<p>a1</p><p style='page-break-before:always'>q1</p>", "q1", 35},
+      {"after a forced break after", u"<p style='page-break-after:always'>a1</p><p>q1</p>", "q1", 35},
+      {"the first page", u"<p>q1</p>", "q1", 35},
+  };
+  for (const auto& c : cases) {
+    auto d = Print(String(u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} p{margin:20px 0 0}</style>") +
+                   c.Body);
+    d->OnNewPage = [](THtDocument*, int Page) { return Page < 20; };
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    bool found = false;
+    for (const auto& page : AllPageRuns(*d->Surface))
+      for (const TPageRun& r : page)
+        if (r.Text == c.Word) {
+          found = true;
+          EXPECT_EQ(r.R.Top, c.Top) << c.Name << "\n  " << pageWords(*d);
+        }
+    EXPECT_TRUE(found) << c.Name << "\n  " << pageWords(*d);
+  }
+}
+
 }  // namespace ht::testing
 
 namespace ht::testing {
