@@ -908,7 +908,11 @@ bool TTableElement::pagedRows(float Caption) {
     }
   }
   --fLastBodyRow;
-  if (avoids(this) && fLastBodyRow < nb - 1 && !F) {
+  // Kept whole, the table moves to the next page, but only from a page
+  // holding something before it: on a page of its own it is laid out
+  // where it stands and goes on over pages as any table does. Moved on
+  // from every page, neither it nor anything after it was printed.
+  if (avoids(this) && placed && fFirstBodyRow == 0 && fLastBodyRow < nb - 1 && !F) {
     fLastBodyRow = -1;
     SetFlag(efCompletelyDrawn, false, true, true);
     doc.NoteGoesOn(this, true);

@@ -854,6 +854,40 @@ TEST_F(PagedContentTest, ShrunkEditPagesPrintAsOnOneTallPage) {
   }
 }
 
+// A table kept whole (page-break-inside: avoid, as print style sheets
+// ask of every table) that is taller than the page moves to the next page
+// only from a page holding something before it; on a page of its own it
+// is laid out where it stands and goes on over pages, as a browser prints
+// it. Moved on from every page, it and all after it were never printed:
+// the pages held only what stood before it. Ten-pixel Ahem on paper from
+// A4 to 40 x 25 mm; shrunk from pages of the print oracle.
+TEST_F(PagedContentTest, ATableKeptWholeTallerThanThePageGoesOnOverPages) {
+  std::string rows;
+  for (int i = 0; i < 189; ++i) rows += "<tr><td>w" + std::to_string(i) + "</td></tr>";
+  const struct {
+    const char* Name;
+    std::string Body;
+    float W, H;
+  } cases[] = {
+      {"after a paragraph on A4", "<p>q0</p><table>" + rows + "</table><p>q1</p>", 210, 297},
+      {"of five columns on A5",
+       "<p>q0</p><table>" + [&] {
+         std::string wide;
+         for (int i = 0; i < 60; ++i) wide += "<tr><td>a</td><td>b</td><td>c</td><td>d</td><td>v" + std::to_string(i) + "</td></tr>";
+         return wide;
+       }() + "</table><p>q1</p>",
+       148, 210},
+      {"first on the page", "<table>" + rows + "</table><p>q1</p>", 100, 60},
+      {"beside a float on small paper",
+       "<p>q0</p><div style=\"float:right;width:50%\">f1 f2 f3</div><table>" + rows + "</table><p>q1</p>", 40, 25},
+  };
+  for (const auto& c : cases) {
+    const std::string page =
+        "<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} table{page-break-inside:avoid}</style>" + c.Body;
+    EXPECT_EQ(wordsNotPrintedAsOnOnePage(Utf8ToString(page), c.W, c.H), "") << c.Name;
+  }
+}
+
 // The float ends on the first page, so the lines after it on paper are
 // wider than on one tall page and break elsewhere: the inline block starts
 // a line there but follows a word on the third page, further right, and
