@@ -777,7 +777,7 @@ bool TTableElement::sliceRow(TTableRow* R, float Room) {
   return cut;
 }
 
-bool TTableElement::pagedRows(float Caption) {
+bool TTableElement::pagedRows(float Caption, bool PlacedBefore) {
   THtDocument& doc = *Document;
   const float pageBottom = doc.PageBottom();
   const float pageH = doc.PageHeightPixels;
@@ -912,7 +912,8 @@ bool TTableElement::pagedRows(float Caption) {
   // holding something before it: on a page of its own it is laid out
   // where it stands and goes on over pages as any table does. Moved on
   // from every page, neither it nor anything after it was printed.
-  if (avoids(this) && placed && fFirstBodyRow == 0 && fLastBodyRow < nb - 1 && !F) {
+  // Its own caption, laid out before the rows, is no content before it.
+  if (avoids(this) && PlacedBefore && fFirstBodyRow == 0 && fLastBodyRow < nb - 1 && !F) {
     fLastBodyRow = -1;
     SetFlag(efCompletelyDrawn, false, true, true);
     doc.NoteGoesOn(this, true);
@@ -977,6 +978,7 @@ bool TTableElement::CalcLayout() {
   const float docW = Document ? Document->ContentWidth : 0.0f, docH = Document ? Document->ContentHeight : 0.0f;
   const TScrollReach docReach = Document ? Document->FLayoutReach : TScrollReach{};
 
+  const bool placedBefore = Document && Document->FPagingBreak;
   float cap = 0;
   if (Caption && DisplayOf(Caption) != dsNone) {
     moveTo(Caption, 0, 0);
@@ -990,7 +992,7 @@ bool TTableElement::CalcLayout() {
   int last = RowCount - 1;
   bool result = true;
   if (paged) {
-    if (!pagedRows(cap)) {
+    if (!pagedRows(cap, placedBefore)) {
       if (Document) {
         Document->ContentWidth = docW;
         Document->ContentHeight = docH;

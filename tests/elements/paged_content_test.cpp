@@ -878,6 +878,7 @@ TEST_F(PagedContentTest, ATableKeptWholeTallerThanThePageGoesOnOverPages) {
        }() + "</table><p>q1</p>",
        148, 210},
       {"first on the page", "<table>" + rows + "</table><p>q1</p>", 100, 60},
+      {"with a caption, first on the page", "<table><caption>q0</caption>" + rows + "</table><p>q1</p>", 60, 40},
       {"beside a float on small paper",
        "<p>q0</p><div style=\"float:right;width:50%\">f1 f2 f3</div><table>" + rows + "</table><p>q1</p>", 40, 25},
   };
