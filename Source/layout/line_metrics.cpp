@@ -457,7 +457,8 @@ void TElement::JoinFirstChildMargin(float Pos, float Neg) {
       // margin as this block's own did when its line was placed: the border
       // stands where it would, counted from the end of the line before, had
       // the block been placed with the joined margin.
-      const float start = before->Y + before->Height + before->BottomMargin;
+      const float start =
+          before->Y + before->Height + before->BottomMargin - EmptyBlockMarginAbove(*pf, line - 1);
       float passed = 0;
       if (IsEmptyCollapsible(above) || !above->HasNonAutoMargin(2) || noHeight(above)) {
         const float own = MarginTop;
