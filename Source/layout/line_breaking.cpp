@@ -2255,7 +2255,18 @@ float TFlow::LastMarginThrough() {
         const TBaseElementStyle* st = BaseStyleOf(FLines[size_t(k)].FirstBox->E);
         if (st && st->Clear != 0) cleared = true;
       }
-      if (i >= 0 && i < lastLineIndex && !cleared) {
+      // A flow of empty blocks only, none of whose margins left through the
+      // owner's top nor go out through its bottom: they make one margin
+      // below the content's top.
+      bool alone = false;
+      if (i < 0 && !FJoinedFirst && !cleared) {
+        const float own = last->MarginBottom;
+        last->MarginBottom = largest;
+        alone = last->CollapseBottomMargin(this) == 0;
+        last->MarginBottom = own;
+        if (alone) contentEnd = FLines[0].Y;
+      }
+      if ((i >= 0 || alone) && i < lastLineIndex && !cleared) {
         const float own = last->MarginBottom;
         last->MarginBottom = pos + neg;
         const float c = float(last->CollapseBottomMargin(this));
