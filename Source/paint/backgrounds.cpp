@@ -218,7 +218,7 @@ void DrawBackgroundImage(TElement& E, TRectF R, TBaseElementStyle& Style, bool P
       default: b = E.PaddingRect(); break;
     }
   }
-  if (&E == doc->BodyElement) b = TRectF{b.Left, b.Top, b.Left + doc->CalcWidth(), b.Top + doc->CalcHeight()};
+  if (&E == doc->BodyElement && IsRootLike(E)) b = TRectF{b.Left, b.Top, b.Left + doc->CalcWidth(), b.Top + doc->CalcHeight()};
 
   // Sizes refer to the image box, positions to the space the image leaves.
   const float bw = b.Right - b.Left, bh = b.Bottom - b.Top;

@@ -20,8 +20,27 @@ namespace ht {
 // and run of every paint).
 THtCanvas* SurfaceOf(const TElement& E) { return E.Document ? E.Document->Surface.get() : nullptr; }
 
+namespace {
+
+// Whether the root has a background of its own, a colour that shows or an
+// image: the canvas then takes it, and the body's stays in the body's box.
+bool rootHasBackground(const THtDocument& D) {
+  TElementStyle* S = ElementStyleOf(&D);
+  if (!S || !S->BackgroundPresent()) return false;
+  if ((S->BackgroundColor() >> 24) != 0) return true;
+  if (!S->IsSet(cspBackgroundImage)) return false;
+  const TElementBackground& bg = S->Background();
+  return !bg.Image.empty() || !bg.Gradient.Stops.empty();
+}
+
+}  // namespace
+
 bool IsRootLike(const TElement& E) {
-  return (E.Document && (&E == E.Document->BodyElement || &E == E.Document)) || E.Container == &E;
+  if (E.Container == &E) return true;
+  const THtDocument* doc = E.Document;
+  if (!doc) return false;
+  if (&E == doc) return true;
+  return &E == doc->BodyElement && !rootHasBackground(*doc);
 }
 
 bool RectInView(const TElement& E, const TRectF& R) {

@@ -57,6 +57,30 @@ TEST_F(PaintCycleTest, ClearsWithTheDefaultColourOnlyWithoutABackground) {
   EXPECT_EQ(G().Only("Clear"), "Clear FF00FF00\n");
 }
 
+// The canvas takes the root's background; the body's takes it only when the
+// root has none of its own (no colour that shows and no image), and
+// otherwise fills the body's box alone.
+TEST_F(PaintCycleTest, TheBodysBackgroundTakesTheCanvasOnlyWhenTheRootHasNone) {
+  const String image = u"url(data:image/png;base64," + FastEncodeBase64(TracePng(4, 4)) + u")";
+  struct Case {
+    String Root;
+    const char* Clears;
+    const char* Fills;
+  } cases[] = {
+      {u"", "Clear FFFFFFFF\nClear FF00FF00\n", ""},
+      {u"background:transparent", "Clear FF00FF00\n", ""},
+      {u"background:#0000ff", "Clear FF0000FF\n", "FillRect FF00FF00 20,20,780,580\n"},
+      {u"background:transparent " + image, "", "FillRect FF00FF00 20,20,780,580\n"},
+  };
+  for (const Case& c : cases) {
+    const String root = c.Root.empty() ? String() : u" style='" + c.Root + u"'";
+    Load(u"<html" + root + u"><body style='margin:20px;background:#00ff00'></body></html>");
+    Paint();
+    EXPECT_EQ(G().Only("Clear"), c.Clears) << StringToUtf8(c.Root);
+    EXPECT_EQ(G().Only("FillRect"), c.Fills) << StringToUtf8(c.Root);
+  }
+}
+
 TEST_F(PaintCycleTest, ScrollAddsFixedAndFilterRectangles) {
   Tree(u"", u"");
   Doc->CalcSize(800, 600);  // layout fills the list afresh
