@@ -242,6 +242,9 @@ class THtDocument : public TElement {
   // as many). Only then may a pass lay out that box where it stands.
   TElement* FRelayoutRoot = nullptr;
   int FRelayoutRoots = 0;
+  // That element asked only because text directly inside it changed: no
+  // restyle of it asked too.
+  bool FRelayoutRootByText = false;
   uint64_t FLaidOutChildLists = 0;  // ChildListChangeStamp after the last pass
   // The boxes that last widened and lengthened the document's scroll area
   // in a pass, and the extent each left (the extent no longer matches when

@@ -327,6 +327,12 @@ class TElement : public TStyledHTMLNode {
   // The same for this box alone; false when its children take no part
   // (a box keeping its layout).
   virtual bool BeforeOwnLayout();
+  // After an edit inside it alone, a box whose container lays out all its
+  // children again on any change (a table's cell) may lay itself out
+  // where it stands instead, when its container would take from it what
+  // it took before; true when it did. Called by the document's layout in
+  // place, on the one box that asked for layout.
+  virtual bool LayOutInPlaceAlone() { return false; }
   // Box building calls this for each child box it has built, while the
   // box is at hand: the box is made ready as BeforeCalcLayout would, and it
   // answers whether its whole subtree now is (CalcChildBoxes notes the same

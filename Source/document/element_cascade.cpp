@@ -500,6 +500,7 @@ void TElement::TStylePass::detectChange() {
         if (!appended && (Doc.FRelayoutRoots == 0 || (Doc.FRelayoutRoots == 1 && Doc.FRelayoutRoot == &E))) {
           Doc.FRelayoutRoot = &E;
           Doc.FRelayoutRoots = 1;
+          Doc.FRelayoutRootByText = false;
         } else if (!appended) {
           Doc.FRelayoutRoots = 2;
         }
@@ -798,6 +799,7 @@ void TElement::updatePseudoElement(TStyledHTMLNode*& Slot, TCSSWeightList* List,
       if (doc->FRelayoutRoots == 0) {
         doc->FRelayoutRoot = pe;
         doc->FRelayoutRoots = 1;
+        doc->FRelayoutRootByText = false;
       } else if (doc->FRelayoutRoot != pe) {
         doc->FRelayoutRoots = 2;
       }

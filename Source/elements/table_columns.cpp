@@ -12,10 +12,30 @@ float roundEven(float v) { return std::nearbyint(v); }
 
 float entry(const std::vector<float>& a, int s) { return s >= 1 && s <= int(a.size()) ? a[size_t(s - 1)] : 0.0f; }
 
-void addEntry(std::vector<float>& a, int s, float v) {
+void addEntry(std::vector<float>& a, std::vector<int>* Counts, int s, float v) {
   if (s < 1) return;
   if (int(a.size()) < s) a.resize(size_t(s), 0.0f);
-  a[size_t(s - 1)] = std::max(a[size_t(s - 1)], v);
+  float& e = a[size_t(s - 1)];
+  if (Counts) {
+    if (int(Counts->size()) < s) Counts->resize(size_t(s), 0);
+    int& n = (*Counts)[size_t(s - 1)];
+    if (v > e) n = 1;
+    else if (v == e) ++n;
+  }
+  e = std::max(e, v);
+}
+
+// A cell's share moving from Old to New in entry s of A: the entry stays
+// while New does not pass it and some cell still reaches it.
+bool shareStays(std::vector<float>& A, std::vector<int>& Counts, int s, float Old, float New, bool Commit) {
+  if (s < 1 || int(A.size()) < s || int(Counts.size()) < s) return false;
+  const float e = A[size_t(s - 1)];
+  int& n = Counts[size_t(s - 1)];
+  if (!(Old <= e) || !(New <= e) || (Old == e && n < 1)) return false;
+  const int left = n - (Old == e ? 1 : 0) + (New == e ? 1 : 0);
+  if (left < 1) return false;
+  if (Commit) n = left;
+  return true;
 }
 
 TColumnWidth pixels(float v) { return TColumnWidth{true, false, v}; }
@@ -35,9 +55,26 @@ float TTableColumn::SpanMaxWidth(int s) const {
   if (const float w = SpanWidth(s); w != 0) return std::max(w, SpanMinWidth(s));
   return entry(fSpanContentWidths, s);
 }
-void TTableColumn::AddSpanMinWidth(int s, float v) { addEntry(fSpanMinWidths, s, v); }
-void TTableColumn::AddSpanContentWidth(int s, float v) { addEntry(fSpanContentWidths, s, v); }
-void TTableColumn::AddSpanWidth(int s, float v) { addEntry(fSpanWidths, s, v); }
+void TTableColumn::AddSpanMinWidth(int s, float v) { addEntry(fSpanMinWidths, &fSpanMinCounts, s, v); }
+void TTableColumn::AddSpanContentWidth(int s, float v) { addEntry(fSpanContentWidths, &fSpanContentCounts, s, v); }
+void TTableColumn::AddSpanWidth(int s, float v) { addEntry(fSpanWidths, nullptr, s, v); }
+void TTableColumn::ClearSpans() {
+  fSpanContentWidths.clear();
+  fSpanMinWidths.clear();
+  fSpanWidths.clear();
+  fSpanMinCounts.clear();
+  fSpanContentCounts.clear();
+}
+bool TTableColumn::SharesStay(int s, float OldMin, float OldMax, float NewMin, float NewMax, bool Commit) {
+  if (!shareStays(fSpanMinWidths, fSpanMinCounts, s, OldMin, NewMin, false) ||
+      !shareStays(fSpanContentWidths, fSpanContentCounts, s, OldMax, NewMax, false))
+    return false;
+  if (Commit) {
+    shareStays(fSpanMinWidths, fSpanMinCounts, s, OldMin, NewMin, true);
+    shareStays(fSpanContentWidths, fSpanContentCounts, s, OldMax, NewMax, true);
+  }
+  return true;
+}
 void TTableColumn::AddPixels(float x, float Base) { Width = pixels(Pixels(Base) + x); }
 
 // --- TTableColumns ----------------------------------------------------------------

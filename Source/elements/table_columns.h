@@ -28,6 +28,10 @@ struct TTableColumn {
   std::vector<float> fSpanContentWidths;  // entry s-1: max-content of span-s cells starting here
   std::vector<float> fSpanMinWidths;      // entry s-1: min-content of the same
   std::vector<float> fSpanWidths;         // entry s-1: the first explicit width of a span-s cell
+  // Entry s-1: how many span-s cells starting here reach the min-content
+  // (max-content) entry; a cell narrowed by an edit leaves the column as
+  // wide while another still reaches it.
+  std::vector<int> fSpanMinCounts, fSpanContentCounts;
   TColumnFlags fFlag = cfAuto;
   float MinWidth = 0;
   float MaxContentWidth = 0;
@@ -51,6 +55,11 @@ struct TTableColumn {
   void AddSpanMinWidth(int s, float v);
   void AddSpanContentWidth(int s, float v);
   void AddSpanWidth(int s, float v);
+  void ClearSpans();
+  // A span-s cell whose min- and max-content shares (edges included) were
+  // OldMin and OldMax now has NewMin and NewMax: whether the column's
+  // entries stay as they are. With Commit, the counts take the change.
+  bool SharesStay(int s, float OldMin, float OldMax, float NewMin, float NewMax, bool Commit);
   void AddPixels(float x, float Base);
 };
 

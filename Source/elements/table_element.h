@@ -132,6 +132,9 @@ class TTableElement : public TElement {
   float StyleInnerWidth() const;
   void PrepareColumns();
   void MeasureRowCells(TElement* R);
+  // What a cell adds to its column's min- and max-content widths: its
+  // content's widths with its padding and borders, rounded up.
+  void CellShares(const TTableCell* Cell, float& Min, float& Max) const;
   void DistributeColumns(float W);
   bool FixedLayout() const;
 
@@ -365,6 +368,11 @@ class TTableRow : public TElement {
   bool CalcLayout() override;
   // The row's final height, and its cells' heights down their row spans.
   void UpdateHeight(float NewHeight);
+  // Lays a cell of the row out between Left and Right (its border box,
+  // F and H its left and right borders) at Top: the height it needs in
+  // the row, kept as the cell's fNeededHeight. Result turns true when the
+  // cell's layout answers true.
+  float LayOutCell(TTableCell* Cell, float Left, float Right, float Top, float F, float H, bool& Result);
   // The border box, down to the last row the row's cells span.
   TRectF SpanRect() const;
   // The row-resize zone: false only within 5 pixels of the row's bottom
@@ -462,10 +470,17 @@ class TTableCell : public TElement {
   // A cell the page cuts, or that goes on from an earlier page, keeps its
   // content at the top of each part (see fPageCut).
   void UpdateVAlign() override;
+  // A cell of plain text whose text changed is laid out alone while its
+  // column's widths and the height it needs in its row stay: the rest of
+  // the table keeps its layout.
+  bool LayOutInPlaceAlone() override;
 
  private:
   friend class TTableElement;
   friend class TTableRow;
+  // The height the cell needed in its row at its row's last layout (its
+  // border box, borders halved where they collapse); -1 before one.
+  float fNeededHeight = -1;
   // Set by the row once the table has placed it: the page ends inside a
   // row the cell spans, or the cell's span runs on past the page.
   bool fPageCut = false;

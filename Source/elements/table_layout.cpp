@@ -144,21 +144,7 @@ bool TTableRow::CalcLayout() {
     }
     const float top = collapse ? -(cell->BorderTop + tb) / 2 : 0.0f;
     MaxTopBorder = std::max(MaxTopBorder, cell->BorderTop);
-    moveTo(cell, left, top);
-    cell->OuterRect.Right = std::max(left, right);
-    cell->InnerWidth = std::max(0.0f, right - left - cell->InnerDeltaX() - f - h);
-    cell->SizeFlags |= sfWidthDefinite;
-    cell->InnerHeight = 0;
-    cell->OuterRect.Bottom = cell->OuterRect.Top + cell->InnerDeltaY() + cell->OuterDeltaY();
-    syncRun(cell);
-    if (cell->CalcLayout()) result = true;
-    syncRun(cell);
-    float bt = cell->BorderTop, bb = cell->BorderBottom;
-    if (collapse) {
-      bt /= 2;
-      bb /= 2;
-    }
-    const float v = FiniteOr0(cell->InnerHeight + cell->InnerDeltaY() + bt + bb);
+    const float v = LayOutCell(cell, left, right, top, f, h, result);
     const int span = cell->GetRowSpan();
     if (span >= 2) {
       SetSpanHeight(span, std::max(SpanHeight(span), v));
@@ -193,6 +179,25 @@ bool TTableRow::CalcLayout() {
     SelfFlow->FirstBlocktoPrint = SelfFlow->FirstBlock;
   }
   return result;
+}
+
+float TTableRow::LayOutCell(TTableCell* Cell, float Left, float Right, float Top, float F, float H, bool& Result) {
+  moveTo(Cell, Left, Top);
+  Cell->OuterRect.Right = std::max(Left, Right);
+  Cell->InnerWidth = std::max(0.0f, Right - Left - Cell->InnerDeltaX() - F - H);
+  Cell->SizeFlags |= sfWidthDefinite;
+  Cell->InnerHeight = 0;
+  Cell->OuterRect.Bottom = Cell->OuterRect.Top + Cell->InnerDeltaY() + Cell->OuterDeltaY();
+  syncRun(Cell);
+  if (Cell->CalcLayout()) Result = true;
+  syncRun(Cell);
+  float bt = Cell->BorderTop, bb = Cell->BorderBottom;
+  if (Table && Table->fBorderCollapse) {
+    bt /= 2;
+    bb /= 2;
+  }
+  Cell->fNeededHeight = FiniteOr0(Cell->InnerHeight + Cell->InnerDeltaY() + bt + bb);
+  return Cell->fNeededHeight;
 }
 
 void TTableRow::UpdateHeight(float NewHeight) {

@@ -252,7 +252,7 @@ void TTableElement::PrepareColumns() {
         c.Width = fKeptMeasure.Cols[size_t(i)].Width;
       }
     } else {
-      for (TTableColumn& c : Columns->Cols) c.fSpanContentWidths.clear(), c.fSpanMinWidths.clear(), c.fSpanWidths.clear();
+      for (TTableColumn& c : Columns->Cols) c.ClearSpans();
       fMeasured = 0;
       fMeasureTouchedRows = false;
       bool whole = true;  // every displayed cell of every row measured
@@ -322,6 +322,16 @@ bool TTableElement::keptMeasure(bool FixedWithWidth) {
          k.Cols.size() == size_t(Columns->Count()) && k.Cells == fCellsAsBuilt;
 }
 
+void TTableElement::CellShares(const TTableCell* Cell, float& Min, float& Max) const {
+  const bool borders = Cell->Style() && Cell->Style()->HasGroupInline(IElementStyleFacts::TEdgeGroup::Border);
+  float b = borders ? Cell->BorderLeft + Cell->BorderRight : 0.0f;
+  if (fBorderCollapse) b /= 2;
+  const float dx = Cell->InnerDeltaX();
+  auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+  Min = std::ceil(finite(Cell->MinContentWidth()) + dx + b);
+  Max = std::ceil(finite(Cell->MaxContentWidth()) + dx + b);
+}
+
 void TTableElement::MeasureRowCells(TElement* R) {
   auto* row = dynamic_cast<TTableRow*>(R);
   const bool fixedWithWidth = FixedLayout() && StyleInnerWidth() > 0;
@@ -338,8 +348,10 @@ void TTableElement::MeasureRowCells(TElement* R) {
     const int s = std::max(1, std::min<int>(cell->ColSpan, ColCount - cell->Col));
     TTableColumn& c = Columns->Cols[cell->Col];
     auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
-    if (!fixedWithWidth) c.AddSpanMinWidth(s, std::ceil(finite(cell->MinContentWidth()) + dx + b));
-    c.AddSpanContentWidth(s, std::ceil(finite(cell->MaxContentWidth()) + dx + b));
+    float minShare = 0, maxShare = 0;
+    CellShares(cell, minShare, maxShare);
+    if (!fixedWithWidth) c.AddSpanMinWidth(s, minShare);
+    c.AddSpanContentWidth(s, maxShare);
     TColumnWidth w;
     float px = 0;
     if (styleColumnWidth(cell, w, px)) {

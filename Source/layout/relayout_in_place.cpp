@@ -999,6 +999,7 @@ bool THtDocument::LayoutInPlace() {
   if (FRelayoutRoots != 1 || !FRelayoutRoot || FLaidOutChildLists != ChildListChangeStamp() ||
       !ScrollRepaintList.empty() || Paged)
     return false;
+  if (FRelayoutRoot->LayOutInPlaceAlone()) return true;
   TInPlace pass(*this, FRelayoutRoot);
   return pass.Run();
 }

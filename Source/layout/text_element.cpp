@@ -95,6 +95,7 @@ void TTextElement::noteOwnTextChanged() {
         break;
       }
   if (doc.FRelayoutRoots == 0 || (doc.FRelayoutRoots == 1 && doc.FRelayoutRoot == root)) {
+    if (doc.FRelayoutRoots == 0) doc.FRelayoutRootByText = root == p;
     doc.FRelayoutRoot = root;
     doc.FRelayoutRoots = 1;
   } else {

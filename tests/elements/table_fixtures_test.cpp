@@ -119,10 +119,8 @@ TEST(TableCellsAtOtherWidths, ColumnsKeptKeepTheCellsLines) {
 // after each, within its column's width, by turns through the cell
 // (SetInnerText) and through its text, and after a paragraph's text above
 // the table changed: the content laid out and the lines laid out for the
-// cell's edits are the same at 100 rows, 1,000 and 4,000 (the other cells
-// take back their lines), and the table lays out as a fresh parse of its
-// markup. (Box building still passes every row: the boxes built grow no
-// faster than the rows.)
+// cell's edits, and the boxes built for them, are the same at 100 rows,
+// 1,000 and 4,000, and the table lays out as a fresh parse of its markup.
 TEST(TableCellsAtOtherWidths, OneCellsTextChangedLaysOutThatCell) {
   enum TStep { tsCell, tsCellText, tsParagraph };
   const TStep steps[] = {tsCell, tsCellText, tsParagraph, tsCell, tsCellText, tsParagraph, tsCellText, tsCell};
@@ -169,7 +167,39 @@ TEST(TableCellsAtOtherWidths, OneCellsTextChangedLaysOutThatCell) {
     SCOPED_TRACE(sizes[k]);
     EXPECT_EQ(work[0][0], work[k][0]) << "content layouts";
     EXPECT_EQ(work[0][1], work[k][1]) << "lines laid out";
-    EXPECT_LE(work[k][2], uint64_t(sizes[k] / sizes[0]) * work[0][2]) << "boxes built";
+    EXPECT_EQ(work[0][2], work[k][2]) << "boxes built";
+  }
+}
+
+// A cell's new text, in a table narrow enough that its columns' min-content
+// widths count: whether the cell is laid out alone or the table again, the
+// page is a fresh parse of its markup, each edit after the one before.
+TEST(TableCellsAtOtherWidths, ACellsNewTextLaysOutAsAFreshParse) {
+  const char16_t* const texts[] = {
+      u"bb",                       // narrower: the other cells hold the column's widths
+      u"bbbb bbbb",                // as wide as they are
+      u"bbbbbbbbbbbbbb",           // wider than any: the column widens
+      u"bbbbbbbbbbb",              // the widest alone narrows: so does the column
+      u"b b b b b b b b b b b b",  // taller: the row grows
+      u"bb bb",                    // and shrinks back
+  };
+  for (const char* cellStyle : {"", " style='vertical-align:middle;border:2px solid'"}) {
+    String html = u"<body><table style='border-collapse:collapse'>";
+    for (int r = 0; r < 3; ++r)
+      html += String(u"<tr><td>aa aa aa</td><td") + (r == 1 ? u" id=x" + Utf8ToString(cellStyle) : String()) +
+              u">bbbb bbbb</td><td>cc</td></tr>";
+    html += u"</table><p>after</p></body>";
+    THtDocument doc(&TAhemCanvas::ClassType);
+    doc.Parse(html);
+    doc.CalcSize(240, 600);
+    TElement* cell = byIdIn(doc, u"x");
+    ASSERT_TRUE(cell);
+    for (const char16_t* text : texts) {
+      SCOPED_TRACE(StringToUtf8(text));
+      cell->SetInnerText(text);
+      doc.CalcSize(240, 600);
+      EXPECT_EQ(LayoutDump(doc), freshDump(doc.GetOuterHTML(), 240)) << cellStyle;
+    }
   }
 }
 
