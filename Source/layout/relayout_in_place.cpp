@@ -127,6 +127,16 @@ bool withinContainer(const TElement& Q, const TElement& P) {
          r.Bottom + P.TopDelta() + P.VDelta <= P.CalcHeight();
 }
 
+// Two layouts of a box that stands where it stood reached the same part
+// of the scroll area, from the same place and through the same boxes:
+// what the boxes around it reached stays as it was.
+bool sameReach(const TElement::TLayoutMemo& A, const TElement::TLayoutMemo& B) {
+  const TElement::TScrollReach &a = A.Reach, &b = B.Reach;
+  return A.ReachKnown && B.ReachKnown && a.Right == b.Right && a.Bottom == b.Bottom && a.RightBy == b.RightBy &&
+         a.BottomBy == b.BottomBy && a.Pinned == b.Pinned && a.Listed == b.Listed && A.ReachX == B.ReachX &&
+         A.ReachY == B.ReachY;
+}
+
 // A share in a maximum leaves it alone when the old share was below it (or
 // the same as the new) and the new one does not pass it.
 template <typename T>
@@ -323,6 +333,7 @@ struct TInPlace {
     remember();
     layOutAgain();
     restoreFlow();
+    const bool inPlaceAlone = ok;  // before any move of the later lines
     // The containers whose reach the move carried over, and whose flows'
     // points to go on from after an append it carried (see TMoveLater).
     std::vector<TElement*> carried;
@@ -340,7 +351,10 @@ struct TInPlace {
       if (TElement* e = AsElement(a)) e->ClearLayoutMark();
       else a->ExcludeFlag(efNeedRecalc);
     }
-    q->ForgetReachAround();
+    // Laid out where it stood and reaching as far as before, the block
+    // leaves what the boxes around it reached as it was: a later pass may
+    // still keep them.
+    if (!inPlaceAlone || !sameReach(oldMemo, q->LayoutMemoRead())) q->ForgetReachAround();
     for (TElement* c : carried) c->LayoutMemo().ReachKnown = true;
     return true;
   }
