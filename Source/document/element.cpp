@@ -75,6 +75,8 @@ TElement::~TElement() {
   SelfFlow.reset();
   delete std::exchange(Before, nullptr);
   delete std::exchange(After, nullptr);
+  // The texts freed below must not find a freed block as their container.
+  DropTextItems();
   FOverflowData.reset();
   FRare.reset();
   MJoint.reset();
@@ -134,6 +136,23 @@ void TElement::destroyChildren() {
   }
 }
 
+void TElement::DropTextItems(bool ForgetOwnRuns) {
+  std::vector<TTextItemSlot>* items = TextItemsIfAny();
+  if (!items) return;
+  const THtNodeList* l = ChildNodeList();
+  for (int i = 0; l && i < l->Count(); ++i)
+    if (TElement* c = AsElement(l->Get(i)); c && c->IsText() && c->Container != this) {
+      const auto* held = static_cast<TElement*>(c->Container);
+      if (held && held->FTextItem && held->Parent() == this) c->Container = this;
+    }
+  // A freed box empties its container's run chain, which the caller may be
+  // building again now: the items leave it alone, and their runs are in no
+  // chain a new build makes. Otherwise the chain that held them is let go.
+  for (TTextItemSlot& t : *items) t.Item->Container = nullptr;
+  if (SelfFlow && ForgetOwnRuns) SelfFlow->ForgetRuns();
+  items->clear();
+}
+
 TElement::TRareFields& TElement::rare() {
   if (!FRare) FRare = std::make_unique<TRareFields>();
   return *FRare;
@@ -172,6 +191,8 @@ void forSubtree(TElement* Root, const F& Fn) {
       Fn(e);
       for (TStyledHTMLNode* pe : {e->Before, e->After})
         if (auto* p = dynamic_cast<TElement*>(pe)) forSubtree(p, Fn);
+      if (auto* items = e->TextItemsIfAny())
+        for (TElement::TTextItemSlot& t : *items) Fn(t.Item.get());
     }
     if (n->GetCount() > 0) {
       n = n->GetNode(0);
@@ -260,6 +281,14 @@ void TElement::detach() {
     if (auto* p = dynamic_cast<TElement*>(FParent); p && Document && !Document->Destroying) {
       for (TElement* a = p; a; a = a->Parent())
         if (a->SelfFlow) a->SelfFlow->ForgetRuns();
+      // A text's runs lie in the flow of its run's anonymous block.
+      // A text leaving takes its parent as its container again: the block
+      // goes with the parent's next build.
+      if (auto* items = p->TextItemsIfAny())
+        for (TTextItemSlot& t : *items) {
+          if (t.Item->SelfFlow) t.Item->SelfFlow->ForgetRuns();
+          if (Container == t.Item.get()) Container = p;
+        }
       Document->FAppended = nullptr;
       Document->FFullRecalcRequest = true;
       Document->NeedRecalc = true;
@@ -571,6 +600,7 @@ bool TElement::ReplacedByOuterHTML(StringView s) {
   // point at that container.
   delete std::exchange(Before, nullptr);
   delete std::exchange(After, nullptr);
+  DropTextItems();
   Container = nullptr;
   if (!OwnsStyle()) CreateStyle();
   Document->FReplacedElements.emplace_back(this);

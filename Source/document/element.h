@@ -74,6 +74,10 @@ class TElement : public TStyledHTMLNode {
   // Whether FLayoutFont is kept (see there); with the other flags, as
   // beside the font it left a 7-byte hole in every element and text.
   bool FLayoutFontKept = false;
+  // An anonymous flex item: no node of the tree but a block its parent, a
+  // flex container, keeps for a run of text lying directly inside it (see
+  // TextItems).
+  bool FTextItem = false;
   TZLevels FZLevels;
   // The font of the element's style as layout last asked for it, kept
   // until the element's next style pass (FLayoutFontKept).
@@ -89,6 +93,23 @@ class TElement : public TStyledHTMLNode {
 
   // The listeners AddEventListener added; null while there are none.
   const TElementListeners* Listeners() const;
+
+  // A flex container's anonymous items: one block for each run of text
+  // lying directly inside it, in child order, made by its box building.
+  // The texts stay its children and take their run's block as their
+  // container; the blocks go with the container.
+  struct TTextItemSlot {
+    std::unique_ptr<TElement> Item;
+    int First = 0;          // the child index its run started at when last built
+    uint64_t StyledAt = 0;  // the style stamp its style was taken at
+  };
+  std::vector<TTextItemSlot>* TextItemsIfAny() { return FRare && !FRare->TextItems.empty() ? &FRare->TextItems : nullptr; }
+  std::vector<TTextItemSlot>& TextItems() { return rare().TextItems; }
+  // Frees the anonymous items; the texts they held take this element as
+  // their container again. ForgetOwnRuns: this element's flow lets go of
+  // its chain, which held the items' runs (not while box building makes
+  // the chain anew).
+  void DropTextItems(bool ForgetOwnRuns = true);
 
   TElement* Parent() const { return static_cast<TElement*>(FParent); }
   void SetParent(THtNode* Value) override;
@@ -818,6 +839,7 @@ class TElement : public TStyledHTMLNode {
   struct TRareFields {
     TElementListeners Listeners;
     std::unique_ptr<String> Template;
+    std::vector<TTextItemSlot> TextItems;
   };
   TRareFields& rare();
   // The source text a templated text keeps (setTemplateText); null when

@@ -13,6 +13,7 @@
 #include "layout/layout_internal.h"
 #include "layout/layout_style.h"
 #include "layout/text_element.h"
+#include "layout/text_items.h"
 
 namespace ht {
 
@@ -154,6 +155,15 @@ void TElement::HideControls() {
 }
 
 void TElement::CalcChildBoxes(TFlow* Flow) {
+  if (FTextItem) {
+    BuildTextItemContent(*this, Flow);
+    return;
+  }
+  if (GroupsLooseText(*this)) {
+    BuildFlexChildBoxes(*this, Flow);
+    return;
+  }
+  if (FRare) DropTextItems(false);
   // Straight from the list's array, its length read again for each child:
   // every box of every pass comes through here.
   const THtNodeList* l = ChildNodeList();
@@ -248,7 +258,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
     // content has none, and the two must size alike (an empty flow answers
     // other intrinsic widths than the box itself does). Empty text is no
     // content: the markup written for it holds nothing.
-    const bool hasContent = HasContentNodes(*this) || Before || After;
+    const bool hasContent = HasContentNodes(*this) || Before || After || FTextItem;
     if (hasContent && !SelfFlow) EnsureSelfFlow();
     else if (!hasContent && Parent()) SelfFlow.reset();
     if (SelfFlow && mode == TBuildMode::bmBuild) SelfFlow->Reset();

@@ -174,6 +174,12 @@ std::string LayoutDump(THtDocument& Doc) {
     auto [e, depth] = stack.back();
     stack.pop_back();
     const std::string indent(size_t(depth) * 2, ' ');
+    if (e->FTextItem) {
+      // An anonymous item is no box a page names: its lines stand among
+      // its container's.
+      if (e->SelfFlow) dumpLines(e, e->SelfFlow.get(), indent, out);
+      continue;
+    }
     out += indent + (e->Parent() && e == e->Parent()->Before  ? std::string("::before")
                      : e->Parent() && e == e->Parent()->After ? std::string("::after")
                                                               : boxName(e)) +
@@ -181,8 +187,16 @@ std::string LayoutDump(THtDocument& Doc) {
     if (e->SelfFlow) dumpLines(e, e->SelfFlow.get(), indent + "  ", out);
     const size_t mark = stack.size();
     if (auto* b = pseudoBox(e->Before, Doc)) stack.emplace_back(b, depth + 1);
-    for (int i = 0; i < e->Count(); ++i)
-      if (auto* child = AsElement(e->GetNode(i)); child && isBox(child, Doc)) stack.emplace_back(child, depth + 1);
+    const TElement* item = nullptr;
+    for (int i = 0; i < e->Count(); ++i) {
+      auto* child = AsElement(e->GetNode(i));
+      if (!child) continue;
+      if (auto* c = static_cast<TElement*>(child->Container); child->IsText() && c && c->FTextItem && c != item) {
+        item = c;
+        stack.emplace_back(c, depth + 1);
+      }
+      if (isBox(child, Doc)) stack.emplace_back(child, depth + 1);
+    }
     if (auto* a = pseudoBox(e->After, Doc)) stack.emplace_back(a, depth + 1);
     std::reverse(stack.begin() + std::ptrdiff_t(mark), stack.end());
   }

@@ -10,6 +10,7 @@
 #include "layout/flow.h"
 #include "layout/layout_internal.h"
 #include "layout/layout_style.h"
+#include "layout/text_items.h"
 #include "layout/line_blocks.h"
 #include "platform/rtl/numeric.h"
 
@@ -347,6 +348,8 @@ void TElement::BeforeCalcLayout() {
     if (TElement* c = AsElement(GetNodes()->Get(i)); c && !c->IsText() && DisplayOf(c) != dsNone)
       c->BeforeCalcLayout();
   if (TElement* a = AsElement(After)) a->BeforeCalcLayout();
+  if (auto* items = TextItemsIfAny(); items && GroupsLooseText(*this))
+    for (TTextItemSlot& t : *items) t.Item->BeforeCalcLayout();
 }
 
 uint64_t NextBoxPrepareEpoch() {
@@ -401,6 +404,8 @@ void TElement::BeforeLayoutPass(uint64_t Epoch) {
     if (TElement* c = AsElement(GetNodes()->Get(i)); c && !c->IsText() && DisplayOf(c) != dsNone)
       c->BeforeLayoutPass(Epoch);
   if (TElement* a = AsElement(After)) a->BeforeLayoutPass(Epoch);
+  if (auto* items = TextItemsIfAny(); items && GroupsLooseText(*this))
+    for (TTextItemSlot& t : *items) t.Item->BeforeLayoutPass(Epoch);
 }
 
 bool TElement::BeforeOwnLayout() {

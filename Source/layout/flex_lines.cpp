@@ -12,9 +12,8 @@
 // weighted by their flex bases, each held at its least size (items of 400
 // and 100 px in an empty 300 px row end 300 and 0 wide, where CSS makes
 // them 240 and 60); a row's item with a width of its
-// own in a container of fixed width neither grows nor shrinks; a container
-// with text directly inside is laid out as lines instead (line breaking
-// decides), so that the text shows; order, align-content and baseline
+// own in a container of fixed width neither grows nor shrinks; order,
+// align-content and baseline
 // alignment are not read: lines always share the container's extra cross
 // size, as align-content's stretch does. Gaps (row-gap, column-gap) stand
 // between the items of a line and between lines as in CSS. Auto margins
@@ -36,6 +35,7 @@
 #include "layout/layout_internal.h"
 #include "layout/layout_style.h"
 #include "layout/line_blocks.h"
+#include "layout/text_items.h"
 
 namespace ht {
 
@@ -385,11 +385,18 @@ struct TFlexLayout {
   }
 
   // Generated boxes are items like any child; left out, they kept whatever
-  // place they had before.
+  // place they had before. A run of text stands as its anonymous item.
   void takeItems() {
     if (TElement* b = AsElement(owner->Before)) kids.push_back(b);
-    for (int i = 0; i < owner->Count(); ++i)
-      if (TElement* c = AsElement(owner->GetNodes()->Get(i))) kids.push_back(c);
+    for (int i = 0; i < owner->Count(); ++i) {
+      TElement* c = AsElement(owner->GetNodes()->Get(i));
+      if (!c || (!c->IsText() && DisplayOf(c) == dsNone)) continue;
+      if (c->IsText()) {
+        if (TElement* item = TextItemOf(c); item && (kids.empty() || kids.back() != item)) kids.push_back(item);
+        continue;
+      }
+      kids.push_back(c);
+    }
     if (TElement* a = AsElement(owner->After)) kids.push_back(a);
   }
 

@@ -315,11 +315,11 @@ bool TFlow::AddBlock(THtLineBlock* B) {
   }
 
   // Children laid out as flex items: the white space between them takes
-  // no place (text that is not blank makes the container lay out lines),
+  // no place (text that is not blank lies in an anonymous item's flow),
   // and an inline child starts an item of its own, a column-gap from the
   // item before it in a row.
   if (e->Parent() == Owner && ownerFlex() && LaysOutFlexLines()) {
-    if (B->IsText()) return true;  // blank, or the container would lay out lines
+    if (B->IsText()) return true;  // blank: other text lies in an anonymous item
     const TCSSFlexDirection dir = FlexDirectionOf(Owner);
     if (!isMarker(B) && !B->Has(trfOutofFlow) && dir != fdColumn && dir != fdColumnReverse && FFlexRowItems++ > 0)
       FMaxLineWidth += flexRowGap(Owner);

@@ -130,7 +130,7 @@ class TFlow {
   // flex lines, one table entry per line. Always true.
   bool CalcFlexLines();
   // Whether CalcLines hands this flow to CalcFlexLines: a flex container
-  // whose children are all boxes, outside paged output.
+  // outside paged output.
   bool LaysOutFlexLines() const;
   // Spreads the lines from FirstBlocktoPrint's over Columns columns of
   // ColumnWidth with Gap between them: a new column starts where a line

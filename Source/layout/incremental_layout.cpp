@@ -119,8 +119,10 @@ bool TElement::canKeepLayout() const {
   // places it; what the content reached must move with the box.
   const TLayoutMemo& m = LayoutMemoRead();
   const TScrollReach& reach = m.Reach;
+  // An anonymous item is built again with its container: no mark of its
+  // texts' edits reaches it.
   if (!Document || !Document->FIncrementalLayout || !m.Valid || MarkedForLayout() || IsText() || !m.ReachKnown ||
-      reach.Listed || reach.Pinned)
+      reach.Listed || reach.Pinned || FTextItem)
     return false;
   const TDisplayStyle d = DisplayOf(this);
   if (d != dsBlock && d != dsListItem && d != dsInlineBlock) return false;
@@ -262,6 +264,8 @@ void TElement::ForgetKeptLayouts() {
       forget(e);
       forget(e->Before);
       forget(e->After);
+      if (auto* items = e->TextItemsIfAny())
+        for (TTextItemSlot& t : *items) forget(t.Item.get());
     }
 }
 

@@ -22,6 +22,7 @@
 #include "layout/line_blocks.h"
 #include "layout/paint_bands.h"
 #include "layout/text_element.h"
+#include "layout/text_items.h"
 
 namespace ht {
 
@@ -363,17 +364,6 @@ bool GoesOnPastItsSetHeight(const THtLineBlock& Run) {
 }
 
 namespace {
-
-// Flex layout places element children only: text directly inside the
-// container would be lost there, so such a container lays its children out
-// as lines, as it does in paged output.
-bool holdsLooseText(TElement* Owner) {
-  for (int i = 0; i < Owner->Count(); ++i) {
-    const TTextElement* t = AsTextElement(Owner->GetNodes()->Get(i));
-    if (t && !t->HasFlag(efLineBreak) && !t->Empty && !IsBlankString(t->DisplayText)) return true;
-  }
-  return false;
-}
 
 bool lineHeightPx(const TMeasure& lh, float& Px, bool* Number) {
   if (lh.GetAuto() || lh.Has(mfInitial) || lh.Has(mfInherit)) return false;
@@ -2198,8 +2188,7 @@ bool TFlow::CalcLines() {
 }
 
 bool TFlow::LaysOutFlexLines() const {
-  return Owner && IsFlexContainerDisplay(DisplayOf(Owner)) && !(Owner->Document && Owner->Document->Paged) &&
-         !holdsLooseText(Owner);
+  return Owner && GroupsLooseText(*Owner);
 }
 
 float TFlow::LastMarginThrough() {

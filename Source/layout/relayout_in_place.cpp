@@ -100,6 +100,8 @@ bool saveSubtree(TElement* E, std::vector<TSavedMargins>& Saved) {
         if (positioned(pse)) return false;
         stack.push_back(pse);
       }
+    if (auto* items = e->TextItemsIfAny())
+      for (TElement::TTextItemSlot& t : *items) stack.push_back(t.Item.get());
     const THtNodeList* l = e->ChildNodeList();
     for (int i = 0; l && i < l->Count(); ++i)
       if (TElement* c = AsElement(static_cast<THtNode*>(l->List()[i]))) stack.push_back(c);

@@ -14,6 +14,7 @@
 #include "layout/display_text_stamp.h"
 #include "layout/flow.h"
 #include "layout/layout_style.h"
+#include "layout/text_items.h"
 #include "platform/rtl/case_mapping.h"
 #include "platform/rtl/numeric.h"
 
@@ -113,6 +114,18 @@ void TTextElement::setText(StringView Value) {
 TWhiteSpace TTextElement::WhiteSpace() const {
   if (HasFlag(efLineBreak)) return wsPreLine;
   return WhiteSpaceOf(this);
+}
+
+void TTextElement::FindContainer() {
+  const TStyledHTMLNode* held = Container;
+  TElement::FindContainer();
+  TElement* p = Parent();
+  auto* items = p && Container == p && held != p ? p->TextItemsIfAny() : nullptr;
+  if (!items || !GroupsLooseText(*p)) return;
+  // Compared, never read: a block freed while the text was away is no
+  // item of its parent.
+  for (TTextItemSlot& t : *items)
+    if (t.Item.get() == held) Container = t.Item.get();
 }
 
 bool TTextElement::CalcStyle(TCSSStyleSheet* Styles) {

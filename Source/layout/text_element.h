@@ -48,6 +48,9 @@ class TTextElement : public TElement {
   // The cascade's step for text: the container, the line-break element's
   // content, and the text style copied from the shared style.
   bool CalcStyle(TCSSStyleSheet* Styles) override;
+  // The nearest block around it; in a flex container, the anonymous item
+  // its run was built in, kept until the container's next box building.
+  void FindContainer() override;
 
   bool HasTextFlag(THtTextFlag f) const { return TextFlags & (1u << f); }
   void SetOwnTextFlag(THtTextFlag f, bool Value) { ApplyTextFlag(int(f), Value); }

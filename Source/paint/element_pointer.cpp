@@ -169,7 +169,9 @@ bool BaseMouseMove(TElement& E, int X, int Y, TShiftState State, bool Outside, c
     }
   }
 
-  if (S->ZIndex == DI.ZIndex) {
+  // An anonymous item of loose text is no element a user points at: the
+  // container holding the text is, as it is for text in any block.
+  if (S->ZIndex == DI.ZIndex && !E.FTextItem) {
     if (!doc->Event.Target && S->PointerEvents() != peNone && S->fDisplay != dsTable &&
         S->fDisplay != dsTableRowGroup && E.InternalHitTest(float(X), float(Y), di.CX, di.CY, true, Outside))
       doc->Event.Target = &E;

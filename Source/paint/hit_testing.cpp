@@ -312,6 +312,9 @@ bool subtreeReach(TElement& E, float DY, float& Top, float& Bottom) {
     if (S && ((S->fPosition != epStatic && S->fPosition != epRelative) || S->HasTransform())) return false;
   }
   if (E.M.Flags != mfIdentity || E.HasFlag(efDragMoved)) return false;
+  // A text in an anonymous item lies in the item's content box.
+  if (const auto* item = static_cast<const TElement*>(E.Container); E.IsText() && item && item->FTextItem)
+    DY += item->OuterRect.Top + item->TopDelta() + item->VDelta;
   float top = kFar, bottom = -kFar;
   ownReach(E, top, bottom);
   if (top <= bottom) widen(Top, Bottom, DY + top, DY + bottom);
@@ -356,6 +359,17 @@ const std::vector<TFlow::TPaintBand>* childHitBands(TElement& E) {
   return &bands.ChildHitBands;
 }
 
+// The draw info of C, a child of E, from E's content origin: a text in an
+// anonymous item of E's lies in that item's content box.
+THtDrawInfo throughTextItem(const TElement& E, const TElement& C, const THtDrawInfo& Child) {
+  auto* item = static_cast<TElement*>(C.Container);
+  if (!C.IsText() || !item || item == &E || !item->FTextItem) return Child;
+  THtDrawInfo di = Child;
+  item->PrepareDrawInfo(di);
+  item->LocalToDocument(di.CX, di.CY);
+  return di;
+}
+
 // The walk of CollectElementsAtPoint once, for every level at the same
 // time: each element that its own test finds, in the walk's order. With
 // Bands, a band of children whose reach (a pixel to spare each side)
@@ -386,7 +400,8 @@ void collectHits(TElement& E, float X, float Y, bool Outside, const THtDrawInfo&
         }
       }
       TElement* c = AsElement(E.GetNode(i));
-      if (c && c->HasFlag(efVisible) && c->HasFlag(efDrawn)) collectHits(*c, p.X, p.Y, Outside || !inside, child, Bands, Hits);
+      if (c && c->HasFlag(efVisible) && c->HasFlag(efDrawn))
+        collectHits(*c, p.X, p.Y, Outside || !inside, throughTextItem(E, *c, child), Bands, Hits);
     }
   }
   THtDrawInfo own = DI;
@@ -472,7 +487,7 @@ void TElement::CollectElementsAtPoint(float X, float Y, int ZLevel, bool Outside
     for (int i = Count() - 1; i >= 0; --i) {
       TElement* c = AsElement(GetNode(i));
       if (c && c->HasFlag(efVisible) && c->HasFlag(efDrawn))
-        c->CollectElementsAtPoint(p.X, p.Y, ZLevel, Outside || !inside, List, child);
+        c->CollectElementsAtPoint(p.X, p.Y, ZLevel, Outside || !inside, List, throughTextItem(*this, *c, child));
     }
   }
   THtDrawInfo own = DI;

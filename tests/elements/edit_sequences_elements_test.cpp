@@ -353,6 +353,12 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 914184483u, 3332964596u, 2265574014u}, {TEditKind(12), 1873609464u, 3727657364u, 2325455813u},
         {TEditKind(2), 3339287029u, 2816059267u, 4012117214u}, {TEditKind(12), 1247236285u, 667591384u, 1959268071u},
         {TEditKind(5), 3268799351u, 3679164966u, 489165578u}}},
+      {"a flex list item made inline freed the anonymous item of its text, which emptied the run chain of the "
+       "block around it after its ::before was built there",
+       18,
+       {{TEditKind(12), 2296343821u, 2019502917u, 339881013u}, {TEditKind(12), 4121890510u, 58572627u, 2146175795u},
+        {TEditKind(8), 3233958861u, 4283737167u, 2383949063u}, {TEditKind(3), 2083024867u, 1467278736u, 2017621429u},
+        {TEditKind(1), 1564313588u, 4245566053u, 238118261u}, {TEditKind(6), 3235707334u, 3371131662u, 1425375332u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);

@@ -553,6 +553,38 @@ TEST_F(FormControlsTest, LabelsActOnTheirInputOncePerClick) {
   Click(ById(u"p"));
 }
 
+// Text directly inside a flex label stands beside the check box as an item
+// of its own, not on a line under it; a click on the text reaches the label,
+// which checks the box, and a drag over it selects that text.
+TEST_F(FormControlsTest, AFlexLabelsLooseTextStandsBesideItsBoxAndChecksIt) {
+  Load(u"<label id=l style='display:flex;width:300px'><input id=c type=checkbox> Email me</label>"
+       u"<div style='display:flex'><b>x</b>after</div>");
+  THtObject target;
+  Doc->Draw(&target, TRect(0, 0, 800, 600), TRect(0, 0, 800, 600), 0, 0, 0);
+  TElement* label = ById(u"l");
+  TElement* text = AsElement(label->GetNode(label->Count() - 1));
+  ASSERT_TRUE(text && text->IsText() && text->LineBlocks.Count() > 0);
+  TInputElement* box = Input(u"c");
+  const TRectF run = text->LineBlocks.Get(0)->RealRect();
+  const float boxRight = box->RealLeft() + box->OuterRect.Right;
+  EXPECT_GE(run.Left, boxRight);
+  EXPECT_LT(run.Top, box->RealTop() + box->OuterRect.Bottom);
+  const int x = int(run.Left + 15), y = int((run.Top + run.Bottom) / 2);
+  Doc->OnMouseDown(x, y, true, ssLeft);
+  Doc->OnMouseDown(x, y, false, ssLeft);
+  EXPECT_TRUE(box->Checked());
+  Doc->OnMouseDown(x, y, true, ssLeft);
+  Doc->OnMouseDown(x, y, false, ssLeft);
+  EXPECT_FALSE(box->Checked());
+  Doc->EnableSelection = true;
+  Doc->OnMouseDown(int(run.Left) + 1, y, true, ssLeft);
+  const int end = int(text->LastRun()->RealRect().Right) - 1;
+  Doc->OnMouseMove(end, y, ssLeft);
+  Doc->OnMouseDown(end, y, false, ssLeft);
+  EXPECT_EQ(Doc->Selection.StartElement(), text);
+  EXPECT_EQ(StringToUtf8(Doc->GetSelectedText()), "Email me");
+}
+
 TEST_F(FormControlsTest, FieldsetNotchLeavesTheLegendsWidth) {
   Load(u"<fieldset id=f><legend id=l>ab</legend>x</fieldset>"
        u"<fieldset id=r><legend id=rl align=right>abc</legend>x</fieldset><fieldset id=n>x</fieldset>");

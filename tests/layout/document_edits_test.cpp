@@ -3,6 +3,8 @@
 // markup loaded fresh.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "edit_fixture.h"
 
 namespace ht::testing {
@@ -71,6 +73,57 @@ TEST_F(DocumentEditsTest, ASubtreeMovedIntoAnotherDocumentFollowsIt) {
         EXPECT_EQ(p->Document, Doc.get());
         for (int i = 0; i < p->Count(); ++i) EXPECT_EQ(AsElement(p->GetNode(i))->Document, Doc.get());
       }
+  }
+}
+
+// Text lying directly in a flex container stands in anonymous items, one a
+// run between the element children. Edits that change the runs lay out as
+// the same markup loaded fresh, and free nothing still in use: a run's text
+// changed, blanked or filled, the element between two runs gone or back,
+// texts moved out or in, the container no flex container any more or again,
+// emptied, moved or deleted.
+TEST_F(DocumentEditsTest, LooseTextInAFlexContainerFollowsEdits) {
+  const struct {
+    const char* Name;
+    std::function<void()> Edit;
+  } cases[] = {
+      {"a run's text changed", [this] { AsElement(Id(u"f")->GetNode(0))->SetContent(u"longer words"); }},
+      {"a run's text made blank", [this] { AsElement(Id(u"f")->GetNode(0))->SetContent(u"  "); }},
+      {"blank text filled", [this] {
+         TElement* f = Id(u"f");
+         AsElement(f->GetNode(f->Count() - 1))->SetContent(u"zz");
+       }},
+      {"the element between two runs deleted, then one put back",
+       [this] {
+         TElement* f = Id(u"f");
+         f->DeleteChild(Id(u"b"));
+         Laid();
+         f->InsertBefore(AsElement(f->GetNode(1)), Doc->CreateElement(u"u").release());
+       }},
+      {"a text moved out", [this] { Id(u"q")->Add(AsElement(Id(u"f")->GetNode(0))); }},
+      {"a text moved in", [this] { Id(u"f")->Add(AsElement(Id(u"p")->GetNode(0))); }},
+      {"a text changed, then deleted before a layout",
+       [this] {
+         TElement* f = Id(u"f");
+         AsElement(f->GetNode(0))->SetContent(u"gone");
+         f->DeleteChild(AsElement(f->GetNode(0)));
+       }},
+      {"made a block and a flex container again",
+       [this] {
+         Id(u"f")->SetAttribute(u"style", u"display:block");
+         Laid();
+         Id(u"f")->SetAttribute(u"style", u"display:flex");
+       }},
+      {"its text set", [this] { Id(u"f")->SetInnerText(u"only text"); }},
+      {"its markup set", [this] { Id(u"f")->SetInnerHTML(u"x<i>y</i>z"); }},
+      {"moved into another box", [this] { Id(u"q")->Add(Id(u"f")); }},
+      {"deleted", [this] { Doc->BodyElement->DeleteChild(Id(u"f")); }},
+      {"its font made larger", [this] { Id(u"f")->SetAttribute(u"style", u"display:flex;font-size:20px"); }},
+  };
+  for (const auto& c : cases) {
+    Load(u".g{column-gap:5px}", u"<div id=f class=g style='display:flex'>aa <b id=b>bb</b> cc<i>ii</i>   </div><p id=p>pp</p><div id=q></div>");
+    c.Edit();
+    EXPECT_EQ(Laid(), Fresh()) << c.Name;
   }
 }
 
