@@ -6,7 +6,8 @@
 // areas) are GTK's own pictures and are left out of the comparison.
 //
 // Each state is also held against a fresh load of the page brought to the
-// same checks, values, focus, scroll and window size, painted in full:
+// same checks, values, focus, scroll offsets (the page's and every
+// scrolling box's) and window size, painted in full:
 // what a window keeps from earlier paints and layouts must not show.
 //
 // TARNWICK_SEED and TARNWICK_SEEDS pick the random pages of the sweep; a
@@ -238,6 +239,15 @@ class RepaintOracleTest : public WindowTest {
         theirs->SetValue(mine->GetValue());
       }
       if (focused(*a)) theirs->Focus();
+    }
+    settle();
+    // Every box that scrolls stands where the user left it, once the values
+    // above are laid out; then the page does.
+    for (THtNode *a = Panel->Doc(), *b = other->Doc(); a && b; a = a->NextNode(), b = b->NextNode()) {
+      TElement *mine = AsElement(a), *theirs = AsElement(b);
+      if (!mine || !theirs || !mine->FOverflowData) continue;
+      if (theirs->GetScrollLeft() != mine->GetScrollLeft()) theirs->SetScrollLeft(mine->GetScrollLeft());
+      if (theirs->GetScrollTop() != mine->GetScrollTop()) theirs->SetScrollTop(mine->GetScrollTop());
     }
     settle();
     other->Scroll(float(Panel->OffsetX - other->OffsetX), float(Panel->OffsetY - other->OffsetY), true);
