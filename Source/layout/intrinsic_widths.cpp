@@ -53,21 +53,22 @@ bool ContentMaxWidthOf(const TElement* E, float& Px) {
   return true;
 }
 
-float NarrowestContribution(const TElement* E) {
-  const float w = E->MinContentWidth();
+namespace {
+
+// A content width held to a fixed max-width; a table is never narrower
+// than its columns.
+float withinMaxWidth(const TElement* E, float W) {
   const TDisplayStyle d = DisplayOf(E);
-  if (d == dsTable || d == dsInlineTable) return w;
+  if (d == dsTable || d == dsInlineTable) return W;
   float limit = 0;
-  return ContentMaxWidthOf(E, limit) ? std::min(w, limit) : w;
+  return ContentMaxWidthOf(E, limit) ? std::min(W, limit) : W;
 }
 
-float WidestContribution(const TElement* E) {
-  const float w = E->MaxContentWidth();
-  const TDisplayStyle d = DisplayOf(E);
-  if (d == dsTable || d == dsInlineTable) return w;
-  float limit = 0;
-  return ContentMaxWidthOf(E, limit) ? std::min(w, limit) : w;
-}
+}  // namespace
+
+float NarrowestContribution(const TElement* E) { return withinMaxWidth(E, E->MinContentWidth()); }
+
+float WidestContribution(const TElement* E) { return withinMaxWidth(E, E->MaxContentWidth()); }
 
 bool TElement::IsFlexItem() const {
   if (IsText() || !Style() || Style()->Display() == dsNone) return false;
