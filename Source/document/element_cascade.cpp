@@ -733,7 +733,12 @@ void TElement::updatePseudoElement(TStyledHTMLNode*& Slot, TCSSWeightList* List,
     if (pe->Content() != u"none") {
       pe->FindContainer();
       pe->UpdateFontSize();
-      if (ps->Display() != dsNone && (ps->Position() != epStatic || ps->Float() != fNone) &&
+      // Taken out of the flow, a generated box is a block as an element is.
+      // Relatively positioned it stays in its line: an icon or arrow nudged
+      // a pixel or two ("position: relative; top: 1px") must not go onto a
+      // line of its own.
+      const TElementPosition pp = ps->Position();
+      if (ps->Display() != dsNone && (pp == epAbsolute || pp == epFixed || pp == epRunning || ps->Float() != fNone) &&
           ps->Display() != dsInlineBlock)
         ps->SetDisplay(dsBlock);
       // A generated box in a flex container is an item as any inline child
