@@ -5,6 +5,7 @@
 // is laid out.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "css/element_style.h"
 #include "css/float_bands.h"
@@ -306,6 +307,15 @@ void TElement::PlaceAbsoluteBox() {
   float left = OuterRect.Left, top = OuterRect.Top;
   const float ow = CalcWidth(), oh = CalcHeight();
   float far = 0, size = 0;
+  // A fixed box counts its static place from the view, its run from the
+  // block that holds it: that block's place in the document comes in
+  // between. Found once, when a static place is used.
+  std::optional<TPointF> staticOrigin;
+  auto fixedOrigin = [&]() -> TPointF {
+    if (pos != epFixed) return {0, 0};
+    if (!staticOrigin) staticOrigin = StaticOrigin(this);
+    return *staticOrigin;
+  };
   if (insetPx(this, 3, wBase, v)) {
     left = v;
     if (insetPx(this, 1, wBase, far) && (SetWidthOf(this, size) || IsReplacedElement()))
@@ -321,9 +331,7 @@ void TElement::PlaceAbsoluteBox() {
       left = OuterRect.Left;
     }
   } else if (THtLineBlock* run = LineBlocks.First()) {
-    // A fixed box counts from the view, its run from the block that holds
-    // it: that block's place in the document comes in between.
-    left = run->X() + (pos == epFixed ? StaticOrigin(this).X : 0.0f);
+    left = run->X() + fixedOrigin().X;
     // Right to left, a box that was block-level before it was taken out of
     // the flow stands against the right edge of the block it was met in,
     // and so does an inline one met where no line was (before a block):
@@ -332,7 +340,7 @@ void TElement::PlaceAbsoluteBox() {
     const bool blockLevel = !Style()->BlockifiedInline() &&
                             (display == dsBlock || display == dsListItem || display == dsFlex || display == dsTable);
     if (a && a->Style() && a->Style()->CalculatedDirection() == cdRTL && (blockLevel || run->X() <= 0))
-      left = a->InnerWidth - ow + (pos == epFixed ? StaticOrigin(this).X : 0.0f);
+      left = a->InnerWidth - ow + fixedOrigin().X;
   }
   if (PagedInsetTop(*this, oh, v, false)) {
     top = v;
@@ -356,7 +364,7 @@ void TElement::PlaceAbsoluteBox() {
   } else if (THtLineBlock* run = LineBlocks.First(); run && (pos == epAbsolute || pos == epFixed)) {
     // The static position is where line alignment put the run: the top of
     // its line, which takes no room from the box.
-    top = run->Y() + (pos == epFixed ? StaticOrigin(this).Y : 0.0f);
+    top = run->Y() + fixedOrigin().Y;
   }
   MoveRectsTo(left, top);
 }
