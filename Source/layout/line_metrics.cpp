@@ -214,12 +214,22 @@ namespace {
 // Whether P's margin on Side (0 top, 2 bottom) meets its children's: an
 // in-flow block with no border or padding on that side that starts no
 // context of its own (the body's margins do meet its children's).
+// The body's overflow is the window's while the root's is visible; once
+// the root has an overflow of its own, the body's makes the body a box
+// that holds its content's margins, as any block that clips does.
+bool bodyClipsItself(const TElement* Body) {
+  auto clips = [](const TElement* E) {
+    return E && E->Style() && (E->Style()->OverflowX() != eoVisible || E->Style()->OverflowY() != eoVisible);
+  };
+  return clips(Body) && clips(dynamic_cast<const TElement*>(Body->Parent()));
+}
+
 bool marginMeetsChildren(const TElement* P, int Side) {
   if (!P || P->IsText() || !P->Style() || P->OutofFlow()) return false;
   const TDisplayStyle d = P->Style()->Display();
   if (d != dsBlock && d != dsListItem) return false;
   const bool body = P->Document && P->Document->BodyElement == P;
-  if (!body && P->IsBlockContainer()) return false;
+  if (body ? bodyClipsItself(P) : P->IsBlockContainer()) return false;
   if (Side == 0) return P->BorderTop == 0 && P->PaddingTop == 0;
   return P->BorderBottom == 0 && P->PaddingBottom == 0;
 }
