@@ -57,10 +57,14 @@ def ensure_pdftotext():
 def print_pdf(exe, page, width_px, height_px, font, pdf):
     with open(page, encoding='utf-8') as f:
         text = f.read()
-    # Paint containment on the root: no shrinking to fit (see above).
-    sheet = ('<style>@font-face{font-family:Ahem;src:url(data:font/ttf;base64,%s)}'
-             '@page{size:%dpx %dpx;margin:%dpx}html{contain:paint}</style>'
-             % (font, width_px, height_px, MARGIN_PX))
+    # Paint containment on the root: no shrinking to fit (see above). The
+    # one Ahem face serves bold too: bold synthesised from it is drawn with
+    # a Type 3 font whose boxes pdftotext reads a font size or more too
+    # tall, so a bold word's y was listed higher than it is drawn (an h2
+    # 16 px, bold 10 px text 11 px).
+    face = '@font-face{font-family:Ahem;font-weight:%s;src:url(data:font/ttf;base64,%s)}'
+    sheet = ('<style>%s%s@page{size:%dpx %dpx;margin:%dpx}html{contain:paint}</style>'
+             % (face % ('normal', font), face % ('bold', font), width_px, height_px, MARGIN_PX))
     # After the page's own sheets, so that its @page rule wins; a style
     # element after </html> still joins the document's sheets.
     with tempfile.TemporaryDirectory() as tmp:
