@@ -38,6 +38,22 @@ long document, one page at the most every five. A fault of paging (a lost
 page, content that waits behind blank pages, a box held back for good)
 moves words by whole pages and shows past that tolerance.
 
+Two rules of this engine's table paging move words by whole pages on
+small paper, where the browser does otherwise; a document that differs is
+printed again by both with the markup each rule acts on taken away, and
+is told as explained by that rule when it then agrees:
+
+  - head: the header rows repeat at the top of every page the table
+    spans, however tall; the browser repeats no header taller than a
+    quarter of the page area (two rows on 40 x 25 mm), so each page there
+    holds more body rows. Taken away: the heads taller than that.
+  - foot: a tfoot written before the tbody keeps its rows there, in the
+    order of the markup, and a section inherits the table's
+    page-break-inside: avoid, so a kept table whose foot comes first moves
+    its tbody on from a page holding only the heads and the foot; the
+    browser puts the foot last. Taken away: the order (the foot is
+    written after the body).
+
 Failing documents are kept in --keep (default /tmp/print-oracle) with both
 listings. Run by hand, never in CI: it needs Chromium and a built
 tools/print_words. --no-browser checks this engine's pages alone.
@@ -291,6 +307,24 @@ def browser_differences(doc, ours, theirs):
     return diffs
 
 
+ROW_PX = 14  # a row of one line of cells: 10 px, 1 px padding each side, 2 px spacing
+
+
+def without_tall_heads(doc, html):
+    area = browser_print.px_of_mm(doc.paper[1]) - 2 * browser_print.MARGIN_PX
+
+    def head(m):
+        return '' if m.group(0).count('<tr>') * ROW_PX > area / 4 else m.group(0)
+    return re.sub(r'<thead>.*?</thead>', head, html)
+
+
+def with_feet_last(doc, html):
+    return re.sub(r'(<tfoot>.*?</tfoot>)(<tbody>.*?</tbody>)', r'\2\1', html)
+
+
+EXPLANATIONS = [('head', without_tall_heads), ('foot', with_feet_last)]
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--seed', type=int, default=1)
@@ -321,26 +355,59 @@ def main():
         if not args.no_browser:
             theirs = browser_pages(chromium, pdftotext, font, path, doc.paper)
             diffs = browser_differences(doc, ours, theirs)
-        if not faults and not [d for d in diffs if not d.startswith('(')]:
+        counted = [d for d in diffs if not d.startswith('(')]
+        if not faults and counted:
+            diffs.append(explain(doc, path))
+        if not faults and not counted:
             os.remove(path)
         return seed, doc, faults, diffs, len(ours), len(theirs)
 
+    def explain(doc, path):
+        """Which rules of EXPLANATIONS, each taken away alone, then both,
+        bring this engine's pages within the tolerance."""
+        with open(path, encoding='utf-8') as f:
+            html = f.read()
+        seen = {html}
+        for rules in [[e] for e in EXPLANATIONS] + [EXPLANATIONS]:
+            changed = html
+            for _, take_away in rules:
+                changed = take_away(doc, changed)
+            if changed in seen:
+                continue
+            seen.add(changed)
+            other = path[:-5] + '-' + '-'.join(name for name, _ in rules) + '.html'
+            with open(other, 'w', encoding='utf-8') as f:
+                f.write(changed)
+            try:
+                ours = engine_pages(args.exe, other)
+                theirs = browser_pages(chromium, pdftotext, font, other, doc.paper)
+            finally:
+                os.remove(other)
+            if not [d for d in browser_differences(doc, ours, theirs) if not d.startswith('(')]:
+                return 'explained by: ' + ' and '.join(name for name, _ in rules)
+        return 'explained by: none'
+
     seeds = range(args.seed, args.seed + args.count)
     faulty = differing = 0
+    causes = collections.Counter()
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         for seed, doc, faults, diffs, n_ours, n_theirs in pool.map(one, seeds):
-            counted = [d for d in diffs if not d.startswith('(')]
+            counted = [d for d in diffs if not d.startswith('(') and not d.startswith('explained')]
             faulty += bool(faults)
             differing += bool(counted)
+            for d in diffs:
+                if d.startswith('explained'):
+                    causes[d.split(': ')[1]] += 1
             state = 'fault' if faults else 'differs' if counted else 'agrees'
             print('seed %d (%dx%d mm): %s, %d pages, the browser %d' % (
                 seed, doc.paper[0], doc.paper[1], state, n_ours, n_theirs), flush=True)
             for f in faults[:5]:
                 print('    ' + f)
-            for d in diffs[:3]:
+            for d in diffs[:4]:
                 print('    ' + d)
-    print('%d documents: %d with engine faults, %d differing from the browser past the tolerance; kept in %s'
-          % (len(seeds), faulty, differing, args.keep))
+    print('%d documents: %d with engine faults, %d differing from the browser past the tolerance (explained by: %s); '
+          'kept in %s' % (len(seeds), faulty, differing,
+                          ', '.join('%s %d' % c for c in sorted(causes.items())) or '-', args.keep))
     sys.exit(1 if faulty or differing else 0)
 
 
