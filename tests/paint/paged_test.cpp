@@ -1446,6 +1446,11 @@ TEST_F(PagedEditTest, EditsFromOnNewPageLoseNothing) {
       {"a paragraph inserted at the print position",
        [](THtDocument& D) { D.BodyElement->InsertBefore(D.GetElementbyId(u"p6"), D.CreateElement(u"p").release())->SetInnerText(u"n0"); },
        pages(0, 5) + "n0 w6 w7 | " + pages(8, 29)},
+      {"a paragraph not yet printed set larger by its style",
+       [](THtDocument& D) { D.GetElementbyId(u"p7")->SetAttribute(u"style", u"font-size:30px"); },
+       pages(0, 5) + "w6 w7 | " + pages(8, 29)},
+      {"markup put before every printed paragraph",
+       [](THtDocument& D) { D.BodyElement->InsertHTML(u"<p>n0</p>"); }, pages(0, 5) + "n0 w6 w7 | " + pages(8, 29)},
       {"the paragraph at the print position deleted", [](THtDocument& D) { D.DeleteChild(D.GetElementbyId(u"p6")); },
        pages(0, 5) + pages(7, 29)},
       {"the paragraphs after the printed ones replaced",
@@ -1750,10 +1755,13 @@ TEST_F(PagedOnNewPageEditTest, RandomEditsFromOnNewPageLoseNothing) {
 // must hold what a model of the paging holds. What earlier pages printed
 // stays as printed (an edit of text, class or style there changes no
 // page, and a deletion there moves nothing); the rest prints as edited.
+// New content among printed paragraphs (one inserted, new inner or outer
+// markup, generated content with the text after it) prints at the print
+// position, before what no page printed yet.
 TEST_F(PagedEditTest, RandomEditsOfEveryKindFromOnNewPage) {
-  enum TKind { kText, kTextNode, kClass, kStyle, kAttribute, kInner, kInsert, kDelete, kKinds };
+  enum TKind { kText, kTextNode, kClass, kStyle, kAttribute, kInner, kOuter, kInsert, kDelete, kKinds };
   struct TPara {
-    std::string Id, Text;
+    std::string Id, Text;  // as the document holds them now
     bool Shown = true, Printed = false;
     bool Done = false;  // given generated content or inner markup: edited no more
   };
@@ -1804,15 +1812,8 @@ TEST_F(PagedEditTest, RandomEditsOfEveryKindFromOnNewPage) {
       for (; modelPage < Page; ++modelPage) printPage();
       while (next < edits.size() && edits[next].Page == Page) {
         const TEdit& e = edits[next++];
-        // The print position: the first paragraph not printed.
-        size_t at = 0;
-        while (at < model.size() && model[at].Printed) ++at;
-        // Edits that would print something again (new content in a printed
-        // box, an insertion among printed boxes) keep to what is not printed.
-        const bool printedOk = e.Kind == kText || e.Kind == kTextNode || e.Kind == kClass || e.Kind == kStyle ||
-                               e.Kind == kDelete;
         std::vector<size_t> targets;
-        for (size_t i = printedOk ? 0 : at; i < model.size(); ++i)
+        for (size_t i = 0; i < model.size(); ++i)
           if (!model[i].Done) targets.push_back(i);
         if (targets.empty()) continue;
         const size_t i = targets[e.Target % targets.size()];
@@ -1824,29 +1825,41 @@ TEST_F(PagedEditTest, RandomEditsOfEveryKindFromOnNewPage) {
         switch (e.Kind) {
           case kText:
             el->SetInnerText(word);
-            if (!p.Printed) p.Text = e.Word;
+            p.Text = e.Word;
             break;
           case kTextNode:
             el->GetNode(0)->SetContent(word);
-            if (!p.Printed) p.Text = e.Word;
+            p.Text = e.Word;
             break;
           case kClass:
             el->SetAttribute(u"class", u"h");
-            if (!p.Printed) p.Shown = false;
+            p.Shown = false;
             break;
           case kStyle:
             el->SetAttribute(u"style", u"display:none");
-            if (!p.Printed) p.Shown = false;
+            p.Shown = false;
             break;
+          // Content new to a printed paragraph prints it again from the
+          // print position: the generated text with the text after it in
+          // the paragraph, new markup in its place.
           case kAttribute:
             el->SetAttribute(u"data-t", word);
             p.Text = e.Word + "  " + p.Text;
+            p.Printed = false;
             p.Done = true;
             break;
           case kInner:
             el->SetInnerHTML(u"<b>" + word + u"</b>");
             p.Text = e.Word;
+            p.Printed = false;
             p.Done = true;
+            break;
+          case kOuter:
+            p.Id = "o" + std::to_string(next);
+            el->SetOuterHTML(Utf8ToString("<p id=" + p.Id + ">" + e.Word + "</p>"));
+            p.Text = e.Word;
+            p.Shown = true;
+            p.Printed = false;
             break;
           case kInsert: {
             TElement* made = D->CreateElement(u"p").release();
