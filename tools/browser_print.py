@@ -29,14 +29,17 @@ installed when missing.
 """
 
 import argparse
+import base64
 import collections
 import html
+import json
 import os
 import re
-import shutil
+import select
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True  # leave no cache beside the tools
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -54,7 +57,8 @@ def ensure_pdftotext():
     return ensure_debian_tool('pdftotext', 'poppler-utils')
 
 
-def print_pdf(exe, page, width_px, height_px, font, pdf):
+def with_print_sheet(page, width_px, height_px, font):
+    """The page's markup with the sheet that sets the paper and the font."""
     with open(page, encoding='utf-8') as f:
         text = f.read()
     # Paint containment on the root: no shrinking to fit (see above). The
@@ -67,10 +71,21 @@ def print_pdf(exe, page, width_px, height_px, font, pdf):
              % (face % ('normal', font), face % ('bold', font), width_px, height_px, MARGIN_PX))
     # After the page's own sheets, so that its @page rule wins; a style
     # element after </html> still joins the document's sheets.
+    return text + sheet
+
+
+def page_copy(page, text):
+    """A copy of the page beside it (its relative URLs still resolve)."""
+    fd, copy = tempfile.mkstemp(suffix='.html', prefix='.browser-', dir=os.path.dirname(os.path.abspath(page)))
+    with os.fdopen(fd, 'w', encoding='utf-8') as f:
+        f.write(text)
+    return copy
+
+
+def print_pdf(exe, page, width_px, height_px, font, pdf):
+    text = with_print_sheet(page, width_px, height_px, font)
     with tempfile.TemporaryDirectory() as tmp:
-        fd, copy = tempfile.mkstemp(suffix='.html', prefix='.browser-', dir=os.path.dirname(os.path.abspath(page)))
-        with os.fdopen(fd, 'w', encoding='utf-8') as f:
-            f.write(text + sheet)
+        copy = page_copy(page, text)
         try:
             result = subprocess.run(
                 [exe, '--headless', '--no-sandbox', '--disable-gpu', '--no-pdf-header-footer',
@@ -81,6 +96,83 @@ def print_pdf(exe, page, width_px, height_px, font, pdf):
             os.remove(copy)
     if not os.path.isfile(pdf):
         sys.exit('%s: no PDF from chromium\n%s' % (page, result.stderr[-2000:]))
+
+
+class Printer:
+    """One headless Chromium kept running to print page after page, as
+    print_pdf prints one: started for each page, the browser took most of
+    the time of a seeded sweep (3 to 10 s a page on a loaded machine,
+    against under a second to print). It is driven through the DevTools
+    protocol on a pipe (file descriptors 3 and 4, messages ending in NUL).
+    One printer serves one thread at a time."""
+
+    def __init__(self, exe):
+        self.profile = tempfile.TemporaryDirectory()
+        to_browser, self.out = os.pipe()
+        self.inp, from_browser = os.pipe()
+
+        def descriptors():
+            # Duplicated first: a pipe end already numbered 3 or 4 would
+            # keep its close-on-exec flag through dup2 to itself.
+            a, b = os.dup(to_browser), os.dup(from_browser)
+            os.dup2(a, 3)
+            os.dup2(b, 4)
+        self.proc = subprocess.Popen(
+            [exe, '--headless', '--no-sandbox', '--disable-gpu', '--remote-debugging-pipe',
+             '--user-data-dir=' + os.path.join(self.profile.name, 'profile'), 'about:blank'],
+            preexec_fn=descriptors, close_fds=False, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(to_browser)
+        os.close(from_browser)
+        self.next_id = 0
+        self.pending = b''
+        target = self.call('Target.createTarget', {'url': 'about:blank'})['targetId']
+        self.session = self.call('Target.attachToTarget', {'targetId': target, 'flatten': True})['sessionId']
+
+    def call(self, method, params, session=None, timeout=120):
+        self.next_id += 1
+        message = {'id': self.next_id, 'method': method, 'params': params}
+        if session:
+            message['sessionId'] = session
+        os.write(self.out, json.dumps(message).encode() + b'\0')
+        deadline = time.monotonic() + timeout
+        while True:
+            while b'\0' not in self.pending:
+                if not select.select([self.inp], [], [], max(0, deadline - time.monotonic()))[0]:
+                    raise RuntimeError('chromium did not answer %s within %d s' % (method, timeout))
+                chunk = os.read(self.inp, 1 << 20)
+                if not chunk:
+                    raise RuntimeError('chromium ended')
+                self.pending += chunk
+            raw, self.pending = self.pending.split(b'\0', 1)
+            answer = json.loads(raw)
+            if answer.get('id') == self.next_id:
+                if 'error' in answer:
+                    raise RuntimeError('%s: %s' % (method, answer['error']))
+                return answer['result']
+
+    def print_pdf(self, page, width_px, height_px, font, pdf):
+        copy = page_copy(page, with_print_sheet(page, width_px, height_px, font))
+        try:
+            self.call('Page.navigate', {'url': 'file://' + copy}, self.session)
+            # Printed once loaded, with its fonts.
+            self.call('Runtime.evaluate', {'awaitPromise': True, 'expression': (
+                'new Promise(done => { const go = () => document.fonts.ready.then(() => done(1));'
+                ' if (document.readyState == "complete") go(); else addEventListener("load", go); })')},
+                self.session)
+            data = self.call('Page.printToPDF', {'preferCSSPageSize': True, 'displayHeaderFooter': False},
+                             self.session)['data']
+        finally:
+            os.remove(copy)
+        with open(pdf, 'wb') as f:
+            f.write(base64.b64decode(data))
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+        os.close(self.out)
+        os.close(self.inp)
+        self.profile.cleanup()
 
 
 def pdf_pages(pdftotext, pdf):

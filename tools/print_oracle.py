@@ -69,6 +69,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import threading
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -243,11 +244,11 @@ def engine_pages(exe, path):
     return pages
 
 
-def browser_pages(exe, pdftotext, font, path, paper):
+def browser_pages(printer, pdftotext, font, path, paper):
     w, h = browser_print.px_of_mm(paper[0]), browser_print.px_of_mm(paper[1])
     with tempfile.TemporaryDirectory() as tmp:
         pdf = os.path.join(tmp, 'page.pdf')
-        browser_print.print_pdf(exe, path, w, h, font, pdf)
+        printer.print_pdf(path, w, h, font, pdf)
         return [[x for _, _, _, t in words for x in WORD.findall(t)]
                 for _, words in browser_print.pdf_pages(pdftotext, pdf)]
 
@@ -340,6 +341,14 @@ def main():
     if not args.no_browser:
         chromium, pdftotext = browser_layout.ensure_chromium(), browser_print.ensure_pdftotext()
         font = browser_layout.ahem_base64()
+    # A browser kept running for each worker thread.
+    local, printers = threading.local(), []
+
+    def printer():
+        if not hasattr(local, 'printer'):
+            local.printer = browser_print.Printer(chromium)
+            printers.append(local.printer)
+        return local.printer
 
     def one(seed):
         doc = Document(seed)
@@ -353,7 +362,7 @@ def main():
         faults = engine_faults(doc, ours)
         diffs, theirs = [], []
         if not args.no_browser:
-            theirs = browser_pages(chromium, pdftotext, font, path, doc.paper)
+            theirs = browser_pages(printer(), pdftotext, font, path, doc.paper)
             diffs = browser_differences(doc, ours, theirs)
         counted = [d for d in diffs if not d.startswith('(')]
         if not faults and counted:
@@ -380,7 +389,7 @@ def main():
                 f.write(changed)
             try:
                 ours = engine_pages(args.exe, other)
-                theirs = browser_pages(chromium, pdftotext, font, other, doc.paper)
+                theirs = browser_pages(printer(), pdftotext, font, other, doc.paper)
             finally:
                 os.remove(other)
             if not [d for d in browser_differences(doc, ours, theirs) if not d.startswith('(')]:
@@ -405,6 +414,8 @@ def main():
                 print('    ' + f)
             for d in diffs[:4]:
                 print('    ' + d)
+    for p in printers:
+        p.close()
     print('%d documents: %d with engine faults, %d differing from the browser past the tolerance (explained by: %s); '
           'kept in %s' % (len(seeds), faulty, differing,
                           ', '.join('%s %d' % c for c in sorted(causes.items())) or '-', args.keep))
