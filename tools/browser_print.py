@@ -107,7 +107,7 @@ class Printer:
     One printer serves one thread at a time."""
 
     def __init__(self, exe):
-        self.profile = tempfile.TemporaryDirectory()
+        self.profile = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
         to_browser, self.out = os.pipe()
         self.inp, from_browser = os.pipe()
 
@@ -168,8 +168,15 @@ class Printer:
             f.write(base64.b64decode(data))
 
     def close(self):
-        self.proc.kill()
-        self.proc.wait()
+        try:
+            self.call('Browser.close', {}, timeout=10)
+        except (RuntimeError, OSError):
+            pass
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
         os.close(self.out)
         os.close(self.inp)
         self.profile.cleanup()

@@ -38,21 +38,30 @@ long document, one page at the most every five. A fault of paging (a lost
 page, content that waits behind blank pages, a box held back for good)
 moves words by whole pages and shows past that tolerance.
 
-Two rules of this engine's table paging move words by whole pages on
-small paper, where the browser does otherwise; a document that differs is
-printed again by both with the markup each rule acts on taken away, and
-is told as explained by that rule when it then agrees:
+A few rules of this engine move words by whole pages on small paper,
+where the browser does otherwise; a document that differs is printed
+again by both with the markup each rule acts on taken away (each alone,
+then all the document holds), and is told as explained by the rules
+whose removal brings it within the tolerance:
 
   - head: the header rows repeat at the top of every page the table
     spans, however tall; the browser repeats no header taller than a
     quarter of the page area (two rows on 40 x 25 mm), so each page there
     holds more body rows. Taken away: the heads taller than that.
-  - foot: a tfoot written before the tbody keeps its rows there, in the
-    order of the markup, and a section inherits the table's
-    page-break-inside: avoid, so a kept table whose foot comes first moves
-    its tbody on from a page holding only the heads and the foot; the
-    browser puts the foot last. Taken away: the order (the foot is
-    written after the body).
+  - foot: a tfoot's rows are body rows, where the markup puts them, and
+    print once; the browser puts them last and repeats them at the foot
+    of every page the table spans. Written before the tbody, a kept
+    table's foot also stands first on its page, and the tbody, inheriting
+    the table's page-break-inside: avoid, moves on from a page holding only
+    the heads and the foot. Taken away: the feet.
+  - figure: figure is no block in this engine's default style sheet: its
+    content flows as lines of its own paragraph, neither kept whole nor
+    set in by its margins; the browser's figure is a block. Taken away:
+    figure{display:block} is added to the sheet.
+  - bold: a line holding bold Ahem text is a pixel taller in this engine
+    (11 px at 10 px, the browser 10 px), which adds up to pages over
+    paragraphs of bold words on small paper. Taken away: bold (b becomes
+    span).
 
 Failing documents are kept in --keep (default /tmp/print-oracle) with both
 listings. Run by hand, never in CI: it needs Chromium and a built
@@ -319,11 +328,20 @@ def without_tall_heads(doc, html):
     return re.sub(r'<thead>.*?</thead>', head, html)
 
 
-def with_feet_last(doc, html):
-    return re.sub(r'(<tfoot>.*?</tfoot>)(<tbody>.*?</tbody>)', r'\2\1', html)
+def without_feet(doc, html):
+    return re.sub(r'<tfoot>.*?</tfoot>', '', html)
 
 
-EXPLANATIONS = [('head', without_tall_heads), ('foot', with_feet_last)]
+def with_block_figures(doc, html):
+    return html.replace('</style>', 'figure{display:block}</style>', 1) if '<figure>' in html else html
+
+
+def without_bold(doc, html):
+    return html.replace('<b>', '<span>').replace('</b>', '</span>')
+
+
+EXPLANATIONS = [('head', without_tall_heads), ('foot', without_feet), ('figure', with_block_figures),
+                ('bold', without_bold)]
 
 
 def main():
@@ -372,18 +390,16 @@ def main():
         return seed, doc, faults, diffs, len(ours), len(theirs)
 
     def explain(doc, path):
-        """Which rules of EXPLANATIONS, each taken away alone, then both,
-        bring this engine's pages within the tolerance."""
+        """Which causes of EXPLANATIONS, each taken away alone, then all
+        those the document holds, bring this engine's pages within the
+        tolerance."""
         with open(path, encoding='utf-8') as f:
             html = f.read()
-        seen = {html}
-        for rules in [[e] for e in EXPLANATIONS] + [EXPLANATIONS]:
+        held = [e for e in EXPLANATIONS if e[1](doc, html) != html]
+        for rules in [[e] for e in held] + ([held] if len(held) > 1 else []):
             changed = html
             for _, take_away in rules:
                 changed = take_away(doc, changed)
-            if changed in seen:
-                continue
-            seen.add(changed)
             other = path[:-5] + '-' + '-'.join(name for name, _ in rules) + '.html'
             with open(other, 'w', encoding='utf-8') as f:
                 f.write(changed)
