@@ -850,12 +850,14 @@ void TBaseElementStyle::ApplyTransition(TCSSTokenSequence& Seq) {
     }
     if (!Transitions) Transitions = std::make_unique<std::map<String, std::unique_ptr<TCSSTransition>>>();
     auto add = [&](const String& key, TCSSPropRec* prop) {
-      auto tr = std::make_unique<TCSSTransition>();
+      // An entry already there keeps its running state: the document's
+      // animation of that property writes into it until it ends.
+      std::unique_ptr<TCSSTransition>& tr = (*Transitions)[key];
+      if (!tr) tr = std::make_unique<TCSSTransition>();
       tr->Duration = duration;
       tr->Delay = delay;
       tr->Timing = timing;
       tr->Prop = prop;
-      (*Transitions)[key] = std::move(tr);
     };
     if (!Transitions->count(name)) {
       if (name == u"background") {

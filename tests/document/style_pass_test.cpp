@@ -741,20 +741,26 @@ TEST(Animation, EaseValueAtHalfTime) {
 }
 
 TEST(Animation, HoverTransitionStartsOneColourAnimation) {
-  auto doc = load(u"<style>#a { background-color: red; transition: background-color 1s }"
-                  u" #a:hover { background-color: blue }</style><div id=a>x</div>");
-  TElement* a = byId(*doc, u"a");
-  EXPECT_EQ(doc->AnimationCount(), 0u);
-  a->SetPseudoClass(pcHover, true, false);
-  doc->CalcStyle(doc->Styles.get());
-  EXPECT_EQ(doc->AnimationCount(), 1u);
-  EXPECT_EQ(std::count(doc->FTransitionElements.begin(), doc->FTransitionElements.end(), a), 1);
-  a->SetPseudoClass(pcHover, false, false);
-  doc->CalcStyle(doc->Styles.get());
-  EXPECT_EQ(doc->AnimationCount(), 1u);  // restarted, not added
-  EXPECT_EQ(std::count(doc->FTransitionElements.begin(), doc->FTransitionElements.end(), a), 1);
-  for (int i = 0; i < 120 && doc->AnimationCount(); ++i) doc->Animate(10);
-  EXPECT_EQ(doc->AnimationCount(), 0u);
+  // A shorthand's transition is kept under its longhands' names; restyling
+  // replaced those entries while their colour was running, and the next
+  // step wrote into the freed one.
+  for (const char16_t* declared : {u"background-color 1s", u"background 1s"}) {
+    SCOPED_TRACE(StringToUtf8(declared));
+    auto doc = load(u"<style>#a { background-color: red; transition: " + String(declared) +
+                    u" } #a:hover { background-color: blue }</style><div id=a>x</div>");
+    TElement* a = byId(*doc, u"a");
+    EXPECT_EQ(doc->AnimationCount(), 0u);
+    a->SetPseudoClass(pcHover, true, false);
+    doc->CalcStyle(doc->Styles.get());
+    EXPECT_EQ(doc->AnimationCount(), 1u);
+    EXPECT_EQ(std::count(doc->FTransitionElements.begin(), doc->FTransitionElements.end(), a), 1);
+    a->SetPseudoClass(pcHover, false, false);
+    doc->CalcStyle(doc->Styles.get());
+    EXPECT_EQ(doc->AnimationCount(), 1u);  // restarted, not added
+    EXPECT_EQ(std::count(doc->FTransitionElements.begin(), doc->FTransitionElements.end(), a), 1);
+    for (int i = 0; i < 120 && doc->AnimationCount(); ++i) doc->Animate(10);
+    EXPECT_EQ(doc->AnimationCount(), 0u);
+  }
 }
 
 TEST(Animation, TransformSplitsIntoChannels) {
