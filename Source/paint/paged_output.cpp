@@ -331,6 +331,10 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
     Styles->Parse(u".footnote:before {display: inline}", -1, false);
     Styles->TestMediaSets(cmPrint, ClientWidth, DeviceWidth);
   }
+  // The page's bounds lay the running headers and footers out: an edit
+  // since the last style pass (markup set inside one) left boxes in them
+  // with no style and no container yet.
+  if (!FRunningElements.empty() && Styles) CalcStyle(Styles.get());
   FCurrentSection = firstSection(*this);
   GetPageBounds(coDefault, FCurrentSection ? FCurrentSection->GetAttribute(u"size") : String(), 4);
   if (saneMM(APageWidthMM) != 0) {

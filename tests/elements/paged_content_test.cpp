@@ -408,6 +408,18 @@ TEST_F(PagedContentTest, TextOfNoSizeDoesNotStopThePdf) {
 // Form controls print what they hold: the text of a text area (its lines,
 // wrapped within its box and cut at its bottom) as an input's value and a
 // select's choice are.
+// Markup set inside a running header prints as a fresh document prints it:
+// the header was laid out for the page's margins before the style pass,
+// with no style or container for the table the edit made.
+TEST_F(PagedContentTest, MarkupSetInARunningHeaderIsStyledBeforeItIsLaidOut) {
+  auto doc = Printed("<div id=h style='position:running(heading)'>hh</div><p>x</p>");
+  doc->GetElementbyId(u"h")->SetInnerHTML(u"<table><tr><td><input type=checkbox>aa<td><textarea>t</textarea></table>");
+  doc->GeneratePagesForPrint(60, 50, false, 0);
+  auto fresh = Printed(StringToUtf8(doc->GetOuterHTML()));
+  fresh->GeneratePagesForPrint(60, 50, false, 0);
+  EXPECT_EQ(pageWords(*doc->Surface), pageWords(*fresh->Surface));
+}
+
 TEST_F(PagedContentTest, FormValuesArePrinted) {
   auto d = Printed("<input value=v1><select><option>v2</option></select>"
                    "<textarea cols=30 rows=6>v3 v4\nv5 v6 v7 v8 v9 v10 v11 v12 v13 v14 v15\n\nv16</textarea>"
