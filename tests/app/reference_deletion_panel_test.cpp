@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/window_fixture.h"
-#include "elements/svg_elements.h"
 #include "support/edit_script.h"
 #include "support/reference_pages.h"
+#include "support/reference_steps.h"
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/common_interface_defs.h>)
@@ -86,32 +86,16 @@ class PanelReferenceDeletion : public WindowTest {
     XTestFakeKeyEvent(xDisplay(), k, False, 0);
     XFlush(xDisplay());
   }
-  void step(const TStep& S) {
+  void wheel(bool Up) {
+    XTestFakeButtonEvent(xDisplay(), Up ? 4 : 5, True, 0);
+    XTestFakeButtonEvent(xDisplay(), Up ? 4 : 5, False, 0);
+    XFlush(xDisplay());
+  }
+  // A step of the pointer, the keys or painting, through the X server.
+  void input(const TStep& S) {
     THtDocument& doc = *Panel->Doc();
-    std::vector<TElement*> ids;
-    for (THtNode* n = &doc; n; n = n->NextNode())
-      if (auto* e = AsElement(n); e && !e->GetAttribute(u"id").empty()) ids.push_back(e);
-    TElement* target = ids.empty() ? nullptr : ids[S.A % ids.size()];
-    TElement* other = ids.empty() ? nullptr : ids[S.B % ids.size()];
     const int x = int(S.A % 400u), y = int(S.B % 300u);
     switch (S.Kind % rsCount) {
-      case rsDelete:
-        if (target && target->Parent()) target->Parent()->DeleteChild(target);
-        break;
-      case rsMove:
-        if (target && other && other != target && !other->HasAsParent(target)) other->Add(target);
-        break;
-      case rsClip:
-        if (target && dynamic_cast<TSVGBaseElement*>(target))
-          target->SetAttribute(u"clip-path", Utf8ToString("url(#" + RefId(S.B) + ")"));
-        break;
-      case rsInner:
-        if (target && !dynamic_cast<TSVGBaseElement*>(target)) {
-          std::mt19937 rng(S.B);
-          int next = int(S.B % kRefIds);
-          target->SetInnerHTML(Utf8ToString(ReferencePiece(rng, next)));
-        }
-        break;
       case rsPointer: pointerTo(x, y); break;
       case rsClick:
         pointerTo(x, y);
@@ -126,8 +110,17 @@ class PanelReferenceDeletion : public WindowTest {
         pointerTo(x, y);
         button(false);
         break;
-      case rsFocus:
-        if (target) target->Focus();
+      case rsDrag:  // a selection from one point to another
+        pointerTo(x, y);
+        button(true);
+        Settle();
+        pointerTo(int((S.A >> 16) % 400u), int((S.B >> 16) % 300u));
+        Settle();
+        button(false);
+        break;
+      case rsWheel:
+        pointerTo(x, y);
+        wheel(S.B % 2);
         break;
       case rsKey: key(S.A); break;
       case rsPaint:
@@ -135,6 +128,9 @@ class PanelReferenceDeletion : public WindowTest {
         for (int i = 0; i < 4; ++i) doc.GetElementAt(int((S.A >> (i * 8)) % 400u), int((S.B >> (i * 8)) % 300u));
         break;
     }
+  }
+  void step(const TStep& S) {
+    if (!ApplyTreeStep(*Panel->Doc(), S)) input(S);
     // Layout and paint as the window does them, with the timers of hints
     // and repaints.
     Settle();

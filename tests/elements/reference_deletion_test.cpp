@@ -24,11 +24,11 @@
 #include "backends/canvas_gdi.h"
 #include "backends/canvas_gp.h"
 #include "document/document.h"
-#include "elements/svg_elements.h"
 #include "platform/core/core_fonts.h"
 #include "platform/gdi/gdi_canvas.h"
 #include "support/edit_script.h"
 #include "support/reference_pages.h"
+#include "support/reference_steps.h"
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/common_interface_defs.h>)
@@ -40,77 +40,37 @@
 namespace ht::testing {
 namespace {
 
-std::vector<TElement*> elementsWithIds(THtDocument& Doc) {
-  std::vector<TElement*> out;
-  for (THtNode* n = &Doc; n; n = n->NextNode())
-    if (auto* e = AsElement(n); e && !e->GetAttribute(u"id").empty()) out.push_back(e);
-  return out;
-}
-
 constexpr int kW = 300, kH = 200;
 
 void applyStep(THtDocument& Doc, const TStep& S, bool Screen, gdi::TBitmap* Target) {
-  std::vector<TElement*> ids = elementsWithIds(Doc);
-  TElement* target = ids.empty() ? nullptr : ids[S.A % ids.size()];
-  TElement* other = ids.empty() ? nullptr : ids[S.B % ids.size()];
+  if (ApplyTreeStep(Doc, S)) return;
+  if (!Screen) {  // on paper only paging
+    if (S.Kind % rsCount == rsPaint) Doc.GeneratePagesForPrint(60, 50, false, 0);
+    return;
+  }
   const int x = int(S.A % kW), y = int(S.B % kH);
   switch (S.Kind % rsCount) {
-    case rsDelete:
-      if (target && target->Parent()) target->Parent()->DeleteChild(target);
-      break;
-    case rsMove:
-      if (!target || !other || other == target || other->HasAsParent(target)) break;
-      if (S.B % 2 && other->Count() > 0) {
-        auto* before = AsElement(other->GetNode(int(S.B % uint32_t(other->Count()))));
-        if (before && before != target) other->InsertBefore(before, target);
-        else other->Add(target);
-      } else {
-        other->Add(target);
-      }
-      break;
-    case rsClip: {
-      std::vector<TElement*> shapes;
-      for (TElement* e : ids)
-        if (dynamic_cast<TSVGBaseElement*>(e)) shapes.push_back(e);
-      if (!shapes.empty())
-        shapes[S.A % shapes.size()]->SetAttribute(u"clip-path", Utf8ToString("url(#" + RefId(S.B) + ")"));
-      break;
-    }
-    case rsInner: {
-      if (!target || dynamic_cast<TSVGBaseElement*>(target)) break;
-      std::mt19937 rng(S.B);
-      int next = int(S.B % kRefIds);
-      target->SetInnerHTML(Utf8ToString(ReferencePiece(rng, next)));
-      break;
-    }
-    case rsPointer:
-      if (Screen) Doc.OnMouseMove(x, y, 0);
-      break;
+    case rsPointer: Doc.OnMouseMove(x, y, 0); break;
     case rsClick:
-      if (Screen) {
-        Doc.OnMouseDown(x, y, true, ssLeft);
-        Doc.OnMouseDown(x, y, false, ssLeft);
-      }
+      Doc.OnMouseDown(x, y, true, ssLeft);
+      Doc.OnMouseDown(x, y, false, ssLeft);
       break;
-    case rsPress:
-      if (Screen) Doc.OnMouseDown(x, y, true, ssLeft);
+    case rsPress: Doc.OnMouseDown(x, y, true, ssLeft); break;
+    case rsRelease: Doc.OnMouseDown(x, y, false, ssLeft); break;
+    case rsDrag: {
+      const int toX = int((S.A >> 16) % kW), toY = int((S.B >> 16) % kH);
+      Doc.OnMouseDown(x, y, true, ssLeft);
+      Doc.OnMouseMove((x + toX) / 2, (y + toY) / 2, ssLeft);
+      Doc.OnMouseMove(toX, toY, ssLeft);
+      Doc.OnMouseDown(toX, toY, false, ssLeft);
       break;
-    case rsRelease:
-      if (Screen) Doc.OnMouseDown(x, y, false, ssLeft);
-      break;
-    case rsFocus:
-      if (target) target->Focus();
-      break;
-    case rsKey:  // keys reach the document through a panel only
-      break;
+    }
+    case rsWheel: Doc.OnMouseWheel(0, S.B % 2 ? 120 : -120, TPoint{x, y}); break;
+    case rsKey: break;  // keys reach the document through a panel only
     case rsPaint:
-      if (Screen) {
-        Doc.CalcSize(kW, kH);
-        Doc.Draw(&Target->Canvas(), TRect(0, 0, kW, kH), TRect(0, 0, kW, kH), 0, 0, 0);
-        for (int i = 0; i < 4; ++i) Doc.GetElementAt(int((S.A >> (i * 8)) % kW), int((S.B >> (i * 8)) % kH));
-      } else {
-        Doc.GeneratePagesForPrint(60, 50, false, 0);
-      }
+      Doc.CalcSize(kW, kH);
+      Doc.Draw(&Target->Canvas(), TRect(0, 0, kW, kH), TRect(0, 0, kW, kH), 0, 0, 0);
+      for (int i = 0; i < 4; ++i) Doc.GetElementAt(int((S.A >> (i * 8)) % kW), int((S.B >> (i * 8)) % kH));
       break;
   }
 }

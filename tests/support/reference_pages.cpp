@@ -12,7 +12,7 @@ std::string ReferencePiece(std::mt19937& Rng, int& Next) {
   auto id = [&] { return "e" + std::to_string(Next++ % kRefIds); };
   auto ref = [&] { return RefId(Rng()); };
   std::ostringstream s;
-  switch (pick(9)) {
+  switch (pick(10)) {
     case 0: {  // a drawing: definitions, clipped and filled shapes, uses
       s << "<svg id=" << id() << " width=120 height=60><defs>";
       s << "<clipPath id=" << id() << "><rect width=40 height=30 /><use href=#" << ref() << " /></clipPath>";
@@ -45,10 +45,11 @@ std::string ReferencePiece(std::mt19937& Rng, int& Next) {
       s << "<table id=" << id() << "><tr><td><input id=" << id() << " type=checkbox><td><textarea id=" << id()
         << ">t</textarea></table>";
       break;
-    case 6:  // a pattern of an image and shapes filled with it, masked and marked
+    case 6:  // patterns, one by href, shapes filled with them, masked and marked
       s << "<svg id=" << id() << " width=80 height=40><pattern id=" << id() << " width=8 height=8><image id=" << id()
         << " width=8 height=8 href='data:image/gif;base64,R0lGODlhAQABAIAAAP8AAP///ywAAAAAAQABAAACAkQBADs=' />"
-        << "</pattern><mask id=" << id() << "><rect width=20 height=20 fill=white /></mask><marker id=" << id()
+        << "</pattern><pattern id=" << id() << " href=#" << ref() << " /><radialGradient id=" << id() << " href=#"
+        << ref() << " /><mask id=" << id() << "><rect width=20 height=20 fill=white /></mask><marker id=" << id()
         << "><circle r=2 /></marker><rect id=" << id() << " width=30 height=30 fill='url(#" << ref() << ")' mask='url(#"
         << ref() << ")' /><path id=" << id() << " d='M40 5 L70 30' stroke=black marker-end='url(#" << ref()
         << ")' fill='url(#" << ref() << ")' /></svg>";
@@ -57,6 +58,12 @@ std::string ReferencePiece(std::mt19937& Rng, int& Next) {
       s << "<div id=" << id() << " style='display:flex;gap:4px'><label for=" << ref() << " id=" << id()
         << ">Name</label><input id=" << id() << " value=ab style='flex:1'><select id=" << id()
         << " size=2><option>x<option>y</select></div>";
+      break;
+    case 8:  // a scroll box holding moving, animated and footnoted text; a running header
+      s << "<div id=" << id() << " style='overflow:auto;height:30px'><p id=" << id()
+        << " class=t>one</p><p id=" << id() << " class=an>two <span id=" << id()
+        << " style='float:footnote'>note</span></p><p>three</p></div><div id=" << id()
+        << " style='position:running(heading)'>head</div>";
       break;
     default:  // a break before a block, for paging
       s << "<div id=" << id() << " style='page-break-before:always'>page <span id=" << id() << ">s</span></div>";
@@ -72,7 +79,8 @@ std::string ReferencePage(std::mt19937& Rng) {
   for (int i = 0; i < pieces; ++i) body += ReferencePiece(Rng, next);
   return "<html><head><style>body{margin:0} .card{padding:4px;border:1px solid} .card:hover{background:#ccc}"
          " a:hover{color:red} label:hover{outline:1px solid} input:focus{outline:2px solid blue}"
-         " :active{color:green}</style></head><body>" +
+         " :active{color:green} .t{transition:background 1s} .t:hover{background:red}"
+         " @keyframes k{from{color:red}to{color:blue}} .an{animation:k 1s infinite}</style></head><body>" +
          body + "</body></html>";
 }
 
@@ -83,8 +91,8 @@ std::vector<TStep> ReferenceSteps(std::mt19937& Rng) {
 }
 
 namespace {
-const char* const kStepNames[] = {"rsDelete", "rsMove",  "rsClip",    "rsInner", "rsPointer", "rsClick",
-                                  "rsPaint",  "rsPress", "rsRelease", "rsFocus", "rsKey"};
+const char* const kStepNames[] = {"rsDelete",  "rsMove",  "rsClip", "rsInner", "rsPointer", "rsClick", "rsPaint",
+                                  "rsPress",   "rsRelease", "rsFocus", "rsKey",  "rsDrag",  "rsWheel"};
 static_assert(std::size(kStepNames) == rsCount);
 }  // namespace
 

@@ -1,6 +1,8 @@
 #pragma once
 // Random pages whose elements point at one another (clip paths, uses,
-// paint servers by href, labels' for, form owners, anchors, hover rules)
+// paint servers by href, labels' for, form owners, anchors, hover rules,
+// and what the document keeps a list of: scroll boxes, running headers,
+// footnotes, transitions and animations)
 // and random steps that delete and move the elements pointed at, shared by
 // the document's deletion oracle and the panel's: each runs the steps its
 // own way, and the sanitizers judge.
@@ -23,6 +25,8 @@ enum TRefStep : uint8_t {
   rsRelease,  // ... a release, wherever that is
   rsFocus,    // an element with an id given the keyboard focus
   rsKey,      // a key: Tab, a letter, Enter or Escape
+  rsDrag,     // a press, a move and a release: a selection between two points
+  rsWheel,    // a wheel notch at a point, scrolling the box under it or the page
   rsCount
 };
 

@@ -1,0 +1,64 @@
+#include "support/reference_steps.h"
+
+#include <vector>
+
+#include "elements/svg_elements.h"
+
+namespace ht::testing {
+
+namespace {
+
+std::vector<TElement *> elementsWithIds(THtDocument &Doc) {
+  std::vector<TElement *> out;
+  for (THtNode *n = &Doc; n; n = n->NextNode())
+    if (auto *e = AsElement(n); e && !e->GetAttribute(u"id").empty()) out.push_back(e);
+  return out;
+}
+
+}  // namespace
+
+bool ApplyTreeStep(THtDocument &Doc, const TStep &S) {
+  const uint32_t kind = S.Kind % rsCount;
+  if (kind != rsDelete && kind != rsMove && kind != rsClip && kind != rsInner && kind != rsFocus) return false;
+  const std::vector<TElement *> ids = elementsWithIds(Doc);
+  TElement *target = ids.empty() ? nullptr : ids[S.A % ids.size()];
+  TElement *other = ids.empty() ? nullptr : ids[S.B % ids.size()];
+  switch (kind) {
+    case rsDelete:
+      if (target && target->Parent()) target->Parent()->DeleteChild(target);
+      break;
+    case rsMove:
+      if (!target || !other || other == target || other->HasAsParent(target)) break;
+      if (S.B % 2 && other->Count() > 0) {
+        auto *before = AsElement(other->GetNode(int(S.B % uint32_t(other->Count()))));
+        if (before && before != target)
+          other->InsertBefore(before, target);
+        else
+          other->Add(target);
+      } else {
+        other->Add(target);
+      }
+      break;
+    case rsClip: {
+      std::vector<TElement *> shapes;
+      for (TElement *e : ids)
+        if (dynamic_cast<TSVGBaseElement *>(e)) shapes.push_back(e);
+      if (!shapes.empty())
+        shapes[S.A % shapes.size()]->SetAttribute(u"clip-path", Utf8ToString("url(#" + RefId(S.B) + ")"));
+      break;
+    }
+    case rsInner: {
+      if (!target || dynamic_cast<TSVGBaseElement *>(target)) break;
+      std::mt19937 rng(S.B);
+      int next = int(S.B % kRefIds);
+      target->SetInnerHTML(Utf8ToString(ReferencePiece(rng, next)));
+      break;
+    }
+    case rsFocus:
+      if (target) target->Focus();
+      break;
+  }
+  return true;
+}
+
+}  // namespace ht::testing
