@@ -14,11 +14,22 @@ and containers running right to left (by dir or by direction) with
 inline blocks, inlines of either direction, floats and blocks of auto
 side margins in them; and shrink-to-fit boxes (floats and inline blocks)
 holding text and floats of both sides with margins, as chat bubbles hold
-their time stamps. The floats often start below the
+their time stamps; absolute boxes of auto insets where the flow would
+have put them (after text, in right-to-left containers too), with auto
+margins, images centred between insets by auto margins, floats held to a
+max-width inside floats and absolute boxes, max-heights in percent of
+parents of set and of auto height, and empty blocks nested in empty
+blocks whose margins join. The floats often start below the
 top of what follows them (some in a block of no height after a spacer),
 where a box or line beside them has to look down its whole height. Text is
 Ahem at 10px with a line height of 10px, so both engines measure alike
 (a unitless line height below 1.2 this engine takes as 1.2 in inlines).
+Not drawn, as the engine reads them its own way on purpose: an inline box
+made absolute stands at its line's start, not after the text before it (it
+is a block once taken out of the flow); a max-width in percent of a box
+that shrinks to fit limits nothing; a block of a set height keeps its last
+child's bottom margin from joining its own; the inset shorthand is not a
+property the engine knows.
 
 A page agrees when every box line matches within --tolerance pixels (1 by
 default). Differing pages are written to --keep (default /tmp/float-oracle)
@@ -31,7 +42,7 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from idiom_oracle import oracle_arguments, run_oracle  # noqa: E402
+from idiom_oracle import IMAGES, oracle_arguments, run_oracle  # noqa: E402
 
 WORDS = ['Xx', 'xxx', 'Xxxx', 'xx', 'xxxxx', 'X', 'xxxxxxx']
 
@@ -136,6 +147,62 @@ class Page:
             return '<div style="position: relative; height: 20px">%s</div>' % box
         return box
 
+    def absolute_static(self):
+        # Absolute boxes with auto insets stand where they would have stood
+        # in the flow (after text, in either direction); auto margins then
+        # centre or push them only when both insets on that side are set.
+        r = self.r
+        margin = r.choice(['', 'margin: 0 auto', 'margin-left: auto', 'margin: 5px'])
+        insets = r.choice(['', '', 'left: 0; right: 0', 'top: 5px', 'right: 0'])
+        box = '<div class="s" style="position: absolute; width: %dpx; height: 10px; %s; %s"></div>' % (
+            r.choice([20, 50, 100]), margin, insets)
+        return '<div style="position: relative; height: %dpx">%s %s %s</div>' % (
+            r.choice([20, 30]), self.text(0, 4), box, self.text(0, 3))
+
+    def centred_image(self):
+        # An image held between insets on all four sides, centred by auto
+        # margins in a box of a set size.
+        r = self.r
+        insets = r.choice(['top: 0; right: 0; bottom: 0; left: 0', 'top: 0; left: 0; bottom: 0; right: 0', 'left: 0; right: 0',
+                           'top: 0; bottom: 0'])
+        return ('<div style="position: relative; width: %dpx; height: %dpx; background: silver">'
+                '<img src="%s" style="position: absolute; %s; margin: auto"></div>' % (
+                    r.choice([100, 200, 300]), r.choice([30, 60]), r.choice(IMAGES), insets))
+
+    def limited_float(self):
+        # A float held to a max-width inside another float or inside an
+        # absolute box: its width is its text's, up to the limit.
+        r = self.r
+        inner = '<div class="s" style="float: %s; max-width: %s">%s</div>' % (
+            r.choice(['left', 'right']), r.choice(['50px', '75px', '120px']), self.text(1, 12))
+        outer = r.choice(['float: left', 'float: right', 'position: absolute',
+                          'position: absolute; right: 0', 'float: left; max-width: 200px'])
+        box = '<div style="%s; border: 1px solid">%s %s</div>' % (outer, inner, self.text(0, 4))
+        if 'absolute' in outer:
+            return '<div style="position: relative; height: 40px">%s</div>' % box
+        return box
+
+    def limited_height(self):
+        # A max-height in percent: of a parent of a set height it holds, of
+        # one of auto height it is none.
+        r = self.r
+        child = '<div class="b" style="max-height: %s; height: %dpx">%s</div>' % (
+            r.choice(['50%', '100%', '25%']), r.choice([20, 80, 150]), self.text(0, 6))
+        parent = r.choice(['height: 60px', 'height: 100px', '', 'min-height: 40px'])
+        return '<div style="%s; border: 1px solid">%s</div>' % (parent, child)
+
+    def empty_nest(self):
+        # Empty blocks nested in empty blocks: all their margins join into
+        # one, unless a border, padding or a height keeps them apart.
+        r = self.r
+        s = ''
+        depth = r.randint(1, 3)
+        for _ in range(depth):
+            s += '<div style="margin: %dpx 0 %dpx%s">' % (
+                r.choice([0, 5, 10, 20, -5]), r.choice([0, 5, 15, -10]),
+                r.choice(['', '', '', '; padding-top: 1px', '; min-height: 2px']))
+        return s + '</div>' * depth
+
     def block(self):
         r = self.r
         if r.random() < 0.25:
@@ -154,7 +221,8 @@ class Page:
         return '<div style="clear: %s; height: 10px"></div>' % r.choice(['left', 'right', 'both'])
 
     def pick_new(self):
-        return self.r.choice([self.rtl_line, self.auto_margin_box, self.bubble])()
+        return self.r.choice([self.rtl_line, self.auto_margin_box, self.bubble, self.absolute_static,
+                              self.centred_image, self.limited_float, self.limited_height, self.empty_nest])()
 
     def page(self):
         r = self.r

@@ -16,7 +16,8 @@ of set sizes in flex items, top margins joining at depth, forms and cards
 laid out in columns (fields with max and min widths, aligned or stretched,
 images of width 100%, pill buttons with rounded borders) and full-height
 shells (html and body of height 100%, a container of at least the
-viewport's height). Text is Ahem, so every
+viewport's height), backgrounds on the root and the body (whose own
+margins then vary). Text is Ahem, so every
 glyph is a square of the font size and both engines measure alike. Flex
 items are not aligned by baseline: this engine leaves such items at the
 line's start on purpose, and neither space-around nor a zero flex-basis
@@ -335,6 +336,14 @@ class Page:
                     self.length(), p('1px', '2px'), p('9999px', '50%', '1em'),
                     p('', 'align-self: flex-start', 'align-self: center', 'margin-top: auto')),
             ]
+            # Backgrounds on the root and the body, the body with margins
+            # of its own: drawn from a generator of their own, so that the
+            # rest of each seed's page is what it was before they were.
+            own = random.Random(self.seed * 31 + 7)
+            if own.random() < 0.4:
+                rules.append('html { background: %s } body { background: %s; margin: %s }' % (
+                    own.choice(['silver', '#eef', 'none']), own.choice(['white', 'teal', 'none']),
+                    own.choice(['8px', '0 auto', '10px 20px', '0'])))
             if self.r.random() < 0.3:
                 # A full-height shell: the page at least as tall as the
                 # window, its footer pushed to the bottom.
