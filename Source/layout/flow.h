@@ -232,8 +232,9 @@ class TFlow {
     bool Joined = false;
     float JoinedPos = 0, JoinedNeg = 0;
   };
-  // Only long flows keep one: going on from the end saves little in a
-  // short one, and most flows are short.
+  // Only long flows keep one, and short ones holding a block that a later
+  // pass lays out again whole: going on from the end saves little in a
+  // short flow of kept boxes, and most flows are short.
   static constexpr int kResumedLines = 16;
   std::unique_ptr<TResumePoint> FResume;
   // The owner's size as its last box building took it, which its

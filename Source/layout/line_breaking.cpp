@@ -560,7 +560,7 @@ struct TLineBreaker {
   // the block's bottom margin joins the owner's is kept.
   void noteResumePoint() {
     const THtLineInfo& l = F.FLines[size_t(F.Line)];
-    if (F.Line < TFlow::kResumedLines || paged || vertical || columns > 1 || (floats && floats->HoldsFloats()) || !doc ||
+    if ((F.Line < TFlow::kResumedLines && !holdsUnkeptBlock()) || paged || vertical || columns > 1 || (floats && floats->HoldsFloats()) || !doc ||
         lineStart != cursor ||
         cursor != F.LastBlock || !cursor->Has(trfBlock) || cursor->Has(trfOutofFlow) || !l.IsBlock ||
         l.FirstBox != cursor)
@@ -575,6 +575,17 @@ struct TLineBreaker {
     p.Joined = F.FJoinedFirst;
     p.JoinedPos = F.FJoinedPos;
     p.JoinedNeg = F.FJoinedNeg;
+  }
+
+  // A block on one of the flow's lines passed a child's margin on through
+  // itself: a later pass lays it out again with all its content rather
+  // than keep it, which costs as much as the flow's lines may be few.
+  bool holdsUnkeptBlock() const {
+    for (int i = 0; i <= F.Line; ++i) {
+      const THtLineInfo& l = F.FLines[size_t(i)];
+      if (l.IsBlock && l.FirstBox && l.FirstBox->E && l.FirstBox->E->LayoutMemoRead().MarginPassedOn) return true;
+    }
+    return false;
   }
 
   // The owner's content goes on on a later page: the page's part of it

@@ -1368,7 +1368,9 @@ void applyPageEdit(THtDocument& Doc, TPageEdit Edit, int Step) {
     case TPageEdit::peInnerText:
     case TPageEdit::peTextContent: {
       // Longer and shorter by turns, so that each edit changes the text.
+      // The middle paragraph: of the middle section, on a page of sections.
       auto* p = AsElement(body->GetNode(body->Count() / 2));
+      while (p->Tag() == u"section") p = AsElement(p->GetNode(p->Count() / 2));
       auto* t = static_cast<TTextElement*>(AsElement(p->GetNode(0)));
       const String other = t->Content() == kLongText ? String(u"aa bb") : String(kLongText);
       if (Edit == TPageEdit::peInnerText) p->SetInnerText(other);
@@ -1402,10 +1404,18 @@ TEST_F(IncrementalLayoutTest, EditsLayOutOnlyWhatTheyTouched) {
   };
   // A word wider than the page first: the paragraph edited never holds
   // the flow's widest line, which when it shrank would be sought again.
-  auto page = [](int Paragraphs) {
-    String html = u"<!DOCTYPE html><style>body{margin:8px;font:10px/1 Ahem} p{margin:5px 0}</style><body><p>";
-    html += String(80, u'w') + u"</p>";
-    for (int i = 0; i < Paragraphs; ++i) html += u"<p>aa bb cc</p>";
+  // The paragraphs stand in the body, or in four sections of the body as
+  // a book's chapters do, each led by such a word; the paragraphs'
+  // margins join through the sections' edges (appends go to the body,
+  // after the sections).
+  auto page = [](int Paragraphs, bool Sections) {
+    const String wide = u"<p>" + String(100, u'w') + u"</p>";
+    String html = u"<!DOCTYPE html><style>body{margin:8px;font:10px/1 Ahem} p{margin:5px 0}</style><body>" + wide;
+    for (int i = 0; i < Paragraphs; ++i) {
+      if (Sections && i % (Paragraphs / 4) == 0) html += (i ? u"</section><section>" : u"<section>") + wide;
+      html += u"<p>aa bb cc</p>";
+    }
+    if (Sections) html += u"</section>";
     return html;
   };
   // Runs the sequence on D, answering the boxes built, content laid out
@@ -1423,15 +1433,17 @@ TEST_F(IncrementalLayoutTest, EditsLayOutOnlyWhatTheyTouched) {
     return std::vector<uint64_t>{BoxesBuiltCount() - boxes, ContentLayoutCount() - layouts,
                                  LinesLaidOutCount() - lines};
   };
-  for (size_t s = 0; s < std::size(sequences); ++s) {
+  for (size_t s = 0; s < 2 * std::size(sequences); ++s) {
+    const bool sections = s >= std::size(sequences);
+    const auto& sequence = sequences[s % std::size(sequences)];
     std::vector<uint64_t> work[2];
     for (const int paragraphs : {100, 1000}) {
       SCOPED_TRACE(::testing::Message() << "sequence " << s << ", " << paragraphs << " paragraphs");
-      const String html = page(paragraphs);
+      const String html = page(paragraphs, sections);
       Load(html.c_str());
       std::vector<std::string> got, want;
-      work[paragraphs == 100 ? 0 : 1] = run(*Doc, sequences[s], got);
-      run(*Full, sequences[s], want);
+      work[paragraphs == 100 ? 0 : 1] = run(*Doc, sequence, got);
+      run(*Full, sequence, want);
       ASSERT_EQ(got.size(), want.size());
       for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "layout " << i;
     }
