@@ -427,7 +427,15 @@ struct TLineFinisher {
   }
 
   void closeSegment(THtLineBlock* End) {
+    // White space hanging past the line's end (line breaking gave it a
+    // negative width) took the pen back: the segment's far end is where
+    // the pen stood before it, or its words would be pulled past the line's
+    // edge by the hanging width.
     float x = F.FCurX;
+    for (THtLineBlock* s = segmentStart; s; s = s->NextBlock()) {
+      if (s->InFlow() && s->LogicalWidth < 0) x += rtl ? s->LogicalWidth : -s->LogicalWidth;
+      if (s == End) break;
+    }
     for (THtLineBlock* s = segmentStart; s; s = s->NextBlock()) {
       if (s->InFlow()) {
         x += rtl ? s->LogicalWidth : -s->LogicalWidth;
