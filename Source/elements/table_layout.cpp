@@ -951,8 +951,12 @@ bool TTableElement::pagedRows(float Caption, bool PlacedBefore) {
   if (fLastBodyRow >= fFirstBodyRow && fLastBodyRow < nb - 1) doc.FPagingBreak = true;
   const bool begins = StartPage == -1 || StartPage == doc.Page;
   // A page that took no body row after the header rows stops repeating
-  // them, or a header as tall as the page would repeat on every page.
-  if (fLastBodyRow < fFirstBodyRow && !begins) HeaderRepeat = false;
+  // them, or a header as tall as the page would repeat on every page. But
+  // only once they all stood on it: a head cut short (the table beside the
+  // rest of a float going on from the page before) stopped repeating
+  // unprinted, and with no head that fit no body row followed, on any page
+  // after: paging ended with the table and all after it unprinted.
+  if (fLastBodyRow < fFirstBodyRow && !begins && HeaderFit) HeaderRepeat = false;
   if (begins && fLastBodyRow < 0 && Caption) {
     if (this->Caption) this->Caption->BeforeCalcLayout();
   }

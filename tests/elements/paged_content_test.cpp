@@ -901,6 +901,28 @@ TEST_F(PagedContentTest, ATableKeptWholeTallerThanThePageGoesOnOverPages) {
   }
 }
 
+// A table with a head of two rows and rows kept whole, beside the rest of
+// a float going on from the page before, prints its head and its rows: its
+// head, cut short beside the float, stopped repeating before it had ever
+// printed, and with no head that fit, no row followed on any page after.
+// The pages held nothing, paging ended, and the table and all after it
+// were lost (a document of the print oracle, shrunk).
+TEST_F(PagedContentTest, ATableBesideTheRestOfAFloatPrintsItsHeadAndRows) {
+  for (const char* side : {"left", "right"}) {
+    const std::string page = std::string("<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} th,td{padding:1px}"
+                                         " tr{page-break-inside:avoid}</style><div style=\"float:") +
+                             side +
+                             ";width:40%\">f11 f12 f13 f14 f15 f16 f17</div><table><caption>q10</caption><thead><tr><th></th>"
+                             "<th>h11</th></tr><tr><th>h12</th></tr></thead><tbody><tr><td>r111</td></tr><tr><td>r112</td>"
+                             "</tr></tbody></table><p>q11</p>";
+    std::map<std::string, int> printed;
+    for (const auto& words : smallPaperPageWords(page))
+      for (const std::string& w : words) ++printed[w];
+    for (const char* w : {"f17", "q10", "r111", "r112", "q11"}) EXPECT_EQ(printed[w], 1) << side << ": " << w;
+    for (const char* w : {"h11", "h12"}) EXPECT_GE(printed[w], 1) << side << ": " << w;
+  }
+}
+
 // The float ends on the first page, so the lines after it on paper are
 // wider than on one tall page and break elsewhere: the inline block starts
 // a line there but follows a word on the third page, further right, and
