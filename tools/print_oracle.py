@@ -58,10 +58,11 @@ whose removal brings it within the tolerance:
     content flows as lines of its own paragraph, neither kept whole nor
     set in by its margins; the browser's figure is a block. Taken away:
     figure{display:block} is added to the sheet.
-  - bold: a line holding bold Ahem text is a pixel taller in this engine
-    (11 px at 10 px, the browser 10 px), which adds up to pages over
-    paragraphs of bold words on small paper. Taken away: bold (b becomes
-    span).
+  - inline: a line holding an inline element (b, or any span) of the
+    inherited line-height 1 is a pixel taller in this engine (11 px at
+    10 px, the browser 10 px; a line-height of 10px or normal gives 10),
+    which adds up to pages over paragraphs on small paper. Taken away:
+    the b elements (their text stays).
 
 Failing documents are kept in --keep (default /tmp/print-oracle) with both
 listings. Run by hand, never in CI: it needs Chromium and a built
@@ -337,11 +338,11 @@ def with_block_figures(doc, html):
 
 
 def without_bold(doc, html):
-    return html.replace('<b>', '<span>').replace('</b>', '</span>')
+    return html.replace('<b>', '').replace('</b>', '')
 
 
 EXPLANATIONS = [('head', without_tall_heads), ('foot', without_feet), ('figure', with_block_figures),
-                ('bold', without_bold)]
+                ('inline', without_bold)]
 
 
 def main():
