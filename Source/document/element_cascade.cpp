@@ -85,6 +85,9 @@ void THtDocument::RecalcStyles() {
   if (FIndexesDirty) RecalcIndexes();
   SetStyleCalculated(false);
   CalcStyle(Styles.get());
+  // Every style was taken again, and the callers change what no mark
+  // records (text set in place, rows sorted): the next layout is whole.
+  FFullRecalcRequest = true;
 }
 
 // One pass over the earlier siblings (stepping back sibling by sibling

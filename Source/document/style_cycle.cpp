@@ -121,8 +121,13 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   const bool sameViewport =
       EnableIncrementalLayout && FLaidOut && !Paged && FLaidOutWidth == ClientWidth && FLaidOutHeight == ClientHeight;
   // A restyle that asked for no layout (a class no rule names, a colour)
-  // leaves every box as it is.
-  const bool keepLayout = restyled && sameViewport && !NeedRecalc && !FFullRecalcRequest && !FAttributeEdited;
+  // leaves every box as it is; so does a call with nothing changed since
+  // the last layout (an application laying out after each edit, one of
+  // which set a text to what it held), unless the application lays the
+  // page out itself (OnLayoutPass), from what no mark here records.
+  const bool untouched = !restyled && !OnLayoutPass;
+  const bool keepLayout =
+      (restyled || untouched) && sameViewport && !NeedRecalc && !FFullRecalcRequest && !FAttributeEdited;
   // Only the boxes a restyle marked are laid out again when nothing else
   // asked for layout and the viewport is the one of the last layout.
   FIncrementalLayout = sameViewport && NeedRecalc && !NeedRecalc.Full() && !FFullRecalcRequest;

@@ -1455,3 +1455,30 @@ TEST_F(IncrementalLayoutTest, EditsLayOutOnlyWhatTheyTouched) {
 }
 
 }  // namespace ht::testing
+
+namespace ht::testing {
+
+// A text set to what it already holds, through the paragraph or through
+// its text, is no edit: the layout after it lays nothing out, and the page
+// stays as it was.
+TEST_F(IncrementalLayoutTest, TextSetToWhatItHoldsLaysNothingOut) {
+  String html = u"<!DOCTYPE html><style>body{font:10px/1 Ahem}</style><body>";
+  for (int i = 0; i < 100; ++i) html += u"<p>aa bb cc</p>";
+  Load(html.c_str());
+  TElement* p = AsElement(Doc->Body()->GetNode(50));
+  auto* text = static_cast<TTextElement*>(AsElement(p->GetNode(0)));
+  const std::string before = LayoutDump(*Doc);
+  for (const bool throughText : {false, true, false}) {
+    SCOPED_TRACE(throughText ? "through the text" : "through the paragraph");
+    const uint64_t boxes = BoxesBuiltCount(), layouts = ContentLayoutCount(), lines = LinesLaidOutCount();
+    if (throughText) text->SetContent(u"aa bb cc");
+    else p->SetInnerText(u"aa bb cc");
+    Doc->CalcSize(800, 600);
+    EXPECT_EQ(BoxesBuiltCount() - boxes, 0u);
+    EXPECT_EQ(ContentLayoutCount() - layouts, 0u);
+    EXPECT_EQ(LinesLaidOutCount() - lines, 0u);
+    EXPECT_EQ(LayoutDump(*Doc), before);
+  }
+}
+
+}  // namespace ht::testing
