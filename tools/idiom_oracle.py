@@ -17,7 +17,8 @@ laid out in columns (fields with max and min widths, aligned or stretched,
 images of width 100%, pill buttons with rounded borders) and full-height
 shells (html and body of height 100%, a container of at least the
 viewport's height), backgrounds on the root and the body (whose own
-margins then vary). Text is Ahem, so every
+margins then vary), a body that clips its overflow with or without the
+root, and generated arrows nudged by relative positioning. Text is Ahem, so every
 glyph is a square of the font size and both engines measure alike. Flex
 items are not aligned by baseline: this engine leaves such items at the
 line's start on purpose, and neither space-around nor a zero flex-basis
@@ -344,6 +345,14 @@ class Page:
                 rules.append('html { background: %s } body { background: %s; margin: %s }' % (
                     own.choice(['silver', '#eef', 'none']), own.choice(['white', 'teal', 'none']),
                     own.choice(['8px', '0 auto', '10px 20px', '0'])))
+            # The body clipping its own overflow, with the root clipping
+            # too or not (only then does the body hold its children's
+            # margins), and arrows nudged a pixel by relative positioning.
+            if own.random() < 0.3:
+                rules.append('%s { overflow: hidden }' % own.choice(['html, body', 'body']))
+            if own.random() < 0.4:
+                rules.append('.nav a::after, .badge::before { content: "%s"; position: relative; top: %s }' % (
+                    own.choice(['x', 'xx']), own.choice(['1px', '-2px', '0.2em'])))
             if self.r.random() < 0.3:
                 # A full-height shell: the page at least as tall as the
                 # window, its footer pushed to the bottom.
