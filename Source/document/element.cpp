@@ -179,6 +179,12 @@ void TElement::SetParent(THtNode* Value) {
   StyleChanged(true);
 }
 
+void TElement::AttachAsTextItem(TElement& Owner) {
+  FParent = &Owner;
+  FTextItem = true;
+  if (Document != Owner.Document) adoptDocument(Owner.Document);
+}
+
 namespace {
 
 // Calls Fn for Root and every element below it, pseudo-elements and their

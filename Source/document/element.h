@@ -110,6 +110,11 @@ class TElement : public TStyledHTMLNode {
   // its chain, which held the items' runs (not while box building makes
   // the chain anew).
   void DropTextItems(bool ForgetOwnRuns = true);
+  // Hangs a new anonymous item from Owner. Unlike SetParent it marks no
+  // style stale and leaves the document unchanged: the item is no child
+  // the style pass reaches (its container gives it its style), so a first
+  // layout that makes items must not leave the page in need of a restyle.
+  void AttachAsTextItem(TElement& Owner);
 
   TElement* Parent() const { return static_cast<TElement*>(FParent); }
   void SetParent(THtNode* Value) override;

@@ -66,8 +66,7 @@ TElement* itemAt(TElement& Owner, size_t K, int First) {
   if (K == slots.size()) {
     TElement::TTextItemSlot slot;
     slot.Item = std::make_unique<TElement>();
-    slot.Item->FTextItem = true;
-    slot.Item->SetParent(&Owner);
+    slot.Item->AttachAsTextItem(Owner);
     slot.Item->IncludeFlag(efStyleCalculated);
     slots.push_back(std::move(slot));
   }

@@ -359,6 +359,9 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
        {{TEditKind(12), 2296343821u, 2019502917u, 339881013u}, {TEditKind(12), 4121890510u, 58572627u, 2146175795u},
         {TEditKind(8), 3233958861u, 4283737167u, 2383949063u}, {TEditKind(3), 2083024867u, 1467278736u, 2017621429u},
         {TEditKind(1), 1564313588u, 4245566053u, 238118261u}, {TEditKind(6), 3235707334u, 3371131662u, 1425375332u}}},
+      {"a fresh parse with a flex list item's text was left to be styled again, which took a row's margin back", 824,
+       {{TEditKind(12), 4062318745u, 776468641u, 4003651608u}, {TEditKind(12), 2676784245u, 3920954349u, 2406540703u},
+        {TEditKind(11), 1688897096u, 3546698060u, 952534862u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);

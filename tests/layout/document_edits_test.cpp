@@ -127,4 +127,19 @@ TEST_F(DocumentEditsTest, LooseTextInAFlexContainerFollowsEdits) {
   }
 }
 
+// Making a flex container's items for its text is the layout's own work:
+// the page it laid out needs no restyle after it. A page left marked
+// changed was styled whole again by the next call that restyles a changed
+// page (writing its markup, the window's idle pass), and a row of
+// display:inline-block took its margin back from that style with no
+// layout to drop it, standing 2 px narrower.
+TEST_F(DocumentEditsTest, LayingOutLooseTextLeavesThePageUnchanged) {
+  Load(u"tr{display:inline-block;margin-right:2px}",
+       u"<div style='display:flex'>aa <b>bb</b> cc</div><table><tr><td>a</td></tr></table>");
+  const std::string laid = LayoutDump(*Doc);
+  EXPECT_FALSE(Doc->Changed);
+  Doc->GetOuterHTML();
+  EXPECT_EQ(LayoutDump(*Doc), laid);
+}
+
 }  // namespace ht::testing
