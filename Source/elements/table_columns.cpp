@@ -12,29 +12,76 @@ float roundEven(float v) { return std::nearbyint(v); }
 
 float entry(const std::vector<float>& a, int s) { return s >= 1 && s <= int(a.size()) ? a[size_t(s - 1)] : 0.0f; }
 
-void addEntry(std::vector<float>& a, std::vector<int>* Counts, int s, float v) {
+void addEntry(std::vector<float>& a, std::vector<TTableColumn::TShareCounts>* Counts, int s, float v) {
   if (s < 1) return;
   if (int(a.size()) < s) a.resize(size_t(s), 0.0f);
   float& e = a[size_t(s - 1)];
   if (Counts) {
-    if (int(Counts->size()) < s) Counts->resize(size_t(s), 0);
-    int& n = (*Counts)[size_t(s - 1)];
-    if (v > e) n = 1;
-    else if (v == e) ++n;
+    if (int(Counts->size()) < s) Counts->resize(size_t(s));
+    TTableColumn::TShareCounts& n = (*Counts)[size_t(s - 1)];
+    if (v > e) {
+      // The entry, if a cell gave it, becomes the next share.
+      if (n.Top > 0) {
+        n.Next = e;
+        n.NextCount = n.Top;
+      }
+      n.Top = 1;
+    } else if (v == e) {
+      ++n.Top;
+    } else if (v > n.Next) {
+      n.Next = v;
+      n.NextCount = 1;
+    } else if (v == n.Next) {
+      ++n.NextCount;
+    }
   }
   e = std::max(e, v);
 }
 
-// A cell's share moving from Old to New in entry s of A: the entry stays
-// while New does not pass it and some cell still reaches it.
-bool shareStays(std::vector<float>& A, std::vector<int>& Counts, int s, float Old, float New, bool Commit) {
-  if (s < 1 || int(A.size()) < s || int(Counts.size()) < s) return false;
-  const float e = A[size_t(s - 1)];
-  int& n = Counts[size_t(s - 1)];
-  if (!(Old <= e) || !(New <= e) || (Old == e && n < 1)) return false;
-  const int left = n - (Old == e ? 1 : 0) + (New == e ? 1 : 0);
-  if (left < 1) return false;
-  if (Commit) n = left;
+// A cell's share moving from Old to New in entry E with counts N: false
+// when the counts cannot tell the entry after, or do not hold the share.
+bool moveShare(float& E, TTableColumn::TShareCounts& N, float Old, float New) {
+  constexpr float none = TTableColumn::kNoShare;
+  if (!(Old <= E) || !(New >= 0) || (Old == E && N.Top < 1)) return false;
+  if (N.NextKnown && Old < E && Old > N.Next) return false;
+  bool emptied = false;
+  if (Old == E) {
+    emptied = --N.Top == 0;
+  } else if (N.NextKnown && Old == N.Next && --N.NextCount == 0) {
+    N.NextKnown = false;  // the share below it is not kept
+  }
+  if (emptied && New < Old) {
+    // The cell alone reached the entry: the next share takes its place.
+    if (!N.NextKnown) return false;
+    if (N.Next == none || New > N.Next) {
+      E = New;
+      N.Top = 1;
+    } else {
+      E = N.Next;
+      N.Top = N.NextCount + (New == N.Next ? 1 : 0);
+      N.NextKnown = false;
+    }
+    return true;
+  }
+  if (New > E) {
+    // Old was the entry alone (emptied): the next share stays the next.
+    if (N.Top > 0) {
+      N.Next = E;
+      N.NextCount = N.Top;
+      N.NextKnown = true;
+    }
+    E = New;
+    N.Top = 1;
+  } else if (New == E) {
+    ++N.Top;
+  } else if (N.NextKnown) {
+    if (N.Next == none || New > N.Next) {
+      N.Next = New;
+      N.NextCount = 1;
+    } else if (New == N.Next) {
+      ++N.NextCount;
+    }
+  }
   return true;
 }
 
@@ -66,13 +113,33 @@ void TTableColumn::ClearSpans() {
   fSpanContentCounts.clear();
 }
 bool TTableColumn::SharesStay(int s, float OldMin, float OldMax, float NewMin, float NewMax, bool Commit) {
-  if (!shareStays(fSpanMinWidths, fSpanMinCounts, s, OldMin, NewMin, false) ||
-      !shareStays(fSpanContentWidths, fSpanContentCounts, s, OldMax, NewMax, false))
-    return false;
-  if (Commit) {
-    shareStays(fSpanMinWidths, fSpanMinCounts, s, OldMin, NewMin, true);
-    shareStays(fSpanContentWidths, fSpanContentCounts, s, OldMax, NewMax, true);
+  if (s < 1 || int(fSpanMinCounts.size()) < s || int(fSpanContentCounts.size()) < s) return false;
+  const size_t i = size_t(s - 1);
+  const float minEntry = SpanMinWidth(s), maxEntry = entry(fSpanContentWidths, s);
+  const TShareCounts minCounts = fSpanMinCounts[i], maxCounts = fSpanContentCounts[i];
+  if (!TakeShares(s, OldMin, OldMax, NewMin, NewMax)) return false;
+  const bool stay = fSpanMinWidths[i] == minEntry && fSpanContentWidths[i] == maxEntry;
+  if (!stay || !Commit) {
+    fSpanMinWidths[i] = minEntry;
+    fSpanContentWidths[i] = maxEntry;
+    fSpanMinCounts[i] = minCounts;
+    fSpanContentCounts[i] = maxCounts;
   }
+  return stay;
+}
+bool TTableColumn::TakeShares(int s, float OldMin, float OldMax, float NewMin, float NewMax) {
+  if (s < 1 || int(fSpanMinWidths.size()) < s || int(fSpanContentWidths.size()) < s ||
+      int(fSpanMinCounts.size()) < s || int(fSpanContentCounts.size()) < s)
+    return false;
+  const size_t i = size_t(s - 1);
+  float minEntry = fSpanMinWidths[i], maxEntry = fSpanContentWidths[i];
+  TShareCounts minCounts = fSpanMinCounts[i], maxCounts = fSpanContentCounts[i];
+  if (!moveShare(minEntry, minCounts, OldMin, NewMin) || !moveShare(maxEntry, maxCounts, OldMax, NewMax))
+    return false;
+  fSpanMinWidths[i] = minEntry;
+  fSpanContentWidths[i] = maxEntry;
+  fSpanMinCounts[i] = minCounts;
+  fSpanContentCounts[i] = maxCounts;
   return true;
 }
 void TTableColumn::AddPixels(float x, float Base) { Width = pixels(Pixels(Base) + x); }

@@ -29,9 +29,18 @@ struct TTableColumn {
   std::vector<float> fSpanMinWidths;      // entry s-1: min-content of the same
   std::vector<float> fSpanWidths;         // entry s-1: the first explicit width of a span-s cell
   // Entry s-1: how many span-s cells starting here reach the min-content
-  // (max-content) entry; a cell narrowed by an edit leaves the column as
-  // wide while another still reaches it.
-  std::vector<int> fSpanMinCounts, fSpanContentCounts;
+  // (max-content) entry, and the widest share below it with how many cells
+  // give it: a cell narrowed by an edit leaves the column as wide while
+  // another still reaches it, and else the column narrows to the next
+  // share without a walk over its cells.
+  static constexpr float kNoShare = -1;
+  struct TShareCounts {
+    int Top = 0;
+    float Next = kNoShare;  // kNoShare: no cell's share lies below the entry
+    int NextCount = 0;
+    bool NextKnown = true;  // an edit took the next share away: unknown
+  };
+  std::vector<TShareCounts> fSpanMinCounts, fSpanContentCounts;
   TColumnFlags fFlag = cfAuto;
   float MinWidth = 0;
   float MaxContentWidth = 0;
@@ -60,6 +69,10 @@ struct TTableColumn {
   // OldMin and OldMax now has NewMin and NewMax: whether the column's
   // entries stay as they are. With Commit, the counts take the change.
   bool SharesStay(int s, float OldMin, float OldMax, float NewMin, float NewMax, bool Commit);
+  // The same change taken into the entries, which may grow or narrow;
+  // false, changing nothing, when the counts cannot tell the new entries
+  // (the cell alone reached one, and the next share is unknown).
+  bool TakeShares(int s, float OldMin, float OldMax, float NewMin, float NewMax);
   void AddPixels(float x, float Base);
 };
 

@@ -7,6 +7,7 @@
 // content.
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -136,6 +137,9 @@ class TTableElement : public TElement {
   // content's widths with its padding and borders, rounded up.
   void CellShares(const TTableCell* Cell, float& Min, float& Max) const;
   void DistributeColumns(float W);
+  // The width the last distribution was offered (NaN before one): a cell's
+  // edit distributes it again to see whether the columns keep their widths.
+  float fDistributedFrom = std::numeric_limits<float>::quiet_NaN();
   bool FixedLayout() const;
 
   // --- Rows and layout (table_layout.cpp) -----------------------------------

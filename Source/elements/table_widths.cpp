@@ -391,6 +391,7 @@ void TTableElement::DistributeColumns(float W) {
   if (!Columns) return;
   TTableColumns& cols = *Columns;
   syncColumns();
+  fDistributedFrom = W;
   if (!std::isfinite(W)) W = 0;
   for (TTableColumn& c : cols.Cols) c.Width = c.Asked;
   cols.UpdateFlags();

@@ -203,6 +203,140 @@ TEST(TableCellsAtOtherWidths, ACellsNewTextLaysOutAsAFreshParse) {
   }
 }
 
+// The min- and max-content widths of the table holding the cell X and of
+// each block around it, with the shares their containers took of them: a
+// cell laid out alone must leave them as a full layout leaves them, as a
+// later edit beside the table reads them.
+std::string intrinsicWidths(THtDocument& Doc) {
+  std::ostringstream out;
+  TElement* cell = byIdIn(Doc, u"x");
+  if (!cell) return "no cell";
+  for (THtNode* n = cell->Parent(); n; n = n->Parent()) {
+    auto* e = dynamic_cast<TElement*>(n);
+    if (!e || e->Tag() == u"tr" || e->Tag() == u"tbody") continue;
+    out << StringToUtf8(e->Tag());
+    if (e->SelfFlow) out << " min " << e->SelfFlow->MinWidth << " max " << e->SelfFlow->MaxContentWidth;
+    out << " share " << e->LayoutMemoRead().FlowMin << " " << e->LayoutMemoRead().FlowMax << "\n";
+  }
+  return out.str();
+}
+
+// A word in one cell wider than any other in its column widens the column's
+// min-content width, and narrows it back, while the table, at its columns'
+// max-content widths, keeps every column's width: in an N x 4 table the
+// content and lines laid out and the boxes built for each edit are the same
+// at 100 rows, 1,000 and 4,000, whether the table alone gives its body its
+// min-content width, a wider word above it does, or the table gives it
+// beside narrower blocks; the page ends a fresh parse of its markup, and
+// the widths around the table a fresh layout's.
+TEST(TableCellsAtOtherWidths, AWiderWordInACellLaysOutThatCell) {
+  const char16_t* const before[] = {u"", u"<p>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa</p>", u"<h1>a heading</h1><p>and words</p>"};
+  const int sizes[] = {100, 1000, 4000};
+  for (const char16_t* para : before) {
+    SCOPED_TRACE(StringToUtf8(para));
+    uint64_t work[3][3] = {};
+    for (int k = 0; k < 3; ++k) {
+      const int rows = sizes[k];
+      SCOPED_TRACE(rows);
+      String html = String(u"<body>") + para + u"<table>";
+      for (int r = 0; r < rows; ++r)
+        html += String(u"<tr><td>row</td><td") + (r == rows / 2 ? u" id=x" : u"") +
+                u">a cell of text</td><td>another cell</td><td>the last</td></tr>";
+      html += u"</table></body>";
+      THtDocument doc(&TAhemCanvas::ClassType);
+      doc.Parse(html);
+      doc.CalcSize(800, 600);
+      TElement* cell = byIdIn(doc, u"x");
+      ASSERT_TRUE(cell);
+      for (int i = 0; i < 6; ++i) {
+        const uint64_t boxes = BoxesBuiltCount(), layouts = ContentLayoutCount(), lines = LinesLaidOutCount();
+        cell->SetInnerText(i % 2 ? u"a cell of text" : u"other text");
+        doc.CalcSize(800, 600);
+        work[k][0] += ContentLayoutCount() - layouts;
+        work[k][1] += LinesLaidOutCount() - lines;
+        work[k][2] += BoxesBuiltCount() - boxes;
+      }
+      THtDocument fresh(&TAhemCanvas::ClassType);
+      fresh.Parse(doc.GetOuterHTML());
+      fresh.CalcSize(800, 600);
+      EXPECT_EQ(LayoutDump(doc), LayoutDump(fresh));
+      EXPECT_EQ(intrinsicWidths(doc), intrinsicWidths(fresh));
+    }
+    for (int k = 1; k < 3; ++k) {
+      SCOPED_TRACE(sizes[k]);
+      EXPECT_EQ(work[0][0], work[k][0]) << "content layouts";
+      EXPECT_EQ(work[0][1], work[k][1]) << "lines laid out";
+      EXPECT_EQ(work[0][2], work[k][2]) << "boxes built";
+    }
+  }
+}
+
+// Cells whose new text changes their column's widths, in tables placed
+// where those widths count for more than the columns: beside other blocks
+// wider or narrower, in blocks that shrink to fit or have widths of their
+// own, under spanning cells, inside another table's cell. Each edit, at a
+// width where the columns keep their widths and at one where they do not,
+// leaves the page a fresh parse of its markup and its widths a fresh
+// layout's.
+TEST(TableCellsAtOtherWidths, ColumnWidthsAroundAnEditedCellAreAFreshLayouts) {
+  const char* const pages[] = {
+      "<body><table>#</table></body>",
+      "<body><p>aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa</p><table>#</table></body>",
+      "<body><div><table>#</table><p>aa</p></div></body>",
+      "<body><div style='width:600px'><table>#</table></div></body>",
+      "<body><div style='display:inline-block'><table>#</table></div></body>",
+      "<body><div style='float:left'><table>#</table></div><p>beside</p></body>",
+      "<body><table style='width:100%'>#</table></body>",
+      "<body><table style='border-collapse:collapse'>#<tr><td colspan=3>a span across</td></tr></table></body>",
+      "<body><table><tr><td><table>#</table></td><td>outer</td></tr></table></body>",
+      "<body><div style='position:absolute'><table>#</table></div><div><p>after</p></div></body>",
+  };
+  const char16_t* const texts[] = {
+      u"other text",                // a wider word: the column's min-content grows
+      u"a cell of text",            // and narrows back
+      u"a cellular tissue sample",  // longer: the max-content grows
+      u"aaaaaaaaaaaaaaaaaaaa",      // one word wider than the rest
+      u"cell",                      // narrower than all
+      u"a cell of text",
+  };
+  const String rows =
+      u"<tr><td>aa</td><td>a cell of text</td><td>bbb</td></tr>"
+      u"<tr><td>aa</td><td id=x>a cell of text</td><td>bbb</td></tr>"
+      u"<tr><td>aa</td><td>some text</td><td>bbb</td></tr>";
+  for (const char* page : pages) {
+    std::string p = page;
+    const String html = Utf8ToString(p.substr(0, p.find('#'))) + rows + Utf8ToString(p.substr(p.find('#') + 1));
+    for (int width : {800, 200}) {
+      SCOPED_TRACE(std::string(page) + " at " + std::to_string(width));
+      THtDocument doc(&TAhemCanvas::ClassType);
+      doc.Parse(html);
+      doc.CalcSize(width, 600);
+      TElement* cell = byIdIn(doc, u"x");
+      ASSERT_TRUE(cell);
+      // The fresh pages are parsed after the edits: parsing one in between
+      // would count as a change that sends each edit to the full pass.
+      struct TAfter {
+        String Markup;
+        std::string Dump, Widths;
+      };
+      std::vector<TAfter> after;
+      for (const char16_t* text : texts) {
+        cell->SetInnerText(text);
+        doc.CalcSize(width, 600);
+        after.push_back({doc.GetOuterHTML(), LayoutDump(doc), intrinsicWidths(doc)});
+      }
+      for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(StringToUtf8(texts[i]));
+        THtDocument fresh(&TAhemCanvas::ClassType);
+        fresh.Parse(after[i].Markup);
+        fresh.CalcSize(width, 600);
+        ASSERT_EQ(after[i].Dump, LayoutDump(fresh));
+        ASSERT_EQ(after[i].Widths, intrinsicWidths(fresh));
+      }
+    }
+  }
+}
+
 TEST(TableCellsAtOtherWidths, EditsBetweenLayoutsShow) {
   const String html = u"<body><table><tr><td id=a>alpha beta</td><td id=b>gamma</td></tr></table></body>";
   struct TEdit {
