@@ -354,6 +354,10 @@ std::string CheckEdits(const THtCanvasClass* Canvas, const String& Page, const T
     if (s.C % 3 == 0) doc->CalcSize(800, 600);
   }
   doc->CalcSize(800, 600);
+  // A layout works out what the styles ask and changes none: a page it left
+  // marked changed is styled whole again by the next call that restyles a
+  // changed page.
+  if (doc->Changed) return "the layout left the document marked changed";
   const std::string once = LayoutDump(*doc);
   doc->CalcSize(800, 600);
   const std::string twice = LayoutDump(*doc);
@@ -361,6 +365,10 @@ std::string CheckEdits(const THtCanvasClass* Canvas, const String& Page, const T
   // The other document goes first: what moved across must not need it.
   other.reset();
   doc->RecalcStyles();
+  // Styled again, every style is the one it had: unless the restyle asks
+  // for a layout, no box may move (a window paints what a restyle left).
+  if (const std::string restyled = LayoutDump(*doc); !doc->NeedRecalc && restyled != twice)
+    return DumpDifference("a restyle that asked for no layout moved a box", restyled, twice);
   doc->CalcSize(800, 600);
   return FreshParseDifference(Canvas, *doc, 800, 600);
 }
@@ -380,6 +388,7 @@ std::string FreshParseDifference(const THtCanvasClass* Canvas, THtDocument& Doc,
   THtDocument fresh(Canvas, false);
   fresh.Parse(markup);
   fresh.CalcSize(Width, Height);
+  if (fresh.Changed) return "the first layout left the fresh document marked changed";
   // Edits can build trees that markup cannot say: a list inside a
   // paragraph, an item inside an item. The parser closes the open element
   // there, so the fresh tree is another tree and no oracle for this one.
