@@ -287,6 +287,173 @@ bool plainContainer(const TElement* P) {
   return ps && ps->ColumnCount() <= 1;
 }
 
+// What a block gives its container's flow: its share of the min- and
+// max-content widths and of the content width (TLayoutMemo::FlowMin,
+// FlowMax, FlowContentWidth).
+struct TWidthShares {
+  float Min = 0, Max = 0;
+  int Content = 0;
+  bool operator==(const TWidthShares&) const = default;
+};
+
+TWidthShares sharesOf(const TElement::TLayoutMemo& M) { return {M.FlowMin, M.FlowMax, M.FlowContentWidth}; }
+
+// A box whose own width is no style's: its flow's widths are its
+// content's alone, and its content width is its flow's.
+bool widthsOfContent(const TElement* P) {
+  float w = 0;
+  if (SetWidthOf(P, w) || ContentMaxWidthOf(P, w) || P->MinWidth() != 0) return false;
+  const TFlow* f = P->SelfFlow.get();
+  return f && !f->IndentIsPercent && !f->HoldsPercentMargins && !P->HasFlag(efVertical);
+}
+
+// Carrying a block's new shares of its container's widths up: when the
+// block held (or now passes) the widest of its siblings, its container's
+// min-, max-content and content widths are taken again from the shares
+// every child's last layout left, instead of from a line pass over the
+// children; the container's own shares in its container follow, and so on
+// up while they change. Only flows of blocks alone on their lines, in
+// containers whose widths are their content's; every sum is first taken
+// over the old shares and must give what the last layout left. Planned
+// before anything changes, applied once the block keeps its new layout.
+struct TWidthClimb {
+  // One flow on the way up: P's flow F, taking the widths worked out here;
+  // B, the child whose share changed, takes Shares.
+  struct TLevel {
+    TElement* P = nullptr;
+    TElement* B = nullptr;
+    TWidthShares Shares;
+    float Min = 0, Max = 0;
+    int Content = 0, OldContent = 0;
+  };
+  THtDocument& D;
+  std::vector<TLevel> levels;
+  bool rootChanged = false;  // the document's own flow takes new widths
+
+  explicit TWidthClimb(THtDocument& AD) : D(AD) {}
+
+  bool Plan(TElement* B, const TWidthShares& Old, const TWidthShares& New) {
+    TElement* b = B;
+    TWidthShares oldS = Old, newS = New;
+    for (int depth = 0; depth <= kInPlaceDepth; ++depth) {
+      auto* p = dynamic_cast<TElement*>(b->Container);
+      if (!p || p == b) return false;
+      TLevel v;
+      v.P = p;
+      v.B = b;
+      v.Shares = newS;
+      if (oldS == newS) {
+        levels.push_back(v);
+        return true;
+      }
+      const bool root = p == &D;
+      if ((!root && !plainContainer(p)) || !widthsOfContent(p) || !sumLevel(v, oldS)) return false;
+      levels.push_back(v);
+      if (root) {
+        // The document's size reads its flow's content width; its scroll
+        // extent is what the boxes reached, beside which the flow's width
+        // must stay.
+        rootChanged = true;
+        return D.FWidestAt == D.ContentWidth && float(v.OldContent) <= D.ContentWidth &&
+               float(v.Content) <= D.ContentWidth;
+      }
+      if (!containerShares(v, oldS, newS)) return false;
+      b = p;
+    }
+    return false;
+  }
+
+  // The flow's widths from its children's shares, old and new: the old
+  // must be what the flow holds.
+  bool sumLevel(TLevel& V, const TWidthShares& OldB) {
+    TFlow& f = *V.P->SelfFlow;
+    const float indent = float(f.TextIndent);
+    float oMin = indent, oMax = indent, nMin = indent, nMax = indent;
+    int oCW = f.TextIndent, nCW = f.TextIndent;
+    bool metB = false;
+    for (const THtLineBlock* r = f.FirstBlock; r; r = r->NextBlock()) {
+      if (!r->Hidden()) {
+        const int i = r->Line;
+        if (!r->Has(trfBlock) || r->Has(trfOutofFlow) || !r->E || i < 0 || i > f.Line) return false;
+        const THtLineInfo& li = f.FLines[size_t(i)];
+        if (!li.IsBlock || li.FirstBox != r) return false;
+        const TElement* e = r->E;
+        const TElement::TLayoutMemo& m = e->LayoutMemoRead();
+        if (e != V.B && (!m.Valid || e->Container != V.P)) return false;
+        const TWidthShares o = e == V.B ? OldB : sharesOf(m), n = e == V.B ? V.Shares : o;
+        metB = metB || e == V.B;
+        oMin = std::max(oMin, o.Min), oMax = std::max(oMax, o.Max), oCW = std::max(oCW, o.Content);
+        nMin = std::max(nMin, n.Min), nMax = std::max(nMax, n.Max), nCW = std::max(nCW, n.Content);
+      }
+      if (r == f.LastBlock) break;
+    }
+    if (!metB || oMin != f.MinWidth || oMin != f.ContentMinWidth || oMax != f.MaxContentWidth ||
+        oCW != f.ContentWidth)
+      return false;
+    if (V.P != &D && V.P->ContentWidth != float(oCW)) return false;
+    V.Min = nMin, V.Max = nMax, V.Content = nCW, V.OldContent = oCW;
+    return true;
+  }
+
+  // The container's own shares in its container, as box building and the
+  // line pass take them, with its flow's old and new widths: the old must
+  // be what its last layout left.
+  bool containerShares(const TLevel& V, TWidthShares& OldP, TWidthShares& NewP) const {
+    TElement& p = *V.P;
+    TFlow& f = *p.SelfFlow;
+    THtLineBlock* prun = p.LineBlocks.Count() > 0 ? p.LineBlocks.Get(0) : nullptr;
+    const auto* pp = dynamic_cast<const TElement*>(p.Container);
+    if (!prun || !prun->Has(trfBlock) || prun->Has(trfOutofFlow) || prun->Hidden() || !pp || !pp->SelfFlow)
+      return false;
+    const TFlow& pf = *pp->SelfFlow;
+    if (prun->Line < 0 || prun->Line > pf.Line || pf.FLines[size_t(prun->Line)].FirstBox != prun) return false;
+    const THtLineInfo& pl = pf.FLines[size_t(prun->Line)];
+    // As the line pass takes it from the box's content width.
+    auto contentShare = [&p, &pl](int Content) {
+      float cw = float(Content) + p.InnerDeltaX() + p.OuterDeltaX();
+      if (p.IsBlockContainer()) cw += float(pl.LeftOffset + pl.RightOffset);
+      return CeilPx(cw);
+    };
+    OldP = sharesOf(p.LayoutMemoRead());
+    TWidthShares o, n;
+    TFlow::BlockWidths(prun, o.Min, o.Max);
+    o.Content = contentShare(V.OldContent);
+    if (!p.LayoutMemoRead().Valid || o != OldP) return false;
+    const float savedMin = f.MinWidth, savedMax = f.MaxContentWidth;
+    f.MinWidth = V.Min, f.MaxContentWidth = V.Max;
+    TFlow::BlockWidths(prun, n.Min, n.Max);
+    f.MinWidth = savedMin, f.MaxContentWidth = savedMax;
+    n.Content = contentShare(V.Content);
+    NewP = n;
+    return true;
+  }
+
+  void Apply() {
+    for (const TLevel& v : levels) {
+      TElement::TLayoutMemo& bm = v.B->LayoutMemo();
+      bm.FlowMin = v.Shares.Min, bm.FlowMax = v.Shares.Max, bm.FlowContentWidth = v.Shares.Content;
+      if (&v == &levels.back() && !(v.P == &D && rootChanged)) break;
+      TFlow& f = *v.P->SelfFlow;
+      f.MinWidth = f.ContentMinWidth = v.Min;
+      f.MaxContentWidth = v.Max;
+      f.ContentWidth = v.Content;
+      // A pass going on after an append takes the content width back
+      // from where the last pass ended.
+      if (f.FResume && f.FResume->Valid) {
+        if (f.FResume->End.ContentWidth == v.OldContent) f.FResume->End.ContentWidth = v.Content;
+        else f.FResume->Valid = false;
+      }
+      if (v.P == &D) break;
+      v.P->ContentWidth = float(v.Content);
+      v.P->LayoutMemo().ContentWidth = float(v.Content);
+    }
+    if (rootChanged) {
+      D.ContentHeight = D.FRawContentHeight;
+      D.SettleDocumentSize();
+    }
+  }
+};
+
 // THtDocument::MoveLaterBoxes, adding to Carried the containers whose
 // reach the move carried over.
 bool moveLater(THtDocument& D, TElement* Q, int Line, const THtLineInfo& OldLine, bool OldAdds, const TRectF& OldRect,
@@ -320,13 +487,17 @@ struct TInPlace {
   float nextY = 0;                    // the next line's top
   float oldThrough = 0;               // the margin that collapsed through the container's end
   float oldBorderHeight = 0;          // the block's border box height
+  float newMin = 0, newMax = 0;       // the block's new shares of the flow's min- and max-content widths
+  TWidthShares newShares;             // ... and of its content width, once laid out
+  bool sharesStay = false;            // the flow's widths stay whatever the block's shares
+  TWidthClimb widths;                 // the new widths up the containers, when the shares change them
 
   // The outcome.
   bool ok = false;     // the new layout leaves everything around the block as it was
   bool shift = false;  // ... but for the later lines, which move by delta
   float delta = 0;     // what the block's line height changed by
 
-  TInPlace(THtDocument& AD, TElement* Q) : D(AD), q(Q) {}
+  TInPlace(THtDocument& AD, TElement* Q) : D(AD), q(Q), widths(AD) {}
 
   bool Run() {
     if (!findContainer() || !findLine() || !findNextBlock() || !marginsPositive() || !extentsAllow() ||
@@ -335,6 +506,7 @@ struct TInPlace {
     remember();
     layOutAgain();
     restoreFlow();
+    if ((ok || shift) && !widths.Plan(q, sharesStay ? newShares : sharesOf(oldMemo), newShares)) ok = shift = false;
     const bool inPlaceAlone = ok;  // before any move of the later lines
     // The containers whose reach the move carried over, and whose flows'
     // points to go on from after an append it carried (see TMoveLater).
@@ -349,6 +521,7 @@ struct TInPlace {
       giveBack();
       return false;
     }
+    widths.Apply();
     for (TStyledHTMLNode* a = q->StyledParent(); a; a = a->StyledParent()) {
       if (TElement* e = AsElement(a)) e->ClearLayoutMark();
       else a->ExcludeFlag(efNeedRecalc);
@@ -485,16 +658,13 @@ struct TInPlace {
     D.FIncrementalFailed = false;
     LayoutDepth() = parents;
     q->CalcBoxes(nullptr);
-    float newMin = 0, newMax = 0;
     TFlow::BlockWidths(run, newMin, newMax);
     LayoutDepth() = parents;
     q->BeforeCalcLayout();
     const bool marginsStay = std::equal(std::begin(oldStyleMargins), std::end(oldStyleMargins),
                                         std::begin(q->MemosRead().StyleMargins));
     // A first block's top margin may grow its container's: left to a full pass.
-    if (marginsStay && !D.FIncrementalFailed && (line > 0 || q->MarginTop <= 0) &&
-        shareStays(oldMemo.FlowMin, newMin, flow->MinWidth) && shareStays(oldMemo.FlowMax, newMax, flow->MaxContentWidth))
-      layOutOnLine();
+    if (marginsStay && !D.FIncrementalFailed && (line > 0 || q->MarginTop <= 0)) layOutOnLine();
     LayoutDepth() = 0;
   }
 
@@ -531,8 +701,7 @@ struct TInPlace {
     const bool placeStays =
         marginsSame && !D.FIncrementalFailed && sameOuterLine(nl, oldLine) && q->OuterRect.Left == oldRect.Left &&
         q->OuterRect.Top == oldRect.Top &&
-        shareStays(oldMemo.FlowContentWidth, q->LayoutMemoRead().FlowContentWidth, fContentWidth) &&
-        flow->ContentWidth == fContentWidth && sameRect(p->OuterRect, pRect) && p->MarginTop == pMargins[0] &&
+        sameRect(p->OuterRect, pRect) && p->MarginTop == pMargins[0] &&
         p->MarginRight == pMargins[1] && p->MarginBottom == pMargins[2] && p->MarginLeft == pMargins[3] &&
         D.ContentWidth == docWidth && D.ScrollRepaintList.empty();
     ok = placeStays && Within && extentStays && sameLine(nl, oldLine) &&
@@ -549,6 +718,14 @@ struct TInPlace {
     delta = nl.Height - oldLine.Height;
     if ((ok || shift) && next) compareNextMargin();
     if (ok || shift) flow->FLines[size_t(line)].Width = nl.Width;
+    // The block's shares of the flow's widths: while each stays below the
+    // flow's widest (or the same), the flow's widths stay; else they are
+    // taken again from the siblings' shares, up the containers.
+    newShares = {newMin, newMax, q->LayoutMemoRead().FlowContentWidth};
+    sharesStay = shareStays(oldMemo.FlowMin, newMin, flow->MinWidth) &&
+                 shareStays(oldMemo.FlowMax, newMax, flow->MaxContentWidth) &&
+                 shareStays(oldMemo.FlowContentWidth, newShares.Content, fContentWidth) &&
+                 flow->ContentWidth == fContentWidth;
   }
 
   // The next block collapsed its top margin, as it took it from its style,

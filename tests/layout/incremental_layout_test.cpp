@@ -901,9 +901,15 @@ TEST_F(IncrementalLayoutTest, WrappersAndBlocksInsideInlinesKeepTheirLayout) {
     Load((u"<!DOCTYPE html><style>body{margin:0;font:10px/1 Ahem} p{margin:6px 0}</style>" + String(c.Box)).c_str());
     for (const char16_t* css : {u"height:20px", u"margin-top:9px", u"margin-bottom:15px", u"font-size:20px", u""}) {
       SCOPED_TRACE(StringToUtf8(css));
+      // Whether the pass kept #k or laid it out again; unless #t alone was
+      // laid out where it stands (a change that only moves what follows,
+      // or hands the widest back), when the pass never came to #k and its
+      // mark stays as set here.
+      constexpr int kUntouched = -2;
+      byId(*Doc, u"k")->FKeptInPass = kUntouched;
       Change(u"t", css);
-      if (c.Kept != Either) {
-        EXPECT_EQ(byId(*Doc, u"k")->FKeptInPass == Doc->FLayoutPassNumber, c.Kept == Yes);
+      if (const int kept = byId(*Doc, u"k")->FKeptInPass; c.Kept != Either && kept != kUntouched) {
+        EXPECT_EQ(kept == Doc->FLayoutPassNumber, c.Kept == Yes);
       }
       ASSERT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
       ASSERT_EQ(ExtentDump(*Doc), ExtentDump(*Full));
@@ -1402,14 +1408,16 @@ TEST_F(IncrementalLayoutTest, EditsLayOutOnlyWhatTheyTouched) {
       {{E::peTextContent, false}, {E::peAppend, true}, {E::peInnerText, false}, {E::peAppend, true}},
       {{E::peAppend, false}, {E::peInnerText, true}, {E::peAppend, true}},
   };
-  // A word wider than the page first: the paragraph edited never holds
-  // the flow's widest line, which when it shrank would be sought again.
-  // The paragraphs stand in the body, or in four sections of the body as
-  // a book's chapters do, each led by such a word; the paragraphs'
-  // margins join through the sections' edges (appends go to the body,
-  // after the sections).
-  auto page = [](int Paragraphs, bool Sections) {
-    const String wide = u"<p>" + String(100, u'w') + u"</p>";
+  // With a word wider than the page first, the paragraph edited never
+  // holds the flow's widest line nor its widest content; without it, the
+  // long text holds both, and when it shrinks they are sought again among
+  // the other paragraphs, and so on up the containers. The paragraphs
+  // stand in the body, or in four sections of the body as a book's
+  // chapters do, each led by such a word or not; the paragraphs' margins
+  // join through the sections' edges (appends go to the body, after the
+  // sections).
+  auto page = [](int Paragraphs, bool Sections, bool Wide) {
+    const String wide = Wide ? u"<p>" + String(100, u'w') + u"</p>" : String();
     String html = u"<!DOCTYPE html><style>body{margin:8px;font:10px/1 Ahem} p{margin:5px 0}</style><body>" + wide;
     for (int i = 0; i < Paragraphs; ++i) {
       if (Sections && i % (Paragraphs / 4) == 0) html += (i ? u"</section><section>" : u"<section>") + wide;
@@ -1421,7 +1429,9 @@ TEST_F(IncrementalLayoutTest, EditsLayOutOnlyWhatTheyTouched) {
   // Runs the sequence on D, answering the boxes built, content laid out
   // and lines laid out, and the dumps after each layout.
   auto run = [](THtDocument& D, const std::vector<TPageStep>& Steps, std::vector<std::string>& Dumps) {
-    applyPageEdit(D, E::peAppend, 0);  // a first edit after the first layout, not counted
+    // A first edit after the first layout, not counted: a short paragraph,
+    // so that the edited one's long text is the page's widest.
+    applyPageEdit(D, E::peAppend, 1);
     D.CalcSize(800, 600);
     const uint64_t boxes = BoxesBuiltCount(), layouts = ContentLayoutCount(), lines = LinesLaidOutCount();
     for (size_t i = 0; i < Steps.size(); ++i) {
@@ -1433,13 +1443,14 @@ TEST_F(IncrementalLayoutTest, EditsLayOutOnlyWhatTheyTouched) {
     return std::vector<uint64_t>{BoxesBuiltCount() - boxes, ContentLayoutCount() - layouts,
                                  LinesLaidOutCount() - lines};
   };
-  for (size_t s = 0; s < 2 * std::size(sequences); ++s) {
-    const bool sections = s >= std::size(sequences);
+  for (size_t s = 0; s < 4 * std::size(sequences); ++s) {
+    const bool sections = s % (2 * std::size(sequences)) >= std::size(sequences);
+    const bool wide = s < 2 * std::size(sequences);
     const auto& sequence = sequences[s % std::size(sequences)];
     std::vector<uint64_t> work[2];
     for (const int paragraphs : {100, 1000}) {
       SCOPED_TRACE(::testing::Message() << "sequence " << s << ", " << paragraphs << " paragraphs");
-      const String html = page(paragraphs, sections);
+      const String html = page(paragraphs, sections, wide);
       Load(html.c_str());
       std::vector<std::string> got, want;
       work[paragraphs == 100 ? 0 : 1] = run(*Doc, sequence, got);
