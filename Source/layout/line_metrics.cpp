@@ -202,11 +202,13 @@ bool noHeight(const TElement* E) { return std::abs(E->InnerHeight) < 1.0f / 1024
 // padding between them, and no formatting context of its own, which keeps
 // its margins apart even when it is empty.
 bool IsEmptyCollapsible(const TElement* E) {
-  if (!E || E->IsText() || !E->IsBlock() || E->OutofFlow() || !noHeight(E)) return false;
-  if (E->IsBlockContainer() && !(E->Document && E->Document->BodyElement == E)) return false;
+  // The box's own sizes first: the style look-ups after them cost more,
+  // and the sums of a long flow's lines ask this of every line.
+  if (!E || E->IsText() || !noHeight(E)) return false;
   if (E->BorderTop != 0 || E->BorderBottom != 0 || E->PaddingTop != 0 || E->PaddingBottom != 0) return false;
   if (E->SelfFlow && E->SelfFlow->FHeight > 0) return false;
-  return true;
+  if (!E->IsBlock() || E->OutofFlow()) return false;
+  return !E->IsBlockContainer() || (E->Document && E->Document->BodyElement == E);
 }
 
 namespace {
