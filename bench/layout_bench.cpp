@@ -3,7 +3,9 @@
 //   BuildBoxesAndMeasure  box building with text prepared, split, measured
 //   RebuildBoxes          box building again without structural change,
 //                         reusing runs and flows (heap allocations: goal 0)
-//   CalcSize1280          the parsed, styled page laid out at 1280 px (heap
+//   CalcSize1280          the parsed, styled page laid out again at 1280 px,
+//                         the whole page asked for (NeedRecalc: a CalcSize
+//                         with nothing changed lays nothing out) (heap
 //                         allocations of a pass: goal 0)
 //   RelayoutOneWidth      one element's width changed, then laid out again
 //   RelayoutOneWidthSameHeight  the same with the element's height fixed
@@ -117,6 +119,7 @@ void BM_CalcSize1280(benchmark::State& state) {
   long allocations = 0;
   for (auto _ : state) {
     const long before = gAllocations.load();
+    b.doc->NeedRecalc = true;
     b.doc->CalcSize(1280, 800);
     allocations = gAllocations.load() - before;
   }

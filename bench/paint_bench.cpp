@@ -101,6 +101,9 @@ void BM_FirstViewportPaintAfterLayout(benchmark::State& state) {
   warmFonts(*doc, target, view);
   for (auto _ : state) {
     state.PauseTiming();
+    // The whole page asked for: a CalcSize with nothing changed lays
+    // nothing out, and the paint would then be a repaint.
+    doc->NeedRecalc = true;
     doc->CalcSize(kWidth, kHeight);
     state.ResumeTiming();
     doc->Draw(&target.Canvas(), view, view, 0, 0, 0);
