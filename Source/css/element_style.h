@@ -52,7 +52,7 @@ class IStyledElement {
   virtual uint32_t SizeFlags() const = 0;
   virtual uint32_t DefaultTextColor() const = 0;
   virtual uint32_t DefaultBorderColor() const = 0;
-  virtual String DefaultFontName() const = 0;
+  virtual const String& DefaultFontName() const = 0;
   virtual THAlign DefaultTextAlign() const = 0;
   // The border width that table layout gave the node's side (0 top .. 3 left).
   virtual float NodeBorderWidth(int Side) const = 0;

@@ -32,7 +32,7 @@ class TStyledElementLink : public IStyledElement {
   uint32_t SizeFlags() const override { return FNode->SizeFlags; }
   uint32_t DefaultTextColor() const override { return FNode->DefaultTextColor(); }
   uint32_t DefaultBorderColor() const override { return FNode->DefaultBorderColor(); }
-  String DefaultFontName() const override { return FNode->DefaultFontName(); }
+  const String& DefaultFontName() const override { return FNode->DefaultFontName(); }
   THAlign DefaultTextAlign() const override { return FNode->DefaultTextAlign(); }
   float NodeBorderWidth(int Side) const override;
   float DeviceScale() const override { return FNode->DeviceScale(); }

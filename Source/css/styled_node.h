@@ -372,7 +372,11 @@ class TStyledHTMLNode : public THtmlNode {
   virtual String ExpandContent(StringView Source) { return String(Source); }
   // The object the element model attaches to the node; none here.
   virtual THtObject* InternalObject() const { return nullptr; }
-  virtual String DefaultFontName() const { return u"Arial"; }
+  // By reference: each text's font reads it, and a copy is an allocation.
+  virtual const String& DefaultFontName() const {
+    static const String arial = u"Arial";
+    return arial;
+  }
   virtual THAlign DefaultTextAlign() const { return thStart; }
   // What the styles of the node's document have set (IStyledElement).
   virtual const TCSSproperties* DocumentProperties() const { return nullptr; }

@@ -97,9 +97,12 @@ void TElementStyle::ResolveVariables(TCSSTokenSequence& Seq) {
 
 // --- Fonts and brushes --------------------------------------------------------------------
 
-String TElementStyle::FontFamily() const {
+String TElementStyle::FontFamily() const { return familyInPlace(); }
+
+const String& TElementStyle::familyInPlace() const {
+  static const String none;
   PCSSValue v = fontFamilyDeclaration();
-  if (!v) return FElement ? FElement->DefaultFontName() : String();
+  if (!v) return FElement ? FElement->DefaultFontName() : none;
   THtDocument* doc = Document();
   // Each text's font asks this, and a page's thousands of styles share a
   // few family declarations: the answer for the last declaration asked
@@ -130,16 +133,15 @@ String TElementStyle::FontFamily() const {
   bool fellBack = false;
   String found = familyOf(*v, doc, fellBack);
   // The fallback is the element's default name, not the declaration's.
-  if (!fellBack) {
-    memo.Doc = doc;
-    memo.Style = style;
-    memo.WebFonts = webFonts;
-    memo.Canvas = canvas;
-    memo.Tokens.clear();
-    for (const TCSSToken& t : v->Tokens) memo.Tokens.emplace_back(t.CType, t.Name);
-    memo.Family = found;
-  }
-  return found;
+  if (fellBack) return FElement ? FElement->DefaultFontName() : none;
+  memo.Doc = doc;
+  memo.Style = style;
+  memo.WebFonts = webFonts;
+  memo.Canvas = canvas;
+  memo.Tokens.clear();
+  for (const TCSSToken& t : v->Tokens) memo.Tokens.emplace_back(t.CType, t.Name);
+  memo.Family = std::move(found);
+  return memo.Family;
 }
 
 String TElementStyle::familyOf(const TCSSValue& Value, THtDocument* doc, bool& FellBack) const {
@@ -176,8 +178,15 @@ THtFont* TElementStyle::GetFontOfSize(float SizePx) {
   if (!doc) return nullptr;
   const float size = SizePx * Zoom * doc->FShrinkFactor;
   const THtFontStyles style = FontStyle();
-  // A web-font family picks its face by weight and slant.
-  const String family = doc->ResolveFontFamily(FontFamily(), style);
+  // The family is read in place: a copy for each text's font was an
+  // allocation per box. A web-font family picks its face by weight and
+  // slant.
+  String resolved;
+  const String* family = &familyInPlace();
+  if (doc->ResolvesFontFamilies()) {
+    resolved = doc->ResolveFontFamily(*family, style);
+    family = &resolved;
+  }
   const float scale = FOwner ? FOwner->DeviceScale() : 1.0f;
   // A page's boxes ask one after another for the same few fonts: the
   // collection's answer to the last request is kept, under the serial of
@@ -194,15 +203,17 @@ THtFont* TElementStyle::GetFontOfSize(float SizePx) {
   thread_local TLastFont last;
   const THtFontCollection* fonts = doc->FontCollection();
   if (fonts && last.Font && last.Serial == fonts->Serial && std::memcmp(&last.Size, &size, sizeof size) == 0 &&
-      last.Style == style && last.Family == family) {
+      last.Style == style && last.Family == *family) {
     last.Font->SetStyle(style);
     last.Font->SetScale(scale);
     return last.Font;
   }
-  THtFont* font = doc->StyleFont(family, size, style, scale);
+  // Held here: the name in place lasts only until the next style read.
+  const String name = *family;
+  THtFont* font = doc->StyleFont(name, size, style, scale);
   if (fonts && font) {
     last.Serial = fonts->Serial;
-    last.Family = family;
+    last.Family = name;
     last.Size = size;
     last.Style = style;
     last.Font = font;

@@ -42,6 +42,9 @@ class TElementStyle : public TBaseElementStyle {
   // of its names (else its last); FellBack set when it names none and the
   // element's default is given.
   String familyOf(const TCSSValue& Value, THtDocument* doc, bool& FellBack) const;
+  // FontFamily's answer in place: the element's default name or the
+  // thread's kept answer, good until the next call on the thread.
+  const String& familyInPlace() const;
   void startColor(TCSSTransition& T, const TCSSPropRec& P);
   void startFloat(StringView N, float S, float E, TCSSTransition& T, TCSSPropRec* P);
   void applyTo(TCSSTransition& T, TCSSPropRec& P);

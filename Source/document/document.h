@@ -604,6 +604,9 @@ class THtDocument : public TElement {
   // for that weight and slant, else the family's registered name, else
   // Family.
   String ResolveFontFamily(String Family, THtFontStyles Style = {}) const;
+  // Whether ResolveFontFamily can give another name than Family: the
+  // document's styles hold @font-face rules.
+  bool ResolvesFontFamilies() const;
   // Whether an @font-face face of this family (any case) loaded.
   bool WebFontLoaded(StringView Family) const;
   // How many @font-face faces loaded: a face, once loaded, stays.

@@ -378,8 +378,12 @@ String lowerFamily(StringView Family) {
 
 }  // namespace
 
+bool THtDocument::ResolvesFontFamilies() const {
+  return Styles && Styles->CustomFonts && Styles->CustomFonts->Count() > 0;
+}
+
 String THtDocument::ResolveFontFamily(String Family, THtFontStyles Style) const {
-  if (!Styles || !Styles->CustomFonts || Styles->CustomFonts->Count() == 0) return Family;
+  if (!ResolvesFontFamilies()) return Family;
   const String lower = lowerFamily(Family);
   // The style decides first, then the weight.
   const TWebFace* best = nullptr;

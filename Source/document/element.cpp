@@ -739,7 +739,7 @@ bool TElement::Viewport(float& Width, float& Height, float& Scale) const {
   return true;
 }
 
-String TElement::DefaultFontName() const {
+const String& TElement::DefaultFontName() const {
   return Document ? Document->FDefaultFontName : TStyledHTMLNode::DefaultFontName();
 }
 THAlign TElement::DefaultTextAlign() const {

@@ -192,7 +192,7 @@ class TElement : public TStyledHTMLNode {
   const float* RootHeightRef() const override;
   // The document's view rectangle and the device scale.
   bool Viewport(float& Width, float& Height, float& Scale) const override;
-  String DefaultFontName() const override;
+  const String& DefaultFontName() const override;
   THAlign DefaultTextAlign() const override;
   const TCSSproperties* DocumentProperties() const override;
   void NoteProperties(const TCSSproperties& Set) override;

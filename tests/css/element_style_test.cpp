@@ -27,7 +27,10 @@ struct TFakeElement : IStyledElement {
   uint32_t SizeFlags() const override { return 0; }
   uint32_t DefaultTextColor() const override { return 0xFF000000; }
   uint32_t DefaultBorderColor() const override { return 0xFF808080; }
-  String DefaultFontName() const override { return u"Default Sans"; }
+  const String& DefaultFontName() const override {
+    static const String name = u"Default Sans";
+    return name;
+  }
   THAlign DefaultTextAlign() const override { return thLeft; }
   float NodeBorderWidth(int) const override { return 0; }
   float DeviceScale() const override { return 1; }
