@@ -1012,10 +1012,19 @@ bool TTableElement::CalcLayout() {
     last = fLastBodyRow;
   } else {
     fLastBodyRow = last;
-    for (int i = 0; i < h; ++i)
-      if (TTableRow* r = Row(i); r && r->CalcLayout()) result = true;
-    for (int i = h + fFirstBodyRow; i < RowCount; ++i)
-      if (TTableRow* r = Row(i); r && r->CalcLayout()) result = true;
+    // Each row is laid out at the origin, as a fresh table's rows are, and
+    // placed after: a row's height is its bottom less its top, and laid out
+    // where the last layout placed it (at 27.98, say) that difference came
+    // out a little under the height, so a spanning cell's need was shared
+    // out over the rows otherwise than in a fresh layout.
+    auto layOut = [&](int i) {
+      TTableRow* r = Row(i);
+      if (!r) return;
+      moveTo(r, 0, 0);
+      if (r->CalcLayout()) result = true;
+    };
+    for (int i = 0; i < h; ++i) layOut(i);
+    for (int i = h + fFirstBodyRow; i < RowCount; ++i) layOut(i);
     for (int i = 0; i < RowCount; ++i) DistributeSpanHeights(i);
   }
   fMaxRowSpan = 1;

@@ -464,6 +464,14 @@ const TCase kFound[] = {
     // too, kept its padding of a percentage unworked.
     {"<table><tbody><tr><td class=q>x</td></tr></tbody></table>",
      {{skLayout, 1u, 0u, 0u}, {skStyle, 2u, 5u, 0u}, {skLayout, 1u, 0u, 0u}}},
+    // Rows laid out again where the last layout placed them, below a row
+    // 19.98 px high: their heights, bottom less top, came out a little
+    // under 42 and 2, and the spanning cell's need was shared out as 23
+    // and 22 px where a fresh layout shares it as 22 and 22. The padding
+    // in viewport units restyles, and so lays out, at every layout.
+    {"<table><tbody><tr><td style=\"padding:3vw\"></td></tr><tr><td rowspan=\"2\" style=\"height:91px\"></td>"
+     "<td style=\"height:40px\"></td></tr><tr><td></td></tr></tbody></table>",
+     {{skLayout, 8u, 0u, 0u}}},
 };
 
 TEST(EditedRandomTablesAtOtherWidths, FoundCasesLayOutAsAFreshParse) {
