@@ -801,8 +801,15 @@ class THtDocument : public TElement {
   void SetScrollLeft(int Value) override;
   void SetScrollTop(int Value) override;
   virtual void Repaint();
-  // Asks for a style pass over the document before the next layout.
+  // Takes every element's style again, now: an application calls it after
+  // changing style sheets. As after any restyle, the next layout of the
+  // same viewport lays out again only the boxes whose style changed in
+  // what layout reads.
   void RecalcStyles();
+  // RecalcStyles for the engine's own edits that change what no restyle
+  // marks (text set in place, rows sorted or regrouped, markup inserted, a
+  // style set directly): the next layout is whole.
+  void RecalcStylesForWholeLayout();
   // Removes E's animations (Par: the animation, null for all of them). No
   // animations run yet, so nothing is kept to remove.
   void DeleteElementAnimations(TElement* E, THtObject* Par);

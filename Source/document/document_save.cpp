@@ -342,7 +342,7 @@ bool openMarkup(const THtDocument& D, TFastString& FS) {
 }  // namespace
 
 String THtDocument::GetOuterHTML() {
-  if (Changed) RecalcStyles();
+  if (Changed) RecalcStylesForWholeLayout();
   TFastString FS(kChunk);
   FS.Charset = SaveCharset();
   const bool wrap = openMarkup(*this, FS);

@@ -508,7 +508,7 @@ THtmlNode* TElement::AddHTML(StringView HTML) {
   NoteChildrenChanged(this);
   if (Document) {
     Document->FIndexesDirty = true;
-    Document->RecalcStyles();
+    Document->RecalcStylesForWholeLayout();
   }
   return first;
 }
@@ -523,7 +523,7 @@ THtmlNode* TElement::InsertHTML(StringView HTML) {
   auto* first = holder->GetCount() > 0 ? dynamic_cast<THtmlNode*>(holder->GetNode(0)) : nullptr;
   holder->MoveChildrentoParent(true);
   DeleteChild(holder);
-  if (Document) Document->RecalcStyles();
+  if (Document) Document->RecalcStylesForWholeLayout();
   return first;
 }
 

@@ -84,9 +84,13 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
 void THtDocument::RecalcStyles() {
   if (FIndexesDirty) RecalcIndexes();
   SetStyleCalculated(false);
+  // Each element's pass compares its style with the one it had and marks
+  // its box for layout when what changed is read by layout.
   CalcStyle(Styles.get());
-  // Every style was taken again, and the callers change what no mark
-  // records (text set in place, rows sorted): the next layout is whole.
+}
+
+void THtDocument::RecalcStylesForWholeLayout() {
+  RecalcStyles();
   FFullRecalcRequest = true;
 }
 

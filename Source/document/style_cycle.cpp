@@ -82,8 +82,10 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   InnerHeight = float(ClientHeight);
   ScaledClientWidth = ClientWidth;
   ScaledClientHeight = ClientHeight;
-  bool restyled = false;
   if (Styles && (Styles->TestMediaSets(Media, ClientWidth, DeviceWidth) || DependOnViewport)) {
+    // Lengths in viewport units and media queries are worked out again;
+    // at the viewport of the last layout they come out as they were, and
+    // only what else changed marks boxes for layout.
     FCalculatingStyle = false;
     RecalcStyles();
     FCalculatingStyle = true;
@@ -91,7 +93,6 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
     FCalculatingStyle = false;
     CalcStyle(Styles.get());
     FCalculatingStyle = true;
-    restyled = true;
   }
   if (FAppended) {
     // The block a fresh element was appended to is laid out again with
@@ -123,14 +124,16 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   // A restyle that asked for no layout (a class no rule names, a colour)
   // leaves every box as it is; so does a call with nothing changed since
   // the last layout (an application laying out after each edit, one of
-  // which set a text to what it held), unless the application lays the
-  // page out itself (OnLayoutPass), from what no mark here records.
-  const bool untouched = !restyled && !OnLayoutPass;
-  const bool keepLayout =
-      (restyled || untouched) && sameViewport && !NeedRecalc && !FFullRecalcRequest && !FAttributeEdited;
+  // which set a text to what it held).
+  const bool unmarked = sameViewport && !NeedRecalc && !FFullRecalcRequest && !FAttributeEdited;
+  // An application that lays the page out itself (OnLayoutPass) is called
+  // at every layout, as it may read what no mark here records; the boxes
+  // it has the layout unit lay out keep their layout as here.
+  const bool keepLayout = unmarked && !OnLayoutPass;
   // Only the boxes a restyle marked are laid out again when nothing else
   // asked for layout and the viewport is the one of the last layout.
-  FIncrementalLayout = sameViewport && NeedRecalc && !NeedRecalc.Full() && !FFullRecalcRequest;
+  FIncrementalLayout =
+      sameViewport && (NeedRecalc || unmarked) && !NeedRecalc.Full() && !FFullRecalcRequest && !keepLayout;
   if (!FIncrementalLayout) FAppendResume = FAppendResumeChild = nullptr;
   if (!FIncrementalLayout && !keepLayout) MarkAllForLayout();
   FIncrementalFailed = false;
@@ -206,7 +209,7 @@ void THtDocument::RecalcLayout() {
 
 void THtDocument::Refresh() {
   RecalcIndexes();
-  RecalcStyles();
+  RecalcStylesForWholeLayout();
   Recalc();
   if (NeedRecalc) Recalc();
   Repaint();

@@ -81,7 +81,7 @@ void TTableElement::finishEdit() {
     if (TElement* p = Parent()) {
       p->DeleteChild(this);  // frees the table: nothing of it is read below
       if (doc) {
-        doc->RecalcStyles();
+        doc->RecalcStylesForWholeLayout();
         doc->Changed = true;
         doc->NeedRecalc = true;
       }
@@ -91,7 +91,7 @@ void TTableElement::finishEdit() {
   BuildGrid();
   if (!doc) return;
   doc->RecalcIndexes();
-  doc->RecalcStyles();
+  doc->RecalcStylesForWholeLayout();
   doc->Changed = true;
   doc->NeedRecalc = true;
   doc->NeedRepaint = true;

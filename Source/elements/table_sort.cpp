@@ -539,7 +539,7 @@ void TTableElement::Ungroup(StringView ColName, int NewIndex) {
     renumberRows(0);
   });
   // The restored column's place comes from the grid rebuilt with it.
-  if (Document) Document->RecalcStyles();
+  if (Document) Document->RecalcStylesForWholeLayout();
   BuildGrid();
   if (target && target != matching) MoveColumn(matching->Col, target->Col);
 }

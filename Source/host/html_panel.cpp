@@ -300,7 +300,7 @@ void THtPanel::SetFont(StringView Name, int Height) {
   if (!FDoc) return;
   FDoc->DefaultFontSize = defaultFontSize();
   FDoc->FDefaultFontName = FontName;
-  FDoc->RecalcStyles();
+  FDoc->RecalcStylesForWholeLayout();
   FDoc->Recalc();
   Repaint();
 }
@@ -310,7 +310,7 @@ void THtPanel::SetPanelColor(TColor Value) {
   Color = TColorToARGB(Value) & 0xFFFFFF;
   if (!FDoc) return;
   FDoc->DefaultBackgroundColor = TColorToARGB(Value);
-  FDoc->RecalcStyles();
+  FDoc->RecalcStylesForWholeLayout();
   Repaint();
 }
 

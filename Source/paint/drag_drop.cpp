@@ -57,7 +57,7 @@ void TElement::BeginDrag(int X, int Y) {
   doc->FDragSavedPosition = S->Position();
   if (S->Position() == epStatic && OwnsStyle()) S->SetPosition(epRelative);
   // The dragged element is raised above ordinary content by the restyle.
-  doc->RecalcStyles();
+  doc->RecalcStylesForWholeLayout();
 }
 
 void TElement::DragMove(int X, int Y, TShiftState State) {
@@ -222,7 +222,7 @@ void TElement::SortableDrop(int X, int Y) {
   doc->Recalc();
   AnimateSortPositions(home);
   if (target != home) AnimateSortPositions(target);
-  doc->RecalcStyles();
+  doc->RecalcStylesForWholeLayout();
   doc->Recalc();
 }
 

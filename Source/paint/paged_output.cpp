@@ -157,7 +157,7 @@ void THtDocument::GetPageBounds(TCSSOrientation CustomOrientation, const String&
   if (Media != cmPrint) {
     Media = cmPrint;
     Paged = true;
-    RecalcStyles();
+    RecalcStylesForWholeLayout();
   }
   {
     TPageRuleElement page(*this);
@@ -353,7 +353,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   CalcPageMargins();
   ClientWidth = std::max(0, RoundHalfEven(PageWidthPixels - float(PageMargins[1] + PageMargins[3])));
   ClientHeight = std::max(0, RoundHalfEven(PageHeightPixels - float(PageMargins[0] + PageMargins[2])));
-  RecalcStyles();
+  RecalcStylesForWholeLayout();
   CalcSize(TRect(0, 0, RoundHalfEven(double(DPI()) * ClientWidth / 96), RoundHalfEven(double(DPI()) * ClientHeight / 96)));
   if (Surface) {
     Surface->BeginPaging(PageWidthMM, PageHeightMM, DPI());
@@ -365,7 +365,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
     CalcSize(r);
     while (FShrinkFactor > 0.5f && OuterRect.Bottom * 25.4f / surfaceDPI(*this) > PageHeightMM) {
       FShrinkFactor *= 0.95f;
-      RecalcStyles();
+      RecalcStylesForWholeLayout();
       CalcSize(r);
     }
   }
@@ -541,7 +541,7 @@ void THtDocument::ResumePagingAfterEdit() {
   // boxes.
   SetFlag(efCompletelyDrawn, false, false, true);
   FPaging->CarriedRuns.clear();
-  RecalcStyles();
+  RecalcStylesForWholeLayout();
   const float width = PageWidthPixels - float(PageMargins[1] + PageMargins[3]);
   const float height = PageHeightPixels - float(PageMargins[0] + PageMargins[2]);
   CalcSize(TRect(0, 0, RoundHalfEven(double(DPI()) * std::max(0.0f, width) / 96),

@@ -364,7 +364,7 @@ void THtDocument::OnMouseDown(int X, int Y, bool Down, TShiftState Shift) {
 
 void THtDocument::OnMouseMove(int X, int Y, TShiftState State) {
   if (!HasFlag(efDrawn)) return;
-  if (Changed) RecalcStyles();
+  if (Changed) RecalcStylesForWholeLayout();
   if (FDisplayChanged) {
     FDisplayChanged = false;
     Recalc();

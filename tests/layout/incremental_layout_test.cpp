@@ -1493,3 +1493,61 @@ TEST_F(IncrementalLayoutTest, TextSetToWhatItHoldsLaysNothingOut) {
 }
 
 }  // namespace ht::testing
+
+namespace ht::testing {
+
+// A restyle of every element, through the application's RecalcStyles or
+// at each layout of a page with a length in viewport units, and a layout
+// run through the application's own OnLayoutPass lay out what the edit
+// beside them touched and no more: as many boxes built, contents and lines
+// laid out as the edit alone, and the page as a full layout leaves it.
+TEST_F(IncrementalLayoutTest, WholeRestylesLayOutOnlyWhatTheEditTouched) {
+  struct TCase {
+    const char* What;
+    bool Vw, Hook, Recalc;
+    int Edit;  // 0 none, 1 a paragraph's text, 2 a paragraph's padding
+  };
+  const TCase cases[] = {
+      {"RecalcStyles alone", false, false, true, 0},
+      {"RecalcStyles after a padding set", false, false, true, 2},
+      {"a page in vw laid out again", true, false, false, 0},
+      {"a page in vw after a text set", true, false, false, 1},
+      {"a page in vw after a padding set", true, false, false, 2},
+      {"OnLayoutPass alone", false, true, false, 0},
+      {"OnLayoutPass after a text set", false, true, false, 1},
+      {"OnLayoutPass and RecalcStyles after a padding set", true, true, true, 2},
+  };
+  // The work of the layout after the edit: boxes built, contents and lines
+  // laid out.
+  auto run = [this](const TCase& C) {
+    String html = u"<!DOCTYPE html><style>body{margin:8px;font:10px/1 Ahem} p{margin:5px 0} h1{margin:10px 0}";
+    if (C.Vw) html += u" h1{padding:0 2vw;font-size:3vw}";
+    html += u"</style><body><h1>head</h1>";
+    for (int i = 0; i < 1000; ++i) html += u"<p>aa bb cc</p>";
+    Load(html.c_str());
+    std::vector<uint64_t> work;
+    for (THtDocument* d : {Doc.get(), Full.get()}) {
+      if (C.Hook) d->OnLayoutPass = [](THtDocument& D) { D.LayoutPass(); };
+      const uint64_t boxes = BoxesBuiltCount(), layouts = ContentLayoutCount(), lines = LinesLaidOutCount();
+      auto* p = AsElement(d->Body()->GetNode(500));
+      if (C.Edit == 1) p->SetInnerText(u"dd ee");
+      if (C.Edit == 2) p->SetAttribute(u"style", u"padding:3px");
+      if (C.Recalc) d->RecalcStyles();
+      d->CalcSize(800, 600);
+      if (d == Doc.get())
+        work = {BoxesBuiltCount() - boxes, ContentLayoutCount() - layouts, LinesLaidOutCount() - lines};
+    }
+    const std::string got = LayoutDump(*Doc) + ExtentDump(*Doc), want = LayoutDump(*Full) + ExtentDump(*Full);
+    EXPECT_EQ(got, want) << DumpDifference("differs from a full layout", got, want);
+    return work;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::vector<uint64_t> alone = run({"the edit alone", false, false, false, c.Edit}), got = run(c);
+    EXPECT_EQ(got[0], alone[0]) << "boxes built";
+    EXPECT_EQ(got[1], alone[1]) << "content layouts";
+    EXPECT_EQ(got[2], alone[2]) << "lines laid out";
+  }
+}
+
+}  // namespace ht::testing
