@@ -247,6 +247,9 @@ struct TElement::TStylePass {
   TCSSWeightList* BeforeWL = nullptr;
   TCSSWeightList* AfterWL = nullptr;
   bool Visible = false;  // efVisible as this pass sets it
+  // The box was laid out with this style's edges and the pass asks for no
+  // layout of it (nothing changed, or a change painting alone shows).
+  bool EdgesStay = false;
 
   TStylePass(TElement& AE, THtDocument& ADoc, TElementStyle& ASt, TCSSStyleSheet* AStyles)
       : E(AE), Doc(ADoc), St(ASt), Styles(AStyles), Changed(ASt.PropertySet.none() && !AE.StyleCalculated()) {}
@@ -289,20 +292,28 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   keyframeAnimation(Styles);
   // Edges given as a share of another box are worked out by layout, against
   // widths this pass does not know; CalcEdges clears them. A restyle that
-  // changes nothing leaves them as laid out, since a box whose layout is
-  // kept is not asked for them again.
+  // asks for no layout of the box (nothing changed, or only what painting
+  // shows) leaves them as laid out, since a box whose layout is kept is not
+  // asked for them again, and a window paints what the restyle left. So
+  // with the margins, which layout settles by the box's final display (a
+  // table row has none, a cell's place in its row sets its own) and
+  // against its container's width.
   const float paddings[4] = {PaddingTop, FPaddingRight, PaddingBottom, FPaddingLeft};
   const float borders[4] = {BorderTop, BorderRight, BorderBottom, BorderLeft};
+  const float margins[4] = {MarginTop, MarginRight, MarginBottom, MarginLeft};
   CalcEdges();
   PrepareStacking();
   pass.pseudoElementsAndMarker();
   pass.blockify();
   pass.detectChange();
   pass.updateVisibility();
-  if (pass.Changed) {
-    UpdateStyleFlags();
-  } else if (const IElementStyleFacts* facts = Style()) {
+  if (pass.Changed) UpdateStyleFlags();
+  if (const IElementStyleFacts* facts = Style(); facts && (!pass.Changed || pass.EdgesStay)) {
     using TGroup = IElementStyleFacts::TEdgeGroup;
+    MarginTop = margins[0];
+    MarginRight = margins[1];
+    MarginBottom = margins[2];
+    MarginLeft = margins[3];
     if (facts->HasGroupInline(TGroup::Padding) && facts->RelativeGroupInline(TGroup::Padding)) {
       PaddingTop = paddings[0];
       FPaddingRight = paddings[1];
@@ -494,6 +505,7 @@ void TElement::TStylePass::detectChange() {
     if (St.Display() != dsNone && snapshot) {
       bool recalc = false, repaint = Doc.NeedRepaint;
       Changed = St.StyleChanged(recalc, repaint) || Changed;
+      EdgesStay = !recalc;
       if (recalc) {
         // This box, what contains it and what it contains are laid out
         // again; the rest may keep their layout.
@@ -529,6 +541,7 @@ void TElement::TStylePass::detectChange() {
     Doc.NeedRepaint = repaint;
   }
   if (OldDisplay != St.Display()) {
+    EdgesStay = false;
     Doc.NeedRepaint = true;
     // A fresh element appended to a block takes its first display here:
     // it is laid out with the append, which asked for layout already.

@@ -362,6 +362,10 @@ TEST_F(EditSequencesWithElements, SequencesThatOnceFailed) {
       {"a fresh parse with a flex list item's text was left to be styled again, which took a row's margin back", 824,
        {{TEditKind(12), 4062318745u, 776468641u, 4003651608u}, {TEditKind(12), 2676784245u, 3920954349u, 2406540703u},
         {TEditKind(11), 1688897096u, 3546698060u, 952534862u}}},
+      {"a cell the full restyle found unchanged took back the margins its layout had dropped, and no layout followed", 101387,
+       {{TEditKind(12), 2574736711u, 3185226760u, 505505751u}, {TEditKind(12), 3188271487u, 3721003071u, 3540461734u},
+        {TEditKind(13), 1426280488u, 2273298830u, 1427911358u}, {TEditKind(8), 990155435u, 72672155u, 427865861u},
+        {TEditKind(1), 3794572996u, 757381013u, 281526865u}}},
   };
   for (const Case& c : cases) {
     std::mt19937 rng(c.PageSeed);
