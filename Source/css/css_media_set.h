@@ -29,6 +29,9 @@ class TCSSMediaSet : public THtObject {
   bool HasSizeQuery = false;  // a width was given
   bool Disabled = false;      // the last test found that the query does not apply
   TCSSTokens Tokens;          // the query's tokens as read
+  // The query a whole sheet is scoped to (a style element's media
+  // attribute), which must apply too; owned by the same sheet.
+  const TCSSMediaSet* Outer = nullptr;
 
   bool Has(TCSSMedia M) const { return Media & MediaBit(M); }
   void Include(TCSSMedia M) { Media |= MediaBit(M); }

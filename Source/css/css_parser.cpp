@@ -82,7 +82,7 @@ bool TCSSParser::NextSection() {
   if (s.Selectors->Count() > 0) s.Selectors->EndPos = s.Selectors->Last()->EndPos;
   if (!eof() && tok().CType == ctBlockStart) ReadDeclarations();
   s.BlockEndPos = tok().EndPos;
-  s.MediaSet = FMediaSet ? FMediaSet : DefaultCSSMediaSet();
+  s.MediaSet = FMediaSet ? FMediaSet : FOuterMedia ? FOuterMedia : DefaultCSSMediaSet();
   // A selector this engine cannot follow invalidates its whole rule, as a
   // rule must not apply more widely than written.
   bool unsupported = false;
@@ -510,6 +510,7 @@ void TCSSParser::ReadMedia() {
   FMediaSets.push_back(std::make_unique<TCSSMediaSet>());
   TCSSMediaSet& set = *FMediaSets.back();
   FMediaSet = &set;
+  set.Outer = FOuterMedia;
   String query, pending;
   auto tryMedia = [&](StringView text) {
     int v = 0;
@@ -580,6 +581,18 @@ void TCSSParser::ReadMedia() {
   FMediaIndex = int(index);
   if (set.Media == 0 && !text.empty()) set.Include(cmUnknown);
   next();
+}
+
+void TCSSParser::ScopeToMedia(StringView Query) {
+  // The query is read as the head of an empty @media block, so a media
+  // attribute means what the same words mean after @media.
+  TCSSParser head(u"@media " + String(Query) + u" {}", true);
+  while (head.NextSection()) {
+  }
+  auto sets = head.ExtractMediaSets();
+  if (sets.empty()) return;
+  FOuterMedia = sets.front().get();
+  for (auto& set : sets) FMediaSets.push_back(std::move(set));
 }
 
 void TCSSParser::ReadAllTokens(TCSSTokens& Tokens) {

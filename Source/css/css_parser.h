@@ -50,6 +50,10 @@ class TCSSParser {
   static bool PrepareValue(TCSSValue& Value, TCSSSection* Section) { return PrepareCSSValue(Value, Section); }
   // Appends every following token (whitespace and comments included).
   void ReadAllTokens(TCSSTokens& Tokens);
+  // Scopes every rule read from now on to the media query Query (a style
+  // element's media attribute): rules outside @media take its set, and
+  // each @media set must match it as well as its own query.
+  void ScopeToMedia(StringView Query);
   // Hands the media sets made by @media over to the caller.
   std::vector<std::unique_ptr<TCSSMediaSet>> ExtractMediaSets() { return std::move(FMediaSets); }
 
@@ -65,6 +69,7 @@ class TCSSParser {
   std::shared_ptr<TCSSClassNameStore> FClassNames;
   int FMediaIndex = 0;
   TCSSMediaSet* FMediaSet = nullptr;  // of the enclosing @media; not owned
+  TCSSMediaSet* FOuterMedia = nullptr;  // set by ScopeToMedia; in FMediaSets
   bool FReadNumbers;
   std::unique_ptr<TCSSSection> FSection;
   // While a declaration block is read: its declarations, handed to

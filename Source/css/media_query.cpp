@@ -117,6 +117,7 @@ bool matchFields(const TCSSMediaSet& s, TCSSMedia m, int width, int deviceWidth)
 }  // namespace
 
 bool MediaSetMatches(const TCSSMediaSet& Set, TCSSMedia M, int Width, int DeviceWidth) {
+  if (Set.Outer && !MediaSetMatches(*Set.Outer, M, Width, DeviceWidth)) return false;
   if (DeviceWidth == 0) DeviceWidth = Width;
   if (Set.Tokens.empty()) return matchFields(Set, M, Width, DeviceWidth);
   bool testsWidth = false;
@@ -124,6 +125,7 @@ bool MediaSetMatches(const TCSSMediaSet& Set, TCSSMedia M, int Width, int Device
 }
 
 bool MediaSetTestsWidth(const TCSSMediaSet& Set) {
+  if (Set.Outer && MediaSetTestsWidth(*Set.Outer)) return true;
   if (Set.MinWidth || Set.MaxWidth || Set.MinDeviceWidth || Set.MaxDeviceWidth || Set.HasSizeQuery) return true;
   bool testsWidth = false;
   evalQueries(Set.Tokens, cmAll, 0, 0, testsWidth);
@@ -131,6 +133,7 @@ bool MediaSetTestsWidth(const TCSSMediaSet& Set) {
 }
 
 bool MediaSetIsQuery(const TCSSMediaSet& Set) {
+  if (Set.Outer && MediaSetIsQuery(*Set.Outer)) return true;
   if (MediaSetTestsWidth(Set) || Set.Media != MediaBit(cmAll)) return true;
   for (const TCSSToken& t : Set.Tokens)
     if (!skipped(t) && !isIdent(t, u"all") && !isIdent(t, u"only")) return true;

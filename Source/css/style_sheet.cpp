@@ -171,9 +171,12 @@ void TCSSStyleSheet::takeImports(const TCSSParser& Parser, size_t& Taken) {
   }
 }
 
-void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
+void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) { Parse(S, SetWeight, Custom, {}); }
+
+void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom, StringView Media) {
   if (IsBlankString(S)) return;
   TCSSParser parser(S, true);
+  if (!Media.empty()) parser.ScopeToMedia(Media);
   FSetWeight = SetWeight;
   FCustom = Custom;
   size_t taken = 0;

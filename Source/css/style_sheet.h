@@ -72,6 +72,9 @@ class TCSSStyleSheet : public THtObject, public ICSSSectionSink {
   // (0 for the built-in sheet, InlineStyleWeight for a style attribute).
   // Raises ECSSParserError for a token of unknown type.
   void Parse(const String& S, int64_t SetWeight, bool Custom);
+  // The same for the text of a style element with a media attribute: its
+  // rules apply only where Media matches (an empty Media: everywhere).
+  void Parse(const String& S, int64_t SetWeight, bool Custom, StringView Media);
   // Adds a declaration list without braces (an inline style) as one rule
   // with the universal selector.
   void ParseValues(const String& S, int64_t SetWeight);

@@ -592,7 +592,7 @@ class THtDocument : public TElement {
   // The html/head/body structure: the document becomes the html element,
   // BodyElement the body (made when missing).
   void NormalizeTree();
-  void ParseStyles(const String& StyleText) override;
+  void ParseStyles(const String& StyleText, const String& Media = String()) override;
   String GetURL(const String& Url, TElement* Element);
   // Parses the style sheet at Url (relative to the document) into Styles
   // with Url as its base, unless it was loaded already: a linked sheet or

@@ -283,16 +283,19 @@ void THtDocument::NormalizeTree() {
   if (Tag().empty()) SetTag(u"html");
 }
 
-void THtDocument::ParseStyles(const String& StyleText) {
+void THtDocument::ParseStyles(const String& StyleText, const String& Media) {
   if (SharedStyles && DocumentSheetCache()) {
-    TCSSStyleSheet* cached = DocumentSheetCache()->FindOrAdd(StyleText, [&] {
+    // A scoped text is another sheet than the same text unscoped; a media
+    // query cannot hold a NUL, so it cannot run into the text.
+    const String key = Media.empty() ? String() : Media + u'\0';
+    TCSSStyleSheet* cached = DocumentSheetCache()->FindOrAdd(Media.empty() ? StyleText : key + StyleText, [&] {
       auto sheet = std::make_unique<TCSSStyleSheet>();
-      sheet->Parse(StyleText, -1, false);
+      sheet->Parse(StyleText, -1, false, Media);
       return sheet;
     });
     Styles->Assign(*cached);
   } else {
-    Styles->Parse(StyleText, -1, false);
+    Styles->Parse(StyleText, -1, false, Media);
   }
 }
 

@@ -290,7 +290,12 @@ class TElement : public TStyledHTMLNode {
   void ParseAttributesString(StringView s);
   void ParseAttribute(StringView Param, StringView Value) override;
   // Style text for the document's sheet; nothing at element level.
-  virtual void ParseStyles(const String& StyleText) { (void)StyleText; }
+  // Media: the style element's media attribute; its rules apply only where
+  // that query matches (empty: everywhere).
+  virtual void ParseStyles(const String& StyleText, const String& Media = String()) {
+    (void)StyleText;
+    (void)Media;
+  }
 
   // --- Style computation (element_cascade.cpp) ---------------------------------------
   // Computes the style of this element and its subtree from the cascade;

@@ -64,7 +64,11 @@ void TElement::ParseAttributes(THtmlParser& HP) {
     const String type = GetAttribute(u"type");
     if (type.empty() || SameTextAscii(type, u"text/css")) {
       const String text(unwrapStyleText(TrimBlanks(Content())));
-      doc->ParseStyles(text);
+      // A sheet for other media (print, a narrow screen) applies only where
+      // its query matches, on screen and on paper alike.
+      String media(TrimBlanks(GetAttribute(u"media")));
+      if (SameTextAscii(media, u"all")) media.clear();
+      doc->ParseStyles(text, media);
     }
   } else if (doc && Tag() == u"script") {
     const String src = GetAttribute(u"src");
