@@ -117,6 +117,13 @@ bool withinGrammar(const TCSSValue& Value, const TCSSPropRec& Rec) {
       break;
     default: return true;
   }
+  // A single length that is a keyword or function this engine cannot read
+  // (fit-content, max-content, min(), clamp()) would read as 0: the
+  // declaration is dropped instead, so the value it would override stays.
+  if (single) {
+    if (first.CType == ctIdent && t.size() == 1 && !TMeasure::ReadsKeyword(first.Name)) return false;
+    if (first.CType == ctFunction && !SameTextAscii(first.Name, u"calc"sv)) return false;
+  }
   for (const TCSSToken& x : t)
     if (x.CType == ctFunction) return true;
   if (single && t.size() != 1) return false;

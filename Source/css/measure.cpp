@@ -209,6 +209,14 @@ void TMeasure::decodeToken(const TCSSToken& Token, const TCSSTokens* List) {
   }
 }
 
+bool TMeasure::ReadsKeyword(StringView Name) {
+  for (const StringView known : {u"auto", u"inherit", u"initial", u"normal", u"none"})
+    if (SameTextAscii(Name, known)) return true;
+  for (const TKeywordValue& k : keywordValues)
+    if (SameTextAscii(Name, k.Keyword)) return true;
+  return false;
+}
+
 float TMeasure::evalCalc() const {
   std::vector<float> values;
   std::vector<char16_t> ops;

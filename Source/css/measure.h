@@ -86,6 +86,10 @@ struct TMeasure {
   // Copies everything but Style.
   void Assign(const TMeasure& Source);
 
+  // Whether Decode gives the identifier Name a meaning (auto, none, normal,
+  // initial, inherit, or a keyword with a length of its own such as thin or
+  // large); any other identifier would read as 0.
+  static bool ReadsKeyword(StringView Name);
   // Reads the sequence's current token (not advancing it). A calc()
   // function keeps the sequence's whole token list in Calc.
   void Decode(const TCSSTokenSequence& Sequence);
