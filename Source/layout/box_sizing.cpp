@@ -28,6 +28,12 @@ bool takesMargins(const TElement& E, const IElementStyleFacts* St, TDisplayStyle
          D != dsTableRowGroup && D != dsTableCell;
 }
 
+// A button made a block keeps the width of its label, as pages expect when
+// they centre one with auto margins: it does not fill its line.
+bool isBlockButton(const TElement& E, TDisplayStyle D) {
+  return (D == dsBlock || D == dsListItem) && E.Tag() == u"button";
+}
+
 }  // namespace
 
 float PastOwnMargin(const TElement* E, int Side, float Edge) {
@@ -112,7 +118,7 @@ bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWi
     else if (InnerWidth == 0 && SelfFlow) w = SelfFlow->MaxContentWidth;
     else w = InnerWidth;
   } else if (d == dsInlineBlock || d == dsTableCell || d == dsInlineFlex || d == dsInlineTable ||
-             isAbsoluteOrFixed(pos) || pos == epRunning || IsFloated(this)) {
+             isAbsoluteOrFixed(pos) || pos == epRunning || IsFloated(this) || isBlockButton(*this, d)) {
     const float minC = MinContentWidth(), maxC = MaxContentWidth();
     if (containerDefinite) {
       w = std::max(minC, std::min(maxC, available - boxDelta));
