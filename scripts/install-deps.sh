@@ -29,11 +29,32 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# Another install (an unattended upgrade, a second make) may hold the
+# package manager's lock: wait for it, up to ten minutes, rather than fail.
+with_apt_lock() {
+  local out
+  for _ in $(seq 120); do
+    if out=$("$@" 2>&1); then
+      [[ -n $out ]] && printf '%s\n' "$out"
+      return 0
+    fi
+    if ! grep -q -e 'Could not get lock' -e 'Unable to acquire' -e 'Unable to lock' <<<"$out"; then
+      printf '%s\n' "$out" >&2
+      return 1
+    fi
+    echo "install-deps: another install holds the package manager's lock; waiting" >&2
+    sleep 5
+  done
+  echo "install-deps: the package manager's lock was not released in ten minutes" >&2
+  return 1
+}
+
+# Nothing missing: the package manager is not asked at all.
 if ((${#missing[@]})); then
   echo "install-deps: installing ${missing[*]}"
   sudo_cmd=()
   [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  with_apt_lock "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=60 update -qq
+  with_apt_lock "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=60 install -y -qq --no-install-recommends "${missing[@]}"
 fi
