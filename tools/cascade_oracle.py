@@ -14,7 +14,11 @@ after a rule, which a browser ignores), and ::before / ::after content set
 by a class, full-height shells (html and body of height 100%, boxes of
 at least the viewport's height, percentage heights set through custom
 properties down several levels, a card centred by auto margins in a flex
-shell) and corners rounded by percentages and custom properties. Text is Ahem, so both engines measure glyphs alike. Zero flex
+shell) and corners rounded by percentages and custom properties; and
+(unless --no-defaults) the idioms of idiom_oracle.default_idioms: style
+elements scoped by a media attribute, hidden elements and closed dialogs,
+figures, block buttons and sizing values neither engine reads. Text is
+Ahem, so both engines measure glyphs alike. Zero flex
 bases, baseline-aligned flex items, flex items with a width of their own,
 unitless line heights below 1.2 and inline blocks of text set lower than
 the text they hold are not drawn: the engine reads those its own way on
@@ -32,14 +36,15 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from idiom_oracle import oracle_arguments, run_oracle  # noqa: E402
+from idiom_oracle import default_idioms, oracle_arguments, run_oracle  # noqa: E402
 WORDS = ['Xx', 'xxx', 'Xxxx', 'xx', 'xxxxx', 'X', 'xxxxxxx']
 THEMES = ['dark', 'warm', 'js', 'compact']
 
 
 class Sheet:
-    def __init__(self, seed):
+    def __init__(self, seed, defaults=True):
         self.r = random.Random(seed)
+        self.defaults = defaults
         self.seed = seed
         self.files = {}  # imported sheet name -> text
 
@@ -182,15 +187,20 @@ class Sheet:
                 parts.append('<div class="late">%s</div>' % self.text(1, 2))
             else:
                 parts.append('<p class="note%s">%s</p>' % (self.pick('', ' on'), self.text()))
-        return ('<!DOCTYPE html>\n<html%s><head><meta charset="utf-8"><style>\n%s\n</style></head>\n'
-                '<body%s>\n%s\n</body></html>\n' % (html_attr, css, body_attr, '\n'.join(parts)))
+        extra_styles, extra_parts = default_idioms(self.seed) if self.defaults else ('', '')
+        parts.append(extra_parts)
+        return ('<!DOCTYPE html>\n<html%s><head><meta charset="utf-8"><style>\n%s\n</style>%s</head>\n'
+                '<body%s>\n%s\n</body></html>\n' % (html_attr, css, extra_styles, body_attr, '\n'.join(parts)))
 
 
 def main():
-    args = oracle_arguments(__doc__.split('\n')[0], '/tmp/cascade-oracle').parse_args()
+    ap = oracle_arguments(__doc__.split('\n')[0], '/tmp/cascade-oracle')
+    ap.add_argument('--no-defaults', action='store_true',
+                    help='leave out the media-scoped styles, hidden elements, figures and block buttons')
+    args = ap.parse_args()
 
     def page(seed):
-        sheet = Sheet(seed)
+        sheet = Sheet(seed, not args.no_defaults)
         text = sheet.page()
         return text, sheet.files
 

@@ -18,7 +18,10 @@ images of width 100%, pill buttons with rounded borders) and full-height
 shells (html and body of height 100%, a container of at least the
 viewport's height), backgrounds on the root and the body (whose own
 margins then vary), a body that clips its overflow with or without the
-root, and generated arrows nudged by relative positioning. Text is Ahem, so every
+root, and generated arrows nudged by relative positioning; and (unless
+--no-defaults) style elements scoped by a media attribute, hidden elements
+and closed dialogs, figures, block buttons and sizing values neither engine
+reads. Text is Ahem, so every
 glyph is a square of the font size and both engines measure alike. Flex
 items are not aligned by baseline: this engine leaves such items at the
 line's start on purpose, and neither space-around nor a zero flex-basis
@@ -53,9 +56,10 @@ IMAGES = ['data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAADwAAAAUCAIAAABeYcl+AAA
 
 
 class Page:
-    def __init__(self, seed, extra=True):
+    def __init__(self, seed, extra=True, defaults=True):
         self.r = random.Random(seed)
         self.extra = extra
+        self.defaults = defaults
         self.seed = seed
         self.css = []
         self.next_id = 0
@@ -371,12 +375,64 @@ class Page:
         if self.extra and self.r.random() < 0.25:
             # A fixed or absolute overlay (the lightbox idiom) over the page.
             body += '<div class="overlay"><div class="dialog">%s</div></div>' % self.inline_bits()
-        return ('<!DOCTYPE html>\n<html><head><meta charset="utf-8"><style>\n%s\n</style></head>\n'
+        extra_styles, extra_parts = default_idioms(self.seed) if self.defaults else ('', '')
+        body += extra_parts
+        return ('<!DOCTYPE html>\n<html><head><meta charset="utf-8"><style>\n%s\n</style>%s</head>\n'
                 '<body><div class="container">\n'
                 '<header class="header"><div class="logo">%s</div><ul class="nav">%s</ul></header>\n'
                 '<main>%s</main>\n<footer class="footer">%s</footer>\n'
-                '</div></body></html>\n' % (self.style(), self.text(1, 2), nav, body,
+                '</div></body></html>\n' % (self.style(), extra_styles, self.text(1, 2), nav, body,
                                            self.text(2, 6)))
+
+
+def default_idioms(seed):
+    """What the built-in sheet and the cascade must read as a browser does,
+    drawn from a stream of its own so that the rest of a seed's page stays as
+    it was: style elements scoped by a media attribute, the hidden attribute
+    and closed dialogs, figures holding blocks, buttons made blocks, and
+    sizing values that neither engine reads written after ones both read.
+    Returns the extra style elements and the extra body markup."""
+    r = random.Random(seed * 7919 + 17)
+
+    def text(lo=1, hi=6):
+        return ' '.join(r.choice(WORDS) for _ in range(r.randint(lo, hi)))
+
+    styles, parts = [], []
+    for i in range(r.randint(1, 3)):
+        media = r.choice(['print', 'screen', 'all', '(max-width: 600px)', '(min-width: 600px)',
+                          'only screen and (min-width: 500px)', 'print, screen', 'not print', 'speech',
+                          'print and (min-width: 1px)'])
+        styles.append('<style media="%s">.media%d { width: %s; padding: %s } %s</style>' % (
+            media, i, r.choice(['120px', '50%', '300px']), r.choice(['0', '4px', '10px']),
+            r.choice(['', '.plain-%d { display: none }' % i, '@media (min-width: 1px) { .media%d { margin: 6px } }' % i])))
+        parts.append('<div class="media%d plain-%d">%s</div>' % (i, i, text()))
+    button = ('font: 10px/10px Ahem; padding: 2px 4px; border: 1px solid #000; background: none; '
+              'box-sizing: border-box')
+    for _ in range(r.randint(2, 5)):
+        kind = r.randint(0, 5)
+        if kind == 0:
+            tag = r.choice(['div', 'p', 'nav', 'span'])
+            parts.append('<%s hidden>%s</%s>' % (tag, text(), tag))
+        elif kind == 1:
+            parts.append(r.choice(['<dialog>%s</dialog>', '<div>%s<dialog>x</dialog></div>',
+                                   '<nav hidden><ul><li>%s</li></ul></nav>']) % text())
+        elif kind == 2:
+            parts.append('<figure%s><div style="margin: %s 0">%s</div><figcaption>%s</figcaption></figure>' % (
+                r.choice(['', ' style="margin: 0"', ' style="margin: 10px 0"']), r.choice(['0', '5px', '1em']),
+                text(), text(1, 3)))
+        elif kind == 3:
+            parts.append('<button style="display: block; %s; %s">%s</button>' % (
+                button, r.choice(['margin: 0 auto', 'margin: 0', 'margin: 4px 0 4px auto', 'width: 100px; margin: 0 auto']),
+                text(1, 2)))
+        elif kind == 4:
+            prop = r.choice(['width', 'min-width', 'max-width', 'height'])
+            parts.append('<div style="background: #ccc; %s: %s; %s: %s">%s</div>' % (
+                prop, r.choice(['150px', '40%', '60px', 'auto']), prop,
+                r.choice(['fill-space', 'bogus', 'content-box']), text()))
+        else:
+            parts.append('<div style="display: inline-block; width: 200px"><button style="display: block; %s; '
+                         'margin: 0 auto">%s</button></div>' % (button, text(1, 1)))
+    return '\n'.join(styles), '\n'.join(parts)
 
 
 BOX = re.compile(r'^(\s*)(\S+) (-?[\d.]+),(-?[\d.]+) (-?[\d.]+)\u00D7(-?[\d.]+)$')
@@ -470,8 +526,10 @@ def run_oracle(args, make_page):
 def main():
     ap = oracle_arguments(__doc__.split('\n')[0], '/tmp/idiom-oracle')
     ap.add_argument('--plain', action='store_true', help='only the first set of idioms')
+    ap.add_argument('--no-defaults', action='store_true',
+                    help='leave out the media-scoped styles, hidden elements, figures and block buttons')
     args = ap.parse_args()
-    run_oracle(args, lambda seed: (Page(seed, not args.plain).html(), {}))
+    run_oracle(args, lambda seed: (Page(seed, not args.plain, not args.no_defaults).html(), {}))
 
 
 if __name__ == '__main__':
