@@ -6,6 +6,7 @@
 #include "document/computed_style.h"
 #include "document/document.h"
 #include "document/draw_info.h"
+#include "elements/table_element.h"
 #include "layout/layout_style.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/numeric.h"
@@ -72,6 +73,13 @@ bool CentredTextBaseline(const TElement& E, float& Ascent) {
 
 uint32_t ToPlatformColor(uint32_t ARGB) {
   return ((ARGB & 0xFF) << 16) | (ARGB & 0xFF00) | ((ARGB >> 16) & 0xFF);
+}
+
+void NoteHostedControl(TElement* E) {
+  if (!E || !E->Document) return;
+  E->Document->NoteScrollSubject(E);
+  for (TElement* p = E->Parent(); p; p = p->Parent())
+    if (auto* t = dynamic_cast<TTableElement*>(p)) t->fScrollingDescendants = true;
 }
 
 }  // namespace ht

@@ -38,4 +38,9 @@ bool CentredTextBaseline(const TElement& E, float& Ascent);
 // The platform's RGB colour (red in the low byte) of an ARGB colour.
 uint32_t ToPlatformColor(uint32_t ARGB);
 
+// Lists E, which just made its hosted control, for the placing pass before
+// each paint, and tells the tables around it that the pass must go into
+// them: a table laid out in part (one cell) would not look for it.
+void NoteHostedControl(TElement* E);
+
 }  // namespace ht

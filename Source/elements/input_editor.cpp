@@ -38,7 +38,7 @@ void TInputElement::CreateControl() {
   std::unique_ptr<ui::TFormControl> made = doc->Control->CreateFormControl(editorKind());
   if (!made) return;
   FControl = std::move(made);
-  doc->NoteScrollSubject(this);  // placed before each paint
+  NoteHostedControl(this);  // placed before each paint
   ui::TFormControl& c = *FControl;
   c.SetVisible(false);
   ApplyControlStyle();

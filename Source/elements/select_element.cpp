@@ -269,7 +269,7 @@ void TSelectElement::CreateControl() {
       Control->OnClick = [this] { ControlChange(); };
       if (HasAttribute(u"multiple")) FListBox->SetMultiSelect(true);
     }
-    doc->NoteScrollSubject(this);  // placed before each paint
+    NoteHostedControl(this);  // placed before each paint
     ui::TFormControl& c = *Control;
     if (const TElementStyle* st = ElementStyleOf(this)) c.SetFontName(st->FontFamily());
     c.SetFontSize(fontPoints());

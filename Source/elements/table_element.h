@@ -69,7 +69,7 @@ class TTableElement : public TElement {
   bool HeaderFit = false, HeaderRepeat = false;
   std::unique_ptr<TTableColumns> Columns;
   int fMaxRowSpan = 1;  // the longest row span the last layout met
-  bool fScrollingDescendants = false;  // the last layout left scroll state inside the table
+  bool fScrollingDescendants = false;  // scroll bars or hosted controls stand inside the table
 
   bool HasTableFlag(TTableFlag f) const { return TableFlags & (1u << f); }
   void IncludeTableFlag(TTableFlag f) { TableFlags |= uint8_t(1u << f); }
@@ -249,8 +249,8 @@ class TTableElement : public TElement {
   void DrawBlock(TFlow* Flow, const THtDrawInfo& DI) override;
   void DrawInline(TFlow* Flow, const THtDrawInfo& DI) override;
   void FillBackground(const THtDrawInfo& DI) override;
-  // Only a table holding scrolling boxes walks its rows: a window's paint
-  // does not grow with the table.
+  // Only a table holding scrolling boxes or hosted controls walks its rows:
+  // a window's paint does not grow with the table.
   void UpdateScrollBars() override;
   bool ScrollPassEntersChildren() const override { return fScrollingDescendants; }
   // Cell backgrounds of the grid rows First .. Last, before any row's

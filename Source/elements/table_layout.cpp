@@ -1112,14 +1112,16 @@ bool TTableElement::CalcLayout() {
     SelfFlow->ContentRect = TRectF(-room, -room, CalcWidth() + room, CalcHeight() + room);
   }
   if (paged) fLastBodyRow -= h;
-  // Whether painting must move scroll bars inside the table. An element
-  // with scroll state marks its ancestors: a table left unmarked has none
-  // inside, and its subtree is not walked.
+  // Whether painting must move scroll bars or hosted controls inside the
+  // table. An element with scroll bars marks its ancestors; a hosted
+  // control (a field, a drop-down, a memo) marks none, but is listed with
+  // the document: a table in a page with neither has none inside, and its
+  // subtree is not walked.
   fScrollingDescendants = false;
-  if (HasFlag(efHasOverflow)) {
+  if (HasFlag(efHasOverflow) || (Document && !Document->FScrollSubjects.empty())) {
     const THtNode* after = Last()->NextNode();  // the first node past the table's subtree
     for (THtNode* n = NextNode(); n && n != after; n = n->NextNode())
-      if (auto* e = AsElement(n); e && e->FOverflowData) {
+      if (auto* e = AsElement(n); e && (e->FOverflowData || e->FScrollSubject)) {
         fScrollingDescendants = true;
         break;
       }

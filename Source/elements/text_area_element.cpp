@@ -70,7 +70,7 @@ void TTextAreaElement::CreateControl() {
   if (!memo) return;
   made.release();
   Control.reset(memo);
-  doc->NoteScrollSubject(this);  // placed before each paint
+  NoteHostedControl(this);  // placed before each paint
   memo->OnChange = [this] { ControlChange(); };
   memo->SetVisible(true);
   const TRectF inner = InnerRect();

@@ -3,6 +3,7 @@
 // editor, select, text area, labels, fieldsets, comments and framesets.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -583,6 +584,41 @@ TEST_F(FormControlsTest, AFlexLabelsLooseTextStandsBesideItsBoxAndChecksIt) {
   Doc->OnMouseDown(end, y, false, ssLeft);
   EXPECT_EQ(Doc->Selection.StartElement(), text);
   EXPECT_EQ(StringToUtf8(Doc->GetSelectedText()), "Email me");
+}
+
+// The placing pass before each paint reaches the fields, drop-downs and
+// memos in table cells, nested tables and cells' flex rows too: each is
+// shown over its content box. A table with no control inside is not walked.
+TEST_F(FormControlsTest, ControlsInTableCellsArePlacedBeforeEachPaint) {
+  Load(u"<p>above</p><table id=tb><tr><td><select id=s><option>Alpha option</option></select></td>"
+       u"<td><input id=t value='typed text'></td><td><textarea id=a>area text</textarea></td></tr>"
+       u"<tr><td><table><tr><td><div style='display:flex'><input id=n type=number></div></td></tr></table></td></tr>"
+       u"</table><table id=plain><tr><td>x</td></tr></table>",
+       true);
+  Doc->UpdateScrollBars();
+  for (const char16_t* id : {u"s", u"t", u"a", u"n"}) {
+    SCOPED_TRACE(StringToUtf8(id));
+    TElement* e = ById(id);
+    ui::TFormControl* c = nullptr;
+    if (auto* i = dynamic_cast<TInputElement*>(e)) c = i->FControl.get();
+    if (auto* sel = dynamic_cast<TSelectElement*>(e)) c = sel->Control.get();
+    if (auto* t = dynamic_cast<TTextAreaElement*>(e)) c = t->Control.get();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->Visible());
+    EXPECT_EQ(c->Left(), e->GetClientLeft());
+    EXPECT_EQ(c->Top(), e->GetClientTop());
+    EXPECT_GT(c->Top(), 0);
+  }
+  EXPECT_TRUE(ById(u"tb")->ScrollPassEntersChildren());
+  EXPECT_FALSE(ById(u"plain")->ScrollPassEntersChildren());
+  // A cell laid out alone after it made its first control tells its table.
+  Load(u"<table id=tb><tr><td id=c>x</td><td>y</td></tr></table>", true);
+  ById(u"c")->SetInnerHTML(u"<input id=t>");
+  Doc->CalcSize(800, 600);
+  Doc->UpdateScrollBars();
+  ASSERT_NE(Input(u"t")->FControl, nullptr);
+  EXPECT_TRUE(Input(u"t")->FControl->Visible());
+  EXPECT_EQ(Input(u"t")->FControl->Top(), Input(u"t")->GetClientTop());
 }
 
 TEST_F(FormControlsTest, FieldsetNotchLeavesTheLegendsWidth) {
