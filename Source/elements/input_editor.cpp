@@ -10,6 +10,7 @@
 #include "document/document.h"
 #include "elements/form_support.h"
 #include "elements/input_element.h"
+#include "layout/layout_style.h"
 #include "platform/ui/scroll_bar.h"
 
 namespace ht {
@@ -127,9 +128,15 @@ void TInputElement::UpdateScrollBars() {
   ui::TFormControl& c = *FControl;
   const int x = GetClientLeft(), y = GetClientTop();
   const int w = ScaleToDevice(Document, InnerWidth);
+  // A height the page sets is the field's: the editor fills the content
+  // box, its text centred in it, and a click anywhere on the box reaches
+  // it. Otherwise the editor keeps its own height and the box follows.
+  float cssHeight = 0;
+  const int h = SetHeightOf(this, cssHeight) && InnerHeight > 0 ? ScaleToDevice(Document, InnerHeight) : c.Height();
   // A pixel of difference is rounding: moving back and forth would flicker.
-  if (std::abs(x - c.Left()) > 1 || std::abs(y - c.Top()) > 1 || std::abs(c.Width() - w) > 1)
-    c.SetBounds(x, y, w, c.Height());
+  if (std::abs(x - c.Left()) > 1 || std::abs(y - c.Top()) > 1 || std::abs(c.Width() - w) > 1 ||
+      std::abs(c.Height() - h) > 1)
+    c.SetBounds(x, y, w, h);
   if (Visible() && !c.Visible()) c.SetVisible(true);
   else if (!Visible() && c.Visible()) c.SetVisible(false);
   // Shown in its window, the editor may have taken more height than the

@@ -621,6 +621,29 @@ TEST_F(FormControlsTest, ControlsInTableCellsArePlacedBeforeEachPaint) {
   EXPECT_EQ(Input(u"t")->FControl->Top(), Input(u"t")->GetClientTop());
 }
 
+// A text field of a set height gets that height for its editor, which
+// fills the content box wherever the line or the flex row puts it; without
+// one the editor keeps its own height.
+TEST_F(FormControlsTest, AFieldsSetHeightIsItsEditors) {
+  Load(u"<div style='display:flex;align-items:center;height:60px'><input id=t style='height:38px'>"
+       u"<input id=b style='height:30px;padding:0 8px;border:1px solid;box-sizing:border-box'>"
+       u"<input id=p></div>",
+       true);
+  for (const char16_t* id : {u"t", u"b", u"p"}) {
+    SCOPED_TRACE(StringToUtf8(id));
+    TInputElement* e = Input(id);
+    ASSERT_NE(e->FControl, nullptr);
+    e->UpdateScrollBars();
+    Doc->CalcSize(800, 600);
+    e->UpdateScrollBars();
+    EXPECT_EQ(e->FControl->Top(), e->GetClientTop());
+    if (e->HasAttribute(u"style")) EXPECT_EQ(e->FControl->Height(), int(std::lround(e->InnerHeight)));
+  }
+  EXPECT_EQ(Input(u"t")->FControl->Height(), 38 - int(std::lround(Input(u"t")->InnerDeltaY())));
+  EXPECT_EQ(Input(u"b")->FControl->Height(), 28);
+  EXPECT_EQ(Input(u"b")->GetClientTop(), 16);
+}
+
 TEST_F(FormControlsTest, FieldsetNotchLeavesTheLegendsWidth) {
   Load(u"<fieldset id=f><legend id=l>ab</legend>x</fieldset>"
        u"<fieldset id=r><legend id=rl align=right>abc</legend>x</fieldset><fieldset id=n>x</fieldset>");
