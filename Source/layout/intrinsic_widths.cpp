@@ -84,9 +84,19 @@ bool TElement::IsFlexItem() const {
   return cd == dsInlineFlex && !(Document && Document->Paged);
 }
 
+namespace {
+
+// A replaced element sized by its own content (a drop-down as wide as its
+// options, a memo of its columns) asks for that size: the children it
+// holds (options, a memo's text) are never laid out in its lines, so the
+// widths its flow gathered from them say nothing of it.
+bool ownSized(const TElement* E) { return E->IsReplacedElement() && (E->SizeFlags & kWidthFixed); }
+
+}  // namespace
+
 float TElement::MaxContentWidth() const {
   if (HasFlag(efVertical)) return ContentWidth;
-  if (SelfFlow) return SelfFlow->MaxContentWidth;
+  if (SelfFlow && !ownSized(this)) return SelfFlow->MaxContentWidth;
   // A flex item that never held content owns no flow to fold its set width
   // into; it still counts that width, as the same item does once it has held
   // content and kept its flow, so an emptied item and a fresh one agree.
@@ -100,7 +110,7 @@ float TElement::MinContentWidth() const {
   if (DisplayOf(this) == dsTableCell) return flowWidths ? SelfFlow->MinWidth : 0.0f;
   float w = 0;
   if (fixedContentWidth(this, w)) return flowWidths ? std::max(w, SelfFlow->MinWidth) : w;
-  if (flowWidths) return SelfFlow->MinWidth;
+  if (flowWidths && !ownSized(this)) return SelfFlow->MinWidth;
   if (!(SizeFlags & kWidthFixed)) return 0;
   if (IsReplacedElement()) return ContentWidth;
   // A box of blocks and lines that holds nothing needs no width of its own:

@@ -644,6 +644,36 @@ TEST_F(FormControlsTest, AFieldsSetHeightIsItsEditors) {
   EXPECT_EQ(Input(u"b")->GetClientTop(), 16);
 }
 
+// A drop-down or a memo sized by its own content counts in the width of a
+// box that shrinks to fit: the box is at least as wide as the control's
+// border box, in a flex row, an inline block, a float, a table cell and an
+// absolute box alike.
+TEST_F(FormControlsTest, ControlsCountInShrinkToFitWidths) {
+  const String containers[] = {
+      u"<div style='display:flex;gap:16px'><div id=box><label style='display:block'>X</label>%s</div><div>x</div></div>",
+      u"<span id=box style='display:inline-block'>X<br>%s</span>",
+      u"<div id=box style='float:left'>X<br>%s</div>",
+      u"<table><tr><td id=box>X<br>%s</td><td>x</td></tr></table>",
+      u"<div id=box style='position:absolute;top:100px'>X<br>%s</div>",
+  };
+  const String controls[] = {u"<select id=c><option>xxxxxxxxxx</option><option>xx</option></select>",
+                             u"<textarea id=c cols=30 rows=2>x</textarea>"};
+  for (bool hosted : {true, false})
+    for (const String& box : containers)
+      for (const String& control : controls) {
+        String page = box;
+        page.replace(page.find(u"%s"), 2, control);
+        SCOPED_TRACE(StringToUtf8(page) + (hosted ? " hosted" : ""));
+        Load(page, hosted);
+        TElement* c = ById(u"c");
+        TElement* b = ById(u"box");
+        if (hosted && dynamic_cast<TSelectElement*>(c)) EXPECT_EQ(c->InnerWidth, 10 * 10 + 24);
+        if (!hosted) continue;  // without a host a drop-down fills its container
+        EXPECT_GT(c->InnerWidth, 50);
+        EXPECT_GE(b->InnerWidth, c->InnerWidth + c->InnerDeltaX() + c->OuterDeltaX() - 0.5f);
+      }
+}
+
 TEST_F(FormControlsTest, FieldsetNotchLeavesTheLegendsWidth) {
   Load(u"<fieldset id=f><legend id=l>ab</legend>x</fieldset>"
        u"<fieldset id=r><legend id=rl align=right>abc</legend>x</fieldset><fieldset id=n>x</fieldset>");
