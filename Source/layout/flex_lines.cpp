@@ -583,6 +583,11 @@ struct TFlexLayout {
   static float basisFloor(const TElement* C) {
     float w = 0;
     bool percent = false;
+    // A replaced box of no width of its own (a check box, a field, an
+    // image) keeps the size it brings: beside text long enough to wrap it
+    // shrank to nothing, as the flex pass takes its width-fixed flag away.
+    if (C->IsReplacedElement() && !C->HasFlag(efVertical) && !SetWidthOf(C, w))
+      return std::max(C->MinContentWidth(), C->ContentWidth);
     if (C->IsReplacedElement() || C->HasFlag(efVertical) || DisplayOf(C) == dsTableCell ||
         !SetWidthOf(C, w, &percent) || percent)
       return C->MinContentWidth();

@@ -674,6 +674,19 @@ TEST_F(FormControlsTest, ControlsCountInShrinkToFitWidths) {
       }
 }
 
+// A check box in a flex row beside text long enough to wrap keeps its own
+// size: an item replaced by a control never shrinks below it.
+TEST_F(FormControlsTest, ACheckBoxInAFlexLabelKeepsItsSize) {
+  for (bool hosted : {false, true}) {
+    Load(u"<label style='display:flex;gap:8px;width:260px'><input id=c type=checkbox>"
+         u" I agree to the terms of sale and the privacy notice</label>"
+         u"<div style='display:flex;width:100px'><input id=r type=radio><span>xxxxxxxxxxxxxxxxxxxxx</span></div>",
+         hosted);
+    EXPECT_EQ(Input(u"c")->InnerWidth, 14) << hosted;
+    EXPECT_EQ(Input(u"r")->InnerWidth, 14) << hosted;
+  }
+}
+
 TEST_F(FormControlsTest, FieldsetNotchLeavesTheLegendsWidth) {
   Load(u"<fieldset id=f><legend id=l>ab</legend>x</fieldset>"
        u"<fieldset id=r><legend id=rl align=right>abc</legend>x</fieldset><fieldset id=n>x</fieldset>");
