@@ -133,10 +133,13 @@ void TElement::UpdateMinMaxWidth(float AMinWidth, float AMaxWidth) {
     SelfFlow->ContentMinWidth = SelfFlow->MinWidth;
   }
   const float minContent = MinContentWidth();
+  // A border-box (or padding-box) min-width holds the padding and border
+  // beside the content, as a max-width does.
+  const float contentMin = AMinWidth > 0 ? std::max(0.0f, AMinWidth - sizingInsetX(this)) : AMinWidth;
   float w = 0;
   if (!(SizeFlags & kWidthFixed) || d == dsTableCell || IsFlexItem()) {
     if (SelfFlow) {
-      SelfFlow->MinWidth = std::max({SelfFlow->MinWidth, AMinWidth, minContent});
+      SelfFlow->MinWidth = std::max({SelfFlow->MinWidth, contentMin, minContent});
       SelfFlow->MaxContentWidth = std::max(SelfFlow->MaxContentWidth, minContent);
     }
   } else if (fixedContentWidth(this, w)) {
