@@ -101,7 +101,10 @@ bool TElement::ResolveWidth(float HorizontalDelta, float AMinWidth, float AMaxWi
              SetInsetOf(this, 1, right, base)) {
     // An image keeps its own size between two insets; its auto margins
     // take the room left (an image centred by inset: 0 and margin: auto).
-    w = available - left - right - float(VScrollBarWidth());
+    // The box's own margins, border and padding stand between the insets
+    // too: a bar fixed at left 240 and right 0 with 40 px paddings would
+    // otherwise run 80 px past the window's edge.
+    w = available - left - right - boxDelta - float(VScrollBarWidth());
     definite = true;
   } else if (d == dsTable && containerDefinite) {
     w = available - boxDelta - float(Container->VScrollBarWidth());
