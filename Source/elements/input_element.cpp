@@ -140,9 +140,22 @@ bool TInputElement::GetIntrinsicSize(float& W, float& H, bool& KeepAspect) {
   return true;
 }
 
+namespace {
+
+// A radio or a check box whose style sets another appearance (a page's
+// "appearance: none" to draw its own box) is drawn like any element: its
+// background, its border and its content, never the platform's glyph.
+bool drawnAsElement(TInputType Type, const TElementStyle* St) {
+  if (!St || !St->IsSet(cspAppearance)) return false;
+  if (Type == itRadio) return St->Appearance() != caRadio;
+  return Type == itCheck && St->Appearance() != caCheckbox;
+}
+
+}  // namespace
+
 void TInputElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   TElementStyle* st = ElementStyleOf(this);
-  if (InputType == itRadio && st && st->IsSet(cspAppearance) && st->Appearance() != caRadio) {
+  if (drawnAsElement(InputType, st)) {
     TBaseInputElement::DrawInnerElements(Flow, DI);
     return;
   }
@@ -202,12 +215,11 @@ void TInputElement::FillBackground(const THtDrawInfo& DI) {
       fill = true;
       break;
     case itRadio:
-      fill = st && st->IsSet(cspAppearance) && st->Appearance() != caRadio;
+    case itCheck:
+      fill = drawnAsElement(InputType, st);
       break;
     case itText:
       fill = st && st->BackgroundPresent();
-      break;
-    case itCheck:
       break;
   }
   if (fill) TBaseInputElement::FillBackground(DI);

@@ -116,6 +116,52 @@ TEST(ControlPicturesBackEnds, RadiosAreSmoothRings) {
   }
 }
 
+// A check box or a radio styled with "appearance: none" is the page's own
+// box: its background and border, checked or not, and no platform glyph
+// stretched over it; without it the glyph is drawn and no background.
+TEST(ControlPicturesBackEnds, ControlsOfAppearanceNoneDrawTheirOwnBox) {
+  struct Case {
+    const char16_t* Markup;
+    bool OwnBox;
+  } const cases[] = {
+      {u"<input id=c type=checkbox style='appearance:none;width:20px;height:20px;margin:0;"
+       u"background:#00f;border:3px solid #f00'>",
+       true},
+      {u"<input id=c type=checkbox checked style='appearance:none;width:20px;height:20px;margin:0;"
+       u"background:#00f;border:3px solid #f00'>",
+       true},
+      {u"<input id=c type=radio style='appearance:none;width:20px;height:20px;margin:0;"
+       u"background:#00f;border:3px solid #f00'>",
+       true},
+      {u"<input id=c type=checkbox style='width:20px;height:20px;margin:0;background:#00f'>", false},
+  };
+  for (const THtCanvasClass* backEnd : {static_cast<const THtCanvasClass*>(&THtCanvasGP::ClassType),
+                                        static_cast<const THtCanvasClass*>(&THtCanvasGDI::ClassType),
+                                        static_cast<const THtCanvasClass*>(&THtCanvasDX::ClassType)})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(backEnd->ClassName()) + " " + StringToUtf8(String(c.Markup)));
+      THtDocument doc(backEnd);
+      doc.Parse(u"<body style='margin:0'><div style='padding:40px'>" + String(c.Markup) + u"</div></body>");
+      doc.CalcSize(kW, kH);
+      gdi::TBitmap target(kW, kH);
+      target.Surface().Fill(0xFFFFFFFFu);
+      doc.Draw(&target.Canvas(), TRect(0, 0, kW, kH), TRect(0, 0, kW, kH), 0, 0, 0);
+      target.Surface().Flush();
+      TElement* e = doc.GetElementbyId(u"c");
+      ASSERT_NE(e, nullptr);
+      const int x = int(e->RealLeft() + e->BorderRect().Left), y = int(e->RealTop() + e->BorderRect().Top);
+      // The middle of the box, and the middle of its left border.
+      const uint32_t middle = target.Surface().Pixel(x + 10, y + 10) & 0xFFFFFFu;
+      const uint32_t edge = target.Surface().Pixel(x + 1, y + 10) & 0xFFFFFFu;
+      if (c.OwnBox) {
+        EXPECT_EQ(middle, 0x0000FFu);
+        EXPECT_EQ(edge, 0xFF0000u);
+      } else {
+        EXPECT_NE(middle, 0x0000FFu);
+      }
+    }
+}
+
 // Italic text takes a family's italic face; a family without one draws its
 // upright face slanted, on every back end, where the italic face is drawn
 // as it is.
