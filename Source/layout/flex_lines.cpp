@@ -483,8 +483,13 @@ struct TFlexLayout {
       const TFlexItem it = hypotheticalItem(c);
       const float gaps = mainGap * float(items.size() - first);
       if (items.size() > first && wraps && total + gaps + it.Main > wrapSize + 0.1f) break;
-      growSum += it.Grow;
-      shrinkSum += it.Shrink;
+      // An item that keeps its size takes no share of the room to give or
+      // take: counted, it left the others that much short of the line's
+      // size (text beside a check box of a set width overflowed its label).
+      if (!keepsItsSize(c)) {
+        growSum += it.Grow;
+        shrinkSum += it.Shrink;
+      }
       total += it.Main;
       items.push_back(it);
     }
