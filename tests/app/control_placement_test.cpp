@@ -70,7 +70,9 @@ class ControlPlacementTest : public WindowTest {
       EXPECT_LE(std::abs(a.y - top), 1) << where;
       EXPECT_LE(std::abs(a.width - width), 1) << where;
       EXPECT_LE(a.y + a.height, top + height + 1) << where;
-      if (std::find(Fill.begin(), Fill.end(), id) != Fill.end()) EXPECT_LE(std::abs(a.height - height), 1) << where;
+      if (std::find(Fill.begin(), Fill.end(), id) != Fill.end()) {
+        EXPECT_LE(std::abs(a.height - height), 1) << where;
+      }
     }
   }
   std::unique_ptr<THtPanel> Panel;

@@ -637,7 +637,9 @@ TEST_F(FormControlsTest, AFieldsSetHeightIsItsEditors) {
     Doc->CalcSize(800, 600);
     e->UpdateScrollBars();
     EXPECT_EQ(e->FControl->Top(), e->GetClientTop());
-    if (e->HasAttribute(u"style")) EXPECT_EQ(e->FControl->Height(), int(std::lround(e->InnerHeight)));
+    if (e->HasAttribute(u"style")) {
+      EXPECT_EQ(e->FControl->Height(), int(std::lround(e->InnerHeight)));
+    }
   }
   EXPECT_EQ(Input(u"t")->FControl->Height(), 38 - int(std::lround(Input(u"t")->InnerDeltaY())));
   EXPECT_EQ(Input(u"b")->FControl->Height(), 28);
@@ -667,7 +669,9 @@ TEST_F(FormControlsTest, ControlsCountInShrinkToFitWidths) {
         Load(page, hosted);
         TElement* c = ById(u"c");
         TElement* b = ById(u"box");
-        if (hosted && dynamic_cast<TSelectElement*>(c)) EXPECT_EQ(c->InnerWidth, 10 * 10 + 24);
+        if (hosted && dynamic_cast<TSelectElement*>(c)) {
+          EXPECT_EQ(c->InnerWidth, 10 * 10 + 24);
+        }
         if (!hosted) continue;  // without a host a drop-down fills its container
         EXPECT_GT(c->InnerWidth, 50);
         EXPECT_GE(b->InnerWidth, c->InnerWidth + c->InnerDeltaX() + c->OuterDeltaX() - 0.5f);
