@@ -213,9 +213,40 @@ void THtCanvasDX::BeginScene(const THtCanvasScene& AScene) {
     FContext->DrawBitmap(FBuffer.get(), &r, 1, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr);
   }
   SaveState();
-  if (!Scene.UpdateRects.empty() && !FSwapChain1) {
+  // A window's scene paints its clip rectangle, or the update rectangles
+  // within it, and nothing else: boxes are culled to those parts, so a box
+  // that reaches beyond them (a page background, a card) would paint over
+  // boxes outside that were passed over, and the present would carry that
+  // picture to the window. The window's other pixels keep the last frame.
+  FFrameParts.clear();
+  const bool window = FContext == FDeviceContext && FWindowDC != 0;
+  if (window && !FSwapChainRecreated) {
+    const TRect clip(std::max(Scene.ClipRect.Left, vp.Left), std::max(Scene.ClipRect.Top, vp.Top),
+                     std::min(Scene.ClipRect.Right, vp.Right), std::min(Scene.ClipRect.Bottom, vp.Bottom));
+    const bool wholeView =
+        clip.Left == vp.Left && clip.Top == vp.Top && clip.Right == vp.Right && clip.Bottom == vp.Bottom;
+    for (const TRect& u : Scene.UpdateRects) {
+      const TRect part(std::max(u.Left, clip.Left), std::max(u.Top, clip.Top), std::min(u.Right, clip.Right),
+                       std::min(u.Bottom, clip.Bottom));
+      if (part.Left < part.Right && part.Top < part.Bottom) FFrameParts.push_back(part);
+    }
+    // Update rectangles wholly outside the clip leave nothing to paint.
+    if (FFrameParts.empty() && (!Scene.UpdateRects.empty() || !wholeView)) {
+      if (Scene.UpdateRects.empty() && clip.Left < clip.Right && clip.Top < clip.Bottom)
+        FFrameParts.push_back(clip);
+      else
+        FFrameParts.push_back(TRect(vp.Left, vp.Top, vp.Left, vp.Top));
+    }
+    // A part that covers the view is the whole frame.
+    if (std::any_of(FFrameParts.begin(), FFrameParts.end(), [&](const TRect& p) {
+          return p.Left <= vp.Left && p.Top <= vp.Top && p.Right >= vp.Right && p.Bottom >= vp.Bottom;
+        }))
+      FFrameParts.clear();
+  }
+  const std::vector<TRect>& parts = window ? FFrameParts : Scene.UpdateRects;
+  if (!parts.empty() && (window || !FSwapChain1)) {
     THtPathDX clip(true);
-    for (const TRect& u : Scene.UpdateRects)
+    for (const TRect& u : parts)
       clip.AddRectangle(float(u.Left), float(u.Top), float(u.Right - u.Left), float(u.Bottom - u.Top));
     IntersectClip(&clip);
   }
@@ -291,6 +322,12 @@ void THtCanvasDX::EndScene() {
       params.pDirtyRects = dirty.data();
       params.pScrollRect = &scroll;
       params.pScrollOffset = &offset;
+    } else if (!FFrameParts.empty() && !FSwapChainRecreated) {
+      // Only the parts painted reach the window: the rest of the back
+      // buffer may hold pixels a scroll left behind.
+      for (const TRect& u : FFrameParts) dirty.push_back({u.Left, u.Top, u.Right, u.Bottom});
+      params.DirtyRectsCount = UINT(dirty.size());
+      params.pDirtyRects = dirty.data();
     }
     if (FSwapChain1)
       presentResult = FSwapChain1->Present1(1, 0, &params);

@@ -320,6 +320,9 @@ class THtCanvasDX : public THtCanvas {
   std::shared_ptr<d2d::IDXGISwapChain> FSwapChain;
   std::shared_ptr<d2d::IDXGISwapChain1> FSwapChain1;
   bool FSwapChainRecreated = false;
+  // The parts of a window's frame the scene paints, in viewport pixels;
+  // empty for the whole view. The rest of the frame is kept as presented.
+  std::vector<TRect> FFrameParts;
 };
 
 }  // namespace ht

@@ -126,6 +126,69 @@ TEST_F(DXCanvasTest, WindowScenesPresentUpdatesAndScrolls) {
   EXPECT_TRUE(traced("Present1(dirty=0)"));
 }
 
+// A window scene paints its clip rectangle, or the update rectangles in
+// it, and presents only those: a page background filled for a hover's
+// damaged row blanked the header above it, which the page had passed over,
+// and a paint of part of the window the rest of it. Outside, the window
+// keeps the last frame, also when a scroll left other pixels in the back
+// buffer.
+TEST_F(DXCanvasTest, WindowScenesPaintAndPresentOnlyWhatTheyRepaint) {
+  THtCanvasDX c;
+  const TRect vp(0, 0, 100, 60);
+  auto green = std::make_unique<THtBrush>(0xFF00FF00u);
+  auto paint = [&](const THtCanvasScene& S, uint32_t Background) {
+    c.BeginScene(S);
+    c.Clear(Background);
+    c.EndScene();
+  };
+  auto front = [&](int X, int Y) { return c.SwapChain1()->Front().Pixel(X, Y); };
+  THtCanvasScene s = windowScene(vp);
+  c.BeginScene(s);
+  c.Clear(0xFFFFFFFFu);
+  c.FillRectangle(green.get(), 0, 0, 100, 20);  // the header
+  c.EndScene();
+  ASSERT_TRUE(c.SwapChain1());
+  struct Case {
+    TRect Clip;
+    std::vector<TRect> Update;
+    float ScrollY;
+    TPoint Kept, Painted;
+  } const cases[] = {
+      {vp, {TRect(0, 30, 100, 45)}, 0, {10, 10}, {10, 40}},
+      {TRect(50, 0, 100, 60), {}, 0, {10, 50}, {60, 10}},
+      {TRect(0, 0, 100, 30), {TRect(0, 25, 100, 90)}, 0, {10, 40}, {10, 27}},
+  };
+  uint32_t background = 0xFF0000FFu;
+  for (const Case& k : cases) {
+    s = windowScene(vp);
+    s.ClipRect = k.Clip;
+    s.UpdateRects = k.Update;
+    const uint32_t kept = front(k.Kept.X, k.Kept.Y);
+    D2DTrace().Clear();
+    paint(s, background);
+    EXPECT_TRUE(traced("Present1(dirty=1)")) << trace();
+    EXPECT_EQ(front(k.Kept.X, k.Kept.Y), kept) << k.Kept.X << "," << k.Kept.Y;
+    EXPECT_EQ(front(k.Painted.X, k.Painted.Y), background) << k.Painted.X << "," << k.Painted.Y;
+    background ^= 0x00FFFF00u;
+  }
+  // Scrolled by 10: the front moves, the back buffer does not. A damaged
+  // row after it brings nothing else of the back buffer to the window.
+  s = windowScene(vp);
+  s.ScrollY = 10;
+  paint(s, 0xFF123456u);
+  const uint32_t header = front(10, 5);
+  s = windowScene(vp);
+  s.AddUpdateRect(TRect(0, 50, 100, 60));
+  paint(s, 0xFF654321u);
+  EXPECT_EQ(front(10, 5), header);
+  EXPECT_EQ(front(10, 55), 0xFF654321u);
+  // A whole paint presents the whole frame.
+  D2DTrace().Clear();
+  paint(windowScene(vp), 0xFFFFFFFFu);
+  EXPECT_TRUE(traced("Present1(dirty=0)"));
+  EXPECT_EQ(front(10, 5), 0xFFFFFFFFu);
+}
+
 TEST_F(DXCanvasTest, ScrollRectangleStartsAtTheViewport) {
   THtCanvasDX c;
   THtCanvasScene s = windowScene(TRect(0, 50, 200, 450));
