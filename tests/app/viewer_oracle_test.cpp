@@ -583,6 +583,7 @@ TEST_F(ViewerOracleTest, RandomPagesAndActions) {
     std::ofstream(path) << page;
     std::string fault = runStarts(path, acts, starts(3));
     std::printf("seed %u: %s\n", seed, fault.empty() ? "same" : fault.c_str());
+    std::fflush(stdout);
     if (fault.empty()) continue;
     std::vector<TAct> cut = acts;
     for (size_t i = cut.size(); i-- > 0;) {
