@@ -113,7 +113,19 @@ void TElement::PlaceBox(TFlow* Flow) {
     THtScrollRepaintEntry entry;
     bool listed = true;
     if (pos == epFixed) {
-      entry = {true, OuterRect};
+      // With the soft edge of its shadow, which the kept pixels would
+      // otherwise bring along from where the scroll moved them.
+      TRectF r = OuterRect;
+      if (s && s->IsSet(cspBoxShadow)) {
+        const TElementShadow sh = s->BoxShadow();
+        if (!sh.IsEmpty() && !sh.Inset) {
+          const double grow = 3.0 * std::fabs(double(sh.Blur.ToPixels())) +
+                              std::max(std::fabs(double(sh.X.ToPixels())), std::fabs(double(sh.Y.ToPixels()))) + 1;
+          if (std::isfinite(grow) && grow < 1e6)
+            r = TRectF(r.Left - float(grow), r.Top - float(grow), r.Right + float(grow), r.Bottom + float(grow));
+        }
+      }
+      entry = {true, r};
     } else if (s && s->Filter()) {
       const float x = RealLeft(), y = RealTop();
       entry = {false, TRectF(OuterRect.Left + x, OuterRect.Top + y, OuterRect.Right + x, OuterRect.Bottom + y)};

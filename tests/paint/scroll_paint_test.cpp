@@ -101,5 +101,21 @@ TEST_F(ScrollPaintTest, ScrolledFramesMatchAFreshPaint) {
       }
 }
 
+// A scroll that moves the kept pixels repaints a fixed bar with the soft
+// edge of its shadow: the edge moved with the page and stayed, a band of
+// darker pixels over the content above the bar.
+TEST_F(ScrollPaintTest, FixedBoxesRepaintTheirShadowsAfterAScroll) {
+  auto doc = Page(&THtCanvasGP::ClassType,
+                  u"<div id=bar style='position:fixed;left:0;right:0;bottom:0;height:40px;background:#fff;"
+                  u"box-shadow:0 -2px 6px rgba(0,0,0,.5)'></div>");
+  Frame(*doc, Target, 0, 0);
+  ASSERT_EQ(doc->ScrollRepaintList.size(), 1u);
+  const TRectF r = doc->ScrollRepaintList[0].R;
+  EXPECT_TRUE(doc->ScrollRepaintList[0].IsFixed);
+  // The blur reaches three times its radius, past the offset.
+  EXPECT_LE(r.Top, float(kH - 40 - 2 - 18)) << r.Top;
+  EXPECT_LE(r.Left, -18.0f);
+}
+
 }  // namespace
 }  // namespace ht::testing
