@@ -166,8 +166,15 @@ class TViewer {
   }
   void Stop() {
     if (FPid > 0) {
+      // Ended as a session ends it; one that does not end within 10 s is
+      // killed, so a hung viewer fails no later test by hanging this one.
       kill(FPid, SIGTERM);
-      waitpid(FPid, nullptr, 0);
+      int status = 0;
+      for (int i = 0; i < 500 && waitpid(FPid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);
+      if (waitpid(FPid, &status, WNOHANG) == 0) {
+        kill(FPid, SIGKILL);
+        waitpid(FPid, nullptr, 0);
+      }
       FPid = 0;
       // Its window goes once the server has seen the program end: a later
       // start must not take it for its own.
@@ -192,16 +199,17 @@ class TViewer {
     XDestroyImage(img);
     return px;
   }
-  // The window once two grabs 100 ms apart agree (a smooth scroll, a
-  // relayout and their paints have ended).
+  // The window once three grabs 100 ms apart agree (a smooth scroll, a
+  // relayout after a resize and their paints have ended).
   std::vector<uint32_t> Stable() {
     int w = 0, h = 0;
-    std::this_thread::sleep_for(250ms);
+    XSync(xDisplay(), False);
+    std::this_thread::sleep_for(300ms);
     std::vector<uint32_t> last = Grab(w, h);
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0, same = 0; i < 50 && same < 2; ++i) {
       std::this_thread::sleep_for(100ms);
       std::vector<uint32_t> now = Grab(w, h);
-      if (now == last) break;
+      same = now == last ? same + 1 : 0;
       last = std::move(now);
     }
     W = w;
