@@ -375,6 +375,15 @@ std::string pagePath() {
   return (dir / "index.html").string();
 }
 
+// A move of the pointer by a pixel and back to where the last pointer
+// event left it (the window's middle when none did).
+TEvent pointerAt(const std::vector<TEvent>& Events) {
+  TEvent at{TEvent::Move, kSizes[0][0] / 2, kSizes[0][1] / 2};
+  for (const TEvent& e : Events)
+    if (e.Kind == TEvent::Click || e.Kind == TEvent::Move || e.Kind == TEvent::Wheel) at = TEvent{TEvent::Move, e.X, e.Y};
+  return at;
+}
+
 class ViewerOracleTest : public WindowTest {
  protected:
   void TearDown() override {
@@ -498,16 +507,28 @@ class ViewerOracleTest : public WindowTest {
       if (std::string d = differences(shown, full, viewer.W, viewer.H, "viewer_oracle"); !d.empty())
         return when + ": the window against its full repaint: " + d;
       if (i % 10 == 9 || (i == Acts.size() && i >= 10)) {
+        // Whether a row under a pointer that stood still while the page
+        // scrolled shows hovered depends on when the scroll's steps came:
+        // both windows see the pointer move to where it stands, and are
+        // compared after that.
+        const TEvent settle = pointerAt(events);
+        viewer.Send(TEvent{TEvent::Move, settle.X + 1, settle.Y});
+        viewer.Send(settle);
+        viewer.Stable();
+        const std::vector<uint32_t> before = viewer.FullRepaint();
         TViewer fresh;
         if (!fresh.Start(Path, viewer.Win)) return "a fresh start did not start";
         for (const TEvent& e : events) {
           fresh.Send(e);
           fresh.Stable();
         }
+        fresh.Send(TEvent{TEvent::Move, settle.X + 1, settle.Y});
+        fresh.Send(settle);
+        fresh.Stable();
         const std::vector<uint32_t> again = fresh.FullRepaint();
         fresh.Stop();
         focus(viewer.Win);
-        if (std::string d = differences(full, again, viewer.W, viewer.H, "viewer_oracle_fresh"); !d.empty())
+        if (std::string d = differences(before, again, viewer.W, viewer.H, "viewer_oracle_fresh"); !d.empty())
           return when + ": against a fresh start given the same input: " + d;
       }
     }
