@@ -402,8 +402,14 @@ class THtDocument : public TElement {
   TCSSOrientation Orientation = coDefault;
   TCSSOrientation FNextPageOrientation = coDefault;
   TElement* FCurrentSection = nullptr;
-  // Asked before each page is laid out; false ends paging.
+  // Asked before each page is laid out; false ends paging. The handler may
+  // edit the document and may end the paging (EndPaging), which makes the
+  // page it was asked for the last; starting a paging from it (BeginPaging,
+  // GeneratePagesForPrint) or asking for a page within it (NextPage) is
+  // refused and does nothing, as a paging started there would free the run
+  // the page being made goes on with, and ask the handler again without end.
   std::function<bool(THtDocument* Sender, int Page)> OnNewPage;
+  bool FInNewPageHandler = false;  // OnNewPage is being asked
   float FShrinkFactor = 1.0f;  // below 1 while paged output is shrunk to one page
   THtmlEncoding Encoding = heDefault;
   uint32_t Codepage = 0;

@@ -312,6 +312,7 @@ std::vector<TElement*> THtDocument::ChooseRunningElements() {
 // --- The page loop --------------------------------------------------------------------
 
 void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFitInOnePage, int) {
+  if (FInNewPageHandler) return;
   Media = cmPrint;
   FitInOnePage = AFitInOnePage;
   Page = -1;
@@ -381,7 +382,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
 }
 
 bool THtDocument::NextPage(int TopOffset) {
-  if (!FPaging) return false;  // no paging runs
+  if (!FPaging || FInNewPageHandler) return false;  // no paging runs, or asked from within a page's start
   FSavedForcedPage = ForcedPage;
   ++Page;
   // Asked before a surface page is added, so a refused page leaves none.
@@ -389,9 +390,23 @@ bool THtDocument::NextPage(int TopOffset) {
   const bool layoutAsked = NeedRecalc;
   const bool changed = Changed;
   Changed = false;
-  if (OnNewPage && !OnNewPage(this, Page)) {
-    Changed = Changed || changed;
-    return false;
+  if (OnNewPage) {
+    const TPagingRun* run = FPaging.get();
+    bool goOn;
+    {
+      struct TAsking {
+        bool& Flag;
+        ~TAsking() { Flag = false; }
+      } asking{FInNewPageHandler};
+      FInNewPageHandler = true;
+      goOn = OnNewPage(this, Page);
+    }
+    // The handler may have ended the paging: the page it was asked for is
+    // not made, whatever it answered.
+    if (!goOn || FPaging.get() != run) {
+      Changed = Changed || changed;
+      return false;
+    }
   }
   // The handler may have added or freed elements, or changed text, styles
   // or attributes in place (a restyle or a layout asked for): the boxes are
@@ -663,6 +678,7 @@ void THtDocument::EndPaging() {
 
 void THtDocument::GeneratePagesForPrint(float APageWidthMM, float APageHeightMM, bool AFitInOnePage,
                                         int ATopOffset) {
+  if (FInNewPageHandler) return;
   auto pass = [&] {
     FPageCountShown = false;
     BeginPaging(APageWidthMM, APageHeightMM, AFitInOnePage, ATopOffset);

@@ -1473,6 +1473,60 @@ TEST_F(PagedEditTest, EditsFromOnNewPageLoseNothing) {
   }
 }
 
+// A page handler may end the paging it is asked from: the page it was
+// asked for is not made and the print stops there, whatever it answers.
+// Starting a paging from it, or asking for a page, is refused: the page
+// goes on as if it had not been asked. Ended from the handler, paging went
+// on with the freed run and crashed; a paging started there asked the
+// handler again without end. Each case acts on page 2 of forty paragraphs,
+// three to a page, and the document prints whole again afterwards.
+TEST_F(PagedEditTest, PagingCallsFromOnNewPageEndOrAreRefused) {
+  String paragraphs;
+  for (int i = 0; i < 40; ++i) paragraphs += Utf8ToString("<p>w" + std::to_string(i) + "</p>");
+  auto pages = [](int From, int To) {
+    std::string out;
+    for (int i = From; i <= To; ++i) out += "w" + std::to_string(i) + ((i - From) % 3 == 2 || i == To ? " | " : " ");
+    return out;
+  };
+  struct Case {
+    const char* Name;
+    std::function<void(THtDocument&)> Call;
+    bool Answer;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {"EndPaging", [](THtDocument& D) { D.EndPaging(); }, true, pages(0, 5)},
+      {"EndPaging, answering false", [](THtDocument& D) { D.EndPaging(); }, false, pages(0, 5)},
+      {"EndPaging then BeginPaging",
+       [](THtDocument& D) {
+         D.EndPaging();
+         D.BeginPaging(40, 25, false, 0);
+       },
+       true, pages(0, 5)},
+      {"BeginPaging", [](THtDocument& D) { D.BeginPaging(40, 25, false, 0); }, true, pages(0, 39)},
+      {"GeneratePagesForPrint", [](THtDocument& D) { D.GeneratePagesForPrint(40, 25, false, 0); }, true, pages(0, 39)},
+      {"GeneratePagesForPrint on other paper", [](THtDocument& D) { D.GeneratePagesForPrint(0, 0, false, 0); }, true,
+       pages(0, 39)},
+      {"NextPage", [](THtDocument& D) { D.NextPage(0); }, true, pages(0, 39)},
+      {"Print", [](THtDocument& D) { D.Print(nullptr); }, true, pages(0, 39)},
+  };
+  for (const Case& c : cases) {
+    auto d = Print(u"<style>body{margin:0;font:10px/1 Ahem} p{margin:0 0 10px}</style>" + paragraphs);
+    int asked = 0;
+    d->OnNewPage = [&](THtDocument* D, int Page) {
+      ++asked;
+      if (Page == 2) c.Call(*D);
+      return Page != 2 || c.Answer;
+    };
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    EXPECT_EQ(pageWords(*d), c.Expected) << c.Name;
+    EXPECT_LT(asked, 30) << c.Name;
+    d->OnNewPage = nullptr;
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    EXPECT_EQ(pageWords(*d), pages(0, 39)) << c.Name << ", printed again";
+  }
+}
+
 }  // namespace ht::testing
 
 namespace ht::testing {
