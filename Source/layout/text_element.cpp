@@ -68,6 +68,15 @@ void TTextElement::SetContent(StringView Value) {
                         Tag().empty() && !HasFlag(efLineBreak);
   setText(Value);
   if (!changed) return;
+  // Text a page handler sets where earlier pages printed is new content:
+  // it prints at the print position, as new inner markup does. Its runs
+  // keep their keys, and taken for printed the new text never was.
+  if (TElement* p = Parent(); p && p->Document && p->Document->FPaging && p->Document->FInNewPageHandler) {
+    TPagingRun& run = *p->Document->FPaging;
+    const TPagingRun::TRunKey lo{this, INT_MIN}, hi{this, INT_MAX};
+    run.PassedRuns.erase(run.PassedRuns.lower_bound(lo), run.PassedRuns.upper_bound(hi));
+    run.PrintedItems.erase(run.PrintedItems.lower_bound(lo), run.PrintedItems.upper_bound(hi));
+  }
   // Otherwise new text changes its parent as a child added or removed
   // does: :empty may no longer hold, and the lines holding the old text
   // are laid out again (a partial layout for another edit kept the old

@@ -620,6 +620,14 @@ void THtDocument::ResumePagingAfterEdit() {
             FPaging->PassedRuns.count(PagedRunKey(b)) && !unfinished.count(b->E))
           printed.push_back(b);
       for (THtLineBlock* p : printed) CarryRun(F, p, from);
+      // So does text earlier pages printed after it (new markup put at the
+      // start of a paragraph they printed, or printed in part): the flow
+      // resumes with the new content, and the printed words, laid out
+      // again after it, were printed twice.
+      std::vector<THtLineBlock*> printedText;
+      for (THtLineBlock* b = stop->NextBlock(); b; b = b->NextBlock())
+        if (b->E && b->IsText() && !b->Hidden() && FPaging->PassedRuns.count(PagedRunKey(b))) printedText.push_back(b);
+      for (THtLineBlock* t : printedText) CarryRun(F, t, from);
     }
     F.FirstNonPrintedBlock = from;
     return all;

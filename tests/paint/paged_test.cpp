@@ -1431,9 +1431,21 @@ TEST_F(PagedEditTest, EditsFromOnNewPageLoseNothing) {
        [](THtDocument& D) { D.GetElementbyId(u"p28")->GetNode(0)->SetContent(u"n0"); }, pages(0, 26) + "w27 n0 w29 | "},
       {"the paragraph at the print position given new text",
        [](THtDocument& D) { D.GetElementbyId(u"p6")->SetInnerText(u"n0"); }, pages(0, 5) + "n0 w7 w8 | " + pages(9, 29)},
-      // Text edited in place in a box printed whole stays as printed.
+      // New text of a printed paragraph is new content, as new inner markup
+      // is: it prints once, at the print position (it was never printed).
       {"a printed paragraph given new text", [](THtDocument& D) { D.GetElementbyId(u"p5")->SetInnerText(u"n0"); },
-       pages(0, 29)},
+       pages(0, 5) + "n0 w6 w7 | " + pages(8, 29)},
+      {"the text node of a printed paragraph given new text",
+       [](THtDocument& D) { D.GetElementbyId(u"p2")->GetNode(0)->SetContent(u"n0"); },
+       pages(0, 5) + "n0 w6 w7 | " + pages(8, 29)},
+      // Markup put into a printed paragraph prints once, at the print
+      // position, without the words printed before it (they printed twice).
+      {"markup put into a printed paragraph",
+       [](THtDocument& D) { D.GetElementbyId(u"p5")->InsertHTML(u"<b>n0</b> "); },
+       pages(0, 5) + "n0 w6 w7 | " + pages(8, 29)},
+      {"markup put into a paragraph not yet printed",
+       [](THtDocument& D) { D.GetElementbyId(u"p7")->InsertHTML(u"<b>n0</b> "); },
+       pages(0, 5) + "w6 n0  w7 w8 | " + pages(9, 29)},  // the markup ends in its space
       {"a paragraph not yet printed hidden by its style",
        [](THtDocument& D) { D.GetElementbyId(u"p7")->SetAttribute(u"style", u"display:none"); },
        pages(0, 5) + "w6 w8 w9 | " + pages(10, 29)},
@@ -1807,13 +1819,34 @@ TEST_F(PagedOnNewPageEditTest, RandomEditsFromOnNewPageLoseNothing) {
 // Edits of every kind from OnNewPage, seeded, before, at and after the
 // print position, on thirty one-line paragraphs three to a page: the pages
 // must hold what a model of the paging holds. What earlier pages printed
-// stays as printed (an edit of text, class or style there changes no
-// page, and a deletion there moves nothing); the rest prints as edited.
-// New content among printed paragraphs (one inserted, new inner or outer
-// markup, generated content with the text after it) prints at the print
-// position, before what no page printed yet.
+// stays as printed (an edit of class or style there changes no page, and a
+// deletion there moves nothing); the rest prints as edited. New content
+// among printed paragraphs (one inserted, new text, new inner or outer
+// markup, markup put into one, generated content with the text after it)
+// prints at the print position, before what no page printed yet. The
+// handler also calls the paging's own methods: EndPaging makes the page it
+// was asked for the last, and starting a paging or asking for a page from
+// there is refused. Runs under the sanitizers: nothing is read after its
+// deletion.
 TEST_F(PagedEditTest, RandomEditsOfEveryKindFromOnNewPage) {
-  enum TKind { kText, kTextNode, kClass, kStyle, kAttribute, kInner, kOuter, kInsert, kDelete, kKinds };
+  enum TKind {
+    kText,
+    kTextNode,
+    kClass,
+    kStyle,
+    kAttribute,
+    kInner,
+    kOuter,
+    kInsert,
+    kDelete,
+    kInsertHTML,
+    kEndPaging,
+    kBeginPaging,
+    kGenerate,
+    kNextPage,
+    kPrint,
+    kKinds
+  };
   struct TPara {
     std::string Id, Text;  // as the document holds them now
     bool Shown = true, Printed = false;
@@ -1847,6 +1880,7 @@ TEST_F(PagedEditTest, RandomEditsOfEveryKindFromOnNewPage) {
     std::string log, expected;
     size_t next = 0;
     int modelPage = 0;
+    bool ended = false;
     // The model prints a page: the next three paragraphs shown and not
     // printed, in order.
     auto printPage = [&] {
@@ -1877,13 +1911,19 @@ TEST_F(PagedEditTest, RandomEditsOfEveryKindFromOnNewPage) {
         log += " page " + std::to_string(Page) + ": " + "kind " + std::to_string(int(e.Kind)) + " on " + p.Id +
                (p.Printed ? " (printed)" : "") + ";";
         switch (e.Kind) {
+          // New text of a printed paragraph prints at the print position,
+          // as new markup does.
           case kText:
             el->SetInnerText(word);
             p.Text = e.Word;
+            p.Done = p.Done || p.Printed;
+            p.Printed = false;
             break;
           case kTextNode:
             el->GetNode(0)->SetContent(word);
             p.Text = e.Word;
+            p.Done = p.Done || p.Printed;
+            p.Printed = false;
             break;
           case kClass:
             el->SetAttribute(u"class", u"h");
@@ -1893,12 +1933,12 @@ TEST_F(PagedEditTest, RandomEditsOfEveryKindFromOnNewPage) {
             el->SetAttribute(u"style", u"display:none");
             p.Shown = false;
             break;
-          // Content new to a printed paragraph prints it again from the
-          // print position: the generated text with the text after it in
-          // the paragraph, new markup in its place.
+          // Content new to a printed paragraph prints at the print position,
+          // without the words printed before: the generated text (which ends
+          // in its space), new markup in its place.
           case kAttribute:
             el->SetAttribute(u"data-t", word);
-            p.Text = e.Word + "  " + p.Text;
+            p.Text = p.Printed ? e.Word + " " : e.Word + "  " + p.Text;
             p.Printed = false;
             p.Done = true;
             break;
@@ -1928,6 +1968,21 @@ TEST_F(PagedEditTest, RandomEditsOfEveryKindFromOnNewPage) {
             if (!p.Printed) model.erase(model.begin() + std::ptrdiff_t(i));
             else p.Id.clear();
             break;
+          // Put before a printed paragraph's words, new markup prints alone.
+          case kInsertHTML:
+            el->InsertHTML(u"<b>" + word + u"</b> ");
+            p.Text = p.Printed ? e.Word : e.Word + "  " + p.Text;
+            p.Done = p.Done || p.Printed;
+            p.Printed = false;
+            break;
+          case kEndPaging:
+            D->EndPaging();
+            ended = true;
+            break;
+          case kBeginPaging: D->BeginPaging(40, 25, false, 0); break;
+          case kGenerate: D->GeneratePagesForPrint(0, 0, false, 0); break;
+          case kNextPage: D->NextPage(0); break;
+          case kPrint: D->Print(nullptr); break;
           case kKinds: break;
         }
       }
@@ -1936,7 +1991,7 @@ TEST_F(PagedEditTest, RandomEditsOfEveryKindFromOnNewPage) {
       return Page < 100;
     };
     d->GeneratePagesForPrint(40, 25, false, 0);
-    for (; modelPage < 100 && printPage(); ++modelPage) {
+    for (; !ended && modelPage < 100 && printPage(); ++modelPage) {
     }
     EXPECT_EQ(pageWords(*d), expected) << "seed " << seed << ":" << log;
   }
