@@ -261,6 +261,7 @@ class TTableElement : public TElement {
   // The paged row loop; false when the whole table moves to the next page.
   // PlacedBefore: the page held content before the table's own caption.
   bool pagedRows(float Caption, bool PlacedBefore);
+  float firstRowEdge() const;
   bool sliceRow(TTableRow* R, float Room);
   // Paged output: row Last grows by what the cells spanning from rows
   // First..Last-1 down to it need beyond those rows' heights.

@@ -782,6 +782,16 @@ bool TTableElement::sliceRow(TTableRow* R, float Room) {
   return cut;
 }
 
+// The first cell spacing (half the first row's top border when borders
+// collapse) above the rows. A table going on from an earlier page leaves
+// it there, as any box going on leaves its top edges: taken again on every
+// page, the spacings of tables nested in each other's cells added up past
+// a short page's end, and the innermost line was never printed.
+float TTableElement::firstRowEdge() const {
+  if (Document && Document->Paged && Document->FPaging && StartPage != -1 && StartPage != Document->Page) return 0;
+  return !fBorderCollapse ? float(VCellSpacing) : RowCount > 0 && Row(0) ? Row(0)->MaxTopBorder / 2 : 0.0f;
+}
+
 bool TTableElement::pagedRows(float Caption, bool PlacedBefore) {
   THtDocument& doc = *Document;
   const float pageBottom = doc.PageBottom();
@@ -801,7 +811,7 @@ bool TTableElement::pagedRows(float Caption, bool PlacedBefore) {
   // when borders collapse), each below the one before and its spacing.
   // Laid out higher, a cell's lines were cut at the page end for a place
   // above where they are drawn, and stood past it.
-  const float firstEdge = !fBorderCollapse ? float(VCellSpacing) : RowCount > 0 && Row(0) ? Row(0)->MaxTopBorder / 2 : 0.0f;
+  const float firstEdge = firstRowEdge();
   const float top = Caption + firstEdge;
   float y = top;
   auto below = [&](int Rows) {
@@ -1042,9 +1052,7 @@ bool TTableElement::CalcLayout() {
   }
 
   // Placement.
-  float y = cap;
-  if (!fBorderCollapse) y += float(VCellSpacing);
-  else if (RowCount > 0 && Row(0)) y += Row(0)->MaxTopBorder / 2;
+  float y = cap + firstRowEdge();
   // Placing the rows changes nothing of the document's extent, so what the
   // rows' layout reached is taken back from it first; each row's cells
   // then add what their content reached, where the row now stands and as

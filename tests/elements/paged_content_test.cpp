@@ -923,6 +923,25 @@ TEST_F(PagedContentTest, ATableBesideTheRestOfAFloatPrintsItsHeadAndRows) {
   }
 }
 
+// Nested tables on short paper print every level's word and what follows
+// the innermost once. Each table going on from an earlier page took its
+// first cell spacing again at the top of every page: nested ten deep on a
+// page area of 20 px, the spacings alone held the innermost line below the
+// page end, paging ended on the pages that printed nothing, and that line
+// and all after it were lost.
+TEST_F(PagedContentTest, NestedTablesOnShortPaperPrintTheirInnermostWords) {
+  const struct {
+    int Levels;
+    float W, H;
+  } cases[] = {{10, 52.4f, 13.2f}, {25, 105, 20}, {4, 40, 10}};
+  for (const auto& c : cases) {
+    std::string page = "<!DOCTYPE html><p>q0</p>";
+    for (int i = 1; i <= c.Levels; ++i) page += "<table><tr><td style=\"height:90px\">q" + std::to_string(i);
+    page += "<p>q999</p>";
+    EXPECT_EQ(numberedWordsNotPrintedOnce(page, 500, c.W, c.H), "") << c.Levels << " levels";
+  }
+}
+
 // The float ends on the first page, so the lines after it on paper are
 // wider than on one tall page and break elsewhere: the inline block starts
 // a line there but follows a word on the third page, further right, and
