@@ -67,6 +67,11 @@ class TTableElement : public TElement {
   TElement* Caption = nullptr;
   int AddRowMark = -1, AddColMark = -1;
   bool HeaderFit = false, HeaderRepeat = false;
+  // Paged: the head's height on the page the table began on, rows and
+  // spacing. A head leaving a later page no room for the next body row is
+  // not repeated there, nor after: repeated, a head as tall as the page kept
+  // every body row off the paper.
+  float fHeadHeight = 0;
   std::unique_ptr<TTableColumns> Columns;
   int fMaxRowSpan = 1;  // the longest row span the last layout met
   bool fScrollingDescendants = false;  // scroll bars or hosted controls stand inside the table

@@ -825,6 +825,15 @@ bool TTableElement::pagedRows(float Caption, bool PlacedBefore) {
   fLastBodyRow = std::max(fFirstBodyRow, 0);
   fHeaderComplete = true;
   fLastHeaderRow = std::max(fLastHeaderRow, 0);
+  const bool begins = StartPage == -1 || StartPage == doc.Page;
+  // Repeated where the table goes on, the head must leave room for the
+  // next body row (whole when it is kept whole): else that row, and every
+  // one after it, would never reach the paper.
+  if (HeaderRepeat && h > 0 && !begins && fFirstHeaderRow == 0 && !F && fFirstBodyRow < nb) {
+    TTableRow* next = Row(h + fFirstBodyRow);
+    const float need = next && KeepRowTogether(h + fFirstBodyRow) ? rowHeight(next) : 1.0f;
+    if (L + top + fHeadHeight + need + bb > pageBottom) HeaderRepeat = false;
+  }
   if (HeaderRepeat && h > 0) {
     y = below(fLastHeaderRow);
     const int firstHeader = fLastHeaderRow;
@@ -866,10 +875,26 @@ bool TTableElement::pagedRows(float Caption, bool PlacedBefore) {
       fLastHeaderRow = k;
       y += rh + float(VCellSpacing);
     }
+    // The head's whole height, where the table begins: a row the page end
+    // cut there is as tall as its cells' content.
+    if (begins) {
+      fHeadHeight = 0;
+      for (int k = 0; k < h; ++k) {
+        TTableRow* r = Row(k);
+        if (!r) continue;
+        float rh = rowHeight(r);
+        for (int i = 0; i < r->Count(); ++i)
+          if (exactCell(r->GetNode(i))) {
+            auto* cell = static_cast<TTableCell*>(r->GetNode(i));
+            if (DisplayOf(cell) != dsNone) rh = std::max(rh, cell->InnerHeight + cell->InnerDeltaY() + cell->OuterDeltaY());
+          }
+        fHeadHeight += rh + float(VCellSpacing);
+      }
+    }
     for (int i = fFirstHeaderRow; i <= std::min(h - 1, fLastHeaderRow); ++i) DistributeSpanHeights(i);
   }
-  // Placement stands every header row above the body rows.
-  y = below(h);
+  // Placement stands every header row it repeats above the body rows.
+  y = HeaderRepeat ? below(h) : top;
   HeaderFit = fLastHeaderRow >= h - 1 && fHeaderComplete;
   // A body row passing the page end ends there; true when a cell goes on.
   auto cutAtPageEnd = [&](TTableRow* r) {
@@ -959,7 +984,6 @@ bool TTableElement::pagedRows(float Caption, bool PlacedBefore) {
   // only such rows, the next one passing the page end, goes on to the rows
   // left, else paging ended there and what followed was never printed.
   if (fLastBodyRow >= fFirstBodyRow && fLastBodyRow < nb - 1) doc.FPagingBreak = true;
-  const bool begins = StartPage == -1 || StartPage == doc.Page;
   // A page that took no body row after the header rows stops repeating
   // them, or a header as tall as the page would repeat on every page. But
   // only once they all stood on it: a head cut short (the table beside the
@@ -1084,7 +1108,9 @@ bool TTableElement::CalcLayout() {
     y += rh + float(VCellSpacing);
     if (Document) reachCells(r);
   };
-  for (int i = 0; i < h && i < RowCount; ++i) place(i);
+  // A head paging no longer repeats takes no room on the page.
+  if (!paged || HeaderRepeat)
+    for (int i = 0; i < h && i < RowCount; ++i) place(i);
   for (int i = h + fFirstBodyRow; i <= last && i < RowCount; ++i) place(i);
 
   InnerHeight = y;

@@ -923,6 +923,51 @@ TEST_F(PagedContentTest, ATableBesideTheRestOfAFloatPrintsItsHeadAndRows) {
   }
 }
 
+// A table head that leaves a page no room for a body row is not repeated:
+// it prints once, where the table begins, and the body rows follow it
+// there and on the pages after. Repeated at the top of every page, a head
+// taller than the page kept every body row, and all after the table, off
+// the paper (20 rows and the paragraph after them on A4, or a head of two
+// rows on small paper). A head leaving room for one row still repeats.
+TEST_F(PagedContentTest, ATableHeadLeavingNoRoomForARowPrintsOnceAndTheRowsFollow) {
+  std::string rows;
+  for (int i = 2; i < 22; ++i) rows += "<tr><td>q" + std::to_string(i) + "</td></tr>";
+  const struct {
+    const char* Name;
+    std::string Head;
+    float W, H;
+    bool Repeats;
+  } cases[] = {
+      {"one row taller than the page", "<tr><td style=\"height:1200px\">q1</td></tr>", 210, 297, false},
+      {"one row as tall as the page", "<tr><td style=\"height:1093px\">q1</td></tr>", 210, 297, false},
+      {"one row leaving room for a row", "<tr><td style=\"height:1050px\">q1</td></tr>", 210, 297, true},
+      {"two rows on small paper", "<tr><td style=\"height:40px\">q1</td></tr><tr><td style=\"height:40px\">q22</td></tr>",
+       40, 25, false},
+  };
+  for (const auto& c : cases) {
+    const std::string page = "<!DOCTYPE html><style>body{font:10px/1 Ahem}</style><p>q0</p><table><thead>" + c.Head +
+                             "</thead>" + rows + "</table><p>q99</p>";
+    auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
+    d->Parse(Utf8ToString(page));
+    d->OnNewPage = [](THtDocument*, int Page) { return Page < 200; };
+    d->GeneratePagesForPrint(c.W, c.H, false, 0);
+    const auto pages = pageWords(*d->Surface);
+    std::map<std::string, int> printed;
+    for (const auto& p : pages)
+      for (const std::string& w : p) ++printed[w];
+    for (int i = 0; i < 100; ++i) {
+      const std::string w = "q" + std::to_string(i);
+      if (i == 1 && c.Repeats) {
+        EXPECT_GT(printed[w], 1) << c.Name;
+      } else if (i < 22 || i == 99) {
+        EXPECT_EQ(printed[w], 1) << c.Name << ": " << w << "\n" << describe(pages);
+      }
+    }
+    if (c.Repeats) EXPECT_LE(pages.size(), 22u) << c.Name;
+    else EXPECT_LE(pages.size(), c.W < 100 ? 16u : 3u) << c.Name << "\n" << describe(pages);
+  }
+}
+
 // Nested tables on short paper print every level's word and what follows
 // the innermost once. Each table going on from an earlier page took its
 // first cell spacing again at the top of every page: nested ten deep on a
