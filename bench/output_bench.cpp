@@ -155,4 +155,24 @@ void BM_PrintNestedTables(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintNestedTables)->Unit(benchmark::kMillisecond)->Arg(12)->Arg(25)->Arg(50)->Complexity();
 
+// Paging N paragraphs each after a running header of its own, on 40 x 25
+// mm paper (about one page each): the page's header is the last one met, so
+// the time per header should stay flat as N grows.
+void BM_PrintRunningHeaders(benchmark::State& state) {
+  ready();
+  ht::String html = u"<style>body{font:10px/1 Ahem} .h{position:running(heading)}</style>";
+  for (int64_t i = 0; i < state.range(0); ++i)
+    html += ht::Utf8ToString("<div class=h>h" + std::to_string(i) + "</div><p>w" + std::to_string(i) + "</p>");
+  int pages = 0;
+  for (auto _ : state) {
+    ht::THtDocument d(ht::THtCanvasGDI::ClassType.PrintCanvasClass());
+    d.Parse(html);
+    d.GeneratePagesForPrint(40, 25, false, 0);
+    pages = d.Surface->PageCount();
+  }
+  state.counters["pages"] = pages;
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PrintRunningHeaders)->Unit(benchmark::kMillisecond)->Arg(250)->Arg(500)->Arg(1000)->Complexity();
+
 }  // namespace

@@ -454,6 +454,10 @@ void TElement::PlaceOutOfFlowElements() {
       TElement* c = AsElement(GetNodes()->Get(i));
       if (!c || c->IsText() || DisplayOf(c) == dsNone) continue;
       const bool direct = c->Style() && (isPositioned(c->Style()->Position()) || IsFloated(c));
+      // A running header or footer is laid out where each page draws it,
+      // at the page's edge: placed on every page among the content, every
+      // running element of the document cost time on each page.
+      if (direct && run && c->Style()->Position() == epRunning && c->Style()->Float() != fFootNote) continue;
       if (!direct && run && c->HasFlag(efHasOutOfFlowElements) && onlyNotesBelow(*run, c, 0) &&
           !pageNoteHolders(*Document).count(c))
         continue;

@@ -815,6 +815,33 @@ TEST_F(PagedTest, HostileBoxesCostABoundedNumberOfPages) {
   }
 }
 
+// A running header is laid out where each page draws it, not placed among
+// the content of every page: with a header before every paragraph, the
+// elements that placing visits for 400 headers and for 100 compare as
+// about 4 to 1, where placing every header on every page gave 16. Counted,
+// not timed.
+TEST_F(PagedTest, PlacingAPagesContentVisitsNoRunningHeader) {
+  uint64_t visits[2] = {0, 0};
+  int pages[2] = {0, 0};
+  const int counts[2] = {100, 400};
+  for (int i = 0; i < 2; ++i) {
+    String html = u"<style>body{font:10px/1 Ahem} .h{position:running(heading)}</style>";
+    for (int n = 0; n < counts[i]; ++n)
+      html += Utf8ToString("<div class=h>h" + std::to_string(n) + "</div><p>w" + std::to_string(n) + "</p>");
+    auto d = Print(html);
+    const uint64_t before = OutOfFlowVisitCount();
+    d->GeneratePagesForPrint(40, 25, false, 0);
+    visits[i] = OutOfFlowVisitCount() - before;
+    pages[i] = d->Surface->PageCount();
+    const std::string words = pageWords(*d);
+    for (int n = 0; n < counts[i]; n += 33)
+      EXPECT_NE(words.find("w" + std::to_string(n) + " "), std::string::npos) << "w" << n;
+  }
+  EXPECT_GT(pages[0], 10);
+  EXPECT_LT(visits[1], visits[0] * 6) << visits[0] << " visits for " << counts[0] << " headers (" << pages[0]
+                                      << " pages), " << visits[1] << " for " << counts[1] << " (" << pages[1] << ")";
+}
+
 // Each page places the out-of-flow boxes of what it holds: with a note
 // called from every paragraph, the elements that placing visits for 800
 // paragraphs and for 200 compare as about 4 to 1, where visiting every
