@@ -31,6 +31,7 @@
 #include "platform/core/core_image.h"
 #include "platform/core/core_surface.h"
 #include "platform/gdi/gdi_canvas.h"
+#include "platform/gdi/gdi_meta.h"
 #include "support/edit_script.h"
 #include "support/page_text.h"
 #include "support/words_past_edge.h"
@@ -1512,6 +1513,25 @@ TEST_F(PagedEditTest, EditsFromOnNewPageLoseNothing) {
   }
 }
 
+namespace {
+
+// Keeps what the tests print in memory while it stands: the process's
+// printer writes a PDF into the working folder otherwise.
+struct TPrintsKept {
+  struct TSink : gdi::TPrintSink {
+    int Jobs = 0;
+    bool Print(gdi::TPrintJob&) override { return ++Jobs > 0; }
+  };
+  std::shared_ptr<gdi::TPrintSink> Saved = gdi::GetPrintSink();
+  std::shared_ptr<TSink> Sink = std::make_shared<TSink>();
+  TPrintsKept() { gdi::SetPrintSink(Sink); }
+  ~TPrintsKept() { gdi::SetPrintSink(Saved); }
+  TPrintsKept(const TPrintsKept&) = delete;
+  TPrintsKept& operator=(const TPrintsKept&) = delete;
+};
+
+}  // namespace
+
 // A page handler may end the paging it is asked from: the page it was
 // asked for is not made and the print stops there, whatever it answers.
 // Starting a paging from it, or asking for a page, is refused: the page
@@ -1550,6 +1570,7 @@ TEST_F(PagedEditTest, PagingCallsFromOnNewPageEndOrAreRefused) {
       {"Print", [](THtDocument& D) { D.Print(nullptr); }, true, pages(0, 39)},
   };
   for (const Case& c : cases) {
+    const TPrintsKept kept;
     auto d = Print(u"<style>body{margin:0;font:10px/1 Ahem} p{margin:0 0 10px}</style>" + paragraphs);
     int asked = 0;
     d->OnNewPage = [&](THtDocument* D, int Page) {
@@ -1560,6 +1581,7 @@ TEST_F(PagedEditTest, PagingCallsFromOnNewPageEndOrAreRefused) {
     d->GeneratePagesForPrint(40, 25, false, 0);
     EXPECT_EQ(pageWords(*d), c.Expected) << c.Name;
     EXPECT_LT(asked, 30) << c.Name;
+    EXPECT_EQ(kept.Sink->Jobs, std::string(c.Name) == "Print" ? 1 : 0) << c.Name;
     d->OnNewPage = nullptr;
     d->GeneratePagesForPrint(40, 25, false, 0);
     EXPECT_EQ(pageWords(*d), pages(0, 39)) << c.Name << ", printed again";
@@ -1885,6 +1907,7 @@ TEST_F(PagedEditTest, RandomEditsOfEveryKindFromOnNewPage) {
     size_t Target;  // into the paragraphs, by place in the model
     std::string Word;
   };
+  const TPrintsKept kept;
   const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(60);
   for (uint32_t seed = first; seed < first + count; ++seed) {
     std::mt19937 rng(seed);
