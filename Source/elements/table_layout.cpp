@@ -783,12 +783,15 @@ bool TTableElement::sliceRow(TTableRow* R, float Room) {
 }
 
 // The first cell spacing (half the first row's top border when borders
-// collapse) above the rows. A table going on from an earlier page leaves
-// it there, as any box going on leaves its top edges: taken again on every
-// page, the spacings of tables nested in each other's cells added up past
-// a short page's end, and the innermost line was never printed.
+// collapse) above the rows. A table going on from an earlier page without
+// its head leaves it there, as any box going on leaves its top edges (a
+// browser prints it so): taken again on every page, the spacings of tables
+// nested in each other's cells added up past a short page's end, and the
+// innermost line was never printed. A head repeated there stands below it.
 float TTableElement::firstRowEdge() const {
-  if (Document && Document->Paged && Document->FPaging && StartPage != -1 && StartPage != Document->Page) return 0;
+  if (Document && Document->Paged && Document->FPaging && StartPage != -1 && StartPage != Document->Page &&
+      !(HeaderRepeat && HeaderCount() > 0))
+    return 0;
   return !fBorderCollapse ? float(VCellSpacing) : RowCount > 0 && Row(0) ? Row(0)->MaxTopBorder / 2 : 0.0f;
 }
 
@@ -806,6 +809,15 @@ bool TTableElement::pagedRows(float Caption, bool PlacedBefore) {
     const TElementStyle* st = ElementStyleOf(E);
     return st && st->PageBreakInside() == pbAvoid;
   };
+  const bool begins = StartPage == -1 || StartPage == doc.Page;
+  // Repeated where the table goes on, the head must leave room for the
+  // next body row (whole when it is kept whole): else that row, and every
+  // one after it, would never reach the paper.
+  if (HeaderRepeat && h > 0 && !begins && fFirstHeaderRow == 0 && !F && fFirstBodyRow < nb) {
+    TTableRow* next = Row(h + fFirstBodyRow);
+    const float need = next && KeepRowTogether(h + fFirstBodyRow) ? rowHeight(next) : 1.0f;
+    if (L + Caption + firstRowEdge() + fHeadHeight + need + bb > pageBottom) HeaderRepeat = false;
+  }
   // Rows are laid out where the placement after puts them: below the
   // caption and the first cell spacing (half the first row's top border
   // when borders collapse), each below the one before and its spacing.
@@ -825,15 +837,6 @@ bool TTableElement::pagedRows(float Caption, bool PlacedBefore) {
   fLastBodyRow = std::max(fFirstBodyRow, 0);
   fHeaderComplete = true;
   fLastHeaderRow = std::max(fLastHeaderRow, 0);
-  const bool begins = StartPage == -1 || StartPage == doc.Page;
-  // Repeated where the table goes on, the head must leave room for the
-  // next body row (whole when it is kept whole): else that row, and every
-  // one after it, would never reach the paper.
-  if (HeaderRepeat && h > 0 && !begins && fFirstHeaderRow == 0 && !F && fFirstBodyRow < nb) {
-    TTableRow* next = Row(h + fFirstBodyRow);
-    const float need = next && KeepRowTogether(h + fFirstBodyRow) ? rowHeight(next) : 1.0f;
-    if (L + top + fHeadHeight + need + bb > pageBottom) HeaderRepeat = false;
-  }
   if (HeaderRepeat && h > 0) {
     y = below(fLastHeaderRow);
     const int firstHeader = fLastHeaderRow;

@@ -1607,41 +1607,42 @@ TEST_F(PagedContentTest, CellContentStandsOnThePageThatPrintsIt) {
   } cases[] = {
       {"lines overflowing a set-height box in a set-height cell",
        "<table><td style=\"height:47px\"><div style=\"height:56px;width:36px\">" + words(17, 40) + "</div></td></table>",
-       "3: " + words(17, 22, ", ") + " | 2: " + words(23, 28, ", ") + " | 2: " + words(29, 34, ", ") + " | 2: " +
+       "3: " + words(17, 22, ", ") + " | 0: " + words(23, 28, ", ") + " | 0: " + words(29, 34, ", ") + " | 0: " +
            words(35, 40, ", ")},
       {"lines overflowing a box shorter than its middle-aligned cell",
        "<table><td style=\"height:50px\"><div style=\"height:10px;width:36px\">" + words(17, 30) + "</div></td></table>",
-       "3: " + words(17, 22, ", ") + " | 2: " + words(23, 28, ", ") + " | 2: " + words(29, 30, ", ")},
+       "3: " + words(17, 22, ", ") + " | 0: " + words(23, 28, ", ") + " | 0: " + words(29, 30, ", ")},
       // A cell its first page shows whole holds only its content's rest
       // on the pages after: its set height taken again on each made them
       // as tall, and a last page printed only the table's bottom spacing.
       {"cell of a set height shown whole, its box's lines going on",
        "<table><td style=\"height:60px\"><div style=\"height:10px;width:36px\">" + words(17, 30) + "</div></td></table>",
-       "3: " + words(17, 22, ", ") + " | 2: " + words(23, 28, ", ") + " | 2: " + words(29, 30, ", ")},
+       "3: " + words(17, 22, ", ") + " | 0: " + words(23, 28, ", ") + " | 0: " + words(29, 30, ", ")},
       {"middle-aligned cell of a set height whose lines go on",
        "<table><td style=\"height:100px;width:20px\">" + words(1, 9) + "</td></table>",
-       "3: " + words(1, 6, ", ") + " | 2: " + words(7, 9, ", ")},
+       "3: " + words(1, 6, ", ") + " | 0: " + words(7, 9, ", ")},
       {"cells of every alignment in a row whose lines go on",
        "<table><td style=\"width:20px\">" + words(1, 9) + "</td><td style=\"vertical-align:bottom\">x1</td><td>y1</td>"
        "<td style=\"vertical-align:baseline\">z1</td></table>",
-       "3: w1 x1 y1 z1, " + words(2, 6, ", ") + " | 2: " + words(7, 9, ", ")},
+       "3: w1 x1 y1 z1, " + words(2, 6, ", ") + " | 0: " + words(7, 9, ", ")},
       {"cell spanning rows, the last one going on",
        "<table><tr><td rowspan=2 style=\"vertical-align:bottom\">x1</td><td style=\"width:20px\">" + words(1, 2) +
            "</td></tr><tr><td style=\"width:20px\">" + words(3, 9) + "</td></tr></table>",
-       "3: x1 w1, " + words(2, 5, ", ") + " | 2: " + words(6, 9, ", ")},
+       "3: x1 w1, " + words(2, 5, ", ") + " | 0: " + words(6, 9, ", ")},
       {"absolute box in a float in a middle-aligned cell",
        "<table><td><div style=\"height:203px;float:left\"><span style=\"position:absolute;top:43%\">w26 w27 w28</span>"
        "</div></td></table>",
-       " | 28: w26, w27, w28 |  | "},
+       " | 26: w26, w27, w28 |  | "},
       // Rows are laid out where they are drawn: below the caption, the
       // header rows and the cell spacing.
       {"body row below a caption and a header row, its lines going on",
        "<table><caption>c1 c2</caption><thead><tr><th>h1</th></tr></thead><tr><td style=\"width:20px\">" + words(1, 8) +
            "</td></tr></table>",
        "0: c1, c2, h1, w1, w2 | 3: h1, " + words(3, 6, ", ") + " | 3: h1, w7, w8"},
+      // The table going on leaves its first cell spacing on the page before.
       {"row whose lines end a cell spacing above the page end",
        "<div style=\"height:12px\"></div><table><td style=\"width:20px\">" + words(1, 6) + "</td></table>",
-       "15: " + words(1, 4, ", ") + " | 2: w5, w6"},
+       "15: " + words(1, 4, ", ") + " | 0: w5, w6"},
       // The height a cell spanning rows needs beyond theirs goes to the
       // row it ends in as that row is laid out: shared out afterwards, it
       // moved the rows below the first one down past where their lines
