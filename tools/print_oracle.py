@@ -12,7 +12,15 @@ links followed by their address), then headings, paragraphs, tables with a
 head of one or two rows and tens to hundreds of body rows (some with row
 spans, captions or feet), preformatted blocks, figures, floats of either
 side beside text, lists and quotations, and a few forced breaks; the
-paper, from A4 down to 40 x 25 mm, comes from the sheet's @page size.
+paper, from A3 down to 10 x 10 mm, comes from the sheet's @page size.
+From a generator of their own, so that the rest of a seed's document
+stays as it was, come shapes paging once lost words of: table heads and
+feet of any height, tables nested up to 14 deep, cells holding a block of
+a set height its content overflows, boxes kept whole, footnotes, and
+running headers or footers by the hundred (their text, R and digits, is
+no word asked for). On paper whose page area is narrower than a word or
+lower than two lines, a word past the edge or cut by the page counts as
+printed.
 Text is Ahem at 10 px, so both print the same glyph boxes, and every word
 is numbered, so each can be found on the page that prints it (the words
 of table heads and feet, which repeat on every page, begin with h).
@@ -45,9 +53,10 @@ then all the document holds), and is told as explained by the rules
 whose removal brings it within the tolerance:
 
   - head: the header rows repeat at the top of every page the table
-    spans, however tall; the browser repeats no header taller than a
-    quarter of the page area (two rows on 40 x 25 mm), so each page there
-    holds more body rows. Taken away: the heads taller than that.
+    spans while they leave room for the next body row; the browser repeats
+    no header taller than a quarter of the page area (two rows on 40 x 25
+    mm), so each page there holds more body rows. Taken away: the heads
+    taller than that.
   - foot: a tfoot's rows are body rows, where the markup puts them, and
     print once; the browser puts them last and repeats them at the foot
     of every page the table spans. Written before the tbody, a kept
@@ -88,6 +97,8 @@ import browser_print  # noqa: E402
 
 ROOT = browser_layout.ROOT
 PAPERS = [(210, 297), (148, 210), (105, 148), (100, 60), (60, 40), (40, 25)]
+# Paper down to a 10 mm square, up to A3, and a strip of 13.2 mm.
+MORE_PAPERS = [(10, 10), (20, 15), (52.4, 13.2), (105, 20), (297, 420)]
 WORD = re.compile(r'[a-z]\d+')
 ENGINE_WORD = re.compile(r'^  (\S+) x ([-\d.]+)-([-\d.]+) y ([-\d.]+)(.*)$')
 
@@ -100,6 +111,11 @@ class Document:
         self.seed = seed
         self.words = []
         self.paper = self.r.choice(PAPERS)
+        # The shapes below come from a generator of their own, so that the
+        # rest of each seed's document stays as it was.
+        self.x = random.Random('shapes-%d' % seed)
+        if self.x.random() < 0.3:
+            self.paper = self.x.choice(MORE_PAPERS)
         # The page area's width in pixels, for content that must fit it.
         self.width = browser_print.px_of_mm(self.paper[0]) - 2 * browser_print.MARGIN_PX
         self.links = self.r.random() < 0.5
@@ -200,9 +216,64 @@ class Document:
     def forced(self):
         return '<p style="page-break-before:always">%s</p>' % self.text(1, 6)
 
+    # Shapes that paging once lost words of: table heads and feet of any
+    # height, nested tables, cells holding a block of a set height that its
+    # content overflows, boxes kept whole, footnotes and running headers and
+    # footers by the hundred (their text, R and digits, is no word asked
+    # for: one of them shows on each page, the others on none).
+    def area(self):
+        return max(10, browser_print.px_of_mm(self.paper[1]) - 2 * browser_print.MARGIN_PX)
+
+    def tall_table(self):
+        cols = self.columns()
+        part = self.x.choice(['thead', 'thead', 'tfoot'])
+        height = int(self.area() * self.x.choice([0.2, 0.5, 0.9, 1.0, 1.3, 2.5]))
+        cells = ''.join('<td style="height:%dpx">%s</td>' % (height, self.word('h')) for _ in range(cols))
+        rows = ''.join(self.row(cols) for _ in range(self.x.randint(1, 30)))
+        return '<table><%s><tr>%s</tr></%s><tbody>%s</tbody></table>%s' % (part, cells, part, rows, self.paragraph())
+
+    def nested_tables(self):
+        depth = self.x.randint(2, 14)
+        height = self.x.choice([0, 20, 90, 200])
+        style = ' style="height:%dpx"' % height if height else ''
+        out = ''.join('<table><tr><td%s>%s' % (style, self.word()) for _ in range(depth))
+        return out + self.paragraph() + '</td></tr></table>' * depth + self.paragraph()
+
+    def overflowing_cell(self):
+        inner = '<div style="height:%dpx"><div style="height:%dpx">%s</div></div>' % (
+            self.x.choice([0, 20, 40]), self.x.choice([100, 400, 2000]), self.text(1, 3))
+        cells = ['<td>%s%s</td>' % (inner, self.paragraph())]
+        if self.x.random() < 0.5:
+            cells.append('<td>%s</td>' % self.short())
+        return '<table><tr>%s</tr></table>%s' % (''.join(cells), self.paragraph())
+
+    def kept_box(self):
+        return '<div style="page-break-inside:avoid">%s</div>' % ''.join(
+            self.paragraph() for _ in range(self.x.randint(1, 6)))
+
+    def footnotes(self):
+        return '<p>%s<span style="float:footnote">%s</span> %s</p>' % (
+            self.text(1, 6), self.text(1, self.x.choice([3, 30])), self.text(0, 6))
+
+    def running(self):
+        n = self.x.choice([1, 100, 300])
+        name = self.x.choice(['heading', 'footer'])
+        out = []
+        for i in range(n):
+            out.append('<div style="position:running(%s)">R%d</div>' % (name, i))
+            if self.x.random() < 0.3:
+                out.append('<p>%s</p>' % self.text(1, 3))
+        return ''.join(out)
+
+    def shapes(self, body):
+        makers = [self.tall_table, self.nested_tables, self.overflowing_cell, self.kept_box, self.footnotes,
+                  self.running]
+        for _ in range(self.x.choice([0, 0, 1, 2, 3])):
+            body.insert(self.x.randint(0, len(body)), self.x.choice(makers)())
+
     def sheet(self):
         w, h = self.paper
-        css = ['@page{size:%dmm %dmm}' % (w, h),
+        css = ['@page{size:%gmm %gmm}' % (w, h),
                'body{margin:0;font:10px/1 Ahem}',
                'th,td{padding:1px}',
                'figure{margin:10px 20px}']
@@ -230,6 +301,7 @@ class Document:
             body.append(self.r.choice(makers)())
             if self.r.random() < 0.05:
                 body.append(self.forced())
+        self.shapes(body)
         return '<!DOCTYPE html><html><head>%s</head><body>%s</body></html>' % (self.sheet(), '\n'.join(body))
 
 
@@ -267,11 +339,16 @@ def engine_faults(doc, pages):
     """What this engine prints otherwise than once each, on the paper."""
     count = collections.Counter()
     faults = []
+    # Paper whose page area is narrower than a word of five glyphs and a
+    # cell's edges, or lower than two lines, shows words past its right edge
+    # or cut by the page wherever they stand: there, such a word counts as
+    # printed.
+    small = doc.width < 60 or doc.area() < 20
     for n, page in enumerate(pages, 1):
         for w, past, clipped in page:
-            if past:
+            if past and not small:
                 faults.append('%s past the right edge on page %d' % (w, n))
-            elif clipped:
+            elif clipped and not small:
                 faults.append('%s clipped on page %d' % (w, n))
             else:
                 count[w] += 1
@@ -425,7 +502,7 @@ def main():
                 if d.startswith('explained'):
                     causes[d.split(': ')[1]] += 1
             state = 'fault' if faults else 'differs' if counted else 'agrees'
-            print('seed %d (%dx%d mm): %s, %d pages, the browser %d' % (
+            print('seed %d (%gx%g mm): %s, %d pages, the browser %d' % (
                 seed, doc.paper[0], doc.paper[1], state, n_ours, n_theirs), flush=True)
             for f in faults[:5]:
                 print('    ' + f)
