@@ -624,9 +624,16 @@ void THtDocument::ResumePagingAfterEdit() {
       // start of a paragraph they printed, or printed in part): the flow
       // resumes with the new content, and the printed words, laid out
       // again after it, were printed twice.
+      // Only the new content's own siblings, and only after content no page
+      // printed any of.
       std::vector<THtLineBlock*> printedText;
-      for (THtLineBlock* b = stop->NextBlock(); b; b = b->NextBlock())
-        if (b->E && b->IsText() && !b->Hidden() && FPaging->PassedRuns.count(PagedRunKey(b))) printedText.push_back(b);
+      const TElement* holder = stop->E->Parent();
+      const auto lo = FPaging->PrintedItems.lower_bound({stop->E, INT_MIN});
+      const bool isNew = lo == FPaging->PrintedItems.end() || lo->first.first != stop->E;
+      for (THtLineBlock* b = stop->NextBlock(); isNew && holder && b; b = b->NextBlock())
+        if (b->E && b->IsText() && !b->Hidden() && b->E->Parent() == holder &&
+            FPaging->PassedRuns.count(PagedRunKey(b)))
+          printedText.push_back(b);
       for (THtLineBlock* t : printedText) CarryRun(F, t, from);
     }
     F.FirstNonPrintedBlock = from;
