@@ -306,6 +306,30 @@ void THtDocument::ElementDeleted(TElement* E) {
   FRelayoutRoots = 2;
   if (FRelayoutRoot == E) FRelayoutRoot = nullptr;
   if (TElement* p = E->Parent(); p && !p->HasFlag(efDestroying)) NoteChildrenChanged(p);
+  // The walk passes every ancestor freed with E (a deep chain is freed
+  // element by element): taken only for the hovered or pressed element.
+  forgetTracked(E, FHoverElement == E || FPressedElement == E ? nearestLiveAncestor(E) : nullptr);
+  HtTableHooks().ElementDeleted(*E);
+  HtPaintServices().ElementForgotten(*this, *E);
+  if (OnElementDeleted) OnElementDeleted(E);
+  NeedRecalc = true;
+}
+
+void THtDocument::ElementLeft(TElement* E) {
+  ++FTreeEdits;
+  FRelayoutRoots = 2;
+  if (FRelayoutRoot == E) FRelayoutRoot = nullptr;
+  // Its parent is already one of the other document's: no box of this
+  // one holds the pointer or the press any more.
+  forgetTracked(E, nullptr);
+  HtPaintServices().ElementForgotten(*this, *E);
+  // Whoever kept it for this document lets go as for a deletion: it may be
+  // freed in the other one, and this one would not hear of it.
+  if (OnElementDeleted) OnElementDeleted(E);
+  NeedRecalc = true;
+}
+
+void THtDocument::forgetTracked(TElement* E, TElement* Successor) {
   if (FAppended)
     for (const THtNode* n = FAppended; n; n = n->Parent())
       if (n == E) {
@@ -337,8 +361,8 @@ void THtDocument::ElementDeleted(TElement* E) {
   if (DragElement == E) DragElement = nullptr;
   if (ActiveTable == E) ActiveTable = nullptr;
   if (FPageBreak == E) FPageBreak = nullptr;
-  if (FHoverElement == E) FHoverElement = nearestLiveAncestor(E);
-  if (FPressedElement == E) FPressedElement = nearestLiveAncestor(E);
+  if (FHoverElement == E) FHoverElement = Successor;
+  if (FPressedElement == E) FPressedElement = Successor;
   if (Event.Target == E) Event.Target = nullptr;
   if (BodyElement == E) BodyElement = this;
   if (E->FScrollSubject) ForgetScrollSubject(E);
@@ -359,10 +383,6 @@ void THtDocument::ElementDeleted(TElement* E) {
       }
   }
   DeleteElementAnimations(E, nullptr);
-  HtTableHooks().ElementDeleted(*E);
-  HtPaintServices().ElementForgotten(*this, *E);
-  if (OnElementDeleted) OnElementDeleted(E);
-  NeedRecalc = true;
 }
 
 }  // namespace ht

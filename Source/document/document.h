@@ -989,8 +989,14 @@ class THtDocument : public TElement {
   // Called from an element's destruction: E leaves every tracked pointer,
   // list and queued event.
   void ElementDeleted(TElement* E);
+  // Called as E moves into another document: E leaves every tracked
+  // pointer, list and queued event of this one, as a deleted element does.
+  void ElementLeft(TElement* E);
 
  private:
+  // The common part of the two above; the hovered or pressed element E
+  // was becomes Successor.
+  void forgetTracked(TElement* E, TElement* Successor);
   // The @font-face faces that loaded: each with its family in lower case,
   // the weights and style its rule gave it, and the name of its own under
   // which the font collection knows it (the face's data renamed, so faces

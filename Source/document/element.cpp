@@ -221,6 +221,19 @@ void TElement::adoptDocument(THtDocument* D) {
     const bool subject = e->FScrollSubject;
     if (subject && e->Document && !e->Document->Destroying) e->Document->ForgetScrollSubject(e);
     e->FScrollSubject = false;
+    // What it found by id and the images it took from the cache belong to
+    // the document it leaves, which may free them while it lives on; the
+    // new one gives its own when they are next asked for.
+    if (e->Document != D) {
+      if (e->Document && !e->Document->Destroying) e->Document->ElementLeft(e);
+      e->ForgetFoundElements();
+      e->ReleaseImage();
+      // Text shares its parent's style object: not its own to change.
+      if (TElementStyle* st = e->IsText() ? nullptr : ElementStyleOf(e); st && st->FBackground) {
+        st->FBackground->LoadedImage = nullptr;
+        st->FBackground->PreviousImage = nullptr;
+      }
+    }
     e->Document = D;
     // Its styles were loaded for the document it left.
     if (D)

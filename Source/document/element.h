@@ -232,6 +232,10 @@ class TElement : public TStyledHTMLNode {
   // Forgets any image of the document's image cache the element holds
   // (the cache is about to free them).
   virtual void ReleaseImage() {}
+  // Forgets the elements it found by id and keeps (a clip path, a use
+  // element's target): it is moving into another document, where they may
+  // be gone or freed with the document left while it still kept them.
+  virtual void ForgetFoundElements() {}
 
   // --- Events ------------------------------------------------------------------
   // Queues Event for this element in the document's event queue.

@@ -577,6 +577,11 @@ void TSVGBaseElement::ResolveClipPath() {
   ClipElement = AsElement(n);
 }
 
+void TSVGBaseElement::ForgetFoundElements() {
+  ClipElement = nullptr;
+  FClipFoundAt = 0;
+}
+
 bool TSVGBaseElement::ApplyClipPath() {
   ResolveClipPath();
   THtCanvas* G = SVGSurfaceOf(this);

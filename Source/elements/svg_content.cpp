@@ -310,6 +310,12 @@ bool TSVGImageElement::InternalHitTest(float X, float Y, float, float, bool, boo
 
 // --- Use ----------------------------------------------------------------------------------
 
+void TSVGUseElement::ForgetFoundElements() {
+  TSVGBaseElement::ForgetFoundElements();
+  Referenced = nullptr;
+  FFoundAt = 0;
+}
+
 void TSVGUseElement::ResolveReference() {
   const uint64_t edits = TreeEditsOf(*this);
   if (Referenced && FFoundAt == edits) return;

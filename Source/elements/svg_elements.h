@@ -172,6 +172,7 @@ class TSVGBaseElement : public TElement {
   // The brush of the style's fill url, or null.
   std::unique_ptr<THtBrush> CreatePaintServerBrush(const TRectF& Rect);
   void ResolveClipPath();
+  void ForgetFoundElements() override;
   // Saves the state and clips to the clip path's outline when there is one;
   // answers whether it did (the caller restores).
   bool ApplyClipPath();
@@ -376,6 +377,7 @@ class TSVGUseElement : public TSVGBaseElement {
   void AddToPath(THtPath* Path) override;
   bool InternalHitTest(float X, float Y, float Left, float Top, bool SelfOnly, bool Outside) override;
   void ResolveReference();
+  void ForgetFoundElements() override;
 
  private:
   bool FDrawing = false;  // a cycle through use elements ends here

@@ -42,8 +42,8 @@ namespace {
 
 constexpr int kW = 300, kH = 200;
 
-void applyStep(THtDocument& Doc, const TStep& S, bool Screen, gdi::TBitmap* Target) {
-  if (ApplyTreeStep(Doc, S)) return;
+void applyStep(THtDocument& Doc, const TStep& S, bool Screen, gdi::TBitmap* Target, THtDocument* Other = nullptr) {
+  if (ApplyTreeStep(Doc, S, Other)) return;
   if (!Screen) {  // on paper only paging
     if (S.Kind % rsCount == rsPaint) Doc.GeneratePagesForPrint(60, 50, false, 0);
     return;
@@ -75,20 +75,37 @@ void applyStep(THtDocument& Doc, const TStep& S, bool Screen, gdi::TBitmap* Targ
   }
 }
 
+// The second document elements move into and out of, unless a case names
+// its own.
+const char* const kOtherPage =
+    "<html><body><div id=e0>other</div><svg id=e1 width=100 height=60><clipPath id=e2><rect width=10 height=10 />"
+    "</clipPath><rect id=e3 clip-path='url(#e2)' width=30 height=30 /></svg></body></html>";
+
 // Runs Steps on Page twice: on screen (each step then layout, paint, hit
-// tests) and on paper (paging after some steps and at the end).
-void runSteps(const std::string& Page, const std::vector<TStep>& Steps) {
+// tests, in both documents) and on paper (paging after some steps and at
+// the end). On screen the first document is freed before the second is
+// drawn a last time.
+void runSteps(const std::string& Page, const std::vector<TStep>& Steps, const std::string& OtherPage = kOtherPage) {
   {
     gdi::TBitmap target(kW, kH);
-    THtDocument doc(&THtCanvasGP::ClassType);
-    doc.Parse(Utf8ToString(Page));
-    // As in a host, a repaint the document asks for is a later paint.
-    doc.OnRepaint = [](THtObject*) {};
-    applyStep(doc, {rsPaint, 0, 0}, true, &target);
-    for (const TStep& s : Steps) {
-      applyStep(doc, s, true, &target);
-      applyStep(doc, {rsPaint, s.A, s.B}, true, &target);
+    THtDocument other(&THtCanvasGP::ClassType);
+    other.Parse(Utf8ToString(OtherPage));
+    other.OnRepaint = [](THtObject*) {};
+    {
+      THtDocument doc(&THtCanvasGP::ClassType);
+      doc.Parse(Utf8ToString(Page));
+      // As in a host, a repaint the document asks for is a later paint.
+      doc.OnRepaint = [](THtObject*) {};
+      applyStep(doc, {rsPaint, 0, 0}, true, &target);
+      applyStep(other, {rsPaint, 0, 0}, true, &target);
+      for (const TStep& s : Steps) {
+        applyStep(doc, s, true, &target, &other);
+        applyStep(doc, {rsPaint, s.A, s.B}, true, &target);
+        if (s.Kind % rsCount == rsAdopt) applyStep(other, {rsPaint, s.A, s.B}, true, &target);
+      }
     }
+    applyStep(other, {rsPaint, 0, 0}, true, &target);
+    applyStep(other, {rsPointer, 10, 10}, true, &target);
   }
   THtDocument print(THtCanvasGDI::ClassType.PrintCanvasClass());
   print.Parse(Utf8ToString(Page));
@@ -179,6 +196,51 @@ TEST_F(ReferenceDeletion, Shrunk) {
     SCOPED_TRACE(c.Fault);
     gRunning = std::string(c.Fault);
     runSteps(std::string("<html><body style='margin:0'>") + c.Page + "</body></html>", c.Steps);
+  }
+}
+
+// An element moved into another document lets go of what it found in the
+// one it left: the clip path it was drawn with, its use target, the images
+// it took from that document's cache. The element's edit count is per
+// document, so the second document's may stand where the first one's did
+// when the reference was found: the test sets it so.
+TEST_F(ReferenceDeletion, MovedIntoAnotherDocument) {
+  const std::string png =
+      "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+  struct Case {
+    const char* What;
+    std::string From;  // holds #m, moved into #to of the other page
+  } const cases[] = {
+      {"a shape keeps the clip path it was drawn with",
+       "<svg width=100 height=60><clipPath id=c><rect width=40 height=30 /></clipPath>"
+       "<rect id=m clip-path='url(#c)' width=80 height=50 /></svg>"},
+      {"a use keeps its target",
+       "<svg width=100 height=60><g id=c><rect width=40 height=30 /></g><use id=m href=#c x=50 /></svg>"},
+      {"a group's shape keeps its clip path",
+       "<svg width=100 height=60><clipPath id=c><rect width=40 height=30 /></clipPath>"
+       "<g id=m><circle clip-path='url(#c)' cx=30 cy=30 r=20 /></g></svg>"},
+      {"an image keeps the picture of the first document's cache", "<img id=m src='" + png + "' width=20 height=20>"},
+      {"a box keeps its background picture",
+       "<div id=m style='width:20px;height:20px;background-image:url(" + png + ")'></div>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    gRunning = c.What;
+    gdi::TBitmap target(kW, kH);
+    auto from = std::make_unique<THtDocument>(&THtCanvasGP::ClassType);
+    THtDocument to(&THtCanvasGP::ClassType);
+    from->Parse(Utf8ToString("<html><body>" + c.From + "</body></html>"));
+    to.Parse(u"<html><body><svg id=to width=100 height=60></svg></body></html>");
+    for (THtDocument* d : {from.get(), &to}) applyStep(*d, {rsPaint, 0, 0}, true, &target);
+    const uint64_t foundAt = from->FTreeEdits;
+    TElement* moved = from->GetElementbyId(u"m");
+    TElement* into = to.GetElementbyId(u"to");
+    ASSERT_TRUE(moved && into);
+    (moved->Tag() == u"img" || moved->Tag() == u"div" ? to.Body() : into)->Add(moved);
+    to.FTreeEdits = foundAt;
+    from.reset();
+    applyStep(to, {rsPaint, 0, 0}, true, &target);
+    EXPECT_EQ(moved->Document, &to);
   }
 }
 

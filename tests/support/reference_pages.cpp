@@ -92,7 +92,7 @@ std::vector<TStep> ReferenceSteps(std::mt19937& Rng) {
 
 namespace {
 const char* const kStepNames[] = {"rsDelete",  "rsMove",  "rsClip", "rsInner", "rsPointer", "rsClick", "rsPaint",
-                                  "rsPress",   "rsRelease", "rsFocus", "rsKey",  "rsDrag",  "rsWheel"};
+                                  "rsPress",   "rsRelease", "rsFocus", "rsKey",  "rsDrag",  "rsWheel", "rsAdopt"};
 static_assert(std::size(kStepNames) == rsCount);
 }  // namespace
 

@@ -27,6 +27,7 @@ enum TRefStep : uint8_t {
   rsKey,      // a key: Tab, a letter, Enter or Escape
   rsDrag,     // a press, a move and a release: a selection between two points
   rsWheel,    // a wheel notch at a point, scrolling the box under it or the page
+  rsAdopt,    // an element with an id moved into a second document, or one of its back
   rsCount
 };
 

@@ -17,9 +17,23 @@ std::vector<TElement *> elementsWithIds(THtDocument &Doc) {
 
 }  // namespace
 
-bool ApplyTreeStep(THtDocument &Doc, const TStep &S) {
+bool ApplyTreeStep(THtDocument &Doc, const TStep &S, THtDocument *Other) {
   const uint32_t kind = S.Kind % rsCount;
-  if (kind != rsDelete && kind != rsMove && kind != rsClip && kind != rsInner && kind != rsFocus) return false;
+  if (kind != rsDelete && kind != rsMove && kind != rsClip && kind != rsInner && kind != rsFocus && kind != rsAdopt)
+    return false;
+  if (kind == rsAdopt) {
+    if (!Other) return true;
+    // Into the other document or back, under an element with an id there
+    // or its body; the element keeps whatever it found in the one it left.
+    const bool back = S.B % 2;
+    THtDocument &from = back ? *Other : Doc, &to = back ? Doc : *Other;
+    const std::vector<TElement *> moving = elementsWithIds(from), into = elementsWithIds(to);
+    if (moving.empty()) return true;
+    TElement *target = moving[S.A % moving.size()];
+    TElement *receiver = into.empty() || (S.B >> 1) % 4 == 0 ? to.Body() : into[(S.B >> 3) % into.size()];
+    if (target->Parent() && receiver) receiver->Add(target);
+    return true;
+  }
   const std::vector<TElement *> ids = elementsWithIds(Doc);
   TElement *target = ids.empty() ? nullptr : ids[S.A % ids.size()];
   TElement *other = ids.empty() ? nullptr : ids[S.B % ids.size()];

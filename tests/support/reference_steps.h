@@ -8,7 +8,8 @@
 namespace ht::testing {
 
 // Runs S on Doc if it is a tree step and says whether it was; steps of the
-// pointer, the keys and painting are left to the harness.
-bool ApplyTreeStep(THtDocument &Doc, const TStep &S);
+// pointer, the keys and painting are left to the harness. Moves between
+// documents go to and from Other; without one they do nothing.
+bool ApplyTreeStep(THtDocument &Doc, const TStep &S, THtDocument *Other = nullptr);
 
 }  // namespace ht::testing
