@@ -11,7 +11,15 @@ namespace ht {
 class TElement;
 
 // True when the change is laid out with a fresh element appended to a
-// block (see THtDocument::FAppended) rather than in full.
+// block (see THtDocument::FAppended) rather than in full, or needs no
+// layout (Parent stands outside the document's tree).
 bool NoteChildrenChanged(TElement* Parent);
+
+// E is a plain block element, or the document when it is its own body:
+// an append to it may be styled and laid out alone.
+bool IsPlainBlockClass(const TElement& E);
+// E stands in its document's tree (the document is its root), or may:
+// the walk to the root is bounded.
+bool InDocumentTree(const TElement& E);
 
 }  // namespace ht

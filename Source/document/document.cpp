@@ -303,16 +303,34 @@ void purge(std::vector<TElement*>& List, TElement* E) { List.erase(std::remove(L
 
 void THtDocument::ElementDeleted(TElement* E) {
   ++FTreeEdits;
-  FRelayoutRoots = 2;
+  // The top of a deleted subtree asks for the layout the deletion needs;
+  // what it held asks for nothing more.
+  TElement* parent = E->Parent();
+  const bool top = !parent || !parent->HasFlag(efDestroying);
+  // What a fresh element's own inner markup put in it and took out again
+  // (the holder the markup was read into) is laid out with the fresh
+  // element, as the rest of its content is; and what an element made and
+  // not yet added loses needs no layout at all: it has no box.
+  bool insideAppend = false, outside = false;
+  if (top) {
+    if (FAppended && !FFullRecalcRequest && E != FAppended)
+      for (const THtNode* n = parent; n && !insideAppend; n = n->Parent()) insideAppend = n == FAppended;
+    outside = !insideAppend && parent && !InDocumentTree(*E);
+    if (!insideAppend && !outside) FRelayoutRoots = 2;
+  }
   if (FRelayoutRoot == E) FRelayoutRoot = nullptr;
-  if (TElement* p = E->Parent(); p && !p->HasFlag(efDestroying)) NoteChildrenChanged(p);
+  if (parent && top) NoteChildrenChanged(parent);
   // The walk passes every ancestor freed with E (a deep chain is freed
   // element by element): taken only for the hovered or pressed element.
   forgetTracked(E, FHoverElement == E || FPressedElement == E ? nearestLiveAncestor(E) : nullptr);
   HtTableHooks().ElementDeleted(*E);
   HtPaintServices().ElementForgotten(*this, *E);
   if (OnElementDeleted) OnElementDeleted(E);
-  NeedRecalc = true;
+  if (!top || outside) return;
+  if (insideAppend && FAppended && !FFullRecalcRequest)
+    NeedRecalc.RequestMarked();
+  else
+    NeedRecalc = true;
 }
 
 void THtDocument::ElementLeft(TElement* E) {

@@ -242,6 +242,19 @@ void TElement::adoptDocument(THtDocument* D) {
   });
 }
 
+bool TElement::freshSubtree(TElement& E) {
+  if (E.Before || E.After || E.LayoutMemoRead().Valid) return false;
+  // What it holds was made with it (by the application or from markup
+  // just read) and never laid out: no run of it stands in any flow.
+  bool fresh = true;
+  if (E.GetCount() > 0)
+    forSubtree(&E, [&fresh](TElement* e) {
+      fresh = fresh && !e->Before && !e->After && !e->LayoutMemoRead().Valid && e->LineBlocks.Count() == 0 &&
+              !e->SelfFlow && !e->FTextItem;
+    });
+  return fresh;
+}
+
 void TElement::placedSubtree() {
   // The flows inside the moved element let go of their runs as the flows
   // above its old place did (detach): the element whose runs one holds
@@ -336,7 +349,7 @@ bool within(const TElement* E, const TElement* Root) {
 // element, or its ::after stands after E) or P is of a class whose own
 // note of a change does more (a table part).
 bool restyleForAppend(TElement* P, TElement* E) {
-  if (P->ClassRefOf() != &TElement::ClassType || P->After || E->GetCount() > 0) return false;
+  if (!IsPlainBlockClass(*P) || P->After) return false;
   const THtNodeList* l = P->ChildNodeList();
   if (!l || l->Count() < 2 || l->List()[l->Count() - 1] != E) return false;
   TElement* lastBefore = nullptr;
@@ -375,6 +388,12 @@ bool NoteChildrenChanged(TElement* P) {
   if (!P || P->HasFlag(efDestroying) || !P->Document || P->Document->FCalculatingStyle) return false;
   THtDocument& doc = *P->Document;
   ++doc.FTreeEdits;
+  // An element made and not yet added (built before the application adds
+  // it) has no box: it is styled and laid out once added.
+  if (!InDocumentTree(*P)) {
+    P->StyleChanged(true);
+    return true;
+  }
   const bool firstAppendNote = doc.FAppended && !doc.FFullRecalcRequest && doc.FAppendNoted && P == doc.FAppendTo;
   if (!firstAppendNote || !restyleForAppend(P, doc.FAppended)) P->StyleChanged(true);
   // The block a fresh element was appended to notes it once; what goes on
@@ -396,6 +415,25 @@ bool NoteChildrenChanged(TElement* P) {
   doc.NeedRecalc = true;
   doc.FFullRecalcRequest = true;
   return false;
+}
+
+bool InDocumentTree(const TElement& E) {
+  // Notes of every child list change ask this: a walk to the root from the
+  // end of a deep chain, built child by child, would cost its length
+  // squared. Past a bounded climb the element is taken to stand in the
+  // tree, which asks for no less layout than it needs.
+  constexpr int kMaxClimb = 64;
+  const THtNode* n = &E;
+  for (int climbed = 0; n->Parent(); n = n->Parent())
+    if (++climbed > kMaxClimb) return true;
+  return n == E.Document;
+}
+
+bool IsPlainBlockClass(const TElement& E) {
+  // A document whose markup named no html or body tag is its own body, and
+  // holds the page's content as a body element does.
+  return E.ClassRefOf() == &TElement::ClassType ||
+         (E.ClassRefOf() == &THtDocument::ClassType && E.Document == &E && E.Document->BodyElement == &E);
 }
 
 // --- Tree edits ------------------------------------------------------------------------
@@ -433,13 +471,37 @@ static void placedNumber(TElement* Receiver, TElement* E, int32_t Position) {
   bool unknown = false;
   THtNode* next = nextAfterSubtree(E, unknown);
   int64_t a = 0, b = 0;
-  bool dirty = E->GetCount() > 0 || unknown;
+  bool dirty = unknown;
   if (!indexOf(prev, a)) dirty = true;
-  if (next && indexOf(next, b)) {
-    E->Index = midpoint(a, b);
-    if (E->Index <= a || E->Index >= b) dirty = true;
-  } else {
-    E->Index = a + kIndexStep;
+  const bool bounded = next && indexOf(next, b);
+  if (E->GetCount() == 0) {
+    if (bounded) {
+      E->Index = midpoint(a, b);
+      if (E->Index <= a || E->Index >= b) dirty = true;
+    } else {
+      E->Index = a + kIndexStep;
+    }
+  } else if (!dirty) {
+    // E and its descendants in document order, spread evenly over the room
+    // before the next node (or a step apart at the end): an element added
+    // with its content costs its own size, not a walk over the document.
+    std::vector<TStyledHTMLNode*> nodes;
+    for (THtNode* n = E; n;) {
+      if (auto* st = dynamic_cast<TStyledHTMLNode*>(n)) nodes.push_back(st);
+      if (n->GetCount() > 0) {
+        n = n->GetNode(0);
+        continue;
+      }
+      while (n && n != E && !n->NextSibling()) n = n->Parent();
+      n = (!n || n == E) ? nullptr : n->NextSibling();
+    }
+    const int64_t step = bounded ? (b - a) / int64_t(nodes.size() + 1) : kIndexStep;
+    if (step < 1) {
+      dirty = true;
+    } else {
+      int64_t at = a;
+      for (TStyledHTMLNode* n : nodes) n->Index = at += step;
+    }
   }
   if (dirty && E->Document) E->Document->FIndexesDirty = true;
 }
@@ -456,8 +518,7 @@ TElement* TElement::Add(TElement* E) {
   // out and holding nothing yet, the first child-list change since the
   // last layout.
   if (THtDocument* d = Document; d && d->FLaidOut && !d->FFullRecalcRequest && !d->FAppended && !E->IsText() &&
-                                 E->GetCount() == 0 && !E->Before && !E->After && !E->LayoutMemoRead().Valid &&
-                                 !HasFlag(efDestroying) && !d->FCalculatingStyle) {
+                                 freshSubtree(*E) && !HasFlag(efDestroying) && !d->FCalculatingStyle) {
     d->FAppended = E;
     d->FAppendTo = this;
     d->FAppendNoted = true;
@@ -517,12 +578,59 @@ void TElement::MoveChildrentoParent(bool ABefore) {
 }
 
 THtmlNode* TElement::AddHTML(StringView HTML) {
-  THtmlNode* first = TStyledHTMLNode::AddHTML(HTML);
-  NoteChildrenChanged(this);
-  if (Document) {
-    Document->FIndexesDirty = true;
-    Document->RecalcStylesForWholeLayout();
+  // Read into a holder outside the tree, whose nodes are then added one by
+  // one as the application would add elements it made: one element added
+  // to a block laid out before is styled and laid out alone. The holder
+  // reads as a child of this element would (the same class, the same
+  // document), and leaves no trace.
+  const THtNodeClass* cls = GetElementClass(u"div", nullptr);
+  std::unique_ptr<THtNode> temp(cls ? cls->Create() : nullptr);
+  auto* holder = dynamic_cast<TElement*>(temp.get());
+  if (!holder) {
+    THtmlNode* first = TStyledHTMLNode::AddHTML(HTML);
+    NoteChildrenChanged(this);
+    if (Document) Document->FIndexesDirty = true;
+    return first;
   }
+  holder->Document = Document;
+  // The child lists the holder's parse makes are the fresh element's own:
+  // they leave the lists the last style pass walked as they were.
+  const bool listsKept = Document && Document->FStyledChildLists == ChildListChangeStamp();
+  holder->Parse(String(HTML));
+  std::vector<TElement*> nodes;
+  bool elements = true;
+  for (int i = 0; i < holder->GetCount(); ++i) {
+    nodes.push_back(AsElement(holder->GetNode(i)));
+    elements = elements && nodes.back();
+  }
+  THtmlNode* first = nodes.empty() ? nullptr : nodes.front();
+  if (elements) {
+    THtNodeList* list = holder->GetNodes();
+    list->SetOwnsObjects(false);
+    list->Clear();
+    list->SetOwnsObjects(true);
+    for (TElement* e : nodes) {
+      e->FParent = nullptr;
+      Add(e);
+      if (Document && Document->FAppended == e) Document->FAppendListsKept = listsKept;
+    }
+  } else {
+    // A node of another kind is moved in as the tree builder's nodes are.
+    THtNodeList* list = GetNodes();
+    for (int i = 0; i < holder->GetCount(); ++i) {
+      THtNode* n = holder->GetNode(i);
+      n->SetParent(this);
+      list->Add(n);
+    }
+    THtNodeList* held = holder->GetNodes();
+    held->SetOwnsObjects(false);
+    held->Clear();
+    held->SetOwnsObjects(true);
+    NoteChildrenChanged(this);
+    if (Document) Document->FIndexesDirty = true;
+  }
+  // Freed as no element of the document: it never stood in its tree.
+  holder->Document = nullptr;
   return first;
 }
 
@@ -536,7 +644,6 @@ THtmlNode* TElement::InsertHTML(StringView HTML) {
   auto* first = holder->GetCount() > 0 ? dynamic_cast<THtmlNode*>(holder->GetNode(0)) : nullptr;
   holder->MoveChildrentoParent(true);
   DeleteChild(holder);
-  if (Document) Document->RecalcStylesForWholeLayout();
   return first;
 }
 
@@ -544,9 +651,10 @@ void TElement::SetInnerHTML(StringView s) {
   ExcludeFlag(efSelfStyleProcessed);
   TStyledHTMLNode::SetInnerHTML(s);
   if (SelfFlow) SelfFlow->Reset();
-  NoteChildrenChanged(this);
+  // Inner markup of a fresh element appended is laid out with it.
+  const bool appended = NoteChildrenChanged(this);
   if (Document) {
-    Document->NeedRecalc = true;
+    if (!appended) Document->NeedRecalc = true;
     Document->NeedRepaint = true;
     Document->FIndexesDirty = true;
   }

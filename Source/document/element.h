@@ -840,6 +840,10 @@ class TElement : public TStyledHTMLNode {
   virtual void sharedStyleChanged() {}
   // Document becomes D for this element and everything below it.
   void adoptDocument(THtDocument* D);
+  // E and what it holds were never laid out (an element the application
+  // made, or read from markup just now): added last to a block, it may be
+  // styled and laid out alone.
+  static bool freshSubtree(TElement& E);
   // This element, just placed, and everything below it find their
   // containers.
   void placedSubtree();

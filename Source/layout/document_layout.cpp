@@ -68,8 +68,13 @@ void THtDocument::LayoutPass() {
   FReachBox = nullptr;
   const uint64_t epoch = BoxPrepareEpoch = NextBoxPrepareEpoch();
   CalcBoxes(FDocFlow.get());
+  // The root is made ready as box building made every box below it ready
+  // after its build: a root whose flow went on from its last child (the
+  // document as its own body, a block appended to it) has the children it
+  // kept ready as they stand.
+  const bool ready = PrepareBuiltBox();
   BoxPrepareEpoch = 0;
-  BeforeLayoutPass(epoch);
+  if (!ready) BeforeLayoutPass(epoch);
   if (THtLineBlock* run = FirstRun()) {
     run->Left = 0;
     run->Top = 0;

@@ -13,6 +13,7 @@
 
 #include "css/element_style.h"
 #include "css/float_bands.h"
+#include "document/children_changes.h"
 #include "document/document.h"
 #include "layout/layout_internal.h"
 #include "layout/layout_style.h"
@@ -54,7 +55,7 @@ bool THtDocument::AppendLaysOutAlone() const {
   // in its own flow: no grid, table or flex row shares its width among
   // them, and no float beside them moves with what follows.
   const TDisplayStyle pd = DisplayOf(p);
-  if (p->ClassRefOf() != &TElement::ClassType || p->IsReplacedElement() || !p->SelfFlow || !p->Style() ||
+  if (!IsPlainBlockClass(*p) || p->IsReplacedElement() || !p->SelfFlow || !p->Style() ||
       (pd != dsBlock && pd != dsListItem) || p->HasFlag(efVertical))
     return false;
   if (const TBlockFloats* f = p->FloatMapIfAny(); f && f->HasBands()) return false;

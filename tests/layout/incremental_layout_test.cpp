@@ -1551,3 +1551,93 @@ TEST_F(IncrementalLayoutTest, WholeRestylesLayOutOnlyWhatTheEditTouched) {
 }
 
 }  // namespace ht::testing
+
+namespace ht::testing {
+
+// An application's appends lay out the appended paragraph alone, and its
+// markup set or added lays out the element it went into: the boxes built,
+// content laid out and lines laid out are the same on a page of 100
+// paragraphs and on one of 1,000. Whether the markup named the optional
+// html and body tags makes no difference (without them the document is its
+// own body). Every layout leaves what a full layout leaves.
+TEST_F(IncrementalLayoutTest, MarkupEditsLayOutOnlyWhereTheyWentWithOrWithoutBodyTags) {
+  enum TEdit { eAppendText, eAppendMarkup, eAddHTML, eInnerHTML, eInsertHTML };
+  struct Sequence {
+    const char* Name;
+    std::vector<TEdit> Edits;
+    // Whether the work is the same at both sizes: markup replaced or
+    // inserted in a paragraph already laid out still lays out the page.
+    bool Local;
+  } const sequences[] = {
+      {"appends with their text", {eAppendText, eAppendText, eAppendText}, true},
+      {"appends given their markup", {eAppendMarkup, eAppendMarkup, eAppendText, eAppendMarkup}, true},
+      {"markup added to the body", {eAddHTML, eAddHTML, eAppendText, eAddHTML}, true},
+      {"a paragraph's markup set", {eInnerHTML, eInnerHTML, eAppendText}, false},
+      {"markup inserted at a paragraph's start", {eInsertHTML, eAppendText, eInsertHTML}, false},
+  };
+  struct Head {
+    const char16_t* Markup;
+    bool OwnBody;  // the document is its own body
+  } const heads[] = {
+      {u"<!DOCTYPE html><style>body{margin:8px;font:10px/1 Ahem} p{margin:5px 0}</style><body>", false},
+      {u"<style>body{margin:8px;font:10px/1 Ahem} p{margin:5px 0}</style>", true},
+      {u"", true},  // no tag but the paragraphs'
+  };
+  auto apply = [](THtDocument& D, TEdit Edit, int Step) {
+    TElement* body = D.Body();
+    const String text = Step % 2 ? String(u"aa bb") : String(kLongText);
+    switch (Edit) {
+      case eAppendText:
+      case eAppendMarkup: {
+        TElement* p = D.CreateElement(u"p").release();
+        body->Add(p);
+        if (Edit == eAppendText) p->SetInnerText(text);
+        else p->SetInnerHTML(u"aa <b>bb</b> " + text);
+        break;
+      }
+      case eAddHTML: body->AddHTML(u"<p>aa <i>bb</i> " + text + u"</p>"); break;
+      case eInnerHTML:
+      case eInsertHTML: {
+        auto* p = AsElement(body->GetNode(body->Count() / 2));
+        if (Edit == eInnerHTML) p->SetInnerHTML(u"<b>cc</b> " + text);
+        else p->InsertHTML(u"<b>dd</b> ");
+        break;
+      }
+    }
+  };
+  for (const Head& head : heads)
+    for (const Sequence& sequence : sequences) {
+      SCOPED_TRACE(::testing::Message() << sequence.Name << ", page head '" << StringToUtf8(head.Markup) << "'");
+      std::vector<uint64_t> work[2];
+      for (const int paragraphs : {100, 1000}) {
+        SCOPED_TRACE(::testing::Message() << paragraphs << " paragraphs");
+        String html = head.Markup;
+        for (int i = 0; i < paragraphs; ++i) html += u"<p>aa bb cc</p>";
+        Load(html.c_str());
+        ASSERT_EQ(Doc->Body() == Doc.get(), head.OwnBody);
+        std::vector<std::string> got, want;
+        for (THtDocument* d : {Doc.get(), Full.get()}) {
+          // Not counted: the first append after the first layout.
+          apply(*d, eAppendText, 1);
+          d->CalcSize(800, 600);
+          const uint64_t boxes = BoxesBuiltCount(), layouts = ContentLayoutCount(), lines = LinesLaidOutCount();
+          for (size_t i = 0; i < sequence.Edits.size(); ++i) {
+            apply(*d, sequence.Edits[i], int(i));
+            d->CalcSize(800, 600);
+            (d == Doc.get() ? got : want).push_back(LayoutDump(*d) + ExtentDump(*d));
+          }
+          if (d == Doc.get())
+            work[paragraphs == 100 ? 0 : 1] = {BoxesBuiltCount() - boxes, ContentLayoutCount() - layouts,
+                                               LinesLaidOutCount() - lines};
+        }
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "layout " << i;
+      }
+      if (!sequence.Local) continue;
+      EXPECT_EQ(work[0][0], work[1][0]) << "boxes built";
+      EXPECT_EQ(work[0][1], work[1][1]) << "content layouts";
+      EXPECT_EQ(work[0][2], work[1][2]) << "lines laid out";
+    }
+}
+
+}  // namespace ht::testing
