@@ -6,6 +6,14 @@
 //                       CalcSize); us_per_append and last_quarter_x (the
 //                       last quarter's time over the first's: 1 when
 //                       linear)
+//   AppAppendLoopNoBodyTag/n, AppAppendInnerHTML/n, AppAddHTML/n
+//                       the same appends to a page whose markup names no
+//                       html or body tag; a fresh paragraph given its
+//                       markup (SetInnerHTML); markup added to the body
+//                       (AddHTML)
+//   AppTableRowAppend/n n rows of four cells appended one by one to a
+//                       table's body (CreateElement, Add), within the
+//                       columns' widths
 //   AppTextChange/n     the middle paragraph of a body of n paragraphs
 //                       given another text (SetInnerText), longer and
 //                       shorter by turns; pct_of_full
@@ -82,21 +90,22 @@ const char16_t* const kLong =
     u"A longer text that the application puts in its place, long enough to run over more than one line of the "
     u"page at this width, so that the paragraph grows and what follows it moves down, and back up again.";
 
-void BM_AppAppendLoop(benchmark::State& state) {
+// Appends state.range(0) times to the page laid out from Page, each append
+// (Append(doc, i)) followed by a layout; counts us_per_append and
+// last_quarter_x.
+template <class F>
+void appendLoop(benchmark::State& state, const String& Page, const F& Append) {
   TElementClasses classes;
-  const String page = u"<!DOCTYPE html><body><h1>A small page</h1><p>Its first paragraph.</p>";
   double quarters = 0, appends = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto doc = laidOut(page);
+    auto doc = laidOut(Page);
     state.ResumeTiming();
     const int64_t n = state.range(0);
     double first = 0, last = 0;
     for (int64_t i = 0; i < n; ++i) {
       const double t0 = threadSeconds();
-      TElement* p = doc->CreateElement(u"p").release();
-      doc->Body()->Add(p);
-      p->SetInnerText(u"Paragraph " + num(i) + u" a script appends, one sentence long.");
+      Append(*doc, i);
       doc->CalcSize(kWidth, kHeight);
       const double t = threadSeconds() - t0;
       appends += t;
@@ -113,7 +122,60 @@ void BM_AppAppendLoop(benchmark::State& state) {
     state.counters["last_quarter_x"] = quarters / double(state.iterations());
   }
 }
+
+const char16_t* const kSmallPage = u"<!DOCTYPE html><body><h1>A small page</h1><p>Its first paragraph.</p>";
+
+void appendParagraph(THtDocument& Doc, int64_t I) {
+  TElement* p = Doc.CreateElement(u"p").release();
+  Doc.Body()->Add(p);
+  p->SetInnerText(u"Paragraph " + num(I) + u" a script appends, one sentence long.");
+}
+
+void BM_AppAppendLoop(benchmark::State& state) { appendLoop(state, kSmallPage, appendParagraph); }
 BENCHMARK(BM_AppAppendLoop)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The same appends to a page whose markup names no html or body tag: the
+// document is its own body.
+void BM_AppAppendLoopNoBodyTag(benchmark::State& state) { appendLoop(state, u"<p>start</p>", appendParagraph); }
+BENCHMARK(BM_AppAppendLoopNoBodyTag)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A fresh paragraph given its markup (SetInnerHTML), and markup added to
+// the body (AddHTML).
+void BM_AppAppendInnerHTML(benchmark::State& state) {
+  appendLoop(state, kSmallPage, [](THtDocument& Doc, int64_t I) {
+    TElement* p = Doc.CreateElement(u"p").release();
+    Doc.Body()->Add(p);
+    p->SetInnerHTML(u"Paragraph <b>" + num(I) + u"</b> a script appends, one sentence long.");
+  });
+}
+BENCHMARK(BM_AppAppendInnerHTML)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_AppAddHTML(benchmark::State& state) {
+  appendLoop(state, kSmallPage, [](THtDocument& Doc, int64_t I) {
+    Doc.Body()->AddHTML(u"<p>Paragraph <b>" + num(I) + u"</b> a script appends, one sentence long.</p>");
+  });
+}
+BENCHMARK(BM_AppAddHTML)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Rows appended one at a time to a table's body (CreateElement("tr") with
+// four cells, Add to the tbody), each within the columns' widths.
+void BM_AppTableRowAppend(benchmark::State& state) {
+  const String page =
+      u"<!DOCTYPE html><body><table><tbody><tr><td>number</td><td>a cell of text</td><td>another cell</td>"
+      u"<td>the last</td></tr></tbody></table>";
+  appendLoop(state, page, [](THtDocument& Doc, int64_t I) {
+    // The table is the body's only child, the tbody its only one.
+    TElement* tbody = AsElement(AsElement(Doc.Body()->GetNode(0))->GetNode(0));
+    TElement* tr = Doc.CreateElement(u"tr").release();
+    for (const String& text : {num(I), String(u"a cell"), String(u"another"), String(u"last")}) {
+      TElement* td = Doc.CreateElement(u"td").release();
+      tr->Add(td);
+      td->SetInnerText(text);
+    }
+    tbody->Add(tr);
+  });
+}
+BENCHMARK(BM_AppTableRowAppend)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_AppTextChange(benchmark::State& state) {
   TElementClasses classes;

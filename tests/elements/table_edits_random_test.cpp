@@ -184,7 +184,13 @@ TSteps randomSteps(std::mt19937& Rng) {
   return steps;
 }
 
+// A table whose markup begins with this comment stands on a page whose
+// markup names no html, head or body tag: the document is its own body.
+const std::string kNoBodyTags = "<!-- no body tags -->";
+
 std::string page(const std::string& Table) {
+  if (Table.starts_with(kNoBodyTags))
+    return std::string("<!DOCTYPE html><style>") + kSheet + "</style>" + Table + "<p>after</p>";
   return std::string("<!DOCTYPE html><html><head><style>") + kSheet + "</style></head><body>" + Table +
          "<p>after</p></body></html>";
 }
@@ -322,13 +328,13 @@ std::string check(const std::string& Table, const TSteps& Steps) {
       }
       width = kWidths[Steps[i].A % std::size(kWidths)];
       doc.CalcSize(width, 600);
-      laid.push_back({i, width, doc.GetOuterHTML(), LayoutDump(doc)});
+      laid.push_back({i, width, PageMarkup(doc), LayoutDump(doc)});
     }
     if (laid.empty()) return {};
     // Edits after the last layout are laid out at its width too.
     if (Steps.back().Kind != skLayout) {
       doc.CalcSize(width, 600);
-      laid.push_back({Steps.size(), width, doc.GetOuterHTML(), LayoutDump(doc)});
+      laid.push_back({Steps.size(), width, PageMarkup(doc), LayoutDump(doc)});
     }
     doc.CalcSize(width, 600);
     if (const std::string again = LayoutDump(doc); again != laid.back().Dump)
@@ -341,7 +347,7 @@ std::string check(const std::string& Table, const TSteps& Steps) {
     fresh.Parse(l.Markup);
     // Edits can make trees that markup cannot say (a row outside any
     // table part, a cell in a caption): a fresh parse reads another tree.
-    if (fresh.GetOuterHTML() != l.Markup) continue;
+    if (PageMarkup(fresh) != l.Markup) continue;
     fresh.CalcSize(l.Width, 600);
     const std::string expected = JoinNeighbourTexts(LayoutDump(fresh)), got = JoinNeighbourTexts(l.Dump);
     if (got != expected)
@@ -479,13 +485,15 @@ TEST(EditedRandomTablesAtOtherWidths, FoundCasesLayOutAsAFreshParse) {
 }
 
 TEST(EditedRandomTablesAtOtherWidths, LayOutAsAFreshParse) {
-  // 100 seeds from 1, or TARNWICK_SEEDS from TARNWICK_SEED.
+  // 100 seeds from 1, or TARNWICK_SEEDS from TARNWICK_SEED; every fourth
+  // page names no body tag.
   const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(100);
   for (uint32_t seed = first; seed < first + count; ++seed) {
     std::mt19937 rng(seed);
     TCase c;
     c.Table = randomTable(rng);
     c.Steps = randomSteps(rng);
+    if (seed % 4 == 0) c.Table = kNoBodyTags + c.Table;
     if (check(c.Table, c.Steps).empty()) continue;
     const TCase fewest = shrink(c);
     ADD_FAILURE() << "seed " << seed << ": " << check(fewest.Table, fewest.Steps) << "\nfewest: " << asRow(fewest);

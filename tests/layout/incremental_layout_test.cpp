@@ -980,6 +980,8 @@ enum class TAppendKind : uint8_t {
   akClass,     // the class of a child of a long block
   akDelete,    // a child of a long block
   akWidth,     // the viewport's width
+  akAddHTML,   // markup of one element added to a long block (AddHTML)
+  akBuilt,     // an element given inner markup before it is appended
   akCount
 };
 
@@ -1003,7 +1005,9 @@ const char16_t* pickOf(const char16_t* const (&Table)[N], uint32_t I) {
   return Table[I % N];
 }
 
-String appendPage(uint32_t Seed) {
+// BodyTags false: the markup names no body tag (the document is its own
+// body).
+String appendPage(uint32_t Seed, bool BodyTags = true) {
   std::mt19937 rng(Seed);
   String body;
   const uint32_t kinds = uint32_t(std::size(kChildren)) - (rng() % 4 ? 2 : 0);
@@ -1020,6 +1024,7 @@ String appendPage(uint32_t Seed) {
     if (rng() % 2) body += u"<p>after</p>";
   }
   for (int i = 0; i < int(rng() % 20); ++i) body += kChildren[rng() % kinds];
+  if (!BodyTags) return u"<!DOCTYPE html><style>" + String(kAppendSheet) + u"</style>" + body;
   return u"<!DOCTYPE html><style>" + String(kAppendSheet) + u"</style><body id=body>" + body + u"</body>";
 }
 
@@ -1027,8 +1032,10 @@ std::vector<TAppendStep> appendSteps(std::mt19937& Rng, int Count) {
   std::vector<TAppendStep> steps;
   for (int i = 0; i < Count; ++i) {
     // Appends most of the time; the other edits now and then.
-    const uint32_t k = Rng() % 16;
-    const TAppendKind kind = k < 10 ? TAppendKind(k % 6) : TAppendKind(6 + (k - 10) % 4);
+    const uint32_t k = Rng() % 18;
+    const TAppendKind kind = k < 10   ? TAppendKind(k % 6)
+                             : k < 14 ? TAppendKind(6 + (k - 10) % 4)
+                                      : (k % 2 ? TAppendKind::akBuilt : TAppendKind::akAddHTML);
     const uint32_t a = uint32_t(Rng()), b = uint32_t(Rng()), c = uint32_t(Rng());
     steps.push_back({kind, a, b, c, Rng() % 5 != 0});
   }
@@ -1040,6 +1047,8 @@ std::vector<TElement*> longBlocks(THtDocument& Doc) {
   std::vector<TElement*> out;
   for (const char16_t* id : {u"c0", u"c1", u"c2", u"body"})
     if (TElement* e = byId(Doc, id)) out.push_back(e);
+  // A page without a body tag: the document is its own body.
+  if (!byId(Doc, u"body")) out.push_back(Doc.Body());
   return out;
 }
 
@@ -1092,6 +1101,19 @@ void applyAppend(THtDocument& Doc, const TAppendStep& S, int& Width) {
       if (!kids.empty()) block->DeleteChild(S.B % 2 ? kids.back() : kids[S.C % kids.size()]);
       break;
     case TAppendKind::akWidth: Width = Width == 800 ? 500 + int(S.C % 200) : 800; break;
+    case TAppendKind::akAddHTML: {
+      const char16_t* tag = pickOf(kAppendTags, S.B);
+      block->AddHTML(u"<" + String(tag) + u" class='" + pickOf(kAppendClasses, S.B / 8) + u"'>" +
+                     pickOf(kAppendMarkup, S.C) + u"</" + tag + u">");
+      break;
+    }
+    case TAppendKind::akBuilt: {
+      TElement* e = Doc.CreateElement(pickOf(kAppendTags, S.B)).release();
+      if (const char16_t* c = pickOf(kAppendClasses, S.B / 8); *c) e->SetAttribute(u"class", c);
+      e->SetInnerHTML(pickOf(kAppendMarkup, S.C));
+      block->Add(e);
+      break;
+    }
     case TAppendKind::akCount: break;
   }
 }
@@ -1146,7 +1168,7 @@ std::string checkAppends(const THtCanvasClass* Canvas, const String& Page, const
     THtLineBlock* last = nullptr;
     TElement* block = nullptr;
     float left = 0;
-    if (s.Kind <= TAppendKind::akText) {
+    if (s.Kind <= TAppendKind::akText || s.Kind == TAppendKind::akAddHTML || s.Kind == TAppendKind::akBuilt) {
       std::vector<TElement*> blocks = longBlocks(doc);
       block = s.A % 8 != 0 ? blocks.front() : blocks[s.A % blocks.size()];
       if (block->SelfFlow && block->SelfFlow->LastBlock) {
@@ -1318,7 +1340,8 @@ TEST_F(IncrementalLayoutTest, RandomAppendsToLongBlocksLayOutAsAFullLayout) {
   int resumed = 0;
   for (uint32_t seed = first; seed < first + count; ++seed) {
     std::mt19937 rng(seed);
-    const String page = appendPage(seed);
+    // Every fourth page names no body tag.
+    const String page = appendPage(seed, seed % 4 != 0);
     std::vector<TAppendStep> steps = appendSteps(rng, 24);
     auto fails = [&](const std::vector<TAppendStep>& s) { return !checkAppends(Doc->CanvasClass, page, s).empty(); };
     const std::string failure = checkAppends(Doc->CanvasClass, page, steps, &resumed);

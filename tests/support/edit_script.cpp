@@ -123,6 +123,10 @@ std::string joinNeighbourTexts(const std::string& Dump) {
     if (!lines.empty() && textPiece(lines.back(), a) && textPiece(l, b) && a.Indent == b.Indent && a.Y == b.Y &&
         a.H == b.H && std::abs(a.X + a.W - b.X) < 0.01) {
       auto num = [](double v) { return StringToUtf8(FastFloatToStr(v, 2)); };
+      // A space a line wraps at, alone in its text, hangs past the line's
+      // end with a negative width; at the end of a longer text it adds
+      // nothing to the text's width.
+      if (b.W < 0 && b.Text.find_first_not_of(' ') == std::string::npos) b.W = 0;
       lines.back() = a.Indent + "\"" + a.Text + b.Text + "\" " + num(a.X) + "," + num(a.Y) + " " + num(a.W + b.W) +
                      "\u00D7" + num(a.H);
       continue;
@@ -136,7 +140,7 @@ std::string joinNeighbourTexts(const std::string& Dump) {
 
 }  // namespace
 
-String RandomEditPage(std::mt19937& Rng) {
+String RandomEditPage(std::mt19937& Rng, bool BodyTags) {
   String body;
   int id = 0;
   // Nested blocks of inlines and text, three levels at most.
@@ -159,6 +163,7 @@ String RandomEditPage(std::mt19937& Rng) {
     }
   };
   content(0);
+  if (!BodyTags) return u"<!DOCTYPE html><style>" + String(kSheet) + u"</style>" + body;
   return u"<!DOCTYPE html><html><head><style>" + String(kSheet) + u"</style></head><body>" + body +
          u"</body></html>";
 }
@@ -322,6 +327,24 @@ std::string ApplyEdit(THtDocument& Doc, THtDocument& Other, const TEditStep& S) 
       d << "svg attribute";
       break;
     }
+    case TEditKind::ekAddHTML:
+      if (!target) break;
+      target->AddHTML(pick(kMarkup, S.B));
+      d << "add html " << id;
+      break;
+    case TEditKind::ekInsertHTML:
+      if (!target) break;
+      target->InsertHTML(pick(kMarkup, S.B));
+      d << "insert html " << id;
+      break;
+    case TEditKind::ekInsertBuilt: {
+      TElement* p = parentPick(Doc, S.A);
+      TElement* made = Doc.CreateElement(pick(kTags, S.B)).release();
+      made->SetInnerHTML(pick(kMarkup, S.C));
+      p->Add(made);
+      d << "built under " << narrow(p->GetAttribute(u"id"));
+      break;
+    }
     case TEditKind::ekCount: break;
   }
   return d.str();
@@ -383,16 +406,26 @@ std::string DumpDifference(const std::string& What, const std::string& Got, cons
 
 std::string JoinNeighbourTexts(const std::string& Dump) { return joinNeighbourTexts(Dump); }
 
+String PageMarkup(THtDocument& Doc) {
+  // A document that is its own body (its markup named no html or body
+  // tag) writes a body element as its outer markup, which another tree is
+  // read from: its content is such a page, with its document type.
+  if (Doc.Body() != &Doc) return Doc.GetOuterHTML();
+  return (Doc.IsQuirksMode() ? String() : String(u"<!DOCTYPE html>")) + Doc.GetInnerHTML();
+}
+
 std::string FreshParseDifference(const THtCanvasClass* Canvas, THtDocument& Doc, int Width, int Height) {
-  const String markup = Doc.GetOuterHTML();
+  const String markup = PageMarkup(Doc);
   THtDocument fresh(Canvas, false);
   fresh.Parse(markup);
   fresh.CalcSize(Width, Height);
   if (fresh.Changed) return "the first layout left the fresh document marked changed";
   // Edits can build trees that markup cannot say: a list inside a
   // paragraph, an item inside an item. The parser closes the open element
-  // there, so the fresh tree is another tree and no oracle for this one.
-  if (fresh.GetOuterHTML() != markup) return std::string();
+  // there, so the fresh tree is another tree and no oracle for this one;
+  // nor is a page whose content an edit left a single element, which a
+  // parse puts in a body of its own.
+  if (PageMarkup(fresh) != markup) return std::string();
   const std::string expected = joinNeighbourTexts(LayoutDump(fresh));
   const std::string after = joinNeighbourTexts(LayoutDump(Doc));
   if (after != expected) return DumpDifference("the edited document differs from a fresh parse", after, expected);

@@ -38,6 +38,9 @@ enum class TEditKind : uint8_t {
   ekColumnResize,    // a user's drag of a table column's border
   ekGrid,            // a row or column edit of the data grid (see GridEdit)
   ekSVGAttribute,    // an attribute of an SVG shape set or emptied
+  ekAddHTML,         // markup added at an element's end (AddHTML)
+  ekInsertHTML,      // markup inserted at an element's start (InsertHTML)
+  ekInsertBuilt,     // a new element given its inner markup, then added under an element
   ekCount
 };
 
@@ -51,7 +54,9 @@ using TEditSteps = std::vector<TEditStep>;
 // A small page over the Ahem font: a style sheet with structural
 // pseudo-classes, sibling combinators, counters and generated content, and
 // a body of nested blocks, inlines, floats, positioned, flex and list boxes.
-String RandomEditPage(std::mt19937& Rng);
+// BodyTags false: the markup names no html, head or body tag (the
+// document may then be its own body).
+String RandomEditPage(std::mt19937& Rng, bool BodyTags = true);
 TEditSteps RandomEdits(std::mt19937& Rng, int Count);
 // Two small tables or drawings first, then Count random edits that may
 // meet them.
@@ -78,6 +83,9 @@ std::string DescribeEdits(const TEditSteps& Steps);
 // out as a fresh parse of its markup and a second layout changes nothing;
 // else the first difference.
 std::string CheckEdits(const THtCanvasClass* Canvas, const String& Page, const TEditSteps& Steps);
+// The markup a fresh parse of Doc reads: its outer markup, or for a
+// document that is its own body its content after its document type.
+String PageMarkup(THtDocument& Doc);
 
 // Where two layout dumps first differ, as an oracle reports it: the line
 // of each at the first differing character.
