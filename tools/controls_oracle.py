@@ -42,7 +42,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser_layout  # noqa: E402
-from idiom_oracle import BOX, differences, oracle_arguments  # noqa: E402
+from idiom_oracle import BOX, differences, oracle_arguments, oracle_browser  # noqa: E402
 
 WORDS = ['Xx', 'xxx', 'Xxxx', 'xx', 'xxxxx', 'X', 'xxxxxxx']
 FIELDS = ('text', 'password', 'search', 'number', 'date')
@@ -196,12 +196,7 @@ def main():
     ap.add_argument('--built-in', type=float, default=0.0, dest='built_in')
     ap.set_defaults(tolerance=2.0)
     args = ap.parse_args()
-    if not os.access(args.dump, os.X_OK):
-        sys.exit('no layout_dump at %s (build the tools, or give --dump)' % args.dump)
-    os.makedirs(args.keep, exist_ok=True)
-    exe = browser_layout.ensure_chromium()
-    font = browser_layout.ahem_base64()
-    window = browser_layout.window_for(exe, 800, font)
+    exe, font, window = oracle_browser(args)
 
     def one(seed):
         page = Page(seed, args.built_in)

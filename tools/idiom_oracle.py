@@ -472,18 +472,25 @@ def oracle_arguments(description, keep):
     return ap
 
 
+def oracle_browser(args):
+    """Checks that the dump tool is there, makes the folder pages are kept
+    in and readies the browser: its executable, the Ahem font and the
+    window size that gives an 800 px wide viewport."""
+    if not os.access(args.dump, os.X_OK):
+        sys.exit('no layout_dump at %s (build the tools, or give --dump)' % args.dump)
+    os.makedirs(args.keep, exist_ok=True)
+    exe = browser_layout.ensure_chromium()
+    font = browser_layout.ahem_base64()
+    return exe, font, browser_layout.window_for(exe, 800, font)
+
+
 def run_oracle(args, make_page):
     """Lays out the page make_page(seed) gives for each seed, here and in the
     browser, and compares the boxes. make_page returns the page's markup and
     a dict of the files it links (name to text), written beside it. Pages
     that agree are deleted; the others are kept with both dumps. Exits 1
     when any page differs."""
-    if not os.access(args.dump, os.X_OK):
-        sys.exit('no layout_dump at %s (build the tools, or give --dump)' % args.dump)
-    os.makedirs(args.keep, exist_ok=True)
-    exe = browser_layout.ensure_chromium()
-    font = browser_layout.ahem_base64()
-    window = browser_layout.window_for(exe, 800, font)
+    exe, font, window = oracle_browser(args)
 
     def one(seed):
         text, files = make_page(seed)
