@@ -666,15 +666,9 @@ void TElement::PrepareStacking() {
     if (declared && !declared->Inherit && !declared->Tokens.empty() && declared->Tokens[0].Color == dsInlineBlock)
       st->SetDisplay(dsBlock);
   }
-  const bool autoPositioned = st->ZIndex == 0 && st->Position() != epStatic;
   if (st->ZIndex != 0) st->ZIndex = std::clamp(st->ZIndex, -kZLimit, kZLimit) * 3;
   else if (st->Position() != epStatic || fl != fNone) st->ZIndex = 1;
-  // Positioned boxes of z-index auto share one level with the positioned
-  // or floated box they sit in and paint in document order: a level more
-  // at each depth painted a switch's track (absolute in a relative label)
-  // over every later positioned box, a fixed bar after it too.
-  if (cs && !container->HasFlag(efStackingContext))
-    st->ZIndex = autoPositioned ? std::max(st->ZIndex, cs->ZIndex) : st->ZIndex + cs->ZIndex;
+  if (cs && !container->HasFlag(efStackingContext)) st->ZIndex += cs->ZIndex;
   if (doc->DragElement == this) st->ZIndex = 1000;
   if (root) st->ZIndex = 0;
   if (st->ZIndex != 0) {

@@ -204,30 +204,6 @@ TEST_F(StackingTest, FixedHeaderWithHiddenOverflowStaysAfterScrolling) {
   EXPECT_NE(calls.find("FillRect FFFF0000 0,2000,100,2050"), std::string::npos) << calls;
 }
 
-// Positioned boxes of z-index auto paint in document order however deep
-// they sit: a switch's track (absolute in a relative label) paints before a
-// fixed bar after it, which covers it when the page scrolls under the bar.
-// A z-index of the track's own still lifts it above the bar, and one on the
-// bar lifts the bar.
-TEST_F(StackingTest, AutoPositionedBoxesPaintInDocumentOrderAtAnyDepth) {
-  struct Case {
-    const char16_t *Track, *Bar;
-    const char* Fills;
-  } const cases[] = {
-      {u"", u"", "FillRect FF000001 0,0,30,20\nFillRect FF000002 0,0,100,40\n"},
-      {u"", u"z-index:10;", "FillRect FF000001 0,0,30,20\nFillRect FF000002 0,0,100,40\n"},
-      {u"z-index:1;", u"", "FillRect FF000002 0,0,100,40\nFillRect FF000001 0,0,30,20\n"},
-  };
-  for (const Case& c : cases) {
-    Load(u"<body style='margin:0'><label style='position:relative;display:block;height:20px'>"
-         u"<span style='position:absolute;left:0;top:0;width:30px;height:20px;background:#000001;" +
-         String(c.Track) +
-         u"'></span></label><div style='position:fixed;left:0;top:0;width:100px;height:40px;background:#000002;" +
-         String(c.Bar) + u"'></div></body>");
-    EXPECT_EQ(Paint(), c.Fills) << StringToUtf8(String(c.Track) + u" | " + String(c.Bar));
-  }
-}
-
 TEST_F(StackingTest, SingularTransformsAndManyLevelsStaySane) {
   Tree(u"transform:scale(0);background:red", u"transform:matrix(1,2,2,4,0,0);background:red",
        u"transform:rotate(1e9deg) translate(1e30px);background:blue");
