@@ -74,6 +74,79 @@ float autoMarginShift(const TElement* E, bool Across, float Room) {
 
 bool isPositioned(TElementPosition p) { return p == epAbsolute || p == epFixed || p == epRunning; }
 
+TRectF grown(const TRectF& R, double By) {
+  if (!(By > 0) || !std::isfinite(By) || By > 1e6) return R;
+  const float g = float(By);
+  return TRectF(R.Left - g, R.Top - g, R.Right + g, R.Bottom + g);
+}
+
+// A box's own painting past its border box: the soft edge of an outer
+// shadow (three times the blur, past the offset) and its outline.
+TRectF paintedBox(const TElement* E, TRectF R) {
+  const TBaseElementStyle* s = BaseStyleOf(E);
+  if (!s) return R;
+  if (s->IsSet(cspBoxShadow)) {
+    const TElementShadow sh = s->BoxShadow();
+    if (!sh.IsEmpty() && !sh.Inset)
+      R = grown(R, 3.0 * std::fabs(double(sh.Blur.ToPixels())) +
+                       std::max(std::fabs(double(sh.X.ToPixels())), std::fabs(double(sh.Y.ToPixels()))) + 1);
+  }
+  if (s->IsSet(cspOutline) || s->IsSet(cspOutlineStyle)) {
+    double offset = 0;
+    if (PCSSValue v = s->FindOwnProp(cspOutlineOffset); v && !v->Tokens.empty()) offset = v->Tokens[0].AsFloat;
+    R = grown(R, double(s->OutlineWidthPx()) + std::fabs(offset) + 1);
+  }
+  return R;
+}
+
+void unite(TRectF& R, const TRectF& A) {
+  if (!(A.Left < A.Right && A.Top < A.Bottom)) return;
+  R = TRectF(std::min(R.Left, A.Left), std::min(R.Top, A.Top), std::max(R.Right, A.Right), std::max(R.Bottom, A.Bottom));
+}
+
+// Everything a fixed box paints, in the view's coordinates: its own box
+// with its shadow, and every box inside it with its content, wherever
+// they reach (a menu hanging below a bar, a flyout beside a sidebar). A
+// scroll moves the kept pixels under all of it, not just under the box.
+TRectF fixedPaintExtent(TElement* F) {
+  THtDocument* doc = F->Document;
+  TRectF R = paintedBox(F, F->OuterRect);
+  if (!doc) return R;
+  const float vx = doc->FDocOffsetX, vy = doc->FDocOffsetY;
+  std::vector<TElement*> todo;
+  auto pushChildren = [&](TElement* E) {
+    for (int i = E->Count() - 1; i >= 0; --i)
+      if (TElement* c = AsElement(E->GetNodes()->Get(i)); c && !c->IsText()) todo.push_back(c);
+  };
+  pushChildren(F);
+  while (!todo.empty()) {
+    TElement* e = todo.back();
+    todo.pop_back();
+    const TDisplayStyle d = DisplayOf(e);
+    if (d == dsNone || !e->Style()) continue;
+    pushChildren(e);
+    if (d == dsInline && !e->IsReplacedElement()) continue;  // within its container's lines
+    TRectF r = e->BorderRect();
+    if (e->SelfFlow) {
+      const TRectF& c = e->SelfFlow->ContentRect;
+      unite(r, TRectF(c.Left + e->OuterRect.Left, c.Top + e->OuterRect.Top, c.Right + e->OuterRect.Left,
+                      c.Bottom + e->OuterRect.Top));
+    }
+    r = paintedBox(e, r);
+    const float x = e->RealLeft() + vx, y = e->RealTop() + vy;
+    THtMatrixData m;
+    if (e->TransformMatrix(e->RealLeft(), e->RealTop(), m) && m.Flags != mfIdentity) {
+      r = m.TransformRect(TRectF(r.Left + e->RealLeft(), r.Top + e->RealTop(), r.Right + e->RealLeft(),
+                                 r.Bottom + e->RealTop()));
+      r = TRectF(r.Left + vx, r.Top + vy, r.Right + vx, r.Bottom + vy);
+    } else {
+      r = TRectF(r.Left + x, r.Top + y, r.Right + x, r.Bottom + y);
+    }
+    if (std::isfinite(r.Left) && std::isfinite(r.Top) && std::isfinite(r.Right) && std::isfinite(r.Bottom)) unite(R, r);
+  }
+  return R;
+}
+
 }  // namespace
 
 void TElement::PlaceBox(TFlow* Flow) {
@@ -114,18 +187,9 @@ void TElement::PlaceBox(TFlow* Flow) {
     bool listed = true;
     if (pos == epFixed) {
       // With the soft edge of its shadow, which the kept pixels would
-      // otherwise bring along from where the scroll moved them.
-      TRectF r = OuterRect;
-      if (s && s->IsSet(cspBoxShadow)) {
-        const TElementShadow sh = s->BoxShadow();
-        if (!sh.IsEmpty() && !sh.Inset) {
-          const double grow = 3.0 * std::fabs(double(sh.Blur.ToPixels())) +
-                              std::max(std::fabs(double(sh.X.ToPixels())), std::fabs(double(sh.Y.ToPixels()))) + 1;
-          if (std::isfinite(grow) && grow < 1e6)
-            r = TRectF(r.Left - float(grow), r.Top - float(grow), r.Right + float(grow), r.Bottom + float(grow));
-        }
-      }
-      entry = {true, r};
+      // otherwise bring along from where the scroll moved them. What the
+      // boxes inside reach is added once they are placed too.
+      entry = {true, paintedBox(this, OuterRect)};
     } else if (s && s->Filter()) {
       const float x = RealLeft(), y = RealTop();
       entry = {false, TRectF(OuterRect.Left + x, OuterRect.Top + y, OuterRect.Right + x, OuterRect.Bottom + y)};
@@ -465,6 +529,18 @@ void TElement::PlaceOutOfFlowElements() {
     }
   }
   if (TElement* a = AsElement(After)) a->PlaceOutOfFlowElements();
+  if (Document && !Document->Paged && !IsText() && Style() && Style()->Position() == epFixed &&
+      Container && Container != this && HasFlag(efVisible)) {
+    // Every box inside now stands where it paints.
+    const THtScrollRepaintEntry entry{true, fixedPaintExtent(this)};
+    auto& list = Document->ScrollRepaintList;
+    auto same = [&](const THtScrollRepaintEntry& e) {
+      return e.IsFixed && e.R.Left <= entry.R.Left && e.R.Top <= entry.R.Top && e.R.Right >= entry.R.Right &&
+             e.R.Bottom >= entry.R.Bottom;
+    };
+    if (std::none_of(list.begin(), list.end(), same)) list.push_back(entry);
+    Document->FLayoutReach.Listed = true;
+  }
 }
 
 }  // namespace ht

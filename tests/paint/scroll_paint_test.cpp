@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <span>
 
 #include "backends/canvas_gdi.h"
 #include "markup/base64.h"
@@ -45,6 +46,27 @@ const TScrollPage kPages[] = {
          u") fixed'></div>"},
 };
 
+// What a fixed box holds beyond its own rectangle: a menu hanging from a
+// relative box in a bar, a flyout with a shadow beside a sidebar, an
+// outlined pop-up above a button in the corner.
+const TScrollPage kOverlays[] = {
+    {"menu below a fixed bar",
+     u"<div style='position:fixed;left:0;top:0;right:0;height:30px;background:#123'>"
+     u"<div style='position:relative;float:right;margin:5px 20px;width:80px;height:20px;background:#456'>"
+     u"<div style='position:absolute;top:30px;left:0;width:80px;border:1px solid #888;background:#fff'>"
+     u"<div style='height:40px;background:#0f0'></div><div style='height:40px;margin-top:20px;background:#f0f'>"
+     u"</div></div></div></div>"},
+    {"flyout beside a fixed sidebar",
+     u"<div style='position:fixed;left:0;top:0;bottom:0;width:100px;background:#234'>"
+     u"<div style='position:relative;padding:10px;height:20px'>"
+     u"<div style='position:absolute;left:100px;top:0;width:120px;height:90px;background:#fff;"
+     u"box-shadow:3px 3px 4px #000'></div></div></div>"},
+    {"pop-up above a fixed button",
+     u"<div style='position:fixed;right:20px;bottom:20px;width:40px;height:30px;background:#2a7'>"
+     u"<div style='position:absolute;bottom:40px;right:0;width:150px;height:60px;background:#ff0;"
+     u"outline:2px solid #00f'></div></div>"},
+};
+
 // Stripes and text in both directions, so that any pixel left at the
 // wrong offset shows.
 const String kContent =
@@ -72,7 +94,8 @@ TEST_F(ScrollPaintTest, ScrolledFramesMatchAFreshPaint) {
   std::mt19937 rng(seed);
   for (const THtCanvasClass* canvas : {static_cast<const THtCanvasClass*>(&THtCanvasGP::ClassType),
                                        static_cast<const THtCanvasClass*>(&THtCanvasGDI::ClassType)})
-    for (const TScrollPage& page : kPages)
+    for (const std::span<const TScrollPage> pages : {std::span<const TScrollPage>(kPages), std::span<const TScrollPage>(kOverlays)})
+      for (const TScrollPage& page : pages)
       for (const bool firstStraight : {true, false}) {
         SCOPED_TRACE(std::string(canvas->ClassName()) + ", " + page.name + (firstStraight ? ", straight" : ""));
         auto doc = Page(canvas, page.html);
@@ -99,6 +122,38 @@ TEST_F(ScrollPaintTest, ScrolledFramesMatchAFreshPaint) {
           ASSERT_TRUE(diff.empty()) << "at offset " << x << "," << y << ": " << diff;
         }
       }
+}
+
+// A target that keeps its pixels through a scroll (a window's swap chain)
+// has only the listed rectangles of fixed boxes painted again: they must
+// hold every pixel a fixed box paints, its menus, flyouts and pop-ups that
+// reach past it with their shadows and outlines included. The page painted
+// without the fixed box differs from the page with it only inside them.
+TEST_F(ScrollPaintTest, FixedBoxesListEverythingTheyPaint) {
+  for (const TScrollPage& page : kOverlays) {
+    SCOPED_TRACE(page.name);
+    for (const int y : {0, -120}) {
+      auto with = Page(&THtCanvasGP::ClassType, page.html);
+      Frame(*with, Target, 0, y);
+      auto without = Page(&THtCanvasGP::ClassType, u"");
+      gdi::TBitmap other{kW, kH};
+      Frame(*without, other, 0, y);
+      const TPixels a = Pixels(Target), b = Pixels(other);
+      int outside = 0, inside = 0;
+      for (int py = 0; py < kH; ++py)
+        for (int px = 0; px < kW; ++px) {
+          if (a.At(px, py) == b.At(px, py)) continue;
+          const bool listed = std::any_of(with->ScrollRepaintList.begin(), with->ScrollRepaintList.end(),
+                                          [&](const THtScrollRepaintEntry& e) {
+                                            return e.IsFixed && px >= e.R.Left && px < e.R.Right && py >= e.R.Top &&
+                                                   py < e.R.Bottom;
+                                          });
+          ++(listed ? inside : outside);
+        }
+      EXPECT_GT(inside, 0);
+      EXPECT_EQ(outside, 0) << "at offset " << y;
+    }
+  }
 }
 
 // A scroll that moves the kept pixels repaints a fixed bar with the soft
