@@ -25,6 +25,7 @@ package; the script installs it when it is missing.
 import argparse
 import base64
 import html
+import json
 import os
 import re
 import shutil
@@ -126,11 +127,37 @@ def ahem_base64():
     sys.exit('ahem.ttf not found')
 
 
-def browser_dump(exe, page, width, font, window=None):
+# Runs inside the page as it is read, before the measuring: the edits an
+# application makes after load (tools/layout_dump --edits), as a page's
+# script makes them.
+EDITS = r"""
+(() => {
+  for (const [call, name, html] of %EDITS%) {
+    const e = name === 'head' ? document.head : name === 'body' ? document.body : document.getElementById(name);
+    if (!e) continue;
+    if (call === 'add') e.insertAdjacentHTML('beforeend', html);
+    else if (call === 'inner') e.innerHTML = html;
+    else if (call === 'insert') e.insertAdjacentHTML('afterbegin', html);
+    else if (call === 'hide') e.hidden = true;
+  }
+  document.currentScript.remove();
+})();
+"""
+
+
+def read_edits(path):
+    """The edits of a layout_dump --edits file: (call, element, markup) rows."""
+    with open(path, encoding='utf-8') as f:
+        return [tuple(line.rstrip('\n').split('\t', 2)) for line in f if line.strip()]
+
+
+def browser_dump(exe, page, width, font, window=None, edits=None):
     with open(page, encoding='utf-8') as f:
         text = f.read()
     window = window or (width, HEIGHT)
     script = '<script>' + MEASURE.replace('%FONT%', font) + '</script>'
+    if edits:
+        script = '<script>' + EDITS.replace('%EDITS%', json.dumps([list(e) for e in edits]).replace('</', '<\\/')) + '</script>' + script
     with tempfile.TemporaryDirectory() as tmp:
         # The copy lies beside the page, so that its linked sheets and
         # images are found where the page names them.

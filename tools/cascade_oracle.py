@@ -17,8 +17,10 @@ properties down several levels, a card centred by auto margins in a flex
 shell) and corners rounded by percentages and custom properties; and
 (unless --no-defaults) the idioms of idiom_oracle.default_idioms: style
 elements scoped by a media attribute, hidden elements and closed dialogs,
-figures, block buttons and sizing values neither engine reads. Text is
-Ahem, so both engines measure glyphs alike. Zero flex
+figures, block buttons and sizing values neither engine reads; and (unless
+--no-today) those of idiom_oracle.today_idioms, with the edits an
+application makes after load. Text is Ahem, so both engines measure glyphs
+alike. Zero flex
 bases, baseline-aligned flex items, flex items with a width of their own,
 unitless line heights below 1.2 and inline blocks of text set lower than
 the text they hold are not drawn: the engine reads those its own way on
@@ -36,15 +38,17 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from idiom_oracle import default_idioms, oracle_arguments, run_oracle  # noqa: E402
+from idiom_oracle import default_idioms, oracle_arguments, run_oracle, today_idioms  # noqa: E402
 WORDS = ['Xx', 'xxx', 'Xxxx', 'xx', 'xxxxx', 'X', 'xxxxxxx']
 THEMES = ['dark', 'warm', 'js', 'compact']
 
 
 class Sheet:
-    def __init__(self, seed, defaults=True):
+    def __init__(self, seed, defaults=True, today=True):
         self.r = random.Random(seed)
         self.defaults = defaults
+        self.today = today
+        self.edits = []
         self.seed = seed
         self.files = {}  # imported sheet name -> text
 
@@ -189,6 +193,10 @@ class Sheet:
                 parts.append('<p class="note%s">%s</p>' % (self.pick('', ' on'), self.text()))
         extra_styles, extra_parts = default_idioms(self.seed) if self.defaults else ('', '')
         parts.append(extra_parts)
+        if self.today:
+            today_styles, today_parts, self.edits = today_idioms(self.seed)
+            extra_styles += today_styles
+            parts.append(today_parts)
         return ('<!DOCTYPE html>\n<html%s><head><meta charset="utf-8"><style>\n%s\n</style>%s</head>\n'
                 '<body%s>\n%s\n</body></html>\n' % (html_attr, css, extra_styles, body_attr, '\n'.join(parts)))
 
@@ -197,12 +205,14 @@ def main():
     ap = oracle_arguments(__doc__.split('\n')[0], '/tmp/cascade-oracle')
     ap.add_argument('--no-defaults', action='store_true',
                     help='leave out the media-scoped styles, hidden elements, figures and block buttons')
+    ap.add_argument('--no-today', action='store_true',
+                    help='leave out the idioms of idiom_oracle.today_idioms and the edits after load')
     args = ap.parse_args()
 
     def page(seed):
-        sheet = Sheet(seed, not args.no_defaults)
+        sheet = Sheet(seed, not args.no_defaults, not args.no_today)
         text = sheet.page()
-        return text, sheet.files
+        return text, sheet.files, sheet.edits
 
     run_oracle(args, page)
 

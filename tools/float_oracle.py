@@ -248,7 +248,7 @@ class Page:
 
 def main():
     args = oracle_arguments(__doc__.split('\n')[0], '/tmp/float-oracle').parse_args()
-    run_oracle(args, lambda seed: (Page(seed).page(), {}))
+    run_oracle(args, lambda seed: (Page(seed).page(), {}, []))
 
 
 if __name__ == '__main__':

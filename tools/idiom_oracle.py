@@ -21,7 +21,11 @@ margins then vary), a body that clips its overflow with or without the
 root, and generated arrows nudged by relative positioning; and (unless
 --no-defaults) style elements scoped by a media attribute, hidden elements
 and closed dialogs, figures, block buttons and sizing values neither engine
-reads. Text is Ahem, so every
+reads; and (unless --no-today) the idioms of today_idioms: hidden elements
+of every kind and hidden after load, templates, every viewport unit,
+currentColor icons in buttons, percentage-wide images and inline items in
+flex rows, and style elements and markup added after load (the edits are
+written beside a kept page as page-N.edits). Text is Ahem, so every
 glyph is a square of the font size and both engines measure alike. Flex
 items are not aligned by baseline: this engine leaves such items at the
 line's start on purpose, and neither space-around nor a zero flex-basis
@@ -56,10 +60,12 @@ IMAGES = ['data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAADwAAAAUCAIAAABeYcl+AAA
 
 
 class Page:
-    def __init__(self, seed, extra=True, defaults=True):
+    def __init__(self, seed, extra=True, defaults=True, today=True):
         self.r = random.Random(seed)
         self.extra = extra
         self.defaults = defaults
+        self.today = today
+        self.edits = []
         self.seed = seed
         self.css = []
         self.next_id = 0
@@ -377,6 +383,10 @@ class Page:
             body += '<div class="overlay"><div class="dialog">%s</div></div>' % self.inline_bits()
         extra_styles, extra_parts = default_idioms(self.seed) if self.defaults else ('', '')
         body += extra_parts
+        if self.today:
+            today_styles, today_parts, self.edits = today_idioms(self.seed)
+            extra_styles += today_styles
+            body += today_parts
         return ('<!DOCTYPE html>\n<html><head><meta charset="utf-8"><style>\n%s\n</style>%s</head>\n'
                 '<body><div class="container">\n'
                 '<header class="header"><div class="logo">%s</div><ul class="nav">%s</ul></header>\n'
@@ -435,6 +445,95 @@ def default_idioms(seed):
     return '\n'.join(styles), '\n'.join(parts)
 
 
+VIEWPORT_UNITS = ['vw', 'svh', 'lvh', 'dvh', 'svw', 'lvw', 'dvw', 'vi', 'vb', 'svi', 'lvb', 'vmin', 'vmax',
+                  'svmin', 'lvmin', 'dvmin', 'svmax', 'lvmax', 'dvmax']
+
+
+def today_idioms(seed):
+    """Markup and values today's pages rely on, drawn from a stream of their
+    own: the hidden attribute on every kind of element and set after load,
+    templates, every viewport unit beside vh, SVG icons in currentColor in
+    coloured buttons, percentage-wide images in flex items, inline flex items
+    holding blocks, and style elements and markup an application adds to the
+    head and the body after load (AddHTML, SetInnerHTML, InsertHTML, list
+    items left open). Returns the extra style elements, the extra body
+    markup and the edits made after load (tools/layout_dump --edits rows)."""
+    r = random.Random(seed * 104729 + 7)
+
+    def text(lo=1, hi=5):
+        return ' '.join(r.choice(WORDS) for _ in range(r.randint(lo, hi)))
+
+    styles, parts, edits = [], [], []
+    ids = [0]
+
+    def ident(prefix):
+        ids[0] += 1
+        return 'td-%s%d' % (prefix, ids[0])
+
+    button = 'font: 10px/10px Ahem; padding: 2px 4px; border: 0; color: #fff; background: #06c'
+    for _ in range(r.randint(3, 7)):
+        kind = r.randint(0, 8)
+        if kind == 0:
+            tag = r.choice(['div', 'p', 'span', 'section', 'button', 'a', 'h2', 'ul', 'li', 'img', 'form', 'table',
+                            'nav', 'label', 'input', 'svg'])
+            inner = {'img': '', 'input': '', 'svg': '<rect width="10" height="10" />',
+                     'ul': '<li>%s</li>' % text(), 'table': '<tr><td>%s</td></tr>' % text()}.get(tag, text())
+            attrs = ' src="%s"' % IMAGES[1] if tag == 'img' else ''
+            if tag in ('img', 'input'):
+                parts.append('<div><%s hidden%s>%s</div>' % (tag, attrs, text(1, 2)))
+            elif tag == 'li':
+                parts.append('<ul><li>%s</li><li hidden>%s</li></ul>' % (text(), text()))
+            else:
+                parts.append('<div><%s hidden%s>%s</%s>%s</div>' % (tag, attrs, inner, tag, text(1, 2)))
+        elif kind == 1:
+            i = ident('h')
+            tag = r.choice(['div', 'p', 'section', 'span'])
+            parts.append('<%s id="%s" style="background: #ccc">%s</%s>' % (tag, i, text(), tag))
+            edits.append(('hide', i, ''))
+        elif kind == 2:
+            parts.append(r.choice([
+                '<template><div class="row">%s</div></template>',
+                '<div>%s<template><p>x</p><style>div { width: 10px }</style></template></div>',
+                '<ul><template><li>x</li></template><li>%s</li></ul>']) % text())
+        elif kind == 3:
+            unit = r.choice(VIEWPORT_UNITS)
+            prop = r.choice(['width', 'height', 'min-height', 'margin-top', 'padding-left', 'top'])
+            value = '%d%s' % (r.choice([1, 2, 5, 10, 20]), unit)
+            extra = 'position: relative; ' if prop == 'top' else ''
+            parts.append('<div style="background: #ccc; %s%s: %s">%s</div><p>%s</p>' % (
+                extra, prop, value, text(), text(1, 2)))
+        elif kind == 4:
+            icon = r.choice(['<rect width="10" height="10" fill="currentColor" />',
+                             '<path d="M0 0H10V10Z" style="fill: currentColor" />',
+                             '<circle cx="5" cy="5" r="4" fill="none" stroke="currentColor" />'])
+            parts.append('<button style="%s"><svg viewBox="0 0 10 10" width="10" height="10">%s</svg>%s</button>' % (
+                button, icon, text(1, 2)))
+        elif kind == 5:
+            parts.append('<div style="display: flex; width: 400px"><div style="flex: 0 0 %s">'
+                         '<img style="display: block; width: 100%%; height: %dpx" src="%s"></div>'
+                         '<div style="flex: 1; height: 150px; background: #ccc"></div></div>' % (
+                             r.choice(['50%', '40%', '200px']), r.choice([20, 50, 100]), IMAGES[0]))
+        elif kind == 6:
+            parts.append('<div style="display: flex; width: %dpx"><div style="width: 40px; height: 10px"></div>'
+                         '<span style="min-width: 0"><span style="display: block; white-space: nowrap; '
+                         'overflow: hidden">%s</span></span></div>' % (r.choice([120, 200, 300]), text(4, 8)))
+        elif kind == 7:
+            i = ident('s')
+            parts.append('<div id="%s" style="background: #ccc">%s</div>' % (i, text()))
+            rule = '#%s { width: %dpx; padding: %dpx }' % (i, r.choice([100, 200, 300]), r.choice([0, 4]))
+            edits.append(('add', r.choice(['head', 'body']), '<style>%s</style>' % rule))
+        else:
+            i = ident('m')
+            tag = r.choice(['div', 'ul', 'dl', 'section'])
+            parts.append('<%s id="%s">%s</%s>' % (tag, i, '<li>a</li>' if tag == 'ul' else text(1, 2), tag))
+            markup = {'ul': '<li>%s<li>%s' % (text(), text()), 'dl': '<dt>%s<dd>%s' % (text(1, 2), text())}.get(
+                tag, '<p>%s</p><div>%s</div>' % (text(), text()))
+            edits.append((r.choice(['add', 'inner', 'insert']), i, markup))
+            if r.random() < 0.3:
+                edits.append(('add', 'body', '<p>%s</p>' % text()))
+    return '\n'.join(styles), '\n'.join(parts), edits
+
+
 BOX = re.compile(r'^(\s*)(\S+) (-?[\d.]+),(-?[\d.]+) (-?[\d.]+)\u00D7(-?[\d.]+)$')
 
 
@@ -486,23 +585,30 @@ def oracle_browser(args):
 
 def run_oracle(args, make_page):
     """Lays out the page make_page(seed) gives for each seed, here and in the
-    browser, and compares the boxes. make_page returns the page's markup and
-    a dict of the files it links (name to text), written beside it. Pages
-    that agree are deleted; the others are kept with both dumps. Exits 1
-    when any page differs."""
+    browser, and compares the boxes. make_page returns the page's markup, a
+    dict of the files it links (name to text), written beside it, and the
+    edits made after load (rows of tools/layout_dump --edits, kept beside
+    the page as page-N.edits). Pages that agree are deleted; the others are
+    kept with both dumps. Exits 1 when any page differs."""
     exe, font, window = oracle_browser(args)
 
     def one(seed):
-        text, files = make_page(seed)
+        text, files, edits = make_page(seed)
         path = os.path.join(args.keep, 'page-%d.html' % seed)
+        if edits:
+            files = dict(files)
+            files['page-%d.edits' % seed] = ''.join('\t'.join(e) + '\n' for e in edits)
         for name, body in files.items():
             with open(os.path.join(args.keep, name), 'w', encoding='utf-8') as f:
                 f.write(body)
         with open(path, 'w', encoding='utf-8') as f:
             f.write(text)
+        command = [args.dump, path]
+        if edits:
+            command += ['--edits', os.path.join(args.keep, 'page-%d.edits' % seed)]
         ours = browser_layout.box_lines(subprocess.run(
-            [args.dump, path], capture_output=True, text=True, check=True).stdout.split('\n'))
-        theirs = browser_layout.browser_dump(exe, path, 800, font, window)
+            command, capture_output=True, text=True, check=True).stdout.split('\n'))
+        theirs = browser_layout.browser_dump(exe, path, 800, font, window, edits)
         diff = differences(ours, theirs, args.tolerance)
         if diff:
             with open(path[:-5] + '.ours.txt', 'w', encoding='utf-8') as f:
@@ -535,8 +641,16 @@ def main():
     ap.add_argument('--plain', action='store_true', help='only the first set of idioms')
     ap.add_argument('--no-defaults', action='store_true',
                     help='leave out the media-scoped styles, hidden elements, figures and block buttons')
+    ap.add_argument('--no-today', action='store_true',
+                    help='leave out the idioms of today_idioms and the edits after load')
     args = ap.parse_args()
-    run_oracle(args, lambda seed: (Page(seed, not args.plain, not args.no_defaults).html(), {}))
+
+    def page(seed):
+        p = Page(seed, not args.plain, not args.no_defaults, not args.no_today)
+        text = p.html()
+        return text, {}, p.edits
+
+    run_oracle(args, page)
 
 
 if __name__ == '__main__':
