@@ -10,10 +10,8 @@ namespace ht {
 namespace {
 
 // The last two rules go beyond the classic element defaults: a page hides
-// modals in a closed dialog, and a figure holds blocks (an inline one would
-// let them break out of it). The hidden attribute has no rule here: a
-// universal attribute rule makes every append to a document that is its own
-// body restyle the whole page.
+// menus, modals and messages with the hidden attribute or a closed dialog,
+// and a figure holds blocks (an inline one would let them break out of it).
 constexpr const char16_t* builtInCSS = uR"css(
 :link { color: blue; text-decoration: underline; cursor: pointer }
 html, address, blockquote,  body, dd, div, dl, dt, fieldset, form, frame, frameset, h1, h2, h3, h4, h5, h6, noframes, ol, p, ul, center, dir, hr, menu, pre, datapacket, article, aside, details, figcaption, footer, header, main, nav, section, summary { display: block }
@@ -99,7 +97,7 @@ g, rect, line, path, polygon, polyline, ellipse, circle, text, tspan, image { tr
 abbr[title], acronym[title] { text-decoration: underline; text-decoration-style: dotted; }
 summary:before { content:\25B8; }
 details:checked summary:before { content: \25BE; }
-dialog:not([open]) { display: none }
+[hidden], dialog:not([open]) { display: none }
 figure { display: block; margin: 1em 40px }
 )css";
 

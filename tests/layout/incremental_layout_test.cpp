@@ -1601,15 +1601,10 @@ TEST_F(IncrementalLayoutTest, MarkupEditsLayOutOnlyWhereTheyWentWithOrWithoutBod
   struct Head {
     const char16_t* Markup;
     bool OwnBody;  // the document is its own body
-    // Appends lay out alone. Not yet reliably on a page that is its own
-    // body: there an append sometimes lays out the whole page, depending on
-    // what the process styled before (the layouts stay right, and are
-    // still compared).
-    bool Local = true;
   } const heads[] = {
       {u"<!DOCTYPE html><style>body{margin:8px;font:10px/1 Ahem} p{margin:5px 0}</style><body>", false},
-      {u"<style>body{margin:8px;font:10px/1 Ahem} p{margin:5px 0}</style>", true, false},
-      {u"", true, false},  // no tag but the paragraphs'
+      {u"<style>body{margin:8px;font:10px/1 Ahem} p{margin:5px 0}</style>", true},
+      {u"", true},  // no tag but the paragraphs'
   };
   auto apply = [](THtDocument& D, TEdit Edit, int Step) {
     TElement* body = D.Body();
@@ -1661,7 +1656,7 @@ TEST_F(IncrementalLayoutTest, MarkupEditsLayOutOnlyWhereTheyWentWithOrWithoutBod
         ASSERT_EQ(got.size(), want.size());
         for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "layout " << i;
       }
-      if (!sequence.Local || !head.Local) continue;
+      if (!sequence.Local) continue;
       EXPECT_EQ(work[0][0], work[1][0]) << "boxes built";
       EXPECT_EQ(work[0][1], work[1][1]) << "content layouts";
       EXPECT_EQ(work[0][2], work[1][2]) << "lines laid out";
