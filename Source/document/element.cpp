@@ -229,9 +229,22 @@ void TElement::adoptDocument(THtDocument* D) {
       e->ForgetFoundElements();
       e->ReleaseImage();
       // Text shares its parent's style object: not its own to change.
-      if (TElementStyle* st = e->IsText() ? nullptr : ElementStyleOf(e); st && st->FBackground) {
-        st->FBackground->LoadedImage = nullptr;
-        st->FBackground->PreviousImage = nullptr;
+      if (TElementStyle* st = e->IsText() ? nullptr : ElementStyleOf(e)) {
+        if (st->FBackground) {
+          st->FBackground->LoadedImage = nullptr;
+          st->FBackground->PreviousImage = nullptr;
+        }
+        // Its declarations, and the snapshot of them, point into the sheets
+        // of the document it leaves (rules that document's paging added
+        // among them), which may free them before the next cascade here
+        // takes this one's.
+        if (e->OwnsStyle()) {
+          st->FProps.clear();
+          st->FLastProps.clear();
+          st->FSubstituted.reset();
+          st->FOwnPropSet.reset();
+          st->PropertySet.reset();
+        }
       }
     }
     e->Document = D;

@@ -678,6 +678,24 @@ TEST_F(PagedEditTest, ContentAddedAfterPagingIsPrinted) {
   }
 }
 
+// A printed element moved into another document lets go of the styles it
+// took from the first one's sheets: a footnote's generated call took a rule
+// that paging adds to the sheet of the document it prints, and restyled in
+// the second document after the first was freed, it read that rule (the
+// sanitizer build finds the read). The note prints there as its own.
+TEST_F(PagedEditTest, APrintedFootnoteMovedIntoAnotherDocumentPrintsThere) {
+  auto from = Print(u"<style>.fn{float:footnote}</style><p id=x>call<span class=fn>noteword</span></p>");
+  auto to = Print(u"<style>.fn{float:footnote}</style><p>first</p>");
+  from->GeneratePagesForPrint(105, 148, false, 0);
+  TElement* moved = from->GetElementbyId(u"x");
+  ASSERT_NE(moved, nullptr);
+  to->Body()->Add(moved);
+  from.reset();
+  to->GeneratePagesForPrint(105, 148, false, 0);
+  const std::string words = pageWords(*to);
+  for (const char* w : {"first", "call", "noteword"}) EXPECT_NE(words.find(w), std::string::npos) << w << ": " << words;
+}
+
 // An element freed by an edit of a paged document leaves none of its runs
 // in its container's chain: hit testing before the next paging walked them.
 TEST_F(PagedEditTest, HitTestingAfterAnEditReadsNoFreedRuns) {
