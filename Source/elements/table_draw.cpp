@@ -369,6 +369,7 @@ void TTableElement::drawPage(const THtDrawInfo& DI2, const THtDrawInfo& DI) {
     } else {
       fFirstHeaderRow = fLastHeaderRow;
     }
+    fHeadGoesOn = !fHeaderComplete;
     fPrevLastHeaderRow = std::max(fFirstHeaderRow - 1, -1);
   }
   if (Body) {

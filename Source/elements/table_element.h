@@ -72,6 +72,10 @@ class TTableElement : public TElement {
   // not repeated there, nor after: repeated, a head as tall as the page kept
   // every body row off the paper.
   float fHeadHeight = 0;
+  // Paged: the head row fFirstHeaderRow was cut at the end of the last page
+  // (a head taller than the page) and goes on at the top of this one, as a
+  // cut body row does; the head rows before it printed already.
+  bool fHeadGoesOn = false;
   std::unique_ptr<TTableColumns> Columns;
   int fMaxRowSpan = 1;  // the longest row span the last layout met
   bool fScrollingDescendants = false;  // scroll bars or hosted controls stand inside the table

@@ -33,6 +33,21 @@ float rowHeight(const TElement* R) { return R->OuterRect.Bottom - R->OuterRect.T
 
 void moveTo(TElement* E, float X, float Y) { E->MoveRectsTo(X, Y); }
 
+// How far below E's content top its first line ends, as its last layout
+// placed it: through the first block of each flow down to a line of
+// content. 0 when it holds no line.
+float firstLineBottom(const TElement& E, int Depth = 0) {
+  const TFlow* f = E.SelfFlow.get();
+  if (!f || f->FLines.empty()) return 0;
+  const THtLineInfo& l = f->FLines.front();
+  if (l.IsBlock && l.FirstBox && l.FirstBox->E && Depth < 16) {
+    const TElement& b = *l.FirstBox->E;
+    if (const float inner = firstLineBottom(b, Depth + 1); inner > 0)
+      return l.Y + b.BorderTop + b.PaddingTop + inner;
+  }
+  return l.Y + l.Height;
+}
+
 void syncRun(TElement* E) {
   if (THtLineBlock* run = E->LineBlocks.First()) {
     run->Left = E->OuterRect.Left;
@@ -626,6 +641,7 @@ bool TTableElement::BeforeOwnLayout() {
   fPrevLastHeaderRow = -1;
   fLastHeaderRow = 0;
   HeaderRepeat = true;
+  fHeadGoesOn = false;
   return children;
 }
 
@@ -810,14 +826,33 @@ bool TTableElement::pagedRows(float Caption, bool PlacedBefore) {
     return st && st->PageBreakInside() == pbAvoid;
   };
   const bool begins = StartPage == -1 || StartPage == doc.Page;
-  // Repeated where the table goes on, the head must leave room for the
-  // next body row (whole when it is kept whole): else that row, and every
-  // one after it, would never reach the paper.
-  if (HeaderRepeat && h > 0 && !begins && fFirstHeaderRow == 0 && !F && fFirstBodyRow < nb) {
+  // The room the next body row needs below the head: its whole height
+  // when it is kept whole, else its first line (cut above that, it shows
+  // nothing, and its first line stands past the page end). A row last laid
+  // out past a page end may hold none of its content there: its cells'
+  // content height, and a line of their font, tell more.
+  auto nextRowNeed = [&] {
     TTableRow* next = Row(h + fFirstBodyRow);
-    const float need = next && KeepRowTogether(h + fFirstBodyRow) ? rowHeight(next) : 1.0f;
-    if (L + Caption + firstRowEdge() + fHeadHeight + need + bb > pageBottom) HeaderRepeat = false;
-  }
+    if (!next) return 1.0f;
+    float whole = rowHeight(next), line = 0, fontLine = 0;
+    for (int k = 0; k < next->Count(); ++k)
+      if (exactCell(next->GetNode(k))) {
+        auto* cell = static_cast<TTableCell*>(next->GetNode(k));
+        if (DisplayOf(cell) == dsNone) continue;
+        whole = std::max(whole, cell->InnerHeight + cell->InnerDeltaY() + cell->OuterDeltaY());
+        const float top = cell->OuterRect.Top + cell->BorderTop + cell->PaddingTop;  // from the row's top
+        if (const float b = firstLineBottom(*cell); b > 0) line = std::max(line, top + b);
+        fontLine = std::max(fontLine, top + FontSizePxOf(cell) * 1.15f + cell->PaddingBottom + cell->BorderBottom);
+      }
+    if (KeepRowTogether(h + fFirstBodyRow)) return std::max(whole, fontLine);
+    return std::max({1.0f, fontLine, line > 0 ? std::min(whole, line) : 0.0f});
+  };
+  // Repeated where the table goes on, the head must leave room for the
+  // next body row: else that row, and every one after it, would never
+  // reach the paper.
+  if (HeaderRepeat && h > 0 && !begins && fFirstHeaderRow == 0 && !fHeadGoesOn && !F && fFirstBodyRow < nb &&
+      L + Caption + firstRowEdge() + fHeadHeight + nextRowNeed() + bb > pageBottom)
+    HeaderRepeat = false;
   // Rows are laid out where the placement after puts them: below the
   // caption and the first cell spacing (half the first row's top border
   // when borders collapse), each below the one before and its spacing.
@@ -832,18 +867,32 @@ bool TTableElement::pagedRows(float Caption, bool PlacedBefore) {
       if (TTableRow* r = Row(i)) at += rowHeight(r) + float(VCellSpacing);
     return at;
   };
+  // A row passing the page end ends there; true when a cell goes on.
+  auto cutAtPageEnd = [&](TTableRow* r) {
+    r->fCutByPage = true;
+    r->OuterRect.Bottom = std::min(r->OuterRect.Bottom, pageBottom - L);
+    if (!fBorderCollapse) r->OuterRect.Bottom -= bb;
+    r->OuterRect.Bottom = std::max(r->OuterRect.Bottom, r->OuterRect.Top);
+    return sliceRow(r, r->OuterRect.Bottom - r->OuterRect.Top);
+  };
   HeaderFit = true;
   fLastRowComplete = true;
   fLastBodyRow = std::max(fFirstBodyRow, 0);
   fHeaderComplete = true;
   fLastHeaderRow = std::max(fLastHeaderRow, 0);
+  // A head row cut at the page end: the head shows what fits of it, and
+  // the body rows wait for the rest (see fHeadGoesOn).
+  bool headCut = false;
   if (HeaderRepeat && h > 0) {
-    y = below(fLastHeaderRow);
+    // A head row going on stands at the top, the rows before it printed.
+    if (fHeadGoesOn) fLastHeaderRow = fFirstHeaderRow;
+    y = fHeadGoesOn ? top : below(fLastHeaderRow);
     const int firstHeader = fLastHeaderRow;
     for (int k = fLastHeaderRow; k < h; ++k) {
       TTableRow* r = Row(k);
       if (!r) continue;
-      if (fFirstHeaderRow == 0) r->BeforeCalcLayout();
+      // Made ready afresh to repeat, but not the rest of a cut row.
+      if (fFirstHeaderRow == 0 && !(fHeadGoesOn && k == firstHeader)) r->BeforeCalcLayout();
       moveTo(r, float(HCellSpacing), y);
       // Every row counts as laid out: a cut of its content at the page end
       // shows as the table's loss of efCompletelyDrawn.
@@ -855,6 +904,16 @@ bool TTableElement::pagedRows(float Caption, bool PlacedBefore) {
         r->fCutByPage = true;
         if (KeepRowTogether(k) && placed && (pageBottom - pageH / 6 <= L + y || avoids(r))) {
           --fLastHeaderRow;
+        } else if (!placed || rh > pageBottom) {
+          // No page holds the row whole below what stands before it (the
+          // page holds nothing else, or the row is taller than a page):
+          // it shows what fits and goes on on the next page, as a body row
+          // does. Put off, it was put off from every page, and nothing of
+          // the table, nor what follows it, was ever printed.
+          cutAtPageEnd(r);
+          fLastHeaderRow = k;
+          fHeaderComplete = false;
+          headCut = true;
         } else {
           if (fLastHeaderRow < h - 1) ++fLastHeaderRow;
           fHeaderComplete = false;
@@ -894,20 +953,24 @@ bool TTableElement::pagedRows(float Caption, bool PlacedBefore) {
         fHeadHeight += rh + float(VCellSpacing);
       }
     }
+    // A head that had to be cut can stand whole on no page: it leaves no
+    // room for a row below it where it would repeat.
+    if (headCut) fHeadHeight = std::max(fHeadHeight, pageBottom);
     for (int i = fFirstHeaderRow; i <= std::min(h - 1, fLastHeaderRow); ++i) DistributeSpanHeights(i);
   }
+  // A repeated head is no content the body rows' lines must fit after: on
+  // a page holding only the head, the first line of the rows is placed
+  // whatever room it finds, as at the top of a page without the head.
+  // Taken for content, a line (or a picture, or a block's bottom margin)
+  // that no room below the head held was moved on from every page, each
+  // holding the head alone, and paging ended with the rows unprinted.
+  const bool headRepeated = !begins && HeaderRepeat && h > 0 && !F;
+  const bool headPlaced = headRepeated && doc.FPagingBreak && !placed;
+  if (headPlaced) doc.FPagingBreak = false;
   // Placement stands every header row it repeats above the body rows.
-  y = HeaderRepeat ? below(h) : top;
-  HeaderFit = fLastHeaderRow >= h - 1 && fHeaderComplete;
-  // A body row passing the page end ends there; true when a cell goes on.
-  auto cutAtPageEnd = [&](TTableRow* r) {
-    r->fCutByPage = true;
-    r->OuterRect.Bottom = std::min(r->OuterRect.Bottom, pageBottom - L);
-    if (!fBorderCollapse) r->OuterRect.Bottom -= bb;
-    r->OuterRect.Bottom = std::max(r->OuterRect.Bottom, r->OuterRect.Top);
-    return sliceRow(r, r->OuterRect.Bottom - r->OuterRect.Top);
-  };
-  if (HeaderFit) {
+  y = HeaderRepeat ? (fHeadGoesOn ? top + below(h) - below(fFirstHeaderRow) : below(h)) : top;
+  HeaderFit = (fLastHeaderRow >= h - 1 && fHeaderComplete) || headCut;
+  if (HeaderFit && !headCut) {
     while (fLastBodyRow < nb) {
       const int b = fLastBodyRow;
       TTableRow* r = Row(h + b);
@@ -950,6 +1013,7 @@ bool TTableElement::pagedRows(float Caption, bool PlacedBefore) {
       y += rh + float(VCellSpacing);
     }
   }
+  if (headPlaced) doc.FPagingBreak = true;
   --fLastBodyRow;
   // Kept whole, the table moves to the next page, but only from a page
   // holding something before it: on a page of its own it is laid out
@@ -993,7 +1057,7 @@ bool TTableElement::pagedRows(float Caption, bool PlacedBefore) {
   // rest of a float going on from the page before) stopped repeating
   // unprinted, and with no head that fit no body row followed, on any page
   // after: paging ended with the table and all after it unprinted.
-  if (fLastBodyRow < fFirstBodyRow && !begins && HeaderFit) HeaderRepeat = false;
+  if (fLastBodyRow < fFirstBodyRow && !begins && HeaderFit && !headCut) HeaderRepeat = false;
   if (begins && fLastBodyRow < 0 && Caption) {
     if (this->Caption) this->Caption->BeforeCalcLayout();
   }
@@ -1111,9 +1175,10 @@ bool TTableElement::CalcLayout() {
     y += rh + float(VCellSpacing);
     if (Document) reachCells(r);
   };
-  // A head paging no longer repeats takes no room on the page.
+  // A head paging no longer repeats takes no room on the page, nor do the
+  // rows of a cut head that printed before the one going on.
   if (!paged || HeaderRepeat)
-    for (int i = 0; i < h && i < RowCount; ++i) place(i);
+    for (int i = paged && fHeadGoesOn ? fFirstHeaderRow : 0; i < h && i < RowCount; ++i) place(i);
   for (int i = h + fFirstBodyRow; i <= last && i < RowCount; ++i) place(i);
 
   InnerHeight = y;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -687,7 +688,10 @@ std::string hostilePageFailure(unsigned Seed, bool Furniture, bool Floats = fals
 // numbered words (a letter and digits standing alone in the markup) should
 // be shown once, unclipped, on no more than MaxPages pages. Empty when
 // nothing does.
-std::string numberedWordsNotPrintedOnce(const std::string& Html, size_t MaxPages = 500, float W = 40, float H = 25) {
+// Words of a table head, which repeats, may print more than once, but at
+// least once (MayRepeat).
+std::string numberedWordsNotPrintedOnce(const std::string& Html, size_t MaxPages = 500, float W = 40, float H = 25,
+                                        const std::set<std::string>& MayRepeat = {}) {
   auto d = std::make_unique<THtDocument>(THtCanvasGDI::ClassType.PrintCanvasClass());
   d->Parse(Utf8ToString(Html));
   d->OnNewPage = [](THtDocument*, int Page) { return Page < 500; };
@@ -709,7 +713,8 @@ std::string numberedWordsNotPrintedOnce(const std::string& Html, size_t MaxPages
   }
   std::istringstream words(text);
   for (std::string w; words >> w;)
-    if (numbered(w) && seen[w] != 1) wrong += " " + w + " shown " + std::to_string(seen[w]) + " times;";
+    if (numbered(w) && (MayRepeat.count(w) ? seen[w] < 1 : seen[w] != 1))
+      wrong += " " + w + " shown " + std::to_string(seen[w]) + " times;";
   if (pages.size() > MaxPages) wrong += " " + std::to_string(pages.size()) + " pages;";
   return wrong.empty() ? wrong : wrong + "\n" + describe(pages);
 }
@@ -965,6 +970,86 @@ TEST_F(PagedContentTest, ATableHeadLeavingNoRoomForARowPrintsOnceAndTheRowsFollo
     }
     if (c.Repeats) EXPECT_LE(pages.size(), 22u) << c.Name;
     else EXPECT_LE(pages.size(), c.W < 100 ? 16u : 3u) << c.Name << "\n" << describe(pages);
+  }
+}
+
+// Wherever a table head cannot repeat, paging goes on while content is
+// left: every body word prints once and the head at least once. A body row
+// that cannot be cut (a picture, a kept block) and does not fit under the
+// repeated head; a head that fits where the table begins but leaves no
+// room for a row; a head taller than the page; a whole document in the one
+// cell of a table with a head, on label paper. Each of these printed pages
+// holding the head alone, then paging ended with the rest unprinted.
+TEST_F(PagedContentTest, TablesWhoseHeadCannotRepeatPrintEveryWord) {
+  auto rows = [](int First, int Last, const std::string& Cell) {
+    std::string r;
+    for (int i = First; i <= Last; ++i) r += "<tr><td>q" + std::to_string(i) + Cell + "</td></tr>";
+    return r;
+  };
+  auto lines = [](int First, int Last) {
+    std::string r;
+    for (int i = First; i <= Last; ++i) r += "q" + std::to_string(i) + "<br>";
+    return r;
+  };
+  std::string document;
+  for (int i = 1; i <= 30; ++i) document += "<p>q" + std::to_string(i) + " word word</p>";
+  const struct {
+    const char* Name;
+    std::string Page;  // markup, or a file of ../shared/pages/labels
+    float W, H;
+  } cases[] = {
+      {"tall pictures on A4", "a4-table-with-thead-and-tall-pictures.html", 210, 297},
+      {"tall SVGs on A4",
+       "<p>q0</p><table border=1><thead><tr><th>q1</th></tr></thead>" +
+           rows(2, 6, "<br><svg width=300 height=1200><rect width=10 height=10 /></svg>") + "</table><p>q99</p>",
+       210, 297},
+      {"kept blocks on A4",
+       "<p>q0</p><table><thead><tr><th>q1</th></tr></thead>" +
+           rows(2, 6, "<div style=\"page-break-inside:avoid;height:1200px\">k</div>") + "</table><p>q99</p>",
+       210, 297},
+      {"three-line head on a 62 x 29 mm label", "thead-3-lines-on-62x29mm-label.html", 62, 29},
+      {"head of 1,070 px on A4", "thead-1070px-a4-fits-but-no-row-after.html", 210, 297},
+      {"head of 1,084 px on A4",
+       "<p>q0</p><table><thead><tr><th style=\"height:1084px\">q1</th></tr></thead>" + rows(2, 21, "") +
+           "</table><p>q99</p>",
+       210, 297},
+      {"head of 28 lines on A6", "thead-text-28-lines-a6.html", 105, 148},
+      {"head of 28 lines first on A6",
+       "<table><thead><tr><th>" + lines(101, 128) + "</th></tr></thead>" + rows(2, 21, "") + "</table><p>q99</p>",
+       105, 148},
+      {"head of 3 lines on 40 x 25 mm",
+       "<p>q0</p><table><thead><tr><th>" + lines(101, 103) + "</th></tr></thead>" + rows(2, 21, "") +
+           "</table><p>q99</p>",
+       40, 25},
+      {"head of two rows on 40 x 25 mm",
+       "<p>q0</p><table><thead><tr><th>q101<br>q102</th></tr><tr><th>q103<br>q104</th></tr></thead>" + rows(2, 9, "") +
+           "</table><p>q99</p>",
+       40, 25},
+      {"a document in a table on 40 x 25 mm", "one-column-table-with-thead-40x25mm.html", 40, 25},
+      {"a document in a table on 40 x 40 mm",
+       "<table><thead><tr><th>q900</th></tr></thead><tbody><tr><td>" + document + "</td></tr></tbody></table><p>q999</p>",
+       40, 40},
+  };
+  for (const auto& c : cases) {
+    std::string page = c.Page;
+    if (page.ends_with(".html")) {
+      std::ifstream in("../shared/pages/labels/" + page, std::ios::binary);
+      if (!in) {
+        std::printf("skipped %s: ../shared/pages/labels/%s is absent\n", c.Name, page.c_str());
+        continue;
+      }
+      page.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The head's words: those between <thead> and </thead>.
+    std::set<std::string> head;
+    const size_t open = page.find("<thead>"), close = page.find("</thead>");
+    if (open != std::string::npos && close != std::string::npos)
+      for (size_t at = page.find('q', open); at < close; at = page.find('q', at + 1)) {
+        size_t e = at + 1;
+        while (e < page.size() && std::isdigit(static_cast<unsigned char>(page[e]))) ++e;
+        if (e > at + 1) head.insert(page.substr(at, e - at));
+      }
+    EXPECT_EQ(numberedWordsNotPrintedOnce(page, 200, c.W, c.H, head), "") << c.Name;
   }
 }
 
