@@ -473,6 +473,17 @@ struct TInPlace {
   bool extentStays = false;         // the box that set the document's height lies outside the block
   int parents = 0, containers = 0;  // how deep the block lies in the tree and in containers
   std::vector<TSavedMargins> saved; // the margins of the block's subtree
+  // A first block's top margin joins its container's, and that one its
+  // container's while each is the first: the chain a layout on line 0
+  // joins again, as it stood.
+  struct TJoinedBox {
+    TElement* E;
+    float MarginTop;
+    TRectF OuterRect;
+    bool Joined, PassedOn, NoBlockAbove;
+    float Pos, Neg;
+  };
+  std::vector<TJoinedBox> joinedChain;
 
   // What the last layout left, and what the line pass may touch.
   THtLineInfo oldLine;
@@ -663,9 +674,50 @@ struct TInPlace {
     q->BeforeCalcLayout();
     const bool marginsStay = std::equal(std::begin(oldStyleMargins), std::end(oldStyleMargins),
                                         std::begin(q->MemosRead().StyleMargins));
-    // A first block's top margin may grow its container's: left to a full pass.
-    if (marginsStay && !D.FIncrementalFailed && (line > 0 || q->MarginTop <= 0)) layOutOnLine();
+    // A first block's top margin joins its container's: with its margins
+    // as they were and content before and after (no margin collapsing
+    // through it), it joins them as before, which the boxes up the chain
+    // must show.
+    const bool joins = line == 0 && q->MarginTop > 0;
+    if (marginsStay && !D.FIncrementalFailed && (!joins || oldBorderHeight > 0)) {
+      if (joins) saveJoinedChain();
+      layOutOnLine();
+      if (joins && !joinedChainStays()) ok = shift = false;
+    }
     LayoutDepth() = 0;
+  }
+
+  void saveJoinedChain() {
+    for (TStyledHTMLNode* c = p; c && c != &D; c = c->Container) {
+      auto* e = dynamic_cast<TElement*>(c);
+      if (!e) break;
+      const TElement::TLayoutMemo& m = e->LayoutMemoRead();
+      const TFlow* f = e->SelfFlow.get();
+      joinedChain.push_back({e, e->MarginTop, e->OuterRect, f && f->FJoinedFirst, m.MarginPassedOn,
+                             m.JoinedWithNoBlockAbove, f ? f->FJoinedPos : 0.0f, f ? f->FJoinedNeg : 0.0f});
+      if (c->Container == c) break;
+    }
+  }
+
+  bool joinedChainStays() const {
+    return std::all_of(joinedChain.begin(), joinedChain.end(), [](const TJoinedBox& j) {
+      return j.E->MarginTop == j.MarginTop && sameRect(j.E->OuterRect, j.OuterRect);
+    });
+  }
+
+  void restoreJoinedChain() {
+    for (const TJoinedBox& j : joinedChain) {
+      TElement& e = *j.E;
+      const bool moved = e.MarginTop != j.MarginTop || !sameRect(e.OuterRect, j.OuterRect);
+      e.MarginTop = j.MarginTop;
+      e.OuterRect = j.OuterRect;
+      if (moved) e.CalcRects();
+      if (TFlow* f = e.SelfFlow.get()) f->FJoinedFirst = j.Joined, f->FJoinedPos = j.Pos, f->FJoinedNeg = j.Neg;
+      if (j.PassedOn != e.LayoutMemoRead().MarginPassedOn || j.NoBlockAbove != e.LayoutMemoRead().JoinedWithNoBlockAbove) {
+        e.LayoutMemo().MarginPassedOn = j.PassedOn;
+        e.LayoutMemo().JoinedWithNoBlockAbove = j.NoBlockAbove;
+      }
+    }
   }
 
   void layOutOnLine() {
@@ -764,6 +816,7 @@ struct TInPlace {
       m.E->MarginLeft = m.M[3];
     }
     q->OuterRect = oldRect;
+    restoreJoinedChain();
     q->SetFlag(efNeedRecalc, true, false, true);
     D.FIncrementalFailed = false;
   }
