@@ -25,6 +25,7 @@
 #include "css/element_style.h"
 #include "css/float_bands.h"
 #include "css/styled_element_link.h"
+#include "document/children_changes.h"
 #include "document/document.h"
 #include "document/element.h"
 #include "layout/flow.h"
@@ -552,7 +553,12 @@ struct TInPlace {
         !q->LayoutMemoRead().Valid)
       return false;
     p = dynamic_cast<TElement*>(q->Container);
-    if (!p || p == q || p == &D || !inlinesBetween(q, p) || !plainBlock(p) || p->IsReplacedElement()) return false;
+    // A document whose markup named no body tag is its own body: its flow
+    // holds the page's blocks as a body's does, and is the root's.
+    const bool ownBody = p == &D && IsPlainBlockClass(D) && D.Style() && !D.HasFlag(efVertical);
+    if (!p || p == q || (p == &D && !ownBody) || !inlinesBetween(q, p) || (!ownBody && !plainBlock(p)) ||
+        p->IsReplacedElement())
+      return false;
     const TDisplayStyle pd = DisplayOf(p);
     flow = p->SelfFlow.get();
     if ((pd != dsBlock && pd != dsListItem) || !flow || p->HasFlag(efDestroying)) return false;

@@ -79,6 +79,8 @@ struct TShape {
 };
 
 const TShape kShapes[] = {
+    {"text of a paragraph in the body",
+     [](int N) { return units(N, u"", u""); }, setTargetText},
     {"text of a paragraph in one of many sections",
      [](int N) { return units(N, u"<section>", u"</section>"); }, setTargetText},
     {"text of a paragraph in one of many divs",
