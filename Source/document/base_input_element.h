@@ -20,6 +20,12 @@ class TBaseInputElement : public TElement {
   virtual bool GetDisabled() { return false; }
   virtual void SetDisabled(bool Value) { (void)Value; }
   virtual String GetDisplayValue() { return GetValue(); }
+
+  // A box the page paints after this control lies over its widget: the
+  // widget is hidden, so it neither shows through nor takes the clicks
+  // meant for that box, and the engine paints the control's picture in
+  // its place instead. Decided as the controls are placed before a paint.
+  bool FControlCovered = false;
 };
 
 }  // namespace ht

@@ -1,8 +1,10 @@
 #include "elements/form_support.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "canvas/canvas.h"
+#include "document/base_input_element.h"
 #include "document/computed_style.h"
 #include "document/document.h"
 #include "document/draw_info.h"
@@ -61,6 +63,88 @@ TRectF PrintedValueRect(TElement& E, const THtDrawInfo& DI) {
   r.Top += DI.CY + 1;
   r.Bottom += DI.CY + 1;
   return r;
+}
+
+namespace {
+
+bool holds(const TElement* Outer, const TElement* Inner) {
+  for (const TElement* p = Inner; p; p = p->Parent())
+    if (p == Outer) return true;
+  return false;
+}
+
+// What a box paints over what lies under it: its ground, its border, its
+// shadow, text or a replaced element's content. A box of none of these
+// lets the control show through.
+bool paintsOver(const TElement& E) {
+  if (E.IsText() || E.IsReplacedElement() || E.HasFlag(efHasBackground) || E.HasFlag(efHasBorder)) return true;
+  const TElementStyle* st = ElementStyleOf(&E);
+  return st && st->IsSet(cspBoxShadow);
+}
+
+}  // namespace
+
+bool CoveredByLaterBoxes(TElement& E, const TRect& R) {
+  THtDocument* doc = E.Document;
+  if (!doc || doc->Paged || R.Right - R.Left < 2 || R.Bottom - R.Top < 2) return false;
+  if (!doc->Surface) return false;
+  const TRect& vp = doc->Surface->Scene.ViewPort;
+  const float viewW = float(vp.Right - vp.Left), viewH = float(vp.Bottom - vp.Top);
+  const int w = R.Right - R.Left, h = R.Bottom - R.Top;
+  // A point every 24 pixels across and 12 down, edges included: a corner
+  // of a modal or a menu's last item over a field is found.
+  const int nx = std::clamp(w / 24 + 2, 2, 16), ny = std::clamp(h / 12 + 2, 2, 8);
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const float x = float(R.Left) + 1 + float(w - 2) * float(i) / float(nx - 1);
+      const float y = float(R.Top) + 1 + float(h - 2) * float(j) / float(ny - 1);
+      if (x < 0 || y < 0 || x >= viewW || y >= viewH) continue;
+      IHtNodeList under = doc->ElementsFromPoint(x, y);
+      if (!under) continue;
+      for (int k = 0; k < under->Count(); ++k) {
+        const TElement* o = AsElement(under->Get(k));
+        if (!o) continue;
+        if (holds(&E, o)) break;       // the control itself is topmost here
+        if (holds(o, &E)) continue;    // its holders lie under it
+        if (paintsOver(*o)) return true;
+      }
+    }
+  return false;
+}
+
+bool UpdateControlCovered(TBaseInputElement& E, const TRect& R) {
+  const bool covered = E.Visible() && CoveredByLaterBoxes(E, R);
+  if (covered != E.FControlCovered) {
+    E.FControlCovered = covered;
+    // A frame of damaged rectangles only must take in the control's place.
+    if (E.Document && E.Document->Surface && !E.Document->Surface->Scene.UpdateRects.empty())
+      E.Document->Surface->Scene.AddUpdateRect(R);
+  }
+  return covered;
+}
+
+void DrawControlPicture(TElement& E, const THtDrawInfo& DI, const String& Text, uint32_t Ground, bool Frame) {
+  THtDocument* doc = E.Document;
+  TElementStyle* st = ElementStyleOf(&E);
+  if (!doc || !doc->Surface || !st || st->Opacity() == 0) return;
+  THtCanvas& g = *doc->Surface;
+  const TRectF box = E.InnerRect();
+  const TRectF r(box.Left + DI.CX, box.Top + DI.CY, box.Right + DI.CX, box.Bottom + DI.CY);
+  if (!(r.Right > r.Left && r.Bottom > r.Top)) return;
+  if (Ground >> 24) g.FillRectangle(g.GetBrush(Ground), r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+  if (Frame) g.DrawRectangle(g.GetPen(0xFF8A8A8Au, 1), r.Left + 0.5f, r.Top + 0.5f, r.Right - r.Left - 1, r.Bottom - r.Top - 1);
+  THtFont* font = st->GetFont();
+  if (!font || Text.empty()) return;
+  THtTextStyle ts;
+  ts.Reset();
+  ts.RTL = st->Direction() == cdRTL;
+  ts.Color = st->TextColor();
+  const float lineHeight = font->LineHeight > 0 ? font->LineHeight : float(FontSizeInPixels(&E));
+  const float top = r.Top + std::max(0.0f, std::round((r.Bottom - r.Top - lineHeight) / 2));
+  g.SaveState();
+  g.IntersectClip(r);
+  g.DrawString(Text, TRectF(r.Left + 4, top, r.Right - 2, top + lineHeight), font, ts, 1, int(Text.size()));
+  g.RestoreState();
 }
 
 bool CentredTextBaseline(const TElement& E, float& Ascent) {

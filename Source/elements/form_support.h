@@ -12,6 +12,7 @@
 namespace ht {
 
 class TElement;
+class TBaseInputElement;
 class THtDocument;
 class TElementStyle;
 struct THtDrawInfo;
@@ -37,6 +38,18 @@ TRectF PrintedValueRect(TElement& E, const THtDrawInfo& DI);
 bool CentredTextBaseline(const TElement& E, float& Ascent);
 // The platform's RGB colour (red in the low byte) of an ARGB colour.
 uint32_t ToPlatformColor(uint32_t ARGB);
+
+// Whether a box the page paints after E (a fixed backdrop, a modal, a
+// drop-down) lies over part of R, E's control in viewport pixels: what
+// the hit test finds topmost at points across R, above E, that paints
+// something there. Points outside the view are not asked.
+bool CoveredByLaterBoxes(TElement& E, const TRect& R);
+// CoveredByLaterBoxes into E's FControlCovered; a change repaints R in the
+// frame being painted, where the picture comes or goes.
+bool UpdateControlCovered(TBaseInputElement& E, const TRect& R);
+// A covered control's picture in the page, where its hidden widget stood:
+// the widget's ground and frame over the content box, and Text in it.
+void DrawControlPicture(TElement& E, const THtDrawInfo& DI, const String& Text, uint32_t Ground, bool Frame);
 
 // Lists E, which just made its hosted control, for the placing pass before
 // each paint, and tells the tables around it that the pass must go into

@@ -137,8 +137,9 @@ void TInputElement::UpdateScrollBars() {
   if (std::abs(x - c.Left()) > 1 || std::abs(y - c.Top()) > 1 || std::abs(c.Width() - w) > 1 ||
       std::abs(c.Height() - h) > 1)
     c.SetBounds(x, y, w, h);
-  if (Visible() && !c.Visible()) c.SetVisible(true);
-  else if (!Visible() && c.Visible()) c.SetVisible(false);
+  const bool shown = Visible() && !UpdateControlCovered(*this, TRect(x, y, x + w, y + c.Height()));
+  if (shown && !c.Visible()) c.SetVisible(true);
+  else if (!shown && c.Visible()) c.SetVisible(false);
   // Shown in its window, the editor may have taken more height than the
   // layout gave its box: the page is laid out again before it is painted.
   if (FLaidOutHeight != 0 && c.Height() != FLaidOutHeight && Document) {

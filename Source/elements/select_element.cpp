@@ -367,8 +367,9 @@ void TSelectElement::UpdateScrollBars() {
   if (FListBox) FListBox->SetItemHeight(c.FontHeight());
   if (std::abs(x - c.Left()) > 1 || std::abs(y - c.Top()) > 1)
     c.SetBounds(x, y, ScaleToDevice(Document, InnerWidth), c.Height());
-  if (Visible() && !c.Visible()) c.SetVisible(true);
-  else if (!Visible() && c.Visible()) c.SetVisible(false);
+  const bool shown = Visible() && !UpdateControlCovered(*this, TRect(x, y, x + c.Width(), y + c.Height()));
+  if (shown && !c.Visible()) c.SetVisible(true);
+  else if (!shown && c.Visible()) c.SetVisible(false);
   // Shown in its window, the control may take another height than the
   // one layout gave its box: the page is laid out again for it.
   if (FLaidOutHeight != 0 && c.Height() != FLaidOutHeight && Document) {
@@ -470,8 +471,16 @@ void TSelectElement::Focus() {
 
 void TSelectElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   (void)Flow;
-  if (!Document || !Document->Paged || !Document->Surface) return;
+  if (!Document || !Document->Surface) return;
   TElementStyle* st = ElementStyleOf(this);
+  if (Control && FControlCovered && !Document->Paged) {
+    // The widget is hidden under what covers it: its picture stands in.
+    if (st && DI.ZIndex == st->ZIndex)
+      DrawControlPicture(*this, DI, FComboBox ? GetDisplayValue() : String(),
+                         st->BackgroundPresent() ? 0u : 0xFFFFFFFFu, Control->BorderStyle() == ui::bsSingle);
+    return;
+  }
+  if (!Document->Paged) return;
   THtFont* font = st ? st->GetFont() : nullptr;
   const String text = GetDisplayValue();
   if (!font || text.empty()) return;

@@ -144,7 +144,8 @@ void TTextAreaElement::UpdateScrollBars() {
                            st->IsSet(cspBorderTopStyle) || GetAttribute(u"border") == u"0";
     if (const ui::TBorderStyle b = frameless ? ui::bsNone : ui::bsSingle; c.BorderStyle() != b) c.SetBorderStyle(b);
   }
-  const bool shown = Visible() && (!st || st->Opacity() != 0);
+  const bool shown =
+      Visible() && (!st || st->Opacity() != 0) && !UpdateControlCovered(*this, TRect(x, y, x + c.Width(), y + c.Height()));
   if (shown && !c.Visible()) c.SetVisible(true);
   else if (!shown && c.Visible()) c.SetVisible(false);
 }
@@ -159,8 +160,16 @@ void TTextAreaElement::ControlChange() { RunImmediateEvent(u"change"); }
 
 void TTextAreaElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   (void)Flow;
-  if (!Document || !Document->Paged || !Document->Surface) return;
+  if (!Document || !Document->Surface) return;
   TElementStyle* st = ElementStyleOf(this);
+  // A memo hidden under what covers it has its picture drawn instead.
+  const bool covered = Control && FControlCovered && !Document->Paged;
+  if (!Document->Paged && !covered) return;
+  if (covered) {
+    if (!st || DI.ZIndex != st->ZIndex) return;
+    DrawControlPicture(*this, DI, String(), st->BackgroundPresent() ? 0u : 0xFFFFFFFFu,
+                       Control->BorderStyle() == ui::bsSingle);
+  }
   THtFont* font = st ? st->GetFont() : nullptr;
   const String text = Control ? Control->Text() : childText(*this);
   if (!font || text.empty() || !st || st->Opacity() == 0) return;

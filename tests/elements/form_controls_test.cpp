@@ -621,6 +621,71 @@ TEST_F(FormControlsTest, ControlsInTableCellsArePlacedBeforeEachPaint) {
   EXPECT_EQ(Input(u"t")->FControl->Top(), Input(u"t")->GetClientTop());
 }
 
+// A box the page paints over a control (a fixed backdrop under a modal, a
+// drop-down opened over a field) hides the control's widget, which would
+// show through it and take its clicks; the engine paints the control's
+// picture in its place instead, under what covers it. Controls nothing
+// covers, those in the modal and one under a box that paints nothing keep
+// their widgets; the backdrop taken away gives them back.
+TEST_F(FormControlsTest, ControlsUnderLaterBoxesGiveWayToThem) {
+  Load(u"<input id=a value=first><select id=s><option>Portugal</option></select><textarea id=m>memo</textarea>"
+       u"<div style='height:100px'></div><input id=free value=free>"
+       u"<div style='position:relative;height:100px'><input id=under value=under>"
+       u"<div style='position:absolute;left:20px;top:5px;width:40px;height:40px;background:#fff'>menu</div></div>"
+       u"<input id=glass value=glass>"
+       u"<div style='position:relative;top:-30px;height:40px'></div>"
+       u"<div id=back style='position:fixed;left:0;top:0;width:700px;height:90px;background:rgba(0,0,0,.6);"
+       u"z-index:100'></div>"
+       u"<div style='position:fixed;left:20px;top:10px;width:200px;padding:10px;background:#fff;z-index:101'>"
+       u"<input id=in value=inside></div>",
+       true);
+  auto draw = [&] {
+    THtObject target;
+    Doc->Draw(&target, TRect(0, 0, 800, 600), TRect(0, 0, 800, 600), 0, 0, 0);
+  };
+  auto control = [&](StringView Id) -> ui::TFormControl* {
+    TElement* e = ById(Id);
+    if (auto* i = dynamic_cast<TInputElement*>(e)) return i->FControl.get();
+    if (auto* sel = dynamic_cast<TSelectElement*>(e)) return sel->Control.get();
+    if (auto* t = dynamic_cast<TTextAreaElement*>(e)) return t->Control.get();
+    return nullptr;
+  };
+  draw();
+  auto* trace = dynamic_cast<TTraceCanvas*>(Doc->Surface.get());
+  ASSERT_NE(trace, nullptr);
+  trace->Calls.clear();
+  draw();
+  for (const auto& [id, shown] : std::vector<std::pair<const char16_t*, bool>>{
+           {u"a", false}, {u"s", false}, {u"m", false}, {u"under", false}, {u"free", true}, {u"glass", true},
+           {u"in", true}}) {
+    SCOPED_TRACE(StringToUtf8(id));
+    ui::TFormControl* c = control(id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Visible(), shown);
+    EXPECT_EQ(dynamic_cast<TBaseInputElement*>(ById(id))->FControlCovered, !shown);
+  }
+  // The hidden widgets' pictures, and none of the shown ones.
+  auto drawn = [&](const std::string& Text) {
+    for (const std::string& call : trace->Calls)
+      if (call.rfind("DrawString \"" + Text + "\"", 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(drawn("first"));
+  EXPECT_TRUE(drawn("Portugal"));
+  EXPECT_TRUE(drawn("memo"));
+  EXPECT_FALSE(drawn("free"));
+  EXPECT_FALSE(drawn("inside"));
+  // The backdrop and the modal go: every widget shows again.
+  ById(u"back")->SetAttribute(u"style", u"display:none");
+  ById(u"in")->Parent()->SetAttribute(u"style", u"display:none");
+  Doc->CalcSize(800, 600);
+  draw();
+  for (const char16_t* id : {u"a", u"s", u"m", u"free"}) {
+    SCOPED_TRACE(StringToUtf8(id));
+    EXPECT_TRUE(control(id)->Visible());
+  }
+}
+
 // A text field of a set height gets that height for its editor, which
 // fills the content box wherever the line or the flex row puts it; without
 // one the editor keeps its own height.
