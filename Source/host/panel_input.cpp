@@ -240,8 +240,11 @@ void THtPanel::CMMouseLeave() {
 
 bool THtPanel::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
   if (!FDoc) return false;
-  const int n = 1 + RemoveQueuedWheelMessages();
-  const int delta = clampInt(int64_t(WheelDelta) * n);
+  // The steps still queued go with this one, each with its own sign: a
+  // notch down and one back up that came together scroll nowhere.
+  int64_t queued = 0;
+  RemoveQueuedWheelMessages(&queued);
+  const int delta = clampInt(int64_t(WheelDelta) + queued);
   if (std::abs(int64_t(WheelDelta)) > 3) fTouchScrolled = true;
   if (fOnMouseWheel) {
     bool handled = false;

@@ -123,6 +123,15 @@ TEST_F(PanelInputTest, QueuedWheelStepsScrollOnceByTheirSum) {
   for (int i = 0; i < 10; ++i) Panel->PostWheelMessage(false, -120, 0, ScreenPoint(5, 5));
   TDispatcher::Main().Drain();
   EXPECT_EQ(Panel->FTargetYOffset, 1200);
+  // Steps queued each way go by their sum: a notch back up that came with
+  // a notch down takes it back, whatever the first one's sign.
+  for (const int first : {-120, 120}) {
+    const int before = Panel->FTargetYOffset;
+    Panel->PostWheelMessage(false, first, 0, ScreenPoint(5, 5));
+    Panel->PostWheelMessage(false, -first, 0, ScreenPoint(5, 5));
+    TDispatcher::Main().Drain();
+    EXPECT_EQ(Panel->FTargetYOffset, before) << first;
+  }
   // A second turn while the first runs adds to its target.
   Tick();
   Wheel(-120);

@@ -468,12 +468,14 @@ void TCustomPanel::handleWheelMessage() {
   }
 }
 
-int TCustomPanel::RemoveQueuedWheelMessages() {
+int TCustomPanel::RemoveQueuedWheelMessages(int64_t* DeltaSum) {
   int n = 0;
+  if (DeltaSum) *DeltaSum = 0;
   for (auto it = FWheelQueue.begin(); it != FWheelQueue.end();) {
     if (it->Horizontal) {
       ++it;
     } else {
+      if (DeltaSum) *DeltaSum += it->Delta;
       it = FWheelQueue.erase(it);
       ++n;
     }

@@ -386,8 +386,9 @@ class TCustomPanel : public TWinControl {
   virtual void DoGesture(const TGestureEventInfo&, bool& Handled) { Handled = false; }
   virtual void PanBy(int, int) {}
   // Removes the vertical wheel steps still queued behind the one being
-  // handled and answers how many there were.
-  int RemoveQueuedWheelMessages();
+  // handled and answers how many there were; DeltaSum, when given, gets
+  // the sum of their deltas.
+  int RemoveQueuedWheelMessages(int64_t* DeltaSum = nullptr);
 
   // The control's class name picks its style hook; derived classes call it
   // once constructed.
