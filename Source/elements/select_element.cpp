@@ -334,7 +334,10 @@ void TSelectElement::FillControl() {
 void TSelectElement::AdjustControlWidth() {
   float w = 0;
   if (!Control || SetWidthOf(this, w)) return;
-  int width = ScaleToDevice(Document, float(FMaxItemWidth + 24));
+  // The drop-down's own arrow, frame and padding may take more than the
+  // room left beside the longest item: it would show cut short ("A..."
+  // for "Amy").
+  int width = std::max(ScaleToDevice(Document, float(FMaxItemWidth + 24)), Control->NaturalWidth());
   float maxW = 0;
   const TElementStyle* st = ElementStyleOf(this);
   const bool percent = st && st->MaxWidth().FMUnit == muPercent;

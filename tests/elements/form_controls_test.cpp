@@ -25,13 +25,25 @@ namespace ht::testing {
 
 namespace {
 
+// A drop-down whose arrow, frame and padding ask for a width of their own.
+struct TWideCombo : ui::TComboBox {
+  int Natural = 0;
+  int NaturalWidth() const override { return Natural; }
+};
+
 struct TFakeFormHost : ui::IHostControl {
   std::unique_ptr<ui::TScrollBar> CreateScrollBar() override { return nullptr; }
   std::unique_ptr<ui::TFormControl> CreateFormControl(ui::TFormControlKind Kind) override {
     ++Made;
+    if (Kind == ui::fkComboBox && ComboNaturalWidth > 0) {
+      auto c = std::make_unique<TWideCombo>();
+      c->Natural = ComboNaturalWidth;
+      return c;
+    }
     return ui::CreateStandInControl(Kind);
   }
   int Made = 0;
+  int ComboNaturalWidth = 0;
 };
 
 class FormControlsTest : public ::testing::Test {
@@ -684,6 +696,25 @@ TEST_F(FormControlsTest, ControlsUnderLaterBoxesGiveWayToThem) {
     SCOPED_TRACE(StringToUtf8(id));
     EXPECT_TRUE(control(id)->Visible());
   }
+}
+
+// A drop-down of no set width is as wide as its longest item beside its
+// arrow: where the widget asks for more than the engine's room for the
+// arrow, it gets it, so "Amy" is not cut to "A...". A set width holds.
+TEST_F(FormControlsTest, ADropDownOfNoWidthShowsItsLongestItemWhole) {
+  Host.ComboNaturalWidth = 400;
+  Load(u"<select id=s><option>Amy</option><option>Bo</option></select>"
+       u"<select id=w style='width:90px'><option>Amy</option></select>",
+       true);
+  auto* s = ById<TSelectElement>(u"s");
+  ASSERT_NE(s->Control, nullptr);
+  EXPECT_EQ(s->Control->Width(), 400);
+  EXPECT_NEAR(s->InnerWidth, 400, 1);
+  EXPECT_NEAR(ById<TSelectElement>(u"w")->InnerWidth, 90, 1);
+  // A widget that asks for less keeps the engine's room.
+  Host.ComboNaturalWidth = 5;
+  Load(u"<select id=s><option>Amy</option></select>", true);
+  EXPECT_GT(ById<TSelectElement>(u"s")->Control->Width(), 5);
 }
 
 // A text field of a set height gets that height for its editor, which

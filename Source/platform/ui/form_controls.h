@@ -68,6 +68,10 @@ class TFormControl : public TControl {
   }
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   virtual void SetBorderStyle(TBorderStyle Value) { FBorderStyle = Value; }
+  // The width the widget asks for to show its content whole (a drop-down's
+  // longest item beside its arrow, in its own frame and padding); 0 when
+  // it does not say.
+  virtual int NaturalWidth() const { return 0; }
   bool Enabled() const { return FEnabled; }
   virtual void SetEnabled(bool Value) { FEnabled = Value; }
   virtual bool Focused() const { return FFocused; }

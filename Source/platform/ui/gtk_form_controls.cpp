@@ -233,6 +233,18 @@ class TGtkPart {
     preferredHeight(minimum, natural);
     return std::max({natural, minimum, 1});
   }
+  int NaturalWidth() const {
+    const bool hidden = !gtk_widget_get_visible(FOuter);
+    if (hidden) gtk_widget_set_visible(FOuter, TRUE);
+    int w = -1, h = -1;
+    gtk_widget_get_size_request(FOuter, &w, &h);
+    gtk_widget_set_size_request(FOuter, -1, h);
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_width(FOuter, &minimum, &natural);
+    gtk_widget_set_size_request(FOuter, w, h);
+    if (hidden) gtk_widget_set_visible(FOuter, FALSE);
+    return std::max(minimum, natural);
+  }
   // The least height GTK gives the widget, whatever is asked for.
   int MinimumHeight() const {
     int minimum = 0, natural = 0;
@@ -609,6 +621,7 @@ class TGtkComboBox : public TGtkControl<TComboBox> {
     onSignal<TGtkComboBox, GtkWidget*>(Combo, "map", this, [](TGtkComboBox& c, GtkWidget*) { c.restyle(); });
   }
   ~TGtkComboBox() override { g_signal_handlers_disconnect_by_data(Input(), this); }
+  int NaturalWidth() const override { return FPart.NaturalWidth(); }
   GtkComboBoxText* combo() const { return GTK_COMBO_BOX_TEXT(Input()); }
 
  private:
