@@ -123,6 +123,19 @@ bool UpdateControlCovered(TBaseInputElement& E, const TRect& R) {
   return covered;
 }
 
+void FillFramelessGround(TElement& E, const THtDrawInfo& DI, bool Frameless) {
+  THtDocument* doc = E.Document;
+  TElementStyle* st = ElementStyleOf(&E);
+  if (!Frameless || !doc || !doc->Surface || doc->Paged || !st || st->BackgroundPresent() || st->Opacity() == 0 ||
+      !st->BorderPresent() || DI.ZIndex != st->ZIndex || st->IsSet(cspBackground) || st->IsSet(cspBackgroundColor) ||
+      st->IsSet(cspBackgroundImage))
+    return;
+  const TRectF p = E.PaddingRect();
+  if (!(p.Right > p.Left && p.Bottom > p.Top)) return;
+  doc->Surface->FillRectangle(doc->Surface->GetBrush(0xFFFFFFFFu), p.Left + DI.CX, p.Top + DI.CY, p.Right - p.Left,
+                              p.Bottom - p.Top);
+}
+
 void DrawControlPicture(TElement& E, const THtDrawInfo& DI, const String& Text, uint32_t Ground, bool Frame) {
   THtDocument* doc = E.Document;
   TElementStyle* st = ElementStyleOf(&E);

@@ -47,6 +47,12 @@ bool CoveredByLaterBoxes(TElement& E, const TRect& R);
 // CoveredByLaterBoxes into E's FControlCovered; a change repaints R in the
 // frame being painted, where the picture comes or goes.
 bool UpdateControlCovered(TBaseInputElement& E, const TRect& R);
+// The ground of a field whose frame is the page's border (its widget drawn
+// without one): the widget's white fills the padding box too, as the
+// field's ground does in a browser, rather than the page showing in a
+// ring between the border and the widget. Nothing when the page sets a
+// background (the box's own background is painted then).
+void FillFramelessGround(TElement& E, const THtDrawInfo& DI, bool Frameless);
 // A covered control's picture in the page, where its hidden widget stood:
 // the widget's ground and frame over the content box, and Text in it.
 void DrawControlPicture(TElement& E, const THtDrawInfo& DI, const String& Text, uint32_t Ground, bool Frame);

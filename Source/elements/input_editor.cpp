@@ -103,16 +103,30 @@ void TInputElement::ApplyControlStyle() {
   TElementStyle* st = ElementStyleOf(this);
   if (!st) return;
   if (const String family = st->FontFamily(); c.FontName() != family) c.SetFontName(family);
-  if (!dynamic_cast<ui::TEdit*>(&c) || dynamic_cast<ui::TNumberBox*>(&c)) return;
-  if (st->BackgroundPresent()) {
+  if (!dynamic_cast<ui::TEdit*>(&c) || dynamic_cast<ui::TNumberBox*>(&c)) {
+    // A date or number field the page frames shows no frame of its own
+    // inside the page's (a frame in a frame, page colour between).
+    const bool framed = st->BorderPresent() || st->IsSet(cspBorder) || st->IsSet(cspBorderStyle) ||
+                        st->IsSet(cspBorderTopStyle) || st->IsSet(cspBorderWidth) || st->IsSet(cspBorderTopWidth) ||
+                        st->IsSet(cspBorderTop) || GetAttribute(u"border") == u"0";
+    if (const ui::TBorderStyle b = framed ? ui::bsNone : ui::bsSingle; c.BorderStyle() != b) c.SetBorderStyle(b);
+    return;
+  }
+  // A ground the page takes away ("background: transparent") leaves the
+  // page showing through the field, as its own background does.
+  const bool clear = st->BackgroundPresent() ? (st->BackgroundColor() >> 24) == 0
+                                             : st->IsSet(cspBackground) || st->IsSet(cspBackgroundColor);
+  if (st->BackgroundPresent() && !clear) {
     const uint32_t color = ToPlatformColor(st->BackgroundColor());
     if (!c.HasColor() || c.Color() != color) c.SetColor(color);
   }
+  if (c.Transparent() != clear) c.SetTransparent(clear);
   if (st->BorderPresent()) {
     // The engine draws the CSS border around a borderless editor.
     c.SetBorderStyle(ui::bsNone);
     c.SetHeight(c.FontHeight() + 4);
-  } else if (st->IsSet(cspBorder) || st->IsSet(cspBorderStyle) || st->IsSet(cspBorderTopStyle)) {
+  } else if (st->IsSet(cspBorder) || st->IsSet(cspBorderStyle) || st->IsSet(cspBorderTopStyle) ||
+             st->IsSet(cspBorderWidth) || st->IsSet(cspBorderTopWidth) || st->IsSet(cspBorderTop)) {
     // A border the page's style takes away is not drawn by the editor
     // either.
     c.SetBorderStyle(ui::bsNone);

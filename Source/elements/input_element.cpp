@@ -194,13 +194,14 @@ void TInputElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
       break;
     }
     case itText:
+      if (FControl && shown) FillFramelessGround(*this, DI, FControl->BorderStyle() == ui::bsNone);
       if (FControl && FControlCovered) {
         if (!shown) break;
         // The editor is hidden under what covers it: its picture stands in.
         String value = GetValue();
         if (auto* edit = dynamic_cast<ui::TEdit*>(FControl.get()); edit && edit->PasswordChar())
           value.assign(value.size(), edit->PasswordChar());
-        DrawControlPicture(*this, DI, value, st->BackgroundPresent() ? 0u : 0xFFFFFFFFu,
+        DrawControlPicture(*this, DI, value, st->BackgroundPresent() || FControl->Transparent() ? 0u : 0xFFFFFFFFu,
                            FControl->BorderStyle() == ui::bsSingle);
       } else if (FControl) {
         if (!FControl->Visible()) FControl->SetVisible(true);

@@ -476,6 +476,7 @@ void TSelectElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   (void)Flow;
   if (!Document || !Document->Surface) return;
   TElementStyle* st = ElementStyleOf(this);
+  if (Control) FillFramelessGround(*this, DI, Control->BorderStyle() == ui::bsNone);
   if (Control && FControlCovered && !Document->Paged) {
     // The widget is hidden under what covers it: its picture stands in.
     if (st && DI.ZIndex == st->ZIndex)

@@ -163,6 +163,7 @@ void TTextAreaElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
   if (!Document || !Document->Surface) return;
   TElementStyle* st = ElementStyleOf(this);
   // A memo hidden under what covers it has its picture drawn instead.
+  if (Control) FillFramelessGround(*this, DI, Control->BorderStyle() == ui::bsNone);
   const bool covered = Control && FControlCovered && !Document->Paged;
   if (!Document->Paged && !covered) return;
   if (covered) {

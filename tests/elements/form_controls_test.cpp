@@ -717,6 +717,29 @@ TEST_F(FormControlsTest, ADropDownOfNoWidthShowsItsLongestItemWhole) {
   EXPECT_GT(ById<TSelectElement>(u"s")->Control->Width(), 5);
 }
 
+// What the page says of a field's frame and ground reaches its widget: a
+// date or number field inside the page's border has no frame of its own (a
+// frame in a frame, the page's colour between), and a field whose ground
+// the page takes away is transparent, as one the page paints is not.
+TEST_F(FormControlsTest, FieldsTakeThePagesFrameAndGround) {
+  Load(u"<input id=d type=date style='border:1px solid;padding:6px'><input id=n type=number style='border:1px solid'>"
+       u"<input id=p type=date><input id=t style='border:0;background:transparent'>"
+       u"<input id=c style='background:#fff'><input id=plain>",
+       true);
+  struct TCase {
+    const char16_t* Id;
+    ui::TBorderStyle Frame;
+    bool Transparent;
+  } const cases[] = {{u"d", ui::bsNone, false}, {u"n", ui::bsNone, false}, {u"p", ui::bsSingle, false},
+                     {u"t", ui::bsNone, true},  {u"c", ui::bsSingle, false}, {u"plain", ui::bsSingle, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Id));
+    ASSERT_NE(Input(c.Id)->FControl, nullptr);
+    EXPECT_EQ(Input(c.Id)->FControl->BorderStyle(), c.Frame);
+    EXPECT_EQ(Input(c.Id)->FControl->Transparent(), c.Transparent);
+  }
+}
+
 // A text field of a set height gets that height for its editor, which
 // fills the content box wherever the line or the flex row puts it; without
 // one the editor keeps its own height.

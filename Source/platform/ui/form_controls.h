@@ -66,6 +66,10 @@ class TFormControl : public TControl {
     FColor = Value;
     FHasColor = true;
   }
+  // No ground at all: what lies under the control shows (a page's
+  // "background: transparent"). Color is not drawn while set.
+  bool Transparent() const { return FTransparent; }
+  virtual void SetTransparent(bool Value) { FTransparent = Value; }
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   virtual void SetBorderStyle(TBorderStyle Value) { FBorderStyle = Value; }
   // The width the widget asks for to show its content whole (a drop-down's
@@ -98,6 +102,7 @@ class TFormControl : public TControl {
   uint32_t FFontColor = 0;
   uint32_t FColor = 0xFFFFFF;
   bool FHasColor = false;
+  bool FTransparent = false;
   TBorderStyle FBorderStyle = bsSingle;
   bool FEnabled = true;
 };

@@ -209,7 +209,10 @@ class TGtkPart {
     if (!C.FontName().empty()) css += "font-family: " + cssFamily(C.FontName()) + "; ";
     if (C.FontSize() > 0) css += "font-size: " + std::to_string(std::abs(C.FontSize())) + "pt; ";
     css += "color: " + cssColor(C.FontColor()) + "; ";
-    if (C.HasColor()) css += "background-color: " + cssColor(C.Color()) + "; background-image: none; ";
+    if (C.Transparent())
+      css += "background-color: transparent; background-image: none; ";
+    else if (C.HasColor())
+      css += "background-color: " + cssColor(C.Color()) + "; background-image: none; ";
     if (C.BorderStyle() == bsNone) css += "border-width: 0; box-shadow: none; padding-top: 0; padding-bottom: 0; margin: 0; ";
     css += "} ";
     // A drop-down's arrow is an icon as large as its least size, which the
@@ -326,6 +329,10 @@ class TGtkControl : public Base {
   }
   void SetBorderStyle(TBorderStyle Value) override {
     Base::SetBorderStyle(Value);
+    restyle();
+  }
+  void SetTransparent(bool Value) override {
+    Base::SetTransparent(Value);
     restyle();
   }
   void SetEnabled(bool Value) override {
