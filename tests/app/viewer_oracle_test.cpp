@@ -367,6 +367,83 @@ std::string randomPage(std::mt19937& Rng) {
   return s.str();
 }
 
+// Pages of what web applications put over the page: fixed headers holding
+// user menus, sidebars with flyouts, bottom bars, toasts and chat pop-ups,
+// modals and cookie banners with backdrops, drop-downs opened over fields,
+// all above forms holding every control kind.
+std::string overlayPage(std::mt19937& Rng) {
+  auto pick = [&](int N) { return int(Rng() % uint32_t(N)); };
+  std::ostringstream s;
+  s << "<!DOCTYPE html><html><head><style>*{box-sizing:border-box} body{margin:0;font:15px Arial,sans-serif;"
+       "background:#f4f6f8;color:#222} main{padding:70px 40px 80px " << (pick(2) ? 220 : 40) << "px}"
+       " label{display:block;margin:10px 0 4px} .row{display:flex;gap:12px;align-items:center;padding:6px 0;"
+       "border-bottom:1px solid #dde}"
+       " input[type=text],select,textarea{width:" << 200 + pick(4) * 40 << "px;padding:5px;border:1px solid #99a}"
+       " .bar{position:fixed;left:0;right:0;top:0;height:50px;background:#123;color:#fff;padding:14px 20px}"
+       " .menu{position:relative;float:right;width:130px;height:26px;margin-top:-4px;background:#456}"
+       " .drop{position:absolute;top:40px;right:0;width:170px;background:#fff;color:#000;border:1px solid #889;"
+       "box-shadow:0 4px 10px rgba(0,0,0,.3)} .drop div{padding:8px}"
+       " .side{position:fixed;left:0;top:50px;bottom:0;width:180px;background:#234;color:#fff}"
+       " .item{position:relative;padding:10px} .fly{position:absolute;left:180px;top:0;width:170px;background:#fff;"
+       "color:#000;border:1px solid #889} .fly div{padding:8px}"
+       " .foot{position:fixed;left:0;right:0;bottom:0;height:44px;background:#fff;border-top:1px solid #ccd;"
+       "padding:10px 20px;box-shadow:0 -2px 6px rgba(0,0,0,.2)}"
+       " .toast{position:fixed;right:20px;bottom:70px;width:260px;padding:12px;background:#333;color:#fff;"
+       "border-radius:6px} .chat{position:fixed;right:20px;bottom:20px;width:56px;height:40px;background:#2a7}"
+       " .pop{position:absolute;bottom:50px;right:0;width:220px;background:#fff;border:1px solid #889;padding:8px}"
+       " .back{position:fixed;left:0;top:0;right:0;bottom:0;background:rgba(0,0,0,.55)}"
+       " .modal{position:fixed;left:160px;top:110px;width:420px;padding:20px;background:#fff}"
+       " .banner{position:fixed;left:0;right:0;bottom:0;padding:18px 30px;background:#fffbe6;border-top:2px solid #eb0}"
+       " .open{position:relative} .list{position:absolute;left:0;top:30px;width:240px;background:#fff;"
+       "border:1px solid #889;box-shadow:0 3px 8px rgba(0,0,0,.25)} .list div{padding:7px}"
+       "</style></head><body><main><form>";
+  const int fields = 4 + pick(10);
+  for (int f = 0; f < fields; ++f) switch (pick(8)) {
+      case 0: s << "<label>Name " << f << "</label><input type=text value='Field " << f << "'>"; break;
+      case 1: s << "<label>Country</label><select><option>Portugal<option>Spain<option>Amy</select>"; break;
+      case 2: s << "<label>Notes</label><textarea rows=3>Text area " << f << "</textarea>"; break;
+      case 3: s << "<label><input type=checkbox" << (pick(2) ? " checked" : "") << "> Keep me signed in</label>"; break;
+      case 4: s << "<label>Date</label><input type=date value=2026-09-01>"; break;
+      case 5: s << "<label>Count</label><input type=number value=" << f << ">"; break;
+      case 6:
+        s << "<div class=open><input type=text value='Search " << f << "'><div class=list" << (pick(2) ? " style='z-index:5'" : "")
+          << "><div>First match</div><div>Second match</div><div>Third match</div></div></div>";
+        break;
+      default: {
+        const int rows = 3 + pick(30);
+        for (int r = 0; r < rows; ++r)
+          s << "<div class=row><input type=text value='Row " << r << "'><select><option>Open<option>Closed</select>"
+            << "<span>Item " << r << "</span></div>";
+        break;
+      }
+    }
+  s << "</form></main>";
+  const int overlays = 1 + pick(3);
+  for (int o = 0; o < overlays; ++o) switch (pick(7)) {
+      case 0:
+        s << "<div class=bar" << (pick(2) ? " style='z-index:10'" : "") << "><b>BRAND</b><div class=menu><div class=drop>"
+             "<div>Profile</div><div>Settings</div><div>Sign out</div></div></div></div>";
+        break;
+      case 1:
+        s << "<div class=side><div class=item>Products<div class=fly><div>Shoes</div><div>Bags</div><div>Hats</div>"
+             "</div></div><div class=item>About</div></div>";
+        break;
+      case 2: s << "<div class=foot style='z-index:5'><button type=button>Save</button> Status: saved</div>"; break;
+      case 3: s << "<div class=toast>Your changes were saved.</div>"; break;
+      case 4: s << "<div class=chat><div class=pop>Hello! Need help? Chat with us.</div></div>"; break;
+      case 5:
+        s << "<div class=back style='z-index:100'></div><div class=modal style='z-index:101'><h2 style='margin-top:0'>"
+             "We value your privacy</h2><p>Nothing of the form under this should show or take clicks.</p>"
+             "<label>Email</label><input type=text value='in the modal'><p><button type=button>Accept</button></p></div>";
+        break;
+      default:
+        s << "<div class=banner style='z-index:50'>We use cookies. <button type=button>OK</button></div>";
+        break;
+    }
+  s << "</body></html>";
+  return s.str();
+}
+
 // A folder of its own for a random page (the viewer is given what lies
 // beside its page): one a process, as sweeps run side by side.
 std::string pagePath() {
@@ -425,7 +502,9 @@ class ViewerOracleTest : public WindowTest {
       TElement* e = AsElement(n);
       if (!e || dynamic_cast<TSelectElement*>(e)) continue;
       const String tag = e->Tag();
-      if (tag == u"input" || tag == u"label" || tag == u"tr" || tag == u"a" || tag == u"button" || tag == u"textarea")
+      // Headings and menu entries stand on overlays, above controls.
+      if (tag == u"input" || tag == u"label" || tag == u"tr" || tag == u"a" || tag == u"button" || tag == u"textarea" ||
+          tag == u"h2" || (tag == u"div" && e->Count() == 1 && AsElement(e->GetNode(0)) && AsElement(e->GetNode(0))->IsText()))
         list.push_back(e);
     }
     return list;
@@ -457,11 +536,12 @@ class ViewerOracleTest : public WindowTest {
       }
       case akKey:
       case akType: {
-        const KeySym keys[] = {XK_Tab, XK_End, XK_Home, XK_Down, XK_space};
-        const uint16_t vks[] = {ui::VK_TAB, ui::VK_END, ui::VK_HOME, ui::VK_DOWN, ui::VK_SPACE};
+        const KeySym keys[] = {XK_Tab, XK_End, XK_Home, XK_Down, XK_space, XK_Page_Down, XK_Page_Up, XK_Up};
+        const uint16_t vks[] = {ui::VK_TAB,   ui::VK_END,  ui::VK_HOME,  ui::VK_DOWN,
+                                ui::VK_SPACE, ui::VK_NEXT, ui::VK_PRIOR, ui::VK_UP};
         const bool type = A.Kind % akCount == akType;
-        const KeySym k = type ? XK_a + A.A % 26 : keys[A.A % 5];
-        uint16_t vk = type ? uint16_t('A' + A.A % 26) : vks[A.A % 5];
+        const KeySym k = type ? XK_a + A.A % 26 : keys[A.A % std::size(keys)];
+        uint16_t vk = type ? uint16_t('A' + A.A % 26) : vks[A.A % std::size(vks)];
         const bool ctrl = k == XK_End || k == XK_Home;
         Twin->InputKeyDown(vk, ctrl ? TShiftState(ssCtrl) : TShiftState(0));
         Out = TEvent{TEvent::Key, 0, 0, k, ctrl};
@@ -598,6 +678,58 @@ TEST_F(ViewerOracleTest, Shrunk) {
        {{akMove, 6u}, {akMove, 10u}, {akClick, 10u}}},
   };
   for (const Case& c : cases) EXPECT_EQ(runStarts(c.Path, c.Acts, 1), "") << c.Fault;
+}
+
+// The overlay pages users met: after a wheel notch each way, the keys
+// that scroll and clicks on what stands over the controls, the window is
+// what a full repaint shows. One start each: a sanitizer start is slow.
+TEST_F(ViewerOracleTest, OverlayPages) {
+  const char* const pages[] = {"fixed-drop.html", "fixed-flyout.html", "modal-over-form.html"};
+  const char* only = std::getenv("TARNWICK_OVERLAY_PAGE");
+  for (const char* name : pages) {
+    if (only && std::string(only) != name) continue;
+    const std::string page = "../shared/pages/overlays/" + std::string(name);
+    if (!fs::exists(page)) GTEST_SKIP() << page << " is absent: the shared pages are not beside the repository";
+    SCOPED_TRACE(name);
+    ShowTwin(page);
+    std::vector<TAct> acts = {{akWheel, 0}, {akWheel, 1}, {akKey, 3}, {akKey, 5}, {akKey, 6}, {akKey, 1}, {akKey, 2}};
+    // A click on the modal's heading, over the form's drop-down.
+    const std::vector<TElement*> list = targets();
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i]->Tag() == u"h2") acts.push_back({akClick, uint32_t(i)});
+    acts.push_back({akWheel, 0});
+    EXPECT_EQ(runStarts(page, acts, starts(1)), "") << describe(acts);
+  }
+}
+
+// Random overlay pages: TARNWICK_SEED and TARNWICK_SEEDS pick them, as for
+// the sweep below.
+TEST_F(ViewerOracleTest, RandomOverlayPages) {
+  const uint32_t first = std::getenv("TARNWICK_SEED") ? uint32_t(std::atoi(std::getenv("TARNWICK_SEED"))) : 1;
+  const uint32_t count = std::getenv("TARNWICK_SEEDS") ? uint32_t(std::atoi(std::getenv("TARNWICK_SEEDS"))) : 2;
+  for (uint32_t seed = first; seed < first + count; ++seed) {
+    std::mt19937 rng(seed);
+    const std::string page = overlayPage(rng);
+    std::vector<TAct> acts(12);
+    // Wheel notches, keys and clicks mostly: what moves the page under the
+    // overlays and what lands on them.
+    const TActKind kinds[] = {akWheel, akWheel, akKey, akKey, akClick, akClick, akMove, akType, akResize};
+    for (TAct& a : acts) a = {uint32_t(kinds[rng() % std::size(kinds)]), uint32_t(rng())};
+    const std::string path = pagePath();
+    std::ofstream(path) << page;
+    std::string fault = runStarts(path, acts, starts(1));
+    std::printf("overlay seed %u: %s\n", seed, fault.empty() ? "same" : fault.c_str());
+    std::fflush(stdout);
+    if (fault.empty()) continue;
+    std::vector<TAct> cut = acts;
+    for (size_t i = cut.size(); i-- > 0;) {
+      std::vector<TAct> fewer = cut;
+      fewer.erase(fewer.begin() + ptrdiff_t(i));
+      if (!runStarts(path, fewer, 1).empty()) cut = std::move(fewer);
+    }
+    ADD_FAILURE() << "overlay seed " << seed << ": " << fault << "\nactions " << describe(acts) << "\nshrunk "
+                  << describe(cut) << "\npage " << page;
+  }
 }
 
 TEST_F(ViewerOracleTest, RandomPagesAndActions) {
