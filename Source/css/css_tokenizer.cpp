@@ -284,46 +284,18 @@ void TCSSTokenizer::readNumber() {
     if (cur() != u'%') advance();
     advance();
   } else if (!atEnd() && IsAsciiLetter(cur())) {
-    const char16_t l1 = AsciiLower(cur()), l2 = AsciiLower(peek()), l3 = peek(2);
-    const bool l3Ends = !(IsAsciiLetter(l3) || IsAsciiDigit(l3));
+    // The whole run of letters names the unit: a unit is read only when
+    // the run names it exactly, so "svh" is no "s" and "pxx" no "px".
+    size_t letters = 0;
+    while (FParser->p + letters < FParser->pend && IsAsciiLetter(FParser->p[letters])) ++letters;
     TMeasureUnit unit = muNone;
-    switch (l1) {
-      case u'p':
-        if (l2 == u'x') unit = muPX;
-        else if (l2 == u't') unit = muPt;
-        else if (l2 == u'c') unit = muPC;
-        break;
-      case u'm':
-        if (l2 == u'm') unit = muMM;
-        else if (l2 == u's') unit = muMS;
-        break;
-      case u'c':
-        if (l2 == u'm' && l3Ends) unit = muCM;
-        break;
-      case u'i':
-        if (l2 == u'n' && l3Ends) unit = muIN;
-        break;
-      case u'e':
-        if (l2 == u'm' && l3Ends) unit = muEM;
-        else if (l2 == u'x') unit = muEX;
-        break;
-      case u'd':
-        if (l2 == u'e' && l3 == u'g') unit = muDeg;
-        break;
-      case u'r':
-        if (l2 == u'e' && l3 == u'm') unit = muREM;
-        break;
-      case u's': unit = muS; break;
-      case u'v': unit = l2 == u'w' ? muVW : muVH; break;
-      default: break;
-    }
-    if (unit != muNone) {
+    if (MeasureUnitOf(StringView(FParser->p, letters), unit)) {
       Token.CType = ctDimension;
       Token.MUnit = unit;
-      while (!atEnd() && IsAsciiLetter(cur())) advance();
+      for (size_t i = 0; i < letters; ++i) advance();
     } else {
       // Not a unit: the number and the hexadecimal digits after it are one
-      // identifier (so "3d" stays one token).
+      // identifier (so "3d" stays one token), which no length reads.
       Token.AsFloat = 0;
       Token.CType = ctIdent;
       while (!atEnd() && IsHexDigit(cur())) advance();

@@ -95,6 +95,15 @@ bool withinGrammar(const TCSSValue& Value, const TCSSPropRec& Rec) {
     if (first.CType == ctIdent) return SameTextAscii(first.Name, u"auto"sv);
     return first.CType == ctNumber && first.Name.find_first_of(u".eE"sv) == String::npos;
   }
+  // A number of a unit this engine does not read ("10fr", "2foo") is no
+  // length: read as another unit, or as 0, it would size the box wrongly.
+  if (Rec.Kind == cptLength)
+    for (const TCSSToken& x : t)
+      if (x.CType == ctIdent && !x.Name.empty() &&
+          (IsAsciiDigit(x.Name[0]) || x.Name[0] == u'.' ||
+           ((x.Name[0] == u'-' || x.Name[0] == u'+') && x.Name.size() > 1 &&
+            (IsAsciiDigit(x.Name[1]) || x.Name[1] == u'.'))))
+        return false;
   bool single = false, nonNegative = false;
   size_t most = 0;  // the most values the property takes, 0 for no bound
   switch (Rec.Id) {

@@ -1,5 +1,6 @@
 #include "css/measure.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -59,10 +60,16 @@ double unzoomedLength(const TMeasure& m, float v, bool& length, bool& rootRem) {
       return v * float(defaultFontSize);
     }
     case muVW:
-    case muVH: {
+    case muVH:
+    case muVMin:
+    case muVMax: {
       float w, h, scale;
       if (!m.Style || !m.Style->MeasureViewport(w, h, scale) || scale == 0) return 0;
-      return v * (m.FMUnit == muVW ? w : h) / 100.0f / scale;
+      const float extent = m.FMUnit == muVW   ? w
+                           : m.FMUnit == muVH ? h
+                           : m.FMUnit == muVMin ? std::min(w, h)
+                                                : std::max(w, h);
+      return v * extent / 100.0f / scale;
     }
     default:
       length = false;
@@ -359,13 +366,21 @@ void TMeasure::Parse(StringView Text) {
       else if (c2 == u'c') unit = muPC;
       break;
     case u'r': unit = muREM; break;
-    case u's': unit = muS; break;
+    case u's':
+      if (!IsAsciiLetter(c2)) unit = muS;
+      break;
     case u'v':
       if (c2 == u'w') unit = muVW;
       else if (c2 == u'h') unit = muVH;
       break;
     default: break;
   }
+  // A viewport unit in any of its forms (vmin, svh, dvw...) is read whole.
+  size_t letters = n;
+  while (letters < Text.size() && IsAsciiLetter(Text[letters])) ++letters;
+  if (TMeasureUnit named; letters > n && MeasureUnitOf(Text.substr(n, letters - n), named) &&
+                          (named == muVW || named == muVH || named == muVMin || named == muVMax))
+    unit = named;
   // A number too large for the measure is unreadable: keep the former value.
   if (!std::isfinite(value)) {
     restore();

@@ -274,7 +274,9 @@ float FontSizePxOf(const TStyledHTMLNode* N) {
 
 namespace {
 
-bool relativeUnit(TMeasureUnit U) { return U == muPercent || U == muVW || U == muVH; }
+bool relativeUnit(TMeasureUnit U) {
+  return U == muPercent || U == muVW || U == muVH || U == muVMin || U == muVMax;
+}
 
 // The font for a size already worked out; null for a size no font has.
 THtFont* fontOfSize(TElementStyle& S, const TMeasure& Size) {

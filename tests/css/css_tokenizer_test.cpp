@@ -105,7 +105,16 @@ TEST(CSSTokenizer, NumbersAndUnits) {
       {u"9ex", ctDimension, muEX, 9},       {u"90deg", ctDimension, muDeg, 90}, {u"2rem", ctDimension, muREM, 2},
       {u"50vw", ctDimension, muVW, 50},     {u"50vh", ctDimension, muVH, 50}, {u"1e3", ctNumber, muNone, 1000},
       {u"-.5", ctNumber, muNone, -0.5f},    {u"+72pt", ctDimension, muPt, 72}, {u"+.5", ctNumber, muNone, 0.5f},    {u"25%", ctPercentage, muPercent, 25},
-      {u"7cmx", ctIdent, muNone, 0},        {u"2reM", ctIdent, muNone, 0},
+      {u"7cmx", ctIdent, muNone, 0},        {u"2reM", ctDimension, muREM, 2},
+      // A unit is read only when the letters name it whole, in any case;
+      // the viewport's forms are its plain units.
+      {u"100svh", ctDimension, muVH, 100},  {u"5LVH", ctDimension, muVH, 5}, {u"5dvh", ctDimension, muVH, 5},
+      {u"5svw", ctDimension, muVW, 5},      {u"5vi", ctDimension, muVW, 5},  {u"5dvb", ctDimension, muVH, 5},
+      {u"5vmin", ctDimension, muVMin, 5},   {u"5vmax", ctDimension, muVMax, 5},
+      {u"5svmin", ctDimension, muVMin, 5},  {u"5lvmax", ctDimension, muVMax, 5},
+      {u"5sv", ctIdent, muNone, 0},         {u"5svx", ctIdent, muNone, 0},  {u"5sec", ctIdent, muNone, 0},
+      {u"5pxx", ctIdent, muNone, 0},        {u"5vq", ctIdent, muNone, 0},   {u"5xvh", ctIdent, muNone, 0},
+      {u"5svvh", ctIdent, muNone, 0},       {u"5spx", ctIdent, muNone, 0},
          {u"1e99", ctNumber, muNone, 1},
       {u"400000000000000000000000000000000000000", ctNumber, muNone, 0},
   };

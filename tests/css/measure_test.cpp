@@ -139,6 +139,20 @@ TEST_F(MeasureTest, ViewportUnitsAndMissingStyle) {
   m.Parse(u"50vh");
   EXPECT_EQ(m.ToPixels(), 150);
 
+  // Every viewport unit, attribute text or CSS: the small, large and
+  // dynamic forms are the plain ones, vmin and vmax the smaller and the
+  // larger side (scale 2: half the 800 x 600 window).
+  const struct {
+    const char16_t* text;
+    float pixels;
+  } units[] = {{u"10vmin", 30}, {u"10vmax", 40}, {u"10svh", 30}, {u"10lvw", 40},  {u"10dvmin", 30},
+               {u"10vi", 40},   {u"10vb", 30},   {u"10svb", 30}, {u"10dvmax", 40}};
+  for (const auto& c : units) {
+    m.Parse(c.text);
+    EXPECT_EQ(m.ToPixels(), c.pixels) << StringToUtf8(c.text);
+    EXPECT_EQ(decode(c.text, &style).ToPixels(), c.pixels) << StringToUtf8(c.text);
+  }
+
   // Without a style: em and rem use 13 pixels, vw and vh have no viewport.
   const struct {
     const char16_t* text;
