@@ -62,6 +62,7 @@ void TSVGElementStyle::ApplyProp(PCSSValue Value, TCSSTokenSequence& Seq) {
         FillUrl = k;
       } else {
         TCSSTokenSequence seq = Seq;
+        seq.CurrentColor = TextColor();
         uint32_t c = Fill;
         if (seq.ReadColor(c)) {
           Fill = c;
@@ -72,12 +73,14 @@ void TSVGElementStyle::ApplyProp(PCSSValue Value, TCSSTokenSequence& Seq) {
     case cspFillRule: FillRule = k == u"evenodd" ? frEvenOdd : frNonZero; break;
     case cspStroke: {
       TCSSTokenSequence seq = Seq;
+      seq.CurrentColor = TextColor();
       uint32_t c = Stroke;
       if (seq.ReadColor(c)) Stroke = c;
       break;
     }
     case cspStopColor: {
       TCSSTokenSequence seq = Seq;
+      seq.CurrentColor = TextColor();
       uint32_t c = StopColor;
       if (seq.ReadColor(c)) StopColor = c;
       break;

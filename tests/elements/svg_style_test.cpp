@@ -131,6 +131,46 @@ TEST_F(SVGTest, AColourFillOrARestyleDropsAFillUrl) {
   EXPECT_EQ(St(u"a").Fill, 0xFFFF0000u);
 }
 
+// currentColor in fill, stroke and stop-color, as an attribute or in CSS,
+// is the colour of the element it is given to (an icon in a coloured
+// button takes the button's text colour), and follows a colour change.
+TEST_F(SVGTest, CurrentColorPaintsInTheElementsColour) {
+  Load(u"<style>.dark{color:#fff} #f{color:#123456} .warn #f{color:#f80}</style>"
+       u"<button id=b class=dark style='background:#06c'><svg viewBox='0 0 10 10'>"
+       u"<rect id=a width=10 height=10 fill=currentColor />"
+       u"<rect id=s stroke=currentColor fill=none />"
+       u"<rect id=c style='fill:currentColor;stroke:currentcolor' />"
+       u"<g fill=currentColor><rect id=i /></g>"
+       u"<rect id=o fill=currentColor style='color:#0a0' />"
+       u"<linearGradient><stop id=st stop-color=currentColor /></linearGradient>"
+       u"</svg>Go</button>"
+       u"<div id=f><svg><circle id=d r=5 fill=currentColor /></svg></div>");
+  struct {
+    const char16_t* Id;
+    uint32_t Fill, Stroke;  // 0: not checked
+  } const cases[] = {
+      {u"a", 0xFFFFFFFFu, 0}, {u"s", 0, 0xFFFFFFFFu},          {u"c", 0xFFFFFFFFu, 0xFFFFFFFFu},
+      {u"i", 0xFFFFFFFFu, 0}, {u"o", 0xFF00AA00u, 0},          {u"d", 0xFF123456u, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Id));
+    if (c.Fill) {
+      EXPECT_EQ(St(c.Id).Fill, c.Fill);
+    }
+    if (c.Stroke) {
+      EXPECT_EQ(St(c.Id).Stroke, c.Stroke);
+    }
+  }
+  EXPECT_EQ(St(u"st").StopColor, 0xFFFFFFFFu);
+  // A theme change restyles the icon with its button.
+  ById(u"b")->RemoveClass(u"dark");
+  ById(u"f")->Parent()->AddClass(u"warn");
+  Paint();
+  EXPECT_EQ(St(u"a").Fill, ElementStyleOf(ById(u"b"))->TextColor());
+  EXPECT_NE(St(u"a").Fill, 0xFFFFFFFFu);
+  EXPECT_EQ(St(u"d").Fill, 0xFFFF8800u);
+}
+
 TEST_F(SVGTest, FillOpacityBeyondItsRange) {
   Load(u"<svg width=100 height=100><rect id=a width=10 height=10 fill=red fill-opacity=-1 />"
        u"<rect id=b y=20 width=10 height=10 fill=red fill-opacity=0.5 opacity=0.5 /></svg>");
