@@ -609,7 +609,7 @@ THtmlNode* TElement::AddHTML(StringView HTML) {
   // The child lists the holder's parse makes are the fresh element's own:
   // they leave the lists the last style pass walked as they were.
   const bool listsKept = Document && Document->FStyledChildLists == ChildListChangeStamp();
-  holder->Parse(String(HTML));
+  holder->ParseFragment(String(HTML), this);
   std::vector<TElement*> nodes;
   bool elements = true;
   for (int i = 0; i < holder->GetCount(); ++i) {
@@ -653,7 +653,7 @@ THtmlNode* TElement::InsertHTML(StringView HTML) {
   if (!holder) return nullptr;
   temp.release();
   InsertAfter(nullptr, holder);
-  holder->Parse(String(HTML));
+  holder->ParseFragment(String(HTML), this);
   auto* first = holder->GetCount() > 0 ? dynamic_cast<THtmlNode*>(holder->GetNode(0)) : nullptr;
   holder->MoveChildrentoParent(true);
   DeleteChild(holder);

@@ -112,6 +112,10 @@ class THtmlParser {
   std::unique_ptr<THtAttributes> Attributes;
   THtmlNode* Root = nullptr;        // re-decoding applies under it
   THtmlNode* GlobalRoot = nullptr;  // chooses node classes
+  // The element a fragment is read for (its markup goes in there), null
+  // for a whole document: list items and definitions the fragment leaves
+  // open close at the next one as they would inside that element.
+  const THtNode* Context = nullptr;
   THtmlEncoding Encoding = heDefault;
   uint32_t Codepage = 0;
   int StartPos = 0;  // Token.StartPos of the last token the item consumed

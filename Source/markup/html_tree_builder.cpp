@@ -29,7 +29,7 @@ constexpr int kMaxNesting = 256;
 // the hashes only spare reading the characters of tags that differ.
 constexpr TTagName kA(u"a"), kBody(u"body"), kDd(u"dd"), kDiv(u"div"), kDt(u"dt"), kHead(u"head"), kLi(u"li"),
     kOption(u"option"), kOptgroup(u"optgroup"), kP(u"p"), kSpan(u"span"), kTable(u"table"), kTbody(u"tbody"), kTd(u"td"), kTh(u"th"), kThead(u"thead"),
-    kTr(u"tr");
+    kTr(u"tr"), kDl(u"dl");
 constexpr auto kOnlyA = MakeTagSet(u"a");
 constexpr auto kOnlyDd = MakeTagSet(u"dd");
 constexpr auto kOnlyOption = MakeTagSet(u"option");
@@ -184,6 +184,7 @@ class TParseLevel {
   TStep startTag();
   TStep create(StringView tag);
   TStep readAgainIn(THtNode* node);
+  THtNode* closedInContext(const TTag& item) const;
   TStep descend(THtNode* child);
   THtNode* childOf(THtNode* parent, StringView tag) const;
   // The element of the current start tag, created in parent.
@@ -382,6 +383,7 @@ TParseLevel::TStep TParseLevel::startTag() {
       if (THtNode* cell = self.GetNodes()->Get(i); tagIn(cell, kCells)) return readAgainIn(cell);
   } else {
     x = self.FindImpliedEnd(t, hp.Root);
+    if (!x && hp.Context) x = closedInContext(item);
   }
   if (!x && hp.FStackLevel > kMaxNesting && self.Parent() && self.Parent() != hp.Root) x = self.Parent();
   if (x) {
@@ -390,6 +392,23 @@ TParseLevel::TStep TParseLevel::startTag() {
     return TStep::Leave;
   }
   return create(t);
+}
+
+// A list item or definition read for a list (or a definition list) whose
+// open item the fragment left: the nodes up to the fragment's top hold no
+// list of their own, so the item open at the top closes, as it would had
+// the whole document been read with the fragment in its place.
+THtNode* TParseLevel::closedInContext(const TTag& item) const {
+  const bool listItem = item == kLi, definition = item == kDt || item == kDd;
+  if (!listItem && !definition) return nullptr;
+  const THtNode* context = hp.Context;
+  if (!(listItem ? tagIn(context, kLists) : tagIs(context, kDl))) return nullptr;
+  THtNode* below = nullptr;
+  for (THtNode* n = &self; n && n != hp.Root; n = searchParent(n)) {
+    if (listItem ? tagIn(n, kLists) : tagIs(n, kDl)) return nullptr;
+    below = n;
+  }
+  return below;
 }
 
 TParseLevel::TStep TParseLevel::readAgainIn(THtNode* node) {
@@ -428,12 +447,13 @@ THtNode* THtmlNode::InternalParse(THtmlParser& HP) {
   return TParseLevel(*this, HP).Run();
 }
 
-void THtmlNode::parseChildren(const String& HTML, THtmlByteSource* Source) {
+void THtmlNode::parseChildren(const String& HTML, THtmlByteSource* Source, const THtNode* Context) {
   if (FNodes) FNodes->Clear();
   THtmlParser hp{HTML, false, TTextHold::InPlace};
   hp.GlobalRoot = globalRootOf(this);
   // The parse stays inside this node (see the note at the top).
   hp.Root = this;
+  hp.Context = Context;
   hp.Source = Source;
   if (Source) hp.PendingUtf8 = Source->Rest;
   InternalParse(hp);
@@ -447,6 +467,8 @@ void THtmlNode::Parse(const String& HTML) {
   parseChildren(HTML, nullptr);
   finishParse();
 }
+
+void THtmlNode::ParseFragment(const String& HTML, const THtNode* Context) { parseChildren(HTML, nullptr, Context); }
 
 void THtmlNode::ParseBytes(std::string_view Bytes) {
   THtmlByteSource source;
@@ -483,6 +505,7 @@ void THtmlNode::SetInnerHTML(StringView Value) {
     // lower case.
     hp.Root = w;
     hp.GlobalRoot = globalRootOf(this);
+    hp.Context = this;
     w->InternalParse(hp);
     w->MoveChildrentoParent(true);
   }
@@ -550,7 +573,7 @@ THtmlNode* THtmlNode::AddHTML(StringView HTML) {
   THtNode* wrapper = AddChild(cls);
   THtNode* first = nullptr;
   if (auto* w = dynamic_cast<THtmlNode*>(wrapper)) {
-    w->Parse(String(HTML));
+    w->ParseFragment(String(HTML), this);
     first = w->GetCount() > 0 ? w->GetNode(0) : nullptr;
     w->MoveChildrentoParent(true);
   }

@@ -319,6 +319,9 @@ class THtmlNode : public THtNode {
   virtual void AfterParse();
   // Replaces the children by the parsed HTML (read in place, not copied).
   virtual void Parse(const String& HTML);
+  // Replaces the children by the parsed HTML as markup meant for Context
+  // (the element it is then moved into) is read.
+  void ParseFragment(const String& HTML, const THtNode* Context);
   // Parses HTML bytes as a file holds them: the tree Parse builds from the
   // bytes decoded like LoadFileToString, but a page whose meta charset
   // names UTF-8 within its first 1024 bytes is decoded once instead of
@@ -362,7 +365,7 @@ class THtmlNode : public THtNode {
  private:
   // Parse's two steps: the children from the text (read in place), then
   // the tag a parsed document root gets.
-  void parseChildren(const String& HTML, THtmlByteSource* Source);
+  void parseChildren(const String& HTML, THtmlByteSource* Source, const THtNode* Context = nullptr);
   void finishParse();
 };
 

@@ -170,6 +170,41 @@ TEST_F(TreeBuilder, InnerAndOuterHTML) {
   EXPECT_EQ(dump(p), "p(\"x\" p(\"y\") \"z\")");
 }
 
+// Markup added to a list or a definition list closes the items it leaves
+// open at the next one, as a parse of the whole document does with the
+// markup in its place; lists inside the markup keep their own items, and
+// other elements take no notice.
+TEST_F(TreeBuilder, FragmentsCloseTheirListItemsAsTheirListWould) {
+  const struct {
+    const char16_t* Context;
+    const char16_t* Html;
+  } cases[] = {
+      {u"ul", u"<li>b<li>c"},          {u"ol", u"<li>b<li><b>c<li>d"}, {u"ul", u"<li>b<ul><li>c<li>d</ul><li>e"},
+      {u"ul", u"<li><div>b<li>c"},     {u"dl", u"<dt>a<dd>b<dt>c<dd>d"}, {u"dl", u"<dd>b<dd>c"},
+      {u"div", u"<li>b<li>c"},         {u"ul", u"<p>b<dt>c<dd>d"},      {u"ul", u"<li>b<table><tr><td><li>c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.Context) + " <- " + StringToUtf8(c.Html));
+    const String tag(c.Context);
+    THtmlNode whole;
+    whole.Parse(u"<" + tag + u">" + c.Html + u"</" + tag + u">");
+    const std::string tree = dumpChildren(*whole.Node(0));
+    THtmlNode added(c.Context);
+    added.AddHTML(c.Html);
+    EXPECT_EQ(dumpChildren(added), tree) << "AddHTML";
+    THtmlNode root;
+    root.Parse(u"<" + tag + u">old</" + tag + u">");
+    root.Node(0)->SetInnerHTML(c.Html);
+    EXPECT_EQ(dumpChildren(*root.Node(0)), tree) << "SetInnerHTML";
+    THtmlNode holder;
+    holder.ParseFragment(c.Html, &added);
+    EXPECT_EQ(dumpChildren(holder), tree) << "ParseFragment";
+  }
+  THtmlNode list(u"ul");
+  list.AddHTML(u"<li>b<li>c");
+  EXPECT_EQ(dumpChildren(list), "li(\"b\") li(\"c\")");
+}
+
 TEST_F(TreeBuilder, OuterHTMLReplacesTheElement) {
   const Case cases[] = {
       {u"</div> <p id=a>x</p>", "body(p[id=a](\"x\"))"},
