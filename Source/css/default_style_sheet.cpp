@@ -17,7 +17,7 @@ constexpr const char16_t* builtInCSS = uR"css(
 html, address, blockquote,  body, dd, div, dl, dt, fieldset, form, frame, frameset, h1, h2, h3, h4, h5, h6, noframes, ol, p, ul, center, dir, hr, menu, pre, datapacket, article, aside, details, figcaption, footer, header, main, nav, section, summary { display: block }
 li { display: list-item; min-height: 1em }
 body { line-height: normal; contenteditable: true }
-head, style, datalist, meta, link { display: none }
+head, style, datalist, meta, link, template { display: none }
 table { display: table; text-indent: 0; border-spacing: 2px; box-sizing: border-box; }
 tr { display: table-row; padding: 0px!important }
 thead { display: table-row-group }

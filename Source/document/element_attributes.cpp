@@ -60,6 +60,11 @@ void TElement::ParseAttributes(THtmlParser& HP) {
   }
   THtmlNode::ParseAttributes(HP);
   THtDocument* doc = Document;
+  // A template's content is inert: its sheets and scripts do nothing
+  // until a script would stamp a copy of it out, which no page here does.
+  if (doc && (Tag() == u"style" || Tag() == u"script" || Tag() == u"link"))
+    for (const THtNode* n = Parent(); doc && n; n = n->Parent() == n ? nullptr : n->Parent())
+      if (n->Tag() == u"template") doc = nullptr;
   if (doc && Tag() == u"style") {
     const String type = GetAttribute(u"type");
     if (type.empty() || SameTextAscii(type, u"text/css")) {

@@ -29,7 +29,7 @@ constexpr int kMaxNesting = 256;
 // the hashes only spare reading the characters of tags that differ.
 constexpr TTagName kA(u"a"), kBody(u"body"), kDd(u"dd"), kDiv(u"div"), kDt(u"dt"), kHead(u"head"), kLi(u"li"),
     kOption(u"option"), kOptgroup(u"optgroup"), kP(u"p"), kSpan(u"span"), kTable(u"table"), kTbody(u"tbody"), kTd(u"td"), kTh(u"th"), kThead(u"thead"),
-    kTr(u"tr"), kDl(u"dl");
+    kTr(u"tr"), kDl(u"dl"), kTemplate(u"template");
 constexpr auto kOnlyA = MakeTagSet(u"a");
 constexpr auto kOnlyDd = MakeTagSet(u"dd");
 constexpr auto kOnlyOption = MakeTagSet(u"option");
@@ -85,23 +85,27 @@ inline THtNode* searchParent(const THtNode* n) {
 }
 
 // The node just below the nearest node (from Self up) whose tag is one of
-// tags; null when Self matches or nothing does. AStop is not examined.
+// tags, or that is a template; null when Self matches or nothing does.
+// AStop is not examined.
 template <size_t N>
 THtNode* belowSearch(THtNode* self, THtNode* stop, const TTagSet<N>& tags) {
   THtNode* below = nullptr;
   for (THtNode* n = self; n && n != stop; n = searchParent(n)) {
-    if (tagIn(n, tags)) return below;
+    // A template's content is a fragment of its own: what the template
+    // holds closes as it would below the containers searched for.
+    if (tagIn(n, tags) || tagIs(n, kTemplate)) return below;
     below = n;
   }
   return nullptr;
 }
 
 // The nearest node (Self included) whose tag is one of tags. Without
-// crossTables a table-structure node ends the search. A node without parent
+// crossTables a table-structure node ends the search; a template always
+// does. A node without parent
 // is never answered: nothing could close it.
 template <size_t N>
 THtNode* openSearch(THtNode* self, THtNode* stop, const TTagSet<N>& tags, bool crossTables) {
-  for (THtNode* n = self; n && n != stop; n = searchParent(n)) {
+  for (THtNode* n = self; n && n != stop && !tagIs(n, kTemplate); n = searchParent(n)) {
     if (tagIn(n, tags)) return n->Parent() ? n : nullptr;
     if (!crossTables && tagIn(n, tagsets::kTableStructure)) return nullptr;
   }
@@ -289,8 +293,9 @@ TParseLevel::TStep TParseLevel::endTag() {
       result = node;
       return TStep::Close;
     }
-    // The walk never leaves the node the parse fills.
-    if (node == hp.Root) break;
+    // The walk never leaves the node the parse fills, nor a template's
+    // content, which is a fragment of its own.
+    if (node == hp.Root || tagIs(node, kTemplate)) break;
     if (tagIn(node, tagsets::kFormatting)) stack.Add(node);
     node = searchParent(node);
   }
@@ -405,7 +410,7 @@ THtNode* TParseLevel::closedInContext(const TTag& item) const {
   if (!(listItem ? tagIn(context, kLists) : tagIs(context, kDl))) return nullptr;
   THtNode* below = nullptr;
   for (THtNode* n = &self; n && n != hp.Root; n = searchParent(n)) {
-    if (listItem ? tagIn(n, kLists) : tagIs(n, kDl)) return nullptr;
+    if (tagIs(n, kTemplate) || (listItem ? tagIn(n, kLists) : tagIs(n, kDl))) return nullptr;
     below = n;
   }
   return below;

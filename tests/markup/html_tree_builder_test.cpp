@@ -93,6 +93,10 @@ TEST_F(TreeBuilder, ImpliedEndsAndRepairs) {
       {u"<select><optgroup><option>a<optgroup><option>b</select>",
        "select(optgroup(option(\"a\")) optgroup(option(\"b\")))"},
       {u"<select><option><b>a<option>b</select>", "select(option(b(\"a\")) option(\"b\"))"},
+      // A template's content is a fragment of its own: nothing in it
+      // closes what holds the template.
+      {u"<ul><template><li>a<li>b</template><li>c</ul>", "ul(template(li(\"a\") li(\"b\")) li(\"c\"))"},
+      {u"<p>x<template><div>y</div></p></template>z", "p(\"x\" template(div(\"y\")) \"z\")"},
   };
   for (const Case& c : cases) EXPECT_EQ(parsed(c.html), c.tree) << StringToUtf8(c.html);
 }
