@@ -346,6 +346,23 @@ void TElement::detach() {
 
 namespace {
 
+// The document's sheet as markup read into it may change it: a style
+// element or linked sheet read with the markup adds rules that any element
+// of the page may match.
+struct TSheetWatch {
+  THtDocument* Doc;
+  int Selectors;
+  explicit TSheetWatch(THtDocument* D) : Doc(D), Selectors(D && D->Styles ? D->Styles->SelectorCounter : 0) {}
+  // Restyles the whole page when the markup brought rules, so they apply at
+  // the next layout as a page's own sheet does.
+  void Restyle() const {
+    if (!Doc || !Doc->Styles || Doc->Styles->SelectorCounter == Selectors) return;
+    // Every element asks the sheet again which pseudo-elements it has.
+    forSubtree(Doc, [](TElement* e) { e->ExcludeFlag(efSelfStyleProcessed); });
+    Doc->RecalcStylesForWholeLayout();
+  }
+};
+
 // Whether E lies in Root's subtree.
 bool within(const TElement* E, const TElement* Root) {
   for (const THtNode* n = E; n; n = n->Parent())
@@ -606,6 +623,7 @@ THtmlNode* TElement::AddHTML(StringView HTML) {
     return first;
   }
   holder->Document = Document;
+  const TSheetWatch sheet(Document);
   // The child lists the holder's parse makes are the fresh element's own:
   // they leave the lists the last style pass walked as they were.
   const bool listsKept = Document && Document->FStyledChildLists == ChildListChangeStamp();
@@ -644,6 +662,7 @@ THtmlNode* TElement::AddHTML(StringView HTML) {
   }
   // Freed as no element of the document: it never stood in its tree.
   holder->Document = nullptr;
+  sheet.Restyle();
   return first;
 }
 
@@ -652,16 +671,19 @@ THtmlNode* TElement::InsertHTML(StringView HTML) {
   auto* holder = dynamic_cast<TElement*>(temp.get());
   if (!holder) return nullptr;
   temp.release();
+  const TSheetWatch sheet(Document);
   InsertAfter(nullptr, holder);
   holder->ParseFragment(String(HTML), this);
   auto* first = holder->GetCount() > 0 ? dynamic_cast<THtmlNode*>(holder->GetNode(0)) : nullptr;
   holder->MoveChildrentoParent(true);
   DeleteChild(holder);
+  sheet.Restyle();
   return first;
 }
 
 void TElement::SetInnerHTML(StringView s) {
   ExcludeFlag(efSelfStyleProcessed);
+  const TSheetWatch sheet(Document);
   TStyledHTMLNode::SetInnerHTML(s);
   if (SelfFlow) SelfFlow->Reset();
   // Inner markup of a fresh element appended is laid out with it.
@@ -671,6 +693,7 @@ void TElement::SetInnerHTML(StringView s) {
     Document->NeedRepaint = true;
     Document->FIndexesDirty = true;
   }
+  sheet.Restyle();
 }
 
 bool HasContentNodes(THtNode& N) {

@@ -1664,3 +1664,42 @@ TEST_F(IncrementalLayoutTest, MarkupEditsLayOutOnlyWhereTheyWentWithOrWithoutBod
 }
 
 }  // namespace ht::testing
+
+namespace ht::testing {
+
+// A style element added after load (to the head or the body, or in markup
+// set or inserted) applies at the next layout to every element of the
+// page, before and after where it went, its pseudo-elements included; the
+// edited page lays out as a fresh parse of the same markup.
+TEST_F(IncrementalLayoutTest, AStyleSheetAddedAfterLoadAppliesAtTheNextLayout) {
+  const char16_t* const heads[] = {
+      u"<!DOCTYPE html><html><head><title>t</title></head><body><div id=box>x</div><p id=p>para</p><div id=end>e</div>",
+      u"<div id=box>x</div><p id=p>para</p><div id=end>e</div>",  // no html, head or body tag
+  };
+  const char16_t* const sheet = u"<style>#box{width:100px} #p::before{content:'new '} #end{height:30px}</style>";
+  enum TWay { wBody, wHead, wInner, wInsert, wBesideMarkup };
+  for (const char16_t* page : heads)
+    for (const TWay way : {wBody, wHead, wInner, wInsert, wBesideMarkup}) {
+      SCOPED_TRACE(::testing::Message() << "way " << int(way) << ", page " << StringToUtf8(page));
+      Load(page);
+      if (way == wHead && !Doc->Head()) continue;
+      TElement* end = byId(*Doc, u"end");
+      switch (way) {
+        case wBody: Doc->Body()->AddHTML(sheet); break;
+        case wHead: Doc->Head()->AddHTML(sheet); break;
+        case wInner: end->SetInnerHTML(String(sheet) + u"e"); break;
+        case wInsert: end->InsertHTML(sheet); break;
+        case wBesideMarkup: Doc->Body()->AddHTML(String(sheet) + u"<p>more</p>"); break;
+      }
+      Doc->CalcSize(800, 600);
+      EXPECT_EQ(byId(*Doc, u"box")->OuterRect.Right - byId(*Doc, u"box")->OuterRect.Left, 100);
+      EXPECT_EQ(byId(*Doc, u"end")->OuterRect.Bottom - byId(*Doc, u"end")->OuterRect.Top, 30);
+      EXPECT_NE(byId(*Doc, u"p")->Before, nullptr);
+      Full = std::make_unique<THtDocument>(Doc->CanvasClass, false);
+      Full->Parse(Doc->Body() == Doc.get() ? Doc->GetInnerHTML() : Doc->GetOuterHTML());
+      Full->CalcSize(800, 600);
+      EXPECT_EQ(LayoutDump(*Doc), LayoutDump(*Full));
+    }
+}
+
+}  // namespace ht::testing
