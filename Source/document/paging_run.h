@@ -11,6 +11,7 @@
 // element made later at the same address is never taken for one paging
 // knew.
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -183,6 +184,15 @@ struct TPagingRun {
   // with all after it unprinted.
   std::map<TRunKey, int> PrintedItems;
   int PagingEdits = 0;     // edits from OnNewPage in this paging
+  // The tree's change stamp as the paging's start or its last page was
+  // done, and whether no restyle or layout was asked for then: an
+  // application driving the pages by hand may edit between them, as a page
+  // handler does within them.
+  uint64_t TreeAfterPage = 0;
+  bool QuietAfterPage = false;
+  // BeginPaging or NextPage is at work (its page handler apart): an edit
+  // made now is the paging's own, not the application's.
+  bool Working = false;
   bool PrintedNew = false;  // this page printed something no page before did
   int BlankPages = 0;       // pages in a row that showed only the rest of cut boxes
   static constexpr int kMaxBlankPages = 50;

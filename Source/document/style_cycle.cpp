@@ -69,6 +69,18 @@ TRectF scaledViewPort(const TRect& R, int DPI) {
 void THtDocument::CalcSize(const TRect& AViewPort) {
   if (Calculating) return;
   TFlagScope calculating(Calculating);
+  // A whole layout asked for while a paging runs (by its page handler, or
+  // by the application between the pages it asks for) lays out again what
+  // earlier pages printed: the next page goes on after that as after an
+  // edit. Taken for the paging's own, the pages printed already were
+  // printed again.
+  struct TPagingResumes {
+    THtDocument& D;
+    const bool Asked = D.FPaging && (D.FInNewPageHandler || !D.FPaging->Working);
+    ~TPagingResumes() {
+      if (Asked && D.FPaging) D.Changed = true;
+    }
+  } pagingResumes{*this};
   struct TStyleFlag {
     THtDocument* D;
     ~TStyleFlag() { D->FCalculatingStyle = false; }

@@ -70,8 +70,10 @@ void TTextElement::SetContent(StringView Value) {
   if (!changed) return;
   // Text a page handler sets where earlier pages printed is new content:
   // it prints at the print position, as new inner markup does. Its runs
-  // keep their keys, and taken for printed the new text never was.
-  if (TElement* p = Parent(); p && p->Document && p->Document->FPaging && p->Document->FInNewPageHandler) {
+  // keep their keys, and taken for printed the new text never was. So is
+  // text an application sets between the pages it asks for.
+  if (TElement* p = Parent(); p && p->Document && p->Document->FPaging &&
+                              (p->Document->FInNewPageHandler || !p->Document->FPaging->Working)) {
     TPagingRun& run = *p->Document->FPaging;
     const TPagingRun::TRunKey lo{this, INT_MIN}, hi{this, INT_MAX};
     run.PassedRuns.erase(run.PassedRuns.lower_bound(lo), run.PassedRuns.upper_bound(hi));

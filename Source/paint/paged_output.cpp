@@ -311,6 +311,17 @@ std::vector<TElement*> THtDocument::ChooseRunningElements() {
 
 // --- The page loop --------------------------------------------------------------------
 
+namespace {
+
+// Notes the tree's state as the paging's start or a page is done, for the
+// next page to see what was edited between the calls.
+void notePageDone(THtDocument& D) {
+  D.FPaging->TreeAfterPage = ChildListChangeStamp();
+  D.FPaging->QuietAfterPage = !D.Changed && !D.NeedRecalc;
+}
+
+}  // namespace
+
 void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFitInOnePage, int) {
   if (FInNewPageHandler) return;
   Media = cmPrint;
@@ -319,6 +330,7 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   // A paging never ended gives back what it took from the boxes first.
   RestoreTopEdges();
   FPaging = std::make_unique<TPagingRun>();
+  FPaging->Working = true;
   // Every box starts undrawn, as in a document never paged. Setting the
   // mark for a page stops at a box that has it already, taking its subtree
   // for marked too: content an edit added after an earlier paging would
@@ -379,14 +391,27 @@ void THtDocument::BeginPaging(float APageWidthMM, float APageHeightMM, bool AFit
   InnerHeight = PageHeightPixels - OuterDeltaY() - InnerDeltaY() - float(PageMargins[0] + PageMargins[2]);
   CalcBoxes(FDocFlow.get());
   BeforeCalcLayout();
+  notePageDone(*this);
+  FPaging->Working = false;
 }
 
 bool THtDocument::NextPage(int TopOffset) {
   if (!FPaging || FInNewPageHandler) return false;  // no paging runs, or asked from within a page's start
+  struct TWorking {
+    THtDocument& D;
+    ~TWorking() {
+      if (D.FPaging) D.FPaging->Working = false;
+    }
+  } working{*this};
+  FPaging->Working = true;
   FSavedForcedPage = ForcedPage;
   ++Page;
   // Asked before a surface page is added, so a refused page leaves none.
   const uint64_t tree = ChildListChangeStamp();
+  // Edits since the last page, made between the calls: they apply from
+  // this page on, as the handler's below do.
+  const bool editedBefore =
+      tree != FPaging->TreeAfterPage || (FPaging->QuietAfterPage && (Changed || NeedRecalc));
   const bool layoutAsked = NeedRecalc;
   const bool changed = Changed;
   Changed = false;
@@ -413,7 +438,7 @@ bool THtDocument::NextPage(int TopOffset) {
   // built again, and the flows go on after what earlier pages printed.
   // Laid out from the boxes built before, the page printed the old text
   // and took no notice of the new styles.
-  const bool edited = ChildListChangeStamp() != tree || Changed || (!layoutAsked && NeedRecalc);
+  const bool edited = editedBefore || ChildListChangeStamp() != tree || Changed || (!layoutAsked && NeedRecalc);
   Changed = Changed || changed;
   if (edited) ResumePagingAfterEdit();
   const float scale = surfaceScale(*this);
@@ -495,6 +520,7 @@ bool THtDocument::NextPage(int TopOffset) {
     NoteShownAbove();
     NoteEmptyRests();
   }
+  notePageDone(*this);
   if ((HasFlag(efCompletelyDrawn) && !NotesGoOn()) || !FPagingBreak) return false;
   if (!MovedOn()) return false;
   if (RoundHalfEven(PageHeightPixels) - PageMargins[2] < 0) return false;

@@ -1444,6 +1444,10 @@ namespace ht::testing {
 // printed paragraph ended paging, and content an edit set or appended was
 // never printed. (Content put into a printed part of the document prints
 // with the printed boxes after it in its flow again: nothing is skipped.)
+// The same edits made between NextPage calls of an application driving the
+// paging by hand print the same pages: made there, an appended paragraph
+// or new text never printed, and markup put before the printed paragraphs
+// ended the paging.
 TEST_F(PagedEditTest, EditsFromOnNewPageLoseNothing) {
   String paragraphs;
   for (int i = 0; i < 30; ++i)
@@ -1511,6 +1515,10 @@ TEST_F(PagedEditTest, EditsFromOnNewPageLoseNothing) {
        [](THtDocument& D) { D.BodyElement->InsertHTML(u"<p>n0</p>"); }, pages(0, 5) + "n0 w6 w7 | " + pages(8, 29)},
       {"the paragraph at the print position deleted", [](THtDocument& D) { D.DeleteChild(D.GetElementbyId(u"p6")); },
        pages(0, 5) + pages(7, 29)},
+      // A whole layout asked for mid-paging (an application measuring the
+      // document) takes nothing printed for unprinted: pages 0-2 printed
+      // again after it.
+      {"the document laid out again", [](THtDocument& D) { D.CalcSize(400, 300); }, pages(0, 29)},
       {"the paragraphs after the printed ones replaced",
        [](THtDocument& D) {
          for (int i = 6; i < 30; ++i) D.DeleteChild(D.GetElementbyId(Utf8ToString("p" + std::to_string(i))));
@@ -1518,17 +1526,25 @@ TEST_F(PagedEditTest, EditsFromOnNewPageLoseNothing) {
        },
        pages(0, 5) + "n0 | "},
   };
-  for (const Case& c : cases) {
-    auto d = Print(u"<style>body{margin:0;font:10px/1 Ahem} p{margin:0 0 10px} .h{display:none}"
-                   u" p[data-t]:before{content:attr(data-t) ' '}</style>" +
-                   paragraphs);
-    d->OnNewPage = [&](THtDocument* D, int Page) {
-      if (Page == 2) c.Edit(*D);
-      return Page < 100;
-    };
-    d->GeneratePagesForPrint(40, 25, false, 0);
-    EXPECT_EQ(pageWords(*d), c.Expected) << c.Name;
-  }
+  for (const Case& c : cases)
+    for (const bool byHand : {false, true}) {
+      auto d = Print(u"<style>body{margin:0;font:10px/1 Ahem} p{margin:0 0 10px} .h{display:none}"
+                     u" p[data-t]:before{content:attr(data-t) ' '}</style>" +
+                     paragraphs);
+      if (byHand) {
+        d->BeginPaging(40, 25, false, 0);
+        for (int page = 0; page < 100 && d->NextPage(0); ++page)
+          if (page == 1) c.Edit(*d);
+        d->EndPaging();
+      } else {
+        d->OnNewPage = [&](THtDocument* D, int Page) {
+          if (Page == 2) c.Edit(*D);
+          return Page < 100;
+        };
+        d->GeneratePagesForPrint(40, 25, false, 0);
+      }
+      EXPECT_EQ(pageWords(*d), c.Expected) << c.Name << (byHand ? ", between NextPage calls" : ", from OnNewPage");
+    }
 }
 
 namespace {
