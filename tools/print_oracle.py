@@ -18,7 +18,11 @@ stays as it was, come shapes paging once lost words of: table heads and
 feet of any height, tables nested up to 14 deep, cells holding a block of
 a set height its content overflows, boxes kept whole, footnotes, and
 running headers or footers by the hundred (their text, R and digits, is
-no word asked for). On paper whose page area is narrower than a word or
+no word asked for). A third generator adds heads of one to 120 text lines
+in one or two rows over rows of a line, a paragraph or a kept block;
+tables and lists nested 30 to 150 deep; and wraps a fifth of the documents
+whole in the one cell of a table whose head repeats. --min-height keeps
+the paper at least that tall. On paper whose page area is narrower than a word or
 lower than two lines, a word past the edge or cut by the page counts as
 printed.
 Text is Ahem at 10 px, so both print the same glyph boxes, and every word
@@ -106,7 +110,7 @@ ENGINE_WORD = re.compile(r'^  (\S+) x ([-\d.]+)-([-\d.]+) y ([-\d.]+)(.*)$')
 class Document:
     """One seed's document: its markup, paper and the words it prints."""
 
-    def __init__(self, seed):
+    def __init__(self, seed, min_height=0):
         self.r = random.Random(seed)
         self.seed = seed
         self.words = []
@@ -115,7 +119,10 @@ class Document:
         # rest of each seed's document stays as it was.
         self.x = random.Random('shapes-%d' % seed)
         if self.x.random() < 0.3:
-            self.paper = self.x.choice(MORE_PAPERS)
+            self.paper = self.x.choice([p for p in MORE_PAPERS if p[1] >= min_height] or PAPERS)
+        # Heads of text lines, deep nesting and documents wrapped in a table
+        # come from a third generator, for the same reason.
+        self.y = random.Random('wrapped-%d' % seed)
         # The page area's width in pixels, for content that must fit it.
         self.width = browser_print.px_of_mm(self.paper[0]) - 2 * browser_print.MARGIN_PX
         self.links = self.r.random() < 0.5
@@ -265,11 +272,48 @@ class Document:
                 out.append('<p>%s</p>' % self.text(1, 3))
         return ''.join(out)
 
+    def text_head_table(self):
+        # A head of text lines, one to taller than the page, in one or two
+        # rows: a head that leaves no room for a row, or is cut itself.
+        lines = self.y.choice([1, 2, 3, 5, 10, 30, 60, 120])
+        head = ''.join('<tr><th>%s</th></tr>' % '<br>'.join(self.word('h') for _ in range(lines))
+                       for _ in range(self.y.choice([1, 1, 2])))
+        kind = self.y.choice(['line', 'line', 'paragraph', 'kept'])
+        height = self.y.choice([50, 400])
+
+        def cell():
+            if kind == 'paragraph':
+                return '<br>' + self.paragraph()
+            if kind == 'kept':
+                return '<div style="page-break-inside:avoid;height:%dpx">k</div>' % height
+            return ''
+        rows = ''.join('<tr><td>%s%s</td></tr>' % (self.short(), cell()) for _ in range(self.y.randint(1, 20)))
+        return '<table><thead>%s</thead><tbody>%s</tbody></table>%s' % (head, rows, self.paragraph())
+
+    def deep_nesting(self):
+        depth = self.y.choice([30, 50, 100, 150])
+        tag = self.y.choice(['table', 'ul'])
+        if tag == 'table':
+            out = ''.join('<table><tr><td>%s' % self.word() for _ in range(depth))
+            return out + self.paragraph() + '</td></tr></table>' * depth + self.paragraph()
+        out = ''.join('<ul><li>%s' % self.word() for _ in range(depth))
+        return out + self.paragraph() + '</li></ul>' * depth + self.paragraph()
+
     def shapes(self, body):
         makers = [self.tall_table, self.nested_tables, self.overflowing_cell, self.kept_box, self.footnotes,
                   self.running]
         for _ in range(self.x.choice([0, 0, 1, 2, 3])):
             body.insert(self.x.randint(0, len(body)), self.x.choice(makers)())
+        for _ in range(self.y.choice([0, 0, 0, 1, 2])):
+            body.insert(self.y.randint(0, len(body)), self.y.choice([self.text_head_table] * 3 +
+                                                                    [self.deep_nesting])())
+
+    def wrapped(self, body):
+        # The layout of many reports and mails: the whole document in the
+        # one cell of a table whose head repeats.
+        head = '<br>'.join(self.word('h') for _ in range(self.y.choice([1, 1, 2, 4])))
+        return ['<table><thead><tr><th>%s</th></tr></thead><tbody><tr><td>%s</td></tr></tbody></table>' % (
+            head, '\n'.join(body))]
 
     def sheet(self):
         w, h = self.paper
@@ -302,6 +346,8 @@ class Document:
             if self.r.random() < 0.05:
                 body.append(self.forced())
         self.shapes(body)
+        if self.y.random() < 0.2:
+            body = self.wrapped(body)
         return '<!DOCTYPE html><html><head>%s</head><body>%s</body></html>' % (self.sheet(), '\n'.join(body))
 
 
@@ -430,6 +476,8 @@ def main():
     ap.add_argument('--keep', default='/tmp/print-oracle')
     ap.add_argument('--print', dest='exe', default=os.path.join(ROOT, 'build', 'test', 'tools', 'print_words'))
     ap.add_argument('--no-browser', action='store_true')
+    ap.add_argument('--min-height', type=float, default=0,
+                    help='draw no paper lower than this many millimetres')
     args = ap.parse_args()
     if not os.access(args.exe, os.X_OK):
         sys.exit('no print_words at %s (build the tools, or give --print)' % args.exe)
@@ -447,7 +495,7 @@ def main():
         return local.printer
 
     def one(seed):
-        doc = Document(seed)
+        doc = Document(seed, args.min_height)
         path = os.path.join(args.keep, 'page-%d.html' % seed)
         with open(path, 'w', encoding='utf-8') as f:
             f.write(doc.html())
