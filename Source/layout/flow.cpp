@@ -87,6 +87,7 @@ void TFlow::Reset() {
   TextIndent = TextIndentOf(Owner, &IndentIsPercent);
   if (IndentIsPercent) TextIndent = 0;
   MinWidth = MaxContentWidth = FMinLineWidth = FMaxLineWidth = float(TextIndent);
+  FInlineMin = FInlineMax = 0;
   FFlexRowItems = 0;
   ContentMinWidth = MinWidth;
   FFloatWidth = 0;
@@ -116,6 +117,8 @@ TFlow::TBuiltState TFlow::BuiltState() const {
   s.FMinLineWidth = FMinLineWidth;
   s.FMaxLineWidth = FMaxLineWidth;
   s.FFloatWidth = FFloatWidth;
+  s.FInlineMin = FInlineMin;
+  s.FInlineMax = FInlineMax;
   s.FFlexRowItems = FFlexRowItems;
   s.TextIndent = TextIndent;
   s.ContentWidth = ContentWidth;
@@ -135,6 +138,8 @@ bool TFlow::ResetToBuilt(const TBuiltState& S) {
   FMinLineWidth = S.FMinLineWidth;
   FMaxLineWidth = S.FMaxLineWidth;
   FFloatWidth = S.FFloatWidth;
+  FInlineMin = S.FInlineMin;
+  FInlineMax = S.FInlineMax;
   FFlexRowItems = S.FFlexRowItems;
   TextIndent = S.TextIndent;
   ContentWidth = S.ContentWidth;
@@ -260,6 +265,8 @@ bool TFlow::AddBlock(THtLineBlock* B) {
   }
 
   if (B->Has(trfLineBreak)) {
+    FInlineMin = std::max(FInlineMin, FMinLineWidth);
+    FInlineMax = std::max(FInlineMax, FMaxLineWidth);
     MinWidth = std::max(MinWidth, FMinLineWidth);
     MaxContentWidth = std::max(MaxContentWidth, FMaxLineWidth);
     FMinLineWidth = FMaxLineWidth = FFloatWidth = 0;
@@ -293,6 +300,10 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     if (flexRow && hasSetItemWidth(e)) {
       itemMax = e->InnerWidth + d;
       itemMin = std::min(itemMin, itemMax);
+    }
+    if (!ownerFlex()) {
+      FInlineMin = std::max(FInlineMin, FMinLineWidth);
+      FInlineMax = std::max({FInlineMax, FMaxLineWidth, FFloatWidth});
     }
     // The items of a row that never wraps all stand on its one line: the
     // row is no narrower than their narrowest widths together.
@@ -356,6 +367,7 @@ bool TFlow::AddBlock(THtLineBlock* B) {
     const bool opportunity = (B->Has(trfBreakBefore) && !(last && last->Has(trfProhibitRightBreak))) ||
                              (last && last->Has(trfBreakAfter) && !B->Has(trfProhibitLeftBreak));
     if (opportunity) {
+      FInlineMin = std::max(FInlineMin, FMinLineWidth);
       MinWidth = std::max(MinWidth, FMinLineWidth);
       FMinLineWidth = m;
     } else {
@@ -388,6 +400,8 @@ void TFlow::UpdateMinMax() {
   MinWidth = std::max(MinWidth, FMinLineWidth);
   FMaxLineWidth = std::max(FMaxLineWidth, FFloatWidth);
   MaxContentWidth = std::max(MaxContentWidth, FMaxLineWidth);
+  FInlineMin = std::max(FInlineMin, FMinLineWidth);
+  FInlineMax = std::max(FInlineMax, FMaxLineWidth);
   float w = 0;
   if (!SetWidthOf(Owner, w)) return;
   if (IsFloated(Owner)) MaxContentWidth = std::min(MaxContentWidth, w);

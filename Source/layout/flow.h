@@ -90,6 +90,7 @@ class TFlow {
     THtLineBlock* FirstBlock = nullptr;
     float MinWidth = 0, MaxContentWidth = 0, ContentMinWidth = 0;
     float FMinLineWidth = 0, FMaxLineWidth = 0, FFloatWidth = 0;
+    float FInlineMin = 0, FInlineMax = 0;
     int FFlexRowItems = 0, TextIndent = 0, ContentWidth = 0;
     bool IndentIsPercent = false, HoldsUnkeptBoxes = false, HoldsPercentMargins = false;
   };
@@ -250,6 +251,12 @@ class TFlow {
   // style again before the pass.
   bool FJoinedFirst = false;
   float FJoinedPos = 0, FJoinedNeg = 0;
+  // The widest that the flow's content other than its blocks gave its
+  // min- and max-content widths (lines of inline content, floats beside
+  // them), apart from the blocks' shares (TLayoutMemo::FlowMin, FlowMax):
+  // a block's new share is summed with them without a pass over the lines.
+  // Kept by box building in flows that are no flex container.
+  float FInlineMin = 0, FInlineMax = 0;
   // Box building goes on appending to the chain it left, without Reset.
   void ReopenForAppend() {
     FStyleCached = false;

@@ -371,12 +371,27 @@ struct TWidthClimb {
     const float indent = float(f.TextIndent);
     float oMin = indent, oMax = indent, nMin = indent, nMax = indent;
     int oCW = f.TextIndent, nCW = f.TextIndent;
+    // Lines of inline content give what box building kept of them, and
+    // their widths.
+    oMin = nMin = std::max(oMin, f.FInlineMin);
+    oMax = nMax = std::max(oMax, f.FInlineMax);
     bool metB = false;
+    int inlineLine = -1;
     for (const THtLineBlock* r = f.FirstBlock; r; r = r->NextBlock()) {
       if (!r->Hidden()) {
         const int i = r->Line;
-        if (!r->Has(trfBlock) || r->Has(trfOutofFlow) || !r->E || i < 0 || i > f.Line) return false;
+        if (r->Has(trfOutofFlow) || !r->E || i < 0 || i > f.Line) return false;
         const THtLineInfo& li = f.FLines[size_t(i)];
+        if (!r->Has(trfBlock)) {
+          if (li.IsBlock) return false;
+          if (i != inlineLine) {
+            inlineLine = i;
+            const int w = i == 0 ? std::max(li.Width, li.Width + f.TextIndent) : li.Width;
+            oCW = std::max(oCW, w), nCW = std::max(nCW, w);
+          }
+          if (r == f.LastBlock) break;
+          continue;
+        }
         if (!li.IsBlock || li.FirstBox != r) return false;
         const TElement* e = r->E;
         const TElement::TLayoutMemo& m = e->LayoutMemoRead();

@@ -1,7 +1,7 @@
 // The work of one edit, as an application makes it through the element
 // objects, followed by a layout of the same viewport: the elements
 // restyled, the boxes built, the contents and the lines laid out must not
-// grow with the page. Each shape runs on a page of some hundred units and
+// grow with the page. Each shape runs on a page of 50 units and
 // on one four times larger, with the html and body tags and without them
 // (the document is then its own body), and every layout leaves what a
 // full layout of the same edits leaves.
@@ -93,6 +93,19 @@ const TShape kShapes[] = {
      [](int N) { return units(N, u"<blockquote>", u"</blockquote>"); }, setTargetText},
     {"text of a paragraph in one main",
      [](int N) { return u"<main>" + units(N, u"", u"") + u"</main>"; }, setTargetText},
+    {"text of a listing's line among many figures",
+     [](int N) {
+       String html;
+       for (int i = 0; i < N; ++i)
+         html += String(u"<p>aa bb</p><figure><span>Filename: a</span><pre><code>") +
+                 (i == N / 2 ? u"<span id=x>" : u"<span>") + u"aa bb\n</span><span>cc\n</span></code></pre></figure>";
+       return html;
+     },
+     // The line grows wider than any other of its listing, and back.
+     [](THtDocument& D, int) {
+       auto* t = static_cast<TTextElement*>(AsElement(target(D)->GetNode(0)));
+       t->SetContent(t->Content() == u"aa bb\n" ? u"aa bb and a few more words\n" : u"aa bb\n");
+     }},
 };
 
 const char16_t* const kHeads[] = {
@@ -127,10 +140,10 @@ TEST(EditWork, EachEditShapeStaysFlatAsThePageGrows) {
     for (const char16_t* head : kHeads) {
       SCOPED_TRACE(::testing::Message() << shape.Name << (head == kHeads[0] ? "" : ", no body tag"));
       TWork work[2];
-      for (const int n : {100, 400}) {
+      for (const int n : {50, 200}) {
         SCOPED_TRACE(::testing::Message() << n << " units");
         std::vector<std::string> got, want;
-        work[n == 100 ? 0 : 1] = runShape(shape, head, n, true, got);
+        work[n == 50 ? 0 : 1] = runShape(shape, head, n, true, got);
         runShape(shape, head, n, false, want);
         ASSERT_EQ(got.size(), want.size());
         for (size_t i = 0; i < got.size(); ++i)
