@@ -72,10 +72,37 @@ String units(int N, const char16_t* Open, const char16_t* Close) {
   return html;
 }
 
+// The body: the document itself on a page without body tags.
+TElement* bodyOf(THtDocument& D) { return D.Body(); }
+
+void appendParagraph(THtDocument& D, int Step) {
+  TElement* p = D.CreateElement(u"p").release();
+  bodyOf(D)->Add(p);
+  p->SetInnerText(Step % 2 ? String(u"aa bb") : String(kLong));
+}
+
+// A paragraph inserted after the target, the next time taken out again.
+void insertOrDelete(THtDocument& D, int Step) {
+  TElement* x = target(D);
+  if (Step % 2 == 0) {
+    TElement* p = D.CreateElement(u"p").release();
+    p->SetAttribute(u"id", u"new");
+    p->SetInnerText(kLong);
+    x->Parent()->InsertAfter(x, p);
+  } else {
+    TElement* p = byIdIn(D, u"new");
+    p->Parent()->DeleteChild(p);
+  }
+}
+
 struct TShape {
   const char* Name;
   std::function<String(int)> Body;  // the page's content for a size
   std::function<void(THtDocument&, int)> Edit;
+  // False: the edit still lays out more than it changed (a pass over
+  // the page's kept boxes at least); its layouts are compared, its work
+  // not counted.
+  bool Flat = true;
 };
 
 const TShape kShapes[] = {
@@ -106,6 +133,37 @@ const TShape kShapes[] = {
        auto* t = static_cast<TTextElement*>(AsElement(target(D)->GetNode(0)));
        t->SetContent(t->Content() == u"aa bb\n" ? u"aa bb and a few more words\n" : u"aa bb\n");
      }},
+    {"paragraphs appended", [](int N) { return units(N, u"", u""); }, appendParagraph},
+    {"paragraphs appended after one main",
+     [](int N) { return u"<main>" + units(N, u"", u"") + u"</main>"; }, appendParagraph},
+    {"paragraphs appended under a :last-child rule",
+     [](int N) { return u"<style>p:last-child{margin-bottom:0;color:red}</style>" + units(N, u"", u""); },
+     appendParagraph, false},
+    {"a paragraph inserted mid-page and deleted", [](int N) { return units(N, u"", u""); }, insertOrDelete, false},
+    {"markup inserted into a paragraph", [](int N) { return units(N, u"", u""); },
+     [](THtDocument& D, int) { target(D)->InsertHTML(u"<b>dd</b> "); }, false},
+    {"a paragraph's markup set", [](int N) { return units(N, u"", u""); },
+     [](THtDocument& D, int Step) { target(D)->SetInnerHTML(u"<b>cc</b> " + String(Step % 2 ? u"aa" : kLong)); },
+     false},
+    {"markup added to a paragraph", [](int N) { return units(N, u"", u""); },
+     [](THtDocument& D, int) { target(D)->AddHTML(u" <i>ee</i>"); }, false},
+    {"text set on a paragraph holding markup",
+     [](int N) { return units(N, u"", u""); },
+     [](THtDocument& D, int Step) {
+       TElement* x = target(D);
+       if (Step == 0) x->SetInnerHTML(u"aa <b>bb</b>");
+       else x->SetInnerText(Step % 2 ? String(u"aa bb") : String(kLong));
+     },
+     false},
+    {"a paragraph hidden and shown through a class",
+     [](int N) { return u"<style>.off{display:none}</style>" + units(N, u"", u""); },
+     [](THtDocument& D, int Step) { target(D)->SetAttribute(u"class", Step % 2 ? u"" : u"off"); }, false},
+    {"a class changing a paragraph's margin",
+     [](int N) { return u"<style>.wide{margin:20px 0}</style>" + units(N, u"", u""); },
+     [](THtDocument& D, int Step) { target(D)->SetAttribute(u"class", Step % 2 ? u"" : u"wide"); }, false},
+    {"a class changing a paragraph's margin in a section",
+     [](int N) { return u"<style>.wide{margin:20px 0}</style>" + units(N, u"<section>", u"</section>"); },
+     [](THtDocument& D, int Step) { target(D)->SetAttribute(u"class", Step % 2 ? u"" : u"wide"); }, false},
 };
 
 const char16_t* const kHeads[] = {
@@ -149,6 +207,7 @@ TEST(EditWork, EachEditShapeStaysFlatAsThePageGrows) {
         for (size_t i = 0; i < got.size(); ++i)
           ASSERT_EQ(got[i], want[i]) << DumpDifference("layout " + std::to_string(i), got[i], want[i]);
       }
+      if (!shape.Flat) continue;
       for (int i = 0; i < 4; ++i) EXPECT_EQ(work[0].Counts[i], work[1].Counts[i]) << kWorkNames[i];
     }
 }

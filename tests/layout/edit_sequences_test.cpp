@@ -23,8 +23,8 @@ TEST(EditSequences, RandomEditsLayOutAsAFreshParse) {
   const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(150);
   for (uint32_t seed = first; seed < first + count; ++seed) {
     std::mt19937 rng(seed);
-    // Every fourth page names no body tag.
-    const String page = RandomEditPage(rng, seed % 4 != 0);
+    // Every fourth page names no body tag; every other one draws sections.
+    const String page = RandomEditPage(rng, seed % 4 != 0, seed % 2 == 0);
     const std::string failure =
         FailureWithFewestSteps(page, RandomEdits(rng, 6), [](const String& p, const TEditSteps& s) {
           return CheckEdits(&TAhemCanvas::ClassType, p, s);

@@ -13,8 +13,8 @@ TEST(TextEditLayout, TextChangesLayOutAsAFreshParse) {
   const uint32_t first = FirstSweepSeed(), count = SweepSeedCount(400);
   for (uint32_t seed = first; seed < first + count; ++seed) {
     std::mt19937 rng(seed);
-    // Every fourth page names no body tag.
-    const String page = RandomEditPage(rng, seed % 4 != 0);
+    // Every fourth page names no body tag; every other one draws sections.
+    const String page = RandomEditPage(rng, seed % 4 != 0, seed % 2 == 0);
     TEditSteps steps = RandomEdits(rng, 8);
     for (size_t i = 0; i < steps.size(); ++i)
       if (i % 2 == 0 || seed % 3 == 0) {

@@ -140,7 +140,9 @@ std::string joinNeighbourTexts(const std::string& Dump) {
 
 }  // namespace
 
-String RandomEditPage(std::mt19937& Rng, bool BodyTags) {
+String RandomEditPage(std::mt19937& Rng, bool BodyTags, bool Sections) {
+  // Blocks whose first child's margin joins theirs, of margins of their own.
+  const char16_t* const sectioning[] = {u"div", u"section", u"figure", u"blockquote"};
   String body;
   int id = 0;
   // Nested blocks of inlines and text, three levels at most.
@@ -153,7 +155,9 @@ String RandomEditPage(std::mt19937& Rng, bool BodyTags) {
         body += u" ";
         continue;
       }
-      const char16_t* tag = pick(kTags, Rng());
+      const uint32_t t = Rng();
+      const char16_t* tag = pick(kTags, t);
+      if (Sections && tag == kTags[0]) tag = sectioning[(t / std::size(kTags)) % std::size(sectioning)];
       body += u"<" + String(tag) + u" id=e" + AsciiToString(std::to_string(id++));
       if (const char16_t* c = pick(kClasses, Rng()); *c) body += u" class='" + String(c) + u"'";
       if (Rng() % 5 == 0) body += u" data-t=q";

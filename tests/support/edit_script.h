@@ -55,8 +55,10 @@ using TEditSteps = std::vector<TEditStep>;
 // pseudo-classes, sibling combinators, counters and generated content, and
 // a body of nested blocks, inlines, floats, positioned, flex and list boxes.
 // BodyTags false: the markup names no html, head or body tag (the
-// document may then be its own body).
-String RandomEditPage(std::mt19937& Rng, bool BodyTags = true);
+// document may then be its own body). Sections: a div drawn may be a
+// section, figure or blockquote instead (the draws stay the same, so a
+// seed's page without them is the page it always was).
+String RandomEditPage(std::mt19937& Rng, bool BodyTags = true, bool Sections = false);
 TEditSteps RandomEdits(std::mt19937& Rng, int Count);
 // Two small tables or drawings first, then Count random edits that may
 // meet them.
