@@ -383,8 +383,11 @@ struct TWidthClimb {
         if (r->Has(trfOutofFlow) || !r->E || i < 0 || i > f.Line) return false;
         const THtLineInfo& li = f.FLines[size_t(i)];
         if (!r->Has(trfBlock)) {
-          if (li.IsBlock) return false;
-          if (i != inlineLine) {
+          // On a block's line, the edges of inlines around the block and
+          // blank text take no room of their own.
+          if (li.IsBlock) {
+            if (!r->Has(trfInlineStart) && !r->Has(trfInlineEnd) && !(r->IsText() && r->Has(trfBlank))) return false;
+          } else if (i != inlineLine) {
             inlineLine = i;
             const int w = i == 0 ? std::max(li.Width, li.Width + f.TextIndent) : li.Width;
             oCW = std::max(oCW, w), nCW = std::max(nCW, w);

@@ -121,12 +121,16 @@ const TShape kShapes[] = {
     {"text of a paragraph in one main",
      [](int N) { return u"<main>" + units(N, u"", u"") + u"</main>"; }, setTargetText},
     {"text of a listing's line among many figures",
+     // In one main, as a book's chapters stand, with comments and white
+     // space between the blocks and inlines around a heading.
      [](int N) {
-       String html;
+       String html = u"<main>";
        for (int i = 0; i < N; ++i)
-         html += String(u"<p>aa bb</p><figure><span>Filename: a</span><pre><code>") +
-                 (i == N / 2 ? u"<span id=x>" : u"<span>") + u"aa bb\n</span><span>cc\n</span></code></pre></figure>";
-       return html;
+         html += String(u"<p>aa bb</p>\n<!-- a note -->\n<a href=#h><h4>head</h4></a>\n"
+                        u"<figure>\n<span>Filename: a</span>\n<pre><code>") +
+                 (i == N / 2 ? u"<span id=x>" : u"<span>") +
+                 u"aa bb\n</span><span>cc\n</span></code></pre>\n</figure>\n";
+       return html + u"</main>";
      },
      // The line grows wider than any other of its listing, and back.
      [](THtDocument& D, int) {
