@@ -17,6 +17,9 @@
 //   AppTextChange/n     the middle paragraph of a body of n paragraphs
 //                       given another text (SetInnerText), longer and
 //                       shorter by turns; pct_of_full
+//   AppTextChangeInSections/n  the first paragraph of the middle one of n
+//                       sections of two paragraphs, given another text in
+//                       turn; pct_of_full
 //   AppMixedEdits/n     on the same body: a text change, an append and a
 //                       class toggle, in turn, each with its layout;
 //                       pct_of_full
@@ -196,6 +199,30 @@ void BM_AppTextChange(benchmark::State& state) {
     state.counters["pct_of_full"] = 100.0 * edits / double(state.iterations()) / fullRelayout(*doc);
 }
 BENCHMARK(BM_AppTextChange)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_AppTextChangeInSections(benchmark::State& state) {
+  TElementClasses classes;
+  const int n = int(state.range(0));
+  String html = u"<!DOCTYPE html><body>";
+  for (int i = 0; i < n; ++i)
+    html += u"<section><p>Section " + num(i) + u", a sentence of a few words.</p><p>And one more.</p></section>";
+  auto doc = laidOut(html);
+  auto* section = AsElement(doc->Body()->GetNode(n / 2));
+  TElement* p = section ? AsElement(section->GetNode(0)) : nullptr;
+  if (!p) return state.SkipWithError("no paragraph");
+  bool grown = false;
+  double edits = 0;
+  for (auto _ : state) {
+    const double t0 = threadSeconds();
+    p->SetInnerText(grown ? kShort : kLong);
+    grown = !grown;
+    doc->CalcSize(kWidth, kHeight);
+    edits += threadSeconds() - t0;
+  }
+  if (state.iterations() > 0)
+    state.counters["pct_of_full"] = 100.0 * edits / double(state.iterations()) / fullRelayout(*doc);
+}
+BENCHMARK(BM_AppTextChangeInSections)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 void BM_AppMixedEdits(benchmark::State& state) {
   TElementClasses classes;
