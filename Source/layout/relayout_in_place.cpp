@@ -712,14 +712,14 @@ struct TInPlace {
   }
 
   void saveJoinedChain() {
-    for (TStyledHTMLNode* c = p; c && c != &D; c = c->Container) {
+    for (TStyledHTMLNode* c = p; c; c = c->Container) {
       auto* e = dynamic_cast<TElement*>(c);
       if (!e) break;
       const TElement::TLayoutMemo& m = e->LayoutMemoRead();
       const TFlow* f = e->SelfFlow.get();
       joinedChain.push_back({e, e->MarginTop, e->OuterRect, f && f->FJoinedFirst, m.MarginPassedOn,
                              m.JoinedWithNoBlockAbove, f ? f->FJoinedPos : 0.0f, f ? f->FJoinedNeg : 0.0f});
-      if (c->Container == c) break;
+      if (c == &D || c->Container == c) break;
     }
   }
 
