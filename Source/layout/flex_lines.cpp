@@ -922,8 +922,13 @@ struct TFlexLayout {
     syncRun(e);
     if (relaid) {
       // The stretched height is definite for what the item holds: a
-      // column's flex:1 item grows into it.
+      // column's flex:1 item grows into it. So is the flexed width, as when
+      // the item was placed: a percentage width inside (an image's) is a
+      // share of it, not left to the picture's proportions.
+      const uint32_t definite = e->SizeFlags & sfWidthDefinite;
+      e->SizeFlags |= sfWidthDefinite;
       contentAgainAtDefiniteHeight(e);
+      e->SizeFlags = (e->SizeFlags & ~uint32_t(sfWidthDefinite)) | definite;
       syncRun(e);
     }
     return stretched;
