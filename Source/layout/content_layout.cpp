@@ -306,10 +306,14 @@ struct TContentLayout {
   // it, as a block's wide content does.
   void widenToFlow() {
     const TElementPosition pos = E.Style() ? E.Style()->Position() : epStatic;
-    float sw = 0;
+    float sw = 0, ownMin = 0;
+    // A flex item with a min-width of its own (an inline element made an
+    // item, "min-width: 0") keeps the width flexing gave it: its content
+    // overflows, clipped or cut with an ellipsis by the boxes inside.
+    const bool flexedToItsMin = E.IsFlexItem() && FixedMinWidthOf(&E, ownMin);
     if ((d == dsInlineBlock || d == dsInlineFlex) && (pos == epStatic || pos == epRelative) &&
         !IsFloated(&E) && E.Style() && E.Style()->OverflowX() == eoVisible && !SetWidthOf(&E, sw) && flow &&
-        flow->MinWidth > E.InnerWidth) {
+        !flexedToItsMin && flow->MinWidth > E.InnerWidth) {
       float limit = 0;
       E.InnerWidth = ContentMaxWidthOf(&E, limit) ? std::max(E.InnerWidth, std::min(flow->MinWidth, limit)) : flow->MinWidth;
       E.OuterRect.Right = E.OuterRect.Left + E.InnerWidth + E.InnerDeltaX() + E.OuterDeltaX();
