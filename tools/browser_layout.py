@@ -82,7 +82,10 @@ MEASURE = r"""
     for (const c of e.classList) s += '.' + c;
     return s;
   };
-  const isBox = e => e.localName !== 'br' && e.localName !== 'wbr' && e.getClientRects().length > 0;
+  // The shapes inside an svg element are drawn by it: the engine's dump
+  // lists the svg's box alone.
+  const isBox = e => e.localName !== 'br' && e.localName !== 'wbr' &&
+                     !(e instanceof SVGElement && e.localName !== 'svg') && e.getClientRects().length > 0;
   const out = ['viewport ' + window.innerWidth + 'x' + window.innerHeight];
   const walk = (e, depth) => {
     const r = e.getBoundingClientRect();
