@@ -180,23 +180,29 @@ void BM_AppTableRowAppend(benchmark::State& state) {
 }
 BENCHMARK(BM_AppTableRowAppend)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// Sets P's text short and long by turns, laying the page out after each,
+// and reports an edit's share of a full relayout of the same page.
+void timeTextChanges(benchmark::State& state, THtDocument& Doc, TElement* P) {
+  bool grown = false;
+  double edits = 0;
+  for (auto _ : state) {
+    const double t0 = threadSeconds();
+    P->SetInnerText(grown ? kShort : kLong);
+    grown = !grown;
+    Doc.CalcSize(kWidth, kHeight);
+    edits += threadSeconds() - t0;
+  }
+  if (state.iterations() > 0)
+    state.counters["pct_of_full"] = 100.0 * edits / double(state.iterations()) / fullRelayout(Doc);
+}
+
 void BM_AppTextChange(benchmark::State& state) {
   TElementClasses classes;
   auto doc = laidOut(paragraphs(int(state.range(0))));
   TElement* body = doc->Body();
   auto* p = AsElement(body->GetNode(body->Count() / 2));
   if (!p) return state.SkipWithError("no paragraph");
-  bool grown = false;
-  double edits = 0;
-  for (auto _ : state) {
-    const double t0 = threadSeconds();
-    p->SetInnerText(grown ? kShort : kLong);
-    grown = !grown;
-    doc->CalcSize(kWidth, kHeight);
-    edits += threadSeconds() - t0;
-  }
-  if (state.iterations() > 0)
-    state.counters["pct_of_full"] = 100.0 * edits / double(state.iterations()) / fullRelayout(*doc);
+  timeTextChanges(state, *doc, p);
 }
 BENCHMARK(BM_AppTextChange)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
@@ -210,17 +216,7 @@ void BM_AppTextChangeInSections(benchmark::State& state) {
   auto* section = AsElement(doc->Body()->GetNode(n / 2));
   TElement* p = section ? AsElement(section->GetNode(0)) : nullptr;
   if (!p) return state.SkipWithError("no paragraph");
-  bool grown = false;
-  double edits = 0;
-  for (auto _ : state) {
-    const double t0 = threadSeconds();
-    p->SetInnerText(grown ? kShort : kLong);
-    grown = !grown;
-    doc->CalcSize(kWidth, kHeight);
-    edits += threadSeconds() - t0;
-  }
-  if (state.iterations() > 0)
-    state.counters["pct_of_full"] = 100.0 * edits / double(state.iterations()) / fullRelayout(*doc);
+  timeTextChanges(state, *doc, p);
 }
 BENCHMARK(BM_AppTextChangeInSections)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 

@@ -625,6 +625,35 @@ class ViewerOracleTest : public WindowTest {
     return v ? std::max(1, std::atoi(v)) : Default;
   }
 
+  // Runs the seeds TARNWICK_SEED and TARNWICK_SEEDS pick (1 and 2 by default):
+  // each seed's page and actions against the window's full repaint, shrinking
+  // the actions of a seed that differs to those that still show it.
+  template <typename TMakePage, typename TDrawAct>
+  void sweepSeeds(const char* Label, TMakePage MakePage, TDrawAct DrawAct, int Starts, int ShrinkStarts) {
+    const uint32_t first = std::getenv("TARNWICK_SEED") ? uint32_t(std::atoi(std::getenv("TARNWICK_SEED"))) : 1;
+    const uint32_t count = std::getenv("TARNWICK_SEEDS") ? uint32_t(std::atoi(std::getenv("TARNWICK_SEEDS"))) : 2;
+    for (uint32_t seed = first; seed < first + count; ++seed) {
+      std::mt19937 rng(seed);
+      const std::string page = MakePage(rng);
+      std::vector<TAct> acts(12);
+      for (TAct& a : acts) a = DrawAct(rng);
+      const std::string path = pagePath();
+      std::ofstream(path) << page;
+      std::string fault = runStarts(path, acts, Starts);
+      std::printf("%s %u: %s\n", Label, seed, fault.empty() ? "same" : fault.c_str());
+      std::fflush(stdout);
+      if (fault.empty()) continue;
+      std::vector<TAct> cut = acts;
+      for (size_t i = cut.size(); i-- > 0;) {
+        std::vector<TAct> fewer = cut;
+        fewer.erase(fewer.begin() + ptrdiff_t(i));
+        if (!runStarts(path, fewer, ShrinkStarts).empty()) cut = std::move(fewer);
+      }
+      ADD_FAILURE() << Label << " " << seed << ": " << fault << "\nactions " << describe(acts) << "\nshrunk "
+                    << describe(cut) << "\npage " << page;
+    }
+  }
+
   std::unique_ptr<THtPanel> Twin;
 };
 
@@ -702,59 +731,20 @@ TEST_F(ViewerOracleTest, OverlayPages) {
   }
 }
 
-// Random overlay pages: TARNWICK_SEED and TARNWICK_SEEDS pick them, as for
-// the sweep below.
+// Random overlay pages, with wheel notches, keys and clicks mostly: what
+// moves the page under the overlays and what lands on them.
 TEST_F(ViewerOracleTest, RandomOverlayPages) {
-  const uint32_t first = std::getenv("TARNWICK_SEED") ? uint32_t(std::atoi(std::getenv("TARNWICK_SEED"))) : 1;
-  const uint32_t count = std::getenv("TARNWICK_SEEDS") ? uint32_t(std::atoi(std::getenv("TARNWICK_SEEDS"))) : 2;
-  for (uint32_t seed = first; seed < first + count; ++seed) {
-    std::mt19937 rng(seed);
-    const std::string page = overlayPage(rng);
-    std::vector<TAct> acts(12);
-    // Wheel notches, keys and clicks mostly: what moves the page under the
-    // overlays and what lands on them.
-    const TActKind kinds[] = {akWheel, akWheel, akKey, akKey, akClick, akClick, akMove, akType, akResize};
-    for (TAct& a : acts) a = {uint32_t(kinds[rng() % std::size(kinds)]), uint32_t(rng())};
-    const std::string path = pagePath();
-    std::ofstream(path) << page;
-    std::string fault = runStarts(path, acts, starts(1));
-    std::printf("overlay seed %u: %s\n", seed, fault.empty() ? "same" : fault.c_str());
-    std::fflush(stdout);
-    if (fault.empty()) continue;
-    std::vector<TAct> cut = acts;
-    for (size_t i = cut.size(); i-- > 0;) {
-      std::vector<TAct> fewer = cut;
-      fewer.erase(fewer.begin() + ptrdiff_t(i));
-      if (!runStarts(path, fewer, 1).empty()) cut = std::move(fewer);
-    }
-    ADD_FAILURE() << "overlay seed " << seed << ": " << fault << "\nactions " << describe(acts) << "\nshrunk "
-                  << describe(cut) << "\npage " << page;
-  }
+  const TActKind kinds[] = {akWheel, akWheel, akKey, akKey, akClick, akClick, akMove, akType, akResize};
+  sweepSeeds(
+      "overlay seed", [](std::mt19937& rng) { return overlayPage(rng); },
+      [&](std::mt19937& rng) { return TAct{uint32_t(kinds[rng() % std::size(kinds)]), uint32_t(rng())}; },
+      starts(1), 1);
 }
 
 TEST_F(ViewerOracleTest, RandomPagesAndActions) {
-  const uint32_t first = std::getenv("TARNWICK_SEED") ? uint32_t(std::atoi(std::getenv("TARNWICK_SEED"))) : 1;
-  const uint32_t count = std::getenv("TARNWICK_SEEDS") ? uint32_t(std::atoi(std::getenv("TARNWICK_SEEDS"))) : 2;
-  for (uint32_t seed = first; seed < first + count; ++seed) {
-    std::mt19937 rng(seed);
-    const std::string page = randomPage(rng);
-    std::vector<TAct> acts(12);
-    for (TAct& a : acts) a = {uint32_t(rng() % akCount), uint32_t(rng())};
-    const std::string path = pagePath();
-    std::ofstream(path) << page;
-    std::string fault = runStarts(path, acts, starts(3));
-    std::printf("seed %u: %s\n", seed, fault.empty() ? "same" : fault.c_str());
-    std::fflush(stdout);
-    if (fault.empty()) continue;
-    std::vector<TAct> cut = acts;
-    for (size_t i = cut.size(); i-- > 0;) {
-      std::vector<TAct> fewer = cut;
-      fewer.erase(fewer.begin() + ptrdiff_t(i));
-      if (!runStarts(path, fewer, 2).empty()) cut = std::move(fewer);
-    }
-    ADD_FAILURE() << "seed " << seed << ": " << fault << "\nactions " << describe(acts) << "\nshrunk " << describe(cut)
-                  << "\npage " << page;
-  }
+  sweepSeeds(
+      "seed", [](std::mt19937& rng) { return randomPage(rng); },
+      [](std::mt19937& rng) { return TAct{uint32_t(rng() % akCount), uint32_t(rng())}; }, starts(3), 2);
 }
 
 }  // namespace
