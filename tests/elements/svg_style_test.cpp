@@ -13,6 +13,24 @@
 namespace ht::testing {
 namespace {
 
+// An element's fill and stroke as its style resolved them (0: not checked).
+struct TPaintCase {
+  const char16_t* Id;
+  uint32_t Fill, Stroke;
+};
+template <typename TStyleOf, size_t N>
+void expectPaints(TStyleOf StyleOf, const TPaintCase (&Cases)[N]) {
+  for (const TPaintCase& c : Cases) {
+    SCOPED_TRACE(StringToUtf8(c.Id));
+    if (c.Fill) {
+      EXPECT_EQ(StyleOf(c.Id).Fill, c.Fill);
+    }
+    if (c.Stroke) {
+      EXPECT_EQ(StyleOf(c.Id).Stroke, c.Stroke);
+    }
+  }
+}
+
 TEST(SVGProperties, SixteenEntriesBesideTheRegistrysOwn) {
   struct {
     const char16_t* Name;
@@ -62,22 +80,11 @@ TEST_F(SVGTest, PresentationAttributesLoseToStyleSheets) {
        u"<rect id=r1 class=a fill=red /><rect id=r2 fill=red /><rect id=r3 class=b stroke=red />"
        u"<rect id=r4 fill=red style='fill:blue' /><rect id=c fill=red /><circle id=r5 fill=red />"
        u"<rect id=r6 class=a style='fill:red' /></svg>");
-  struct {
-    const char16_t* Id;
-    uint32_t Fill, Stroke;  // 0: not checked
-  } const cases[] = {
+  const TPaintCase cases[] = {
       {u"r1", 0xFF008000u, 0}, {u"r2", 0xFFFF0000u, 0}, {u"r3", 0, 0xFF0000FFu}, {u"r4", 0xFF0000FFu, 0},
       {u"c", 0xFF0000FFu, 0},  {u"r5", 0xFFFFFF00u, 0}, {u"r6", 0xFFFF0000u, 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(StringToUtf8(c.Id));
-    if (c.Fill) {
-      EXPECT_EQ(St(c.Id).Fill, c.Fill);
-    }
-    if (c.Stroke) {
-      EXPECT_EQ(St(c.Id).Stroke, c.Stroke);
-    }
-  }
+  expectPaints([this](const char16_t* Id) -> TSVGElementStyle& { return St(Id); }, cases);
 }
 
 // Attributes that drawings write as often as style: each reaches the style
@@ -145,22 +152,11 @@ TEST_F(SVGTest, CurrentColorPaintsInTheElementsColour) {
        u"<linearGradient><stop id=st stop-color=currentColor /></linearGradient>"
        u"</svg>Go</button>"
        u"<div id=f><svg><circle id=d r=5 fill=currentColor /></svg></div>");
-  struct {
-    const char16_t* Id;
-    uint32_t Fill, Stroke;  // 0: not checked
-  } const cases[] = {
+  const TPaintCase cases[] = {
       {u"a", 0xFFFFFFFFu, 0}, {u"s", 0, 0xFFFFFFFFu},          {u"c", 0xFFFFFFFFu, 0xFFFFFFFFu},
       {u"i", 0xFFFFFFFFu, 0}, {u"o", 0xFF00AA00u, 0},          {u"d", 0xFF123456u, 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(StringToUtf8(c.Id));
-    if (c.Fill) {
-      EXPECT_EQ(St(c.Id).Fill, c.Fill);
-    }
-    if (c.Stroke) {
-      EXPECT_EQ(St(c.Id).Stroke, c.Stroke);
-    }
-  }
+  expectPaints([this](const char16_t* Id) -> TSVGElementStyle& { return St(Id); }, cases);
   EXPECT_EQ(St(u"st").StopColor, 0xFFFFFFFFu);
   // A theme change restyles the icon with its button.
   ById(u"b")->RemoveClass(u"dark");
